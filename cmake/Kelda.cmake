@@ -1,0 +1,42 @@
+# Helpers shared by the tests, benchmarks and fuzz targets.
+
+if(KELDA_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  # All tests built for the sanitizer run hang off this target.
+  add_custom_target(sanitize_tests)
+endif()
+
+# kelda_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE])
+# SANITIZE marks the tests of codecs and parsers, which the sanitizer build runs.
+function(kelda_add_test name)
+  cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE KELDA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  set(labels unit)
+  if(T_SANITIZE)
+    list(APPEND labels sanitize)
+    add_dependencies(sanitize_tests ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}")
+endfunction()
+
+# kelda_add_benchmark(<name> SOURCES ... [LIBS ...])
+function(kelda_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# kelda_add_fuzzer(<name> SOURCES ... [LIBS ...]); seeds live in fuzz/corpus/<name>/.
+function(kelda_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+endfunction()
