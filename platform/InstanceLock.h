@@ -1,6 +1,6 @@
 #pragma once
-// A named lock between processes: an advisory lock (flock) on the file <name>.lock in the runtime
-// folder. It stands for a named mutex: the single-instance check of a program, and the "device in
+// A named lock between processes: an advisory lock (an open-file-description lock) on the file
+// <name>.lock in the runtime folder. It stands for a named mutex: the single-instance check of a program, and the "device in
 // use" test of the scanner library. Two lock objects conflict even inside one process.
 
 #include <filesystem>
@@ -24,8 +24,8 @@ class InstanceLock {
   // process or lock object holds it (Error() == 0) or the lock file cannot be opened (Error() is
   // the errno, EINVAL for a refused name).
   bool TryAcquire();
-  // Whether someone else holds the lock now. Never keeps it; an object that holds the lock itself
-  // answers false. False as well when the lock file cannot be opened (see Error()).
+  // Whether someone else holds the lock now, tested without taking it; an object that holds the
+  // lock itself answers false. False as well when the lock file cannot be read (see Error()).
   bool HeldByOther();
   void Release();
 
@@ -34,7 +34,7 @@ class InstanceLock {
   const std::filesystem::path& Path() const { return path_; }
 
  private:
-  int OpenLockFile();
+  int OpenLockFile(bool create);
 
   std::filesystem::path path_;
   int fd_ = -1;

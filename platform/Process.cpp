@@ -176,10 +176,19 @@ SpawnResult Spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
       return result;
     }
   }
+  // The child starts with no blocked signals and SIGPIPE at its default, whatever we run with.
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  sigset_t none, pipeOnly;
+  sigemptyset(&none);
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  posix_spawnattr_setsigmask(attributes.get(), &none);
+  posix_spawnattr_setsigdefault(attributes.get(), &pipeOnly);
   if (options.newProcessGroup) {
     posix_spawnattr_setpgroup(attributes.get(), 0);
-    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
+    flags |= POSIX_SPAWN_SETPGROUP;
   }
+  posix_spawnattr_setflags(attributes.get(), flags);
 
   bool searchPath = argv[0].find('/') == std::string::npos;
   pid_t pid = -1;

@@ -131,6 +131,21 @@ TEST(InstanceLock, FailsClearlyWhereNoLockFileCanBe) {
   EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
 }
 
+TEST(InstanceLock, TestingLeavesNoTrace) {
+  TestFolder dir;
+  plat::InstanceLock probe("kelda", dir.path());
+  EXPECT_FALSE(probe.HeldByOther());
+  EXPECT_EQ(probe.Error(), 0);
+  EXPECT_FALSE(fs::exists(probe.Path())) << "a test makes no lock file";
+  plat::InstanceLock holder("kelda", dir.path());
+  ASSERT_TRUE(holder.TryAcquire());
+  EXPECT_TRUE(probe.HeldByOther());
+  EXPECT_TRUE(probe.HeldByOther());
+  EXPECT_FALSE(probe.IsHeld());
+  holder.Release();
+  EXPECT_FALSE(probe.HeldByOther());
+}
+
 TEST(InstanceLock, DefaultsToTheRuntimeFolder) {
   TestFolder runtime;
   ScopedEnv r("XDG_RUNTIME_DIR", runtime.path().c_str());

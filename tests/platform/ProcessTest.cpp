@@ -155,6 +155,17 @@ TEST(Spawn, WithoutWaitingTheChildIsFedAndReaped) {
   EXPECT_EQ(ReadAll(done), *options.input);
 }
 
+TEST(Spawn, TheChildGetsDefaultSignalHandling) {
+  // A shell cannot take back a signal that was ignored when it started; ours must not pass that on.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old), 0);
+  plat::SpawnResult r = plat::Spawn({"/bin/sh", "-c", "kill -PIPE $$; exit 3"});
+  sigaction(SIGPIPE, &old, nullptr);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.signal, SIGPIPE);
+}
+
 TEST(Spawn, NewProcessGroup) {
   // Exits 0 when the shell leads its own process group (field 5 of /proc/<pid>/stat).
   const std::vector<std::string> ownGroup = {"/bin/sh", "-c",
