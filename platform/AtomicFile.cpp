@@ -38,6 +38,18 @@ std::filesystem::path ResolveTarget(const std::filesystem::path& target) {
   return ec ? target : resolved;
 }
 
+// The temporary file's name: the target's, cut so that the decorations still fit in a name.
+std::string TempPrefix(const std::filesystem::path& target) {
+  constexpr std::size_t kMaxStem = 64;
+  std::string name = target.filename().string();
+  if (name.size() > kMaxStem) {
+    std::size_t cut = kMaxStem;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    name.resize(cut);
+  }
+  return "." + name + ".";
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -54,8 +66,7 @@ bool AtomicFile::Open(const std::filesystem::path& target, mode_t newMode) {
   target_ = ResolveTarget(target);
   std::filesystem::path folder = target_.parent_path();
   if (folder.empty()) folder = ".";
-  std::string prefix = "." + target_.filename().string() + ".";
-  if (!temp_.Create(folder, prefix, ".tmp")) return false;
+  if (!temp_.Create(folder, TempPrefix(target_), ".tmp")) return false;
 
   struct stat old {};
   mode_t mode = (::stat(target_.c_str(), &old) == 0) ? (old.st_mode & 07777) : (newMode & ~CurrentUmask());
@@ -105,7 +116,8 @@ void AtomicFile::Abandon() { temp_.Remove(); }
 
 ReadStatus ReadFileContents(const std::filesystem::path& path, std::string& bytes) {
   bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO in the file's place is refused instead of waited on.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kFailed;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -80,7 +80,8 @@ IniFile IniFile::Parse(std::string_view text) {
     std::size_t end = text.find('\n');
     std::string_view raw = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    // Every CR before the break goes, so that a rewrite with the file's own line end is stable.
+    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     ini.lines_.push_back(ParseLine(raw));
   }
   return ini;

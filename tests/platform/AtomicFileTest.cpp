@@ -35,6 +35,22 @@ TEST(AtomicFile, ReplacesWholeAndKeepsTheOldMode) {
   EXPECT_EQ(plat::ReadFileContents(dir.path(), contents), plat::ReadStatus::kFailed);
 }
 
+TEST(AtomicFile, TakesTheLongestNamesAndRefusesAFifo) {
+  Folder dir;
+  std::string longName;
+  while (longName.size() + 3 <= 246) longName += "設";  // 250 bytes with the extension
+  longName += ".CFG";
+  fs::path target = dir.path() / longName;
+  ASSERT_TRUE(plat::ReplaceFileContents(target, "x"));
+  EXPECT_EQ(Slurp(target), "x");
+  EXPECT_EQ(dir.Entries(), 1u);
+
+  fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string contents;
+  EXPECT_EQ(plat::ReadFileContents(fifo, contents), plat::ReadStatus::kFailed);
+}
+
 TEST(AtomicFile, ReplacesTheFileALinkNames) {
   Folder dir;
   fs::path real = dir / "real.ini";
