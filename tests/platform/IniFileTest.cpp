@@ -174,4 +174,7 @@ TEST(IniFile, KeepsByteOrderMarkAndUnterminatedLastLine) {
   EXPECT_EQ(ini.Find("S", "k"), "v");
   EXPECT_EQ(ini.Serialize(), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
   EXPECT_EQ(IniFile::Parse("").Serialize(), "");
+  // Stray CRs before an LF line end go, so that a rewrite does not change the file again.
+  EXPECT_EQ(IniFile::Parse("[S]\nk=v\r\r\n").Serialize(), "[S]\nk=v\n");
+  EXPECT_EQ(IniFile::Parse("[S]\nk=v\r\r\n").Find("S", "k"), "v");
 }

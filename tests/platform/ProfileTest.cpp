@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,13 +30,46 @@ const std::string kTrickyNames[] = {
 
 }  // namespace
 
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+ public:
+  ~ScopedEnv() {
+    for (auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  void Set(const char* name, const char* value) {
+    if (saved_.find(name) == saved_.end()) {
+      const char* old = getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+}  // namespace
+
 TEST(Profile, DefaultPathFollowsXdgConfigHome) {
-  ASSERT_EQ(setenv("XDG_CONFIG_HOME", "/cfg/home", 1), 0);
+  ScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", "/cfg/home");
   EXPECT_EQ(Profile::DefaultPath("Veltrane", "KELDA"), fs::path("/cfg/home/Veltrane/KELDA.ini"));
-  ASSERT_EQ(setenv("XDG_CONFIG_HOME", "relative/ignored", 1), 0);
-  ASSERT_EQ(setenv("HOME", "/home/someone", 1), 0);
+  env.Set("XDG_CONFIG_HOME", "relative/ignored");
+  env.Set("HOME", "/home/someone");
   EXPECT_EQ(Profile::DefaultPath("Veltrane", "adjust"), fs::path("/home/someone/.config/Veltrane/adjust.ini"));
-  unsetenv("XDG_CONFIG_HOME");
+  env.Set("XDG_CONFIG_HOME", nullptr);
   EXPECT_EQ(Profile("Veltrane", "KELDA").Path(), fs::path("/home/someone/.config/Veltrane/KELDA.ini"));
 }
 
