@@ -80,7 +80,8 @@ int WriteRleRow(BmpInstance& inst, const uint8_t* row) {
   const bool first = inst.rows == 0;
   // Through the row store the first row is the top one, which ends the file once reversed.
   const bool last = !inst.inSequence && first;
-  const uint64_t n = rle8::EncodeRow(row, inst.info.width, inst.lineBytes, last, inst.rleRow.get());
+  // Coded over the width only: readers refuse pixels beyond it.
+  const uint64_t n = rle8::EncodeRow(row, inst.info.width, inst.info.width, last, inst.rleRow.get());
   const uint64_t growth = inst.rle8 ? n : inst.lineBytes;
   const uint64_t written = inst.rle8 ? inst.dataBytes : inst.rows * inst.lineBytes;
   if (inst.dataOffset + written + growth > kFileLimit) return FLT_ERR_4GB;
@@ -155,6 +156,7 @@ int CopyReversed(BmpInstance& inst) {
     };
     uint64_t produced = 0;
     if (!rle8::DecodeRow(next, buf, inst.lineBytes, &produced)) return FLT_ERR_DATA;
+    std::memset(buf + produced, 0, inst.lineBytes - produced);
     if (!out.Write(buf, inst.lineBytes)) return FLT_ERR_DATA_WRITE;
     inst.dataBytes += inst.lineBytes;
   }
