@@ -2,6 +2,7 @@
 // file, and files exchanged with ImageMagick and netpbm.
 
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -381,7 +382,13 @@ TEST_P(BmpInterchange, OurFilesReadByImageMagickAndNetpbm) {
   w = WriteInfo(dir.File("ours.bmp"), c.type, c.bits, 45, 17, c.flags);
   const Bytes rows = Pattern(w, 5);
   ASSERT_EQ(WriteRows(w, rows), 0);
-  const RgbImage expected = RowsToRgb(w, rows);
+  RgbImage expected = RowsToRgb(w, rows);
+  if (c.flags & FLT_BOTTOM_UP) {  // the first row given is the bottom one
+    const size_t stride = size_t{w.width} * 3;
+    for (uint32_t y = 0; y < w.height / 2; ++y)
+      std::swap_ranges(expected.rgb.begin() + y * stride, expected.rgb.begin() + (y + 1) * stride,
+                       expected.rgb.end() - (y + 1) * stride);
+  }
   std::string ppm;
   ASSERT_TRUE(RunTool({"convert", w.path, "-depth", "8", "ppm:-"}, &ppm));
   RgbImage fromMagick;
