@@ -62,7 +62,7 @@ TEST(Rle8Test, EncodesRowsAsTheFormatWants) {
       {{1, 2, 9, 9, 9, 9, 9, 3}, 8, {1, 1, 1, 2, 5, 9, 1, 3, 0, 0}},
       {{4, 4, 4, 1}, 4, {0, 4, 4, 4, 4, 1, 0, 0}},
       {Bytes(300, 7), 300, {0xFF, 7, 0x2D, 7, 0, 0}},
-      {{1, 2, 3, 4, 5}, 8, {0, 8, 1, 2, 3, 4, 5, 5, 5, 5, 0, 0}},  // literal run swallows a short group
+      {{1, 2, 3, 4, 5}, 8, {0, 4, 1, 2, 3, 4, 4, 5, 0, 0}},  // padding pixels make a run of four
       {{1, 2, 3}, 3, {0, 3, 1, 2, 3, 0, 0, 0}},                     // odd literal run gets its pad byte
   };
   for (const auto& c : cases) EXPECT_EQ(Encode(c.row, c.lineBytes), c.coded);
