@@ -11,11 +11,6 @@
 namespace flt {
 namespace {
 
-bool Fail(FltFileInfo* info, int code) {
-  info->error = code;
-  return false;
-}
-
 // A decimal number as the C library reads one: blanks, an optional sign, digits up to anything
 // else. False for a negative number, which no field of the header can hold.
 bool ParseNumber(std::string_view text, int64_t* value) {
@@ -82,7 +77,7 @@ bool CalsWriteHeader(CalsInstance& inst) {
   auto text = [](const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); };
   char size[64], density[32], notes[kCalsRecordSize + 1];
   std::snprintf(size, sizeof size, "rpelcnt: %06lu,%06lu", static_cast<unsigned long>(info.width),
-                static_cast<unsigned long>(inst.rowsWritten));
+                static_cast<unsigned long>(inst.rows));
   std::snprintf(density, sizeof density, "rdensty: %04ld", static_cast<long>(info.dpi));
   std::string maker(text(info.maker, sizeof info.maker)), software(text(info.software, sizeof info.software)),
       model(text(info.model, sizeof info.model));

@@ -18,19 +18,31 @@ namespace flt {
 constexpr uint64_t kCalsHeaderSize = 2048;
 constexpr uint64_t kCalsRecordSize = 128;
 
-struct CalsInstance : FltInstance {
-  CalsInstance() : FltInstance(kKindCals) {}
+struct CalsInstance;
+FLTHANDLE CalsOpenRead(FltFileInfo* info);
+FLTHANDLE CalsOpenWrite(FltFileInfo* info);
+int CalsRead(CalsInstance& inst, uint8_t* rows, unsigned count, unsigned* done);
+int CalsWrite(CalsInstance& inst, const uint8_t* rows, unsigned count, unsigned* done);
+int CalsCommit(CalsInstance& inst);
 
-  bool writing = false;
+struct CalsInstance : FltInstance {
+  static constexpr uint32_t kKind = kKindCals;
+  CalsInstance() : FltInstance(kKind) {}
+
+  static FLTHANDLE OpenRead(FltFileInfo* info) { return CalsOpenRead(info); }
+  static FLTHANDLE OpenWrite(FltFileInfo* info) { return CalsOpenWrite(info); }
+  bool HasFile() const { return writing ? out.IsOpen() : file.IsOpen(); }
+  int Read(uint8_t* rows, unsigned count, unsigned* done) { return CalsRead(*this, rows, count, done); }
+  int Write(const uint8_t* rows, unsigned count, unsigned* done) { return CalsWrite(*this, rows, count, done); }
+  int Commit() { return CalsCommit(*this); }
+
   File file;  // the file being read
   std::unique_ptr<BufferedReader> reader;
   std::unique_ptr<G4Decoder> decoder;
-  uint64_t rowsRead = 0;
 
   OutputFile out;  // the file being written
   std::unique_ptr<FileSink> sink;
   std::unique_ptr<G4Encoder> encoder;
-  uint64_t rowsWritten = 0;
   bool dataEnded = false;  // the end-of-facsimile block is written
 };
 
