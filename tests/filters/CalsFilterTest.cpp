@@ -92,14 +92,7 @@ TEST(CalsTest, AnEarlyCommitRecordsTheRowsWritten) {
   ScratchDir dir;
   Bytes rows = LineArt(2000, 100);
   FltFileInfo w = CalsInfo(dir.File("e.cal"), 2000, 3000);
-  FLTHANDLE h = FltOpenFile(&w);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(w.page, 1);
-  EXPECT_EQ(w.pageCount, 0);
-  unsigned done = 0;
-  ASSERT_EQ(FltWriteFile(h, rows.data(), 100, &done), 0);
-  EXPECT_EQ(done, 100u);
-  ASSERT_EQ(FltCloseFile(h, 1), 0);
+  ASSERT_EQ(WritePartial(w, rows, 100), 0);
   Bytes file = ReadAll(w.path);
   EXPECT_EQ(Record(file, 8), "rpelcnt: 002000,000100");
   FltFileInfo r = MakeInfo(w.path, FLT_TYPE_CALS);
