@@ -73,13 +73,13 @@ int DecodeG4(uint32_t width, const Bytes& data, uint32_t height, Bytes* rows, ui
 TEST(G4Test, KnownCodes) {
   // An all-white row is one V0, then EOFB: 1 000000000001 000000000001, filled with 0 bits.
   EXPECT_EQ(EncodeG4(100, Bytes(13, 0)), (Bytes{0x80, 0x08, 0x00, 0x80}));
-  // A row starting black against the white row: b1 = width, so horizontal: 001, white 0, black 8,
-  // white 0 would follow... here width 8, all black: a1 = 0, |a1 - b1| = 8 > 3.
-  // 001 00110101 000101 then a0 = 8 = width; then EOFB.
+  // A black row of 8 under the white row: a1 = 0 and b1 = 8 are too far apart for a vertical mode, so
+  // horizontal mode 001, white 0 (00110101), black 8 (000101), then EOFB.
   Bytes black = EncodeG4(8, Bytes{0xFF});
-  EXPECT_EQ(black[0], 0x26);  // 001 00110
-  EXPECT_EQ(black[1], 0xA2);  // 101 00010
-  EXPECT_EQ(black[2] >> 5, 0x04);  // 1, then EOL bits
+  ASSERT_EQ(black.size(), 6u);
+  EXPECT_EQ(black[0], 0x26);       // 001 00110
+  EXPECT_EQ(black[1], 0xA2);       // 101 00010
+  EXPECT_EQ(black[2] >> 5, 0x04);  // 1, then the first EOL
 }
 
 TEST(G4Test, RoundTripsOfManyWidths) {
@@ -166,6 +166,12 @@ TEST(G4Test, LibtiffDecodesOurRowsAndWeDecodeTheirs) {
   Bytes theirs;
   ASSERT_TRUE(DecodeWithLibtiff(dir.File("ours.tif"), width, height, &theirs));
   EXPECT_EQ(theirs, rows);
+  ASSERT_TRUE(RunTool({"tiffcp", "-c", "none", "-r", std::to_string(height), dir.File("ours.tif"), dir.File("copy.tif")}));
+  TiffStrip copy;
+  ASSERT_TRUE(ReadTiffStrip(ReadAll(dir.File("copy.tif")), &copy));
+  ASSERT_EQ(copy.compression, 1);
+  ClearPadding(copy.data, width);
+  EXPECT_EQ(copy.data, rows);
 
   WriteAll(dir.File("plain.tif"), MakeTiff(width, height, 1, rows));
   ASSERT_TRUE(RunTool({"tiffcp", "-c", "g4", "-r", std::to_string(height), dir.File("plain.tif"), dir.File("g4.tif")}));
