@@ -28,9 +28,9 @@ inline FltFileInfo LoadRecord(const FltFileInfo* caller) {
 }
 
 // What a reader reports before the header fills it. Fields past FLT_INFO_MIN_SIZE are never written:
-// a 1418-byte record ends before them.
+// a 1418-byte record ends before them. `size` becomes 1422 once the reader is done with the
+// caller's record (MarkFullSize), so that nothing copies past the end of a short one.
 inline void ResetForReading(FltFileInfo* info) {
-  info->size = FLT_INFO_SIZE;
   info->dpi = 0;
   info->whiteIsZero = 1;
   info->width = 0;
@@ -43,6 +43,8 @@ inline void ResetForReading(FltFileInfo* info) {
   info->bitCount = 1;
   info->colorCount = 0;
 }
+
+inline void MarkFullSize(FltFileInfo* info) { info->size = FLT_INFO_SIZE; }
 
 // Runs a filter function; memory exhaustion becomes 104 and nothing else escapes.
 template <class F>
@@ -73,7 +75,9 @@ int CommonGetFileInfo(FltFileInfo* info, bool (*readHeader)(FltFileInfo*, Inst&)
     auto inst = std::make_unique<Inst>();
     if (!inst->file.OpenRead(info->path)) return FLT_ERR_OPEN;
     ResetForReading(info);
-    return readHeader(info, *inst) ? FLT_OK : info->error;
+    bool ok = readHeader(info, *inst);
+    MarkFullSize(info);
+    return ok ? FLT_OK : info->error;
   });
   info->error = result;
   return result;
@@ -100,10 +104,12 @@ struct FilterExports {
     if (!info) return nullptr;
     if (!RecordSizeOk(info) || !PathOk(info)) return Refuse(info, FLT_ERR_PARAM);
     FLTHANDLE handle = nullptr;
+    const bool writing = info->flags & FLT_WRITE;
     int r = Guarded([&]() -> int {
-      handle = (info->flags & FLT_WRITE) ? Inst::OpenWrite(info) : Inst::OpenRead(info);
+      handle = writing ? Inst::OpenWrite(info) : Inst::OpenRead(info);
       return handle ? FLT_OK : info->error;
     });
+    if (!writing) MarkFullSize(info);
     if (!handle) info->error = r;
     return handle;
   }
