@@ -1,12 +1,9 @@
 #include "filters/dispatcher/FilterLibrary.h"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
-
-#include <memory>
+#include <filesystem>
 
 #include "filters/include/imgfilter.h"
+#include "platform/KnownFolders.h"
 
 namespace flt {
 
@@ -39,14 +36,8 @@ std::string FilterLibraryPath(const std::string& folder, int type, size_t limit)
 }
 
 std::string ModuleFolder(const void* address) {
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) return {};
-  std::unique_ptr<char, decltype(&free)> real(realpath(info.dli_fname, nullptr), &free);
-  if (!real) return {};
-  std::string path = real.get();
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return path.substr(0, slash + 1);
+  std::filesystem::path folder = plat::ModuleFolder(address);
+  return folder.empty() ? std::string() : folder.string() + "/";
 }
 
 }  // namespace flt
