@@ -7,4 +7,8 @@ namespace nk {
 
 void WaitMilliseconds(uint32_t milliseconds);
 
+// Tests count the waits instead of sitting them out; null restores the real clock.
+using WaitFunction = void (*)(uint32_t milliseconds);
+void SetWaitFunctionForTests(WaitFunction wait);
+
 }  // namespace nk
