@@ -66,6 +66,8 @@ Reply CEmulatedScanner::Execute(std::span<const BYTE> cdb, std::span<const BYTE>
 
   Reply reply;
   const auto parsed = ParseCommandBlock(cdb);
+  // Sense data belongs to the command just before: any other command than REQUEST SENSE drops it.
+  if (!parsed || parsed->opcode != kOpRequestSense) pendingSense_ = Sense{};
   if (!parsed) {
     reply = Reply::Check(kInvalidFieldInCdb);
   } else if (auto queued = TakeQueuedSense(parsed->opcode)) {
