@@ -7,7 +7,8 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
+
+#include "platform/KnownFolders.h"
 
 namespace plat {
 
@@ -130,14 +131,8 @@ void SetStillImageBackend(std::shared_ptr<StillImageBackend> backend) {
 
 std::filesystem::path StillImageDeviceFilePath() {
   if (const char* named = std::getenv("KELDA_STILL_IMAGE_DEVICES"); named && named[0]) return named;
-  std::filesystem::path config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    config = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
+  const std::filesystem::path config = ConfigFolder();
+  if (config.empty()) return {};
   return config / "Veltrane" / "StillImageDevices.conf";
 }
 

@@ -1,21 +1,9 @@
 #include "scanner/LibraryClock.h"
 
-#include <chrono>
-#include <thread>
+#include "platform/Clock.h"
 
 namespace nk {
-namespace {
-WaitFunction gWait = nullptr;
-}
 
-void WaitMilliseconds(uint32_t milliseconds) {
-  if (gWait) {
-    gWait(milliseconds);
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-void SetWaitFunctionForTests(WaitFunction wait) { gWait = wait; }
+void WaitMilliseconds(uint32_t milliseconds) { plat::SleepMs(milliseconds); }
 
 }  // namespace nk

@@ -1,36 +1,26 @@
 #include "scanner/LibraryMutex.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include "scanner/LibraryFolders.h"
+#include "platform/InstanceLock.h"
 
 namespace nk {
 namespace {
-constexpr char kLockName[] = "Veltrane NORVIK for Windows.lock";
+constexpr char kMutexName[] = "Veltrane NORVIK for Windows";
 }
 
-CLibraryMutex::~CLibraryMutex() { Close(); }
+CLibraryMutex::CLibraryMutex() = default;
+CLibraryMutex::~CLibraryMutex() = default;
 
 bool CLibraryMutex::Create() {
   if (IsHeld()) return false;
-  const auto folder = PrivateLogFolder();
-  if (folder.empty()) return false;
-  const int fd = ::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
+  // The runtime folder is looked up at each creation, never kept from an earlier one.
+  auto lock = std::make_unique<plat::InstanceLock>(kMutexName);
+  if (!lock->TryAcquire()) return false;
+  lock_ = std::move(lock);
   return true;
 }
 
-void CLibraryMutex::Close() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
-}
+void CLibraryMutex::Close() { lock_.reset(); }
+
+bool CLibraryMutex::IsHeld() const { return lock_ && lock_->IsHeld(); }
 
 }  // namespace nk

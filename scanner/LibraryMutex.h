@@ -1,12 +1,19 @@
 #pragma once
-// The named mutex that marks the library in use: an advisory lock on a file in the per-user
-// runtime folder. Only its prior existence is tested, so a second process is refused at once.
+// The named mutex that marks the library in use, "Veltrane NORVIK for Windows": an advisory lock
+// on a file in the per-user runtime folder. Only its prior existence is tested, so a second
+// process is refused at once instead of waiting.
+
+#include <memory>
+
+namespace plat {
+class InstanceLock;
+}
 
 namespace nk {
 
 class CLibraryMutex {
  public:
-  CLibraryMutex() = default;
+  CLibraryMutex();
   ~CLibraryMutex();
   CLibraryMutex(const CLibraryMutex&) = delete;
   CLibraryMutex& operator=(const CLibraryMutex&) = delete;
@@ -14,10 +21,10 @@ class CLibraryMutex {
   // False when another holder has it (the library is in use elsewhere) or it cannot be made.
   bool Create();
   void Close();
-  bool IsHeld() const { return fd_ >= 0; }
+  bool IsHeld() const;
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<plat::InstanceLock> lock_;
 };
 
 }  // namespace nk

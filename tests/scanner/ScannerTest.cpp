@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "emulator/EmulatorBackend.h"
-#include "scanner/LibraryClock.h"
+#include "platform/Clock.h"
 #include "scanner/Scanner.h"
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatedDevices.h"
@@ -11,9 +11,6 @@
 using nk::CScanner;
 
 namespace {
-
-uint32_t gWaited = 0;
-void CountWait(uint32_t ms) { gWaited += ms; }
 
 constexpr BYTE kReserve = 0x16;
 constexpr BYTE kRelease = 0x17;
@@ -23,10 +20,7 @@ class ScannerTest : public ::testing::Test {
   void SetUp() override {
     backend_ = emu::InstallEmulatorBackend();
     backend_->Reset();
-    nk::SetWaitFunctionForTests(CountWait);
-    gWaited = 0;
   }
-  void TearDown() override { nk::SetWaitFunctionForTests(nullptr); }
   std::shared_ptr<emu::CEmulatedScanner> Emulated(size_t index = 0) {
     return backend_->ScannerByName("emulated-" + std::to_string(index));
   }
@@ -35,6 +29,8 @@ class ScannerTest : public ::testing::Test {
   }
 
   EmulatedDevices devices_;
+  plat::ManualClock clock_;
+  plat::ScopedClock useClock_{clock_};
   std::shared_ptr<emu::CEmulatorBackend> backend_;
 };
 
@@ -131,7 +127,7 @@ TEST_F(ScannerTest, ThePartnerByteTellsTheTwinModelsApart) {
   EXPECT_EQ(session.TargetId(), 2);
   EXPECT_EQ(session.PartnerByte(), 50);
   // A mismatch after a successful selection waits before the next try.
-  EXPECT_GT(gWaited, 0u);
+  EXPECT_GT(clock_.SleptMs(), 0u);
 }
 
 TEST_F(ScannerTest, StatusFromTheSense) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "emulator/EmulatorBackend.h"
-#include "scanner/LibraryClock.h"
+#include "platform/Clock.h"
 #include "scanner/LibraryState.h"
 #include "scanner/StillImageToolKit.h"
 #include "tests/scanner/EmulatedDevices.h"
@@ -14,26 +14,22 @@ using nk::CStillImageToolKit;
 
 namespace {
 
-uint32_t gWaited = 0;
-void CountWait(uint32_t ms) { gWaited += ms; }
-
 class StillImageToolKitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     backend_ = emu::InstallEmulatorBackend();
     backend_->Reset();
-    nk::SetWaitFunctionForTests(CountWait);
-    gWaited = 0;
   }
   void TearDown() override {
     nk::SetRawProtocolForTests(false);
-    nk::SetWaitFunctionForTests(nullptr);
   }
   std::shared_ptr<emu::CEmulatedScanner> Scanner(size_t index) {
     return backend_->ScannerByName("emulated-" + std::to_string(index));
   }
 
   EmulatedDevices devices_;
+  plat::ManualClock clock_;
+  plat::ScopedClock useClock_{clock_};
   std::shared_ptr<emu::CEmulatorBackend> backend_;
 };
 
@@ -258,5 +254,5 @@ TEST_F(StillImageToolKitTest, OpenDeviceByNameFindsTheDeviceAgain) {
   // The first device whose name holds the model text wins, whatever stands behind it.
   EXPECT_EQ(kind, 18);
   EXPECT_EQ(transport.OpenDeviceByName("Veltrane", "XX999"), nk::kTkNotIdentified);
-  EXPECT_EQ(gWaited, 9u * 300u);
+  EXPECT_EQ(clock_.SleptMs(), 9u * 300u);
 }
