@@ -49,6 +49,25 @@ void SetStatusBlock(plat::StiScsiCommand& record, BYTE status, BYTE key, BYTE as
   record.ascq = ascq;
 }
 
+uint16_t InterfaceOfConfiguration(DWORD configuration) {
+  switch (configuration) {
+    case plat::kStiHwConfigUsb:
+      return 4;
+    case plat::kStiHwConfig1394:
+      return 5;
+    case plat::kStiHwConfigScsi:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+void CopyDeviceText(char* out, size_t size, const std::string& text) {
+  const size_t n = std::min(size - 1, text.size());
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
 }  // namespace
 
 CStillImageToolKit::~CStillImageToolKit() { device_.reset(); }
@@ -294,6 +313,27 @@ plat::HRESULT CStillImageToolKit::ExecuteUsbCommandOut(plat::StiScsiCommand& rec
   hr = device_->RawWriteCommand(record.outBuffer, record.outLength);
   if (!plat::StiSucceeded(hr)) return hr;
   return ReadStatusBlock(record);
+}
+
+int32_t CStillImageToolKit::EnumerateDevices(CDeviceList* list) {
+  if (!list) return kTkOutOfRange;
+  std::unique_ptr<plat::StillImage> stillImage;
+  if (!plat::StiSucceeded(plat::StillImage::Create(kStillImageVersion, &stillImage)) || !stillImage)
+    return kTkNotAvailable;
+  std::vector<plat::StiDeviceInfo> devices;
+  if (!plat::StiSucceeded(stillImage->GetDeviceList(&devices))) return kTkNotIdentified;
+  list->Clear();
+  for (const plat::StiDeviceInfo& info : devices) {
+    if (!IsScanner(info)) continue;
+    NKDeviceInfo record{};
+    record.valid = 1;
+    record.interfaceNumber = InterfaceOfConfiguration(info.hardwareConfiguration);
+    CopyDeviceText(record.vendor, sizeof record.vendor, info.vendorDescription);
+    CopyDeviceText(record.model, sizeof record.model, info.deviceDescription);
+    CopyDeviceText(record.localName, sizeof record.localName, info.localName);
+    list->Add(record);
+  }
+  return kTkOk;
 }
 
 }  // namespace nk

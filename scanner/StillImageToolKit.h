@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/StillImage.h"
+#include "scanner/DeviceList.h"
 #include "scanner/ToolKit.h"
 
 namespace nk {
@@ -31,6 +32,9 @@ class CStillImageToolKit : public CToolKit {
   // The raw protocol: the transport talks to the scanner's command and status pipe itself.
   plat::HRESULT ExecuteUsbCommandIn(plat::StiScsiCommand& record);
   plat::HRESULT ExecuteUsbCommandOut(plat::StiScsiCommand& record);
+
+  // Fills a device list with every Still Image scanner that names a supported model; opens none.
+  int32_t EnumerateDevices(CDeviceList* list);
 
   // The last command record with its status block.
   const plat::StiScsiCommand& LastRecord() const { return record_; }

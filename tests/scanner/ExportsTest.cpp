@@ -276,13 +276,30 @@ TEST_F(ExportsTest, DeviceListHandlesAreChecked) {
   EXPECT_EQ(NKGetDeviceInfo(bogus, 0, &info), NK_ERR_ARGUMENT);
   EXPECT_EQ(NKDeleteDeviceList(bogus), NK_ERR_ARGUMENT);
 
+  devices_.Write(EmulatedDevices::Scanner("RK877-44jZ") + EmulatedDevices::Scanner("KE677"));
   NKDeviceListHandle list = NKCreateDeviceList(nullptr);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(NKGetDeviceListSize(list, &count), NK_OK);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(NKGetDeviceInfo(list, 0, &info), NK_OK);
+  EXPECT_STREQ(info.model, "RK877-44jZ");
+  EXPECT_EQ(info.interfaceNumber, NK_INTERFACE_STI_USB_NETWORK);
   EXPECT_EQ(NKGetDeviceInfo(list, static_cast<uint32_t>(count), &info), NK_ERR_ARGUMENT);
   EXPECT_EQ(NKGetDeviceInfo(list, 0, nullptr), NK_ERR_ARGUMENT);
   EXPECT_EQ(NKDeleteDeviceList(list), NK_OK);
   EXPECT_EQ(NKDeleteDeviceList(list), NK_ERR_ARGUMENT);
+
+  // A filter with the wrong signature is ignored; a right one chooses the brands.
+  NKDeviceFilter filter{sizeof(NKDeviceFilter), 0x12345678, 0x01, {}};
+  list = NKCreateDeviceList(&filter);
+  ASSERT_EQ(NKGetDeviceListSize(list, &count), NK_OK);
+  EXPECT_EQ(count, 1);
+  NKDeleteDeviceList(list);
+  filter.signature = NK_DEVICE_FILTER_SIGNATURE;
+  list = NKCreateDeviceList(&filter);
+  ASSERT_EQ(NKGetDeviceListSize(list, &count), NK_OK);
+  EXPECT_EQ(count, 2);
+  NKDeleteDeviceList(list);
 }
 
 TEST_F(ExportsTest, ASecondProcessSeesTheLibraryInUse) {
