@@ -29,9 +29,10 @@ struct Registry {
   std::map<std::string, std::shared_ptr<StiDeviceState>> devices;
 };
 
+// Never destroyed: device objects may still be released while the process exits.
 Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
+  static Registry* const registry = new Registry();
+  return *registry;
 }
 
 std::shared_ptr<StillImageBackend> Backend() {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "scanner/ExportGuard.h"
 #include "scanner/ModelTable.h"
+#include "scanner/SharedScanners.h"
 #include "scanner/include/norvik32.h"
 
 using nk::CScanner;
@@ -118,9 +120,21 @@ NK_EXPORT int32_t NKEnumScannerEx(int32_t kind, void* buffer, int32_t bufferByte
   ZeroOutputs(bytesNeeded, count);
   const int32_t begun = BeginSession();
   if (begun != NK_OK) return begun;
-  // The sharing package's device-information library has no form on this platform.
+  std::vector<BYTE> data;
+  uint32_t entries = 0;
+  if (!nk::QuerySharingPackage(&data, &entries)) {
+    EndSession();
+    return NK_ERR_SHARING_PACKAGE;
+  }
+  static nk::SharedScannerTables tables;
+  const size_t kept = nk::CollectSharedScanners(data, entries, tables);
   EndSession();
-  return NK_ERR_SHARING_PACKAGE;
+  const uint32_t needed = static_cast<uint32_t>(sizeof(NKEnumRecordEx) * kept);
+  if (bytesNeeded) *bytesNeeded = static_cast<int32_t>(needed);
+  if (!buffer || bufferBytes < 0 || static_cast<uint32_t>(bufferBytes) < needed) return NK_ERR_BUFFER_SMALL;
+  std::memcpy(buffer, tables.records, needed);
+  if (count) *count = static_cast<uint32_t>(kept);
+  return NK_OK;
 }
 
 NK_EXPORT int32_t NKOpen(const char* modelName, int32_t id, NKScannerInfo* info) {

@@ -4,9 +4,10 @@
 
 namespace nk {
 
+// Never destroyed: the unload handler closes the scanner after static objects may be gone.
 LibraryState& Library() {
-  static LibraryState state;
-  return state;
+  static LibraryState* const state = new LibraryState();
+  return *state;
 }
 
 void SetRawProtocolForTests(bool on) {
