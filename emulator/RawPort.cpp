@@ -77,7 +77,7 @@ plat::HRESULT CRawPort::ReadCommand(BYTE* data, DWORD* length) {
     }
     case Phase::kDataIn: {
       const DWORD n = static_cast<DWORD>(std::min<size_t>(*length, dataIn_.size()));
-      std::memcpy(data, dataIn_.data(), n);
+      if (n > 0) std::memcpy(data, dataIn_.data(), n);
       *length = n;
       dataIn_.clear();
       if (phase_ == Phase::kDataIn) SetStatus(Reply::Good());
@@ -107,7 +107,7 @@ plat::HRESULT CRawPort::ExecuteRecord(plat::StiScsiCommand& record) {
     if (!in && record.outLength > 0 && record.outBuffer) out = std::span<const BYTE>(record.outBuffer, record.outLength);
     reply = scanner_->Execute(block, out, in ? record.inLength : 0);
     if (in) {
-      std::memcpy(record.inBuffer, reply.data.data(), reply.data.size());
+      if (!reply.data.empty()) std::memcpy(record.inBuffer, reply.data.data(), reply.data.size());
       // A transfer that ends early is an error, never a success with part of the data.
       const uint32_t expected = std::min<uint32_t>(record.inLength, parsed->dataLength);
       if (reply.status == kStatusGood && reply.data.size() < expected) reply = Reply::Check(kShortTransfer);
