@@ -31,6 +31,13 @@ int32_t IdleGuard() {
   return NK_OK;
 }
 
+// Power saving: the idle guard, then the model must have it.
+int32_t SleepGuard() {
+  const int32_t guard = IdleGuard();
+  if (guard != NK_OK) return guard;
+  return nk::OpenSession()->HasSleep() ? NK_OK : NK_ERR_NOT_SUPPORTED;
+}
+
 int32_t DiagGuard() {
   CScanner* session = nk::OpenSession();
   if (!session || session->IsScanning()) return kDiagNotOpen;
@@ -90,15 +97,21 @@ NK_EXPORT int32_t NKSetLoadMedium(int16_t action) {
   return kBodyPending;
 }
 
-NK_EXPORT int32_t NKSetStageMode(int16_t) {
-  if (!nk::OpenSession()) return NK_ERR_NOT_OPEN;
+NK_EXPORT int32_t NKSetStageMode(int16_t mode) {
+  CScanner* session = nk::OpenSession();
+  if (!session) return NK_ERR_NOT_OPEN;
+  if (mode >= 0) {
+    if (mode > 30 || !session->HasStageModes()) return NK_ERR_ARGUMENT;
+  } else if ((mode != -1 && mode != -2) || !session->HasPaperSlide()) {
+    return NK_ERR_ARGUMENT;
+  }
   return kBodyPending;
 }
 
 NK_EXPORT int32_t NKGetMediumEdgeInfo(void* buffer, int32_t bytes) {
   const int32_t guard = IdleGuard();
   if (guard != NK_OK) return guard;
-  if (!buffer || bytes != 20) return NK_ERR_ARGUMENT;
+  if (!buffer || bytes != 20 || !nk::OpenSession()->HasEdgeInfo()) return NK_ERR_ARGUMENT;
   return kBodyPending;
 }
 
@@ -115,40 +128,45 @@ NK_EXPORT int32_t NKAutoDetectDocSize(int16_t, int16_t* sizeIndex) {
   if (guard != NK_OK) return guard;
   if (!sizeIndex) return NK_ERR_ARGUMENT;
   *sizeIndex = -1;
+  if (!nk::OpenSession()->HasDocSizeDetect()) return NK_ERR_NOT_SUPPORTED;
   return kBodyPending;
 }
 
 NK_EXPORT int32_t NKSetEnableSleepMode(int32_t, int32_t reserved) {
-  const int32_t guard = IdleGuard();
+  const int32_t guard = SleepGuard();
   if (guard != NK_OK) return guard;
   if (reserved != 0) return NK_ERR_ARGUMENT;
   return kBodyPending;
 }
 
 NK_EXPORT int32_t NKGetEnableSleepMode(int32_t* enabled, int32_t* reserved) {
-  const int32_t guard = IdleGuard();
+  const int32_t guard = SleepGuard();
   if (guard != NK_OK) return guard;
   if (!enabled || !reserved) return NK_ERR_ARGUMENT;
   return kBodyPending;
 }
 
 NK_EXPORT int32_t NKEnterSleepMode(void) {
-  const int32_t guard = IdleGuard();
+  const int32_t guard = SleepGuard();
   return guard != NK_OK ? guard : kBodyPending;
 }
 
 NK_EXPORT int32_t NKExitSleepMode(void) {
-  const int32_t guard = IdleGuard();
+  const int32_t guard = SleepGuard();
   return guard != NK_OK ? guard : kBodyPending;
 }
 
-NK_EXPORT int32_t NKSetSleepTimer(int16_t) {
-  const int32_t guard = IdleGuard();
-  return guard != NK_OK ? guard : kBodyPending;
+NK_EXPORT int32_t NKSetSleepTimer(int16_t seconds) {
+  const int32_t guard = SleepGuard();
+  if (guard != NK_OK) return guard;
+  const int32_t index = nk::OpenSession()->ModelIndex();
+  const int16_t longest = (index >= 61 && index <= 63) ? 14400 : 3600;
+  if (seconds < 60 || seconds > longest) return NK_ERR_ARGUMENT;
+  return kBodyPending;
 }
 
 NK_EXPORT int32_t NKGetSleepTimer(int16_t* seconds) {
-  const int32_t guard = IdleGuard();
+  const int32_t guard = SleepGuard();
   if (guard != NK_OK) return guard;
   if (!seconds) return NK_ERR_ARGUMENT;
   return kBodyPending;
@@ -159,6 +177,7 @@ NK_EXPORT int32_t NKBeginDiagnostics(int32_t reserved, int32_t reserved2) {
   if (!session) return NK_ERR_NOT_OPEN;
   if (session->IsScanning()) return NK_ERR_ARGUMENT;
   if (reserved != 0 || reserved2 != 0) return NK_ERR_ARGUMENT;
+  if (!session->HasDiagnostics()) return NK_ERR_NOT_SUPPORTED;
   return kBodyPending;
 }
 

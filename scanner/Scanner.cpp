@@ -90,6 +90,33 @@ bool CScanner::IsColourModel() const {
          i == 42 || InRange(i, 44, 50) || i == 52 || InRange(i, 54, 65);
 }
 
+bool CScanner::HasSleep() const {
+  if (modelIndex_ == 57) return true;
+  if (!InRange(modelIndex_, 61, 63)) return false;
+  // Firmware 1.50 or later: major above 1, or major 1 and minor at least 50.
+  const int major = firmwareVersion_ & 0xFF;
+  const int minor = firmwareVersion_ >> 8;
+  return major > 1 || (major == 1 && minor >= 50);
+}
+
+bool CScanner::HasDiagnostics() const { return HasDiagnosticsIndex(modelIndex_); }
+
+bool CScanner::HasDocSizeDetect() const {
+  const int32_t i = modelIndex_;
+  return i == 41 || i == 42 || i == 46 || i == 47 || i == 59 || i == 60 || i == 62 || i == 63;
+}
+
+bool CScanner::HasEdgeInfo() const { return modelIndex_ == 16 || InRange(modelIndex_, 18, 65); }
+
+// Loading modes: the colour models, the second partner generation and the current grey-scale group.
+bool CScanner::HasStageModes() const {
+  const int32_t i = modelIndex_;
+  const bool greyGroup = InRange(i, 32, 36) || InRange(i, 39, 41) || i == 43 || i == 51 || i == 53;
+  return IsColourModel() || IsOlderOemGen2() || greyGroup;
+}
+
+bool CScanner::HasPaperSlide() const { return InRange(modelIndex_, 24, 65); }
+
 bool CScanner::UsesReserve() const { return InRange(modelIndex_, 18, 65) && !IsNoReserveIndex(modelIndex_); }
 
 bool CScanner::IdentityMatches(int32_t modelIndex) {

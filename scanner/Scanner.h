@@ -30,6 +30,13 @@ class CScanner {
   bool IsOlderOemGen2() const;
   bool IsOwnFamily() const;
   bool IsColourModel() const;
+  // Features of the open model that the exports test before they act.
+  bool HasSleep() const;
+  bool HasDiagnostics() const;
+  bool HasDocSizeDetect() const;
+  bool HasEdgeInfo() const;
+  bool HasStageModes() const;
+  bool HasPaperSlide() const;
 
   WORD ReadSense(int32_t* senseKey, uint32_t* information);
   int32_t SenseToStatus(WORD sense) const;

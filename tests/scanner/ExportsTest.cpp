@@ -252,10 +252,13 @@ TEST_F(ExportsTest, ArgumentAndStateChecksOnAnOpenScanner) {
       {"NKGetMediumEdgeInfo null", [] { return NKGetMediumEdgeInfo(nullptr, 20); }, NK_ERR_ARGUMENT},
       {"NKGetPaperType null", [] { return NKGetPaperType(nullptr); }, NK_ERR_ARGUMENT},
       {"NKAutoDetectDocSize null", [] { return NKAutoDetectDocSize(0, nullptr); }, NK_ERR_ARGUMENT},
-      {"NKSetEnableSleepMode reserved", [] { return NKSetEnableSleepMode(1, 1); }, NK_ERR_ARGUMENT},
-      {"NKGetEnableSleepMode null", [&] { return NKGetEnableSleepMode(&a, nullptr); }, NK_ERR_ARGUMENT},
-      {"NKGetSleepTimer null", [] { return NKGetSleepTimer(nullptr); }, NK_ERR_ARGUMENT},
+      {"NKSetEnableSleepMode without power saving", [] { return NKSetEnableSleepMode(1, 0); }, NK_ERR_NOT_SUPPORTED},
+      {"NKGetSleepTimer without power saving", [&] { return NKGetSleepTimer(&s); }, NK_ERR_NOT_SUPPORTED},
       {"NKBeginDiagnostics reserved", [] { return NKBeginDiagnostics(0, 1); }, NK_ERR_ARGUMENT},
+      {"NKBeginDiagnostics without diagnostics", [] { return NKBeginDiagnostics(0, 0); }, NK_ERR_NOT_SUPPORTED},
+      {"NKAutoDetectDocSize without detection", [&] { return NKAutoDetectDocSize(0, &s); }, NK_ERR_NOT_SUPPORTED},
+      {"NKSetStageMode on a model without loading modes", [] { return NKSetStageMode(0); }, NK_ERR_ARGUMENT},
+      {"NKSetStageMode -1", [] { return NKSetStageMode(-1); }, NK_ERR_ARGUMENT},
       {"DiagStartMotor outside the session", [] { return DiagStartMotor(0, 0); }, 503},
       {"DiagSetMotorSpeed outside the session", [] { return DiagSetMotorSpeed(9); }, 503},
       {"AdjustGetMotorSpeed null", [] { return AdjustGetMotorSpeed(nullptr); }, 202},
@@ -264,7 +267,30 @@ TEST_F(ExportsTest, ArgumentAndStateChecksOnAnOpenScanner) {
       {"NKInquiryOption", [] { return NKInquiryOption(); }, NK_INQUIRY_OPEN},
   };
   for (const Case& c : cases) EXPECT_EQ(c.call(), c.result) << c.name;
-  EXPECT_EQ(s, 0);
+  EXPECT_EQ(s, -1);
+}
+
+TEST_F(ExportsTest, ChecksThatDependOnTheModel) {
+  devices_.Write(EmulatedDevices::Scanner("JK677-74", "usb", 0, "Ubo"));
+  NKSelectInterface(4, nullptr, 0);
+  ASSERT_EQ(NKOpen("JK677-74", 0, nullptr), NK_OK);
+  int32_t a = 0;
+  EXPECT_EQ(NKSetEnableSleepMode(1, 1), NK_ERR_ARGUMENT);
+  EXPECT_EQ(NKGetEnableSleepMode(&a, nullptr), NK_ERR_ARGUMENT);
+  EXPECT_EQ(NKGetSleepTimer(nullptr), NK_ERR_ARGUMENT);
+  EXPECT_EQ(NKSetSleepTimer(59), NK_ERR_ARGUMENT);
+  EXPECT_EQ(NKSetSleepTimer(7200), NK_ERR_ARGUMENT);
+  EXPECT_EQ(NKSetStageMode(31), NK_ERR_ARGUMENT);
+  EXPECT_EQ(NKSetStageMode(-3), NK_ERR_ARGUMENT);
+  uint8_t edge[20];
+  EXPECT_NE(NKGetMediumEdgeInfo(edge, 20), NK_ERR_ARGUMENT);
+  NKClose();
+
+  // One device at a time, so that no open waits out a device of another model first.
+  devices_.Write(EmulatedDevices::Scanner("RK677-47"));
+  ASSERT_EQ(NKOpen("RK677-47", 0, nullptr), NK_OK);
+  EXPECT_EQ(NKSetStageMode(-1), NK_ERR_ARGUMENT);
+  EXPECT_NE(NKSetStageMode(30), NK_ERR_ARGUMENT);
 }
 
 TEST_F(ExportsTest, DeviceListHandlesAreChecked) {
