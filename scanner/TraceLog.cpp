@@ -100,13 +100,16 @@ void AppendCdb(std::string& out, const BYTE* cdb, int32_t count) {
 
 CTraceLog::~CTraceLog() { Close(); }
 
+// Without a private folder there is no log: a shared current folder is as open to planted files
+// as the shared temporary folder.
 std::filesystem::path CTraceLog::DefaultPath() {
   const std::filesystem::path folder = PrivateLogFolder();
-  return folder.empty() ? std::filesystem::path(kLogName) : folder / kLogName;
+  return folder.empty() ? std::filesystem::path{} : folder / kLogName;
 }
 
 bool CTraceLog::Open(const std::filesystem::path& path) {
   Close();
+  if (path.empty()) return false;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   return fd_ >= 0;
 }

@@ -17,8 +17,9 @@ class CTraceLog {
   CTraceLog(const CTraceLog&) = delete;
   CTraceLog& operator=(const CTraceLog&) = delete;
 
-  // The log's place: NORVIK32.LOG in the per-user runtime folder (else the cache folder). The
-  // shared temporary folder is avoided because another user could plant a link there.
+  // The log's place: NORVIK32.LOG in the per-user runtime folder (else the cache folder); empty
+  // when neither exists. The shared temporary folder is avoided because another user could plant
+  // a link or a file of theirs there.
   static std::filesystem::path DefaultPath();
 
   // Opens (creating with mode 0600, never following a link) and appends. False when it cannot.
