@@ -182,3 +182,15 @@ TEST_F(ScannerTest, PartnerStatusDrainsTheSenseStack) {
   // TEST UNIT READY, then REQUEST SENSE until it reads clear.
   EXPECT_EQ(Emulated()->RecordedOpcodes(), (std::vector<BYTE>{0x00, 0x03, 0x03}));
 }
+
+TEST_F(ScannerTest, AScannerThatVanishesIsNotReadyAndClosesCleanly) {
+  devices_.Write(EmulatedDevices::Scanner("RK877-44"));
+  CScanner session(NK_INTERFACE_STI_USB);
+  ASSERT_EQ(session.Open("RK877-44", 0), NK_OK);
+  Emulated()->Vanish();
+  EXPECT_EQ(session.GetStatus(nullptr), NK_ERR_NOT_READY);
+  session.Close();
+  EXPECT_FALSE(session.Transport()->IsSelected());
+  // Gone from the device list as well: nothing to open.
+  EXPECT_EQ(session.Open("RK877-44", 0), NK_ERR_NO_SCANNER);
+}
