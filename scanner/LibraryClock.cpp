@@ -1,0 +1,9 @@
+#include "scanner/LibraryClock.h"
+
+#include "platform/Clock.h"
+
+namespace nk {
+
+void WaitMilliseconds(uint32_t milliseconds) { plat::SleepMs(milliseconds); }
+
+}  // namespace nk
