@@ -3,14 +3,20 @@
 if(KELDA_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # All tests built for the sanitizer run hang off this target.
+  # All tests built for the sanitizer run hang off this target, and those of the thread sanitizer
+  # run off the next.
   add_custom_target(sanitize_tests)
+  add_custom_target(tsan_tests)
 endif()
 
-# kelda_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE])
-# SANITIZE marks the tests of codecs and parsers, which the sanitizer build runs.
+# kelda_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE | TSAN])
+# SANITIZE marks the tests of codecs and parsers, which the sanitizer build runs; TSAN marks the
+# tests of code that runs on several threads, which the thread-sanitizer build runs.
 function(kelda_add_test name)
-  cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;TSAN" "" "SOURCES;LIBS" ${ARGN})
+  if(T_SANITIZE AND T_TSAN)
+    message(FATAL_ERROR "${name}: a test carries one label, SANITIZE or TSAN")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -20,6 +26,9 @@ function(kelda_add_test name)
   if(T_SANITIZE)
     set(label sanitize)
     add_dependencies(sanitize_tests ${name})
+  elseif(T_TSAN)
+    set(label tsan)
+    add_dependencies(tsan_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
 endfunction()

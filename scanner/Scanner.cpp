@@ -6,7 +6,7 @@
 #include "scanner/LibraryClock.h"
 #include "scanner/ModelTable.h"
 #include "scanner/RelayDockToolKit.h"
-#include "scanner/StillImageToolKit.h"
+#include "scanner/StillImageToolKitEx.h"
 #include "scanner/WindowsToolKit.h"
 #include "scanner/include/norvik32.h"
 
@@ -30,7 +30,7 @@ std::unique_ptr<CToolKit> MakeTransport(int32_t interfaceNumber) {
     case NK_INTERFACE_STI_USB:
     case NK_INTERFACE_STI_1394:
     case NK_INTERFACE_STI_USB_NETWORK:
-      return std::make_unique<CStillImageToolKit>(interfaceNumber);
+      return std::make_unique<CStillImageToolKitEx>(interfaceNumber);
     default:
       return nullptr;
   }
