@@ -11,6 +11,7 @@
 
 #include "emulator/EmulatorBackend.h"
 #include "platform/Clock.h"
+#include "scanner/ScsiGenericDevices.h"
 #include "tests/scanner/EmulatedDevices.h"
 
 class EmulatedScanners : public ::testing::Test {
@@ -18,7 +19,10 @@ class EmulatedScanners : public ::testing::Test {
   void SetUp() override {
     backend_ = emu::InstallEmulatorBackend();
     backend_->Reset();
+    // The SCSI transports see no device of the machine, only this test's empty folders.
+    nk::SetScsiGenericRoots(devices_.Dir() / "dev", devices_.Dir() / "sys");
   }
+  void TearDown() override { nk::SetScsiGenericRoots("/dev", "/sys"); }
   std::shared_ptr<emu::CEmulatedScanner> Emulated(size_t index = 0) {
     return backend_->ScannerByName("emulated-" + std::to_string(index));
   }
