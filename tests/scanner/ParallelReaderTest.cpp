@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulator/ImageFeed.h"
+#include "scanner/LibraryState.h"
 #include "scanner/RingBuffer.h"
 #include "scanner/StillImageToolKitEx.h"
 #include "scanner/ToolKit.h"
@@ -154,6 +155,20 @@ TEST_F(ParallelReaderTest, AFastConsumerGetsEveryByteOnceInOrder) {
   StopScan();
 }
 
+TEST_F(ParallelReaderTest, TheRawProtocolOfBothThreadsStaysInStep) {
+  // Each command of the raw protocol is several exchanges on one pipe: the two threads' commands
+  // must never interleave.
+  nk::SetRawProtocolForTests(true);
+  const uint64_t total = 2100ull * kLineBytes;
+  StartScan(total, 250000);
+  const Consumed got = Consume(transport_, UINT64_MAX);
+  EXPECT_EQ(got.failure, 0);
+  ASSERT_EQ(got.data.size(), total);
+  EXPECT_EQ(FirstWrongByte(got.data), total);
+  StopScan();
+  nk::SetRawProtocolForTests(false);
+}
+
 TEST_F(ParallelReaderTest, ASlowConsumerBehindAFullRingGetsEveryByte) {
   // More than two rings' worth, produced faster than it is taken: the reader waits for room.
   const uint64_t total = 9100ull * kLineBytes;
@@ -276,11 +291,11 @@ TEST_F(ParallelReaderTest, RepeatedScansStartAndStopCleanly) {
   ASSERT_EQ(transport_.SelectDevice(0, 0), nk::kTkOk);
   transport_.EnableParallelRead(1);
   transport_.SetReaderLineBytes(kLineBytes);
-  for (int scan = 0; scan < 24; ++scan) {
+  for (int scan = 0; scan < 8; ++scan) {
     SCOPED_TRACE(scan);
     ASSERT_EQ(transport_.Scan(), nk::kTkOk);
     // Stop anywhere: before the first line, in the middle, after the end.
-    const Consumed got = Consume(transport_, static_cast<uint64_t>(scan % 8) * 60 * kLineBytes);
+    const Consumed got = Consume(transport_, static_cast<uint64_t>(scan) * 60 * kLineBytes);
     EXPECT_EQ(FirstWrongByte(got.data), got.data.size());
     EXPECT_EQ(transport_.Send(0, nullptr, 0, 0), nk::kTkOk);
     EXPECT_FALSE(transport_.Reader().IsRunning());

@@ -14,6 +14,7 @@
 #include "emulator/EmulatedScanner.h"
 #include "platform/Clock.h"
 #include "scanner/AdaptecToolKit.h"
+#include "scanner/ModelTable.h"
 #include "scanner/RelayDockToolKit.h"
 #include "scanner/Scanner.h"
 #include "scanner/ScsiGenericDevices.h"
@@ -202,6 +203,24 @@ TEST_F(ScsiTransportTest, ScannersOpenThroughBothTransports) {
   }
 }
 
+TEST_F(ScsiTransportTest, EveryModelOpensOnASCSIBus) {
+  UseEmulatedSystem();
+  AddNode("sg0", 0, 6, nullptr);
+  for (const nk::ModelRow& row : nk::ModelTable()) {
+    SCOPED_TRACE(row.name);
+    const auto scanner = std::shared_ptr<emu::CEmulatedScanner>(emu::CEmulatedScanner::ForModel(row.name));
+    system_.Attach(dir_ / "dev" / "sg0", scanner);
+    CScanner session(row.index % 2 ? NK_INTERFACE_SPTI : NK_INTERFACE_ASPI);
+    ASSERT_EQ(session.Open(row.name, -1), NK_OK);
+    EXPECT_EQ(session.ModelIndex(), row.index);
+    EXPECT_EQ(session.TargetId(), 6);
+    EXPECT_EQ(session.Capability().maximumOpticalResolution, row.index == 63 ? 1200 : 600);
+    EXPECT_EQ(scanner->Reserved(), row.index >= 18 && !session.Capability().flags.noReserve);
+    session.Close();
+    EXPECT_FALSE(scanner->Reserved());
+  }
+}
+
 TEST_F(ScsiTransportTest, ACheckConditionKeepsItsSenseForTheNextRequest) {
   UseEmulatedSystem();
   const auto scanner = AddNode("sg0", 0, 0, "RK877-44");
@@ -268,4 +287,21 @@ TEST_F(ScsiTransportTest, WhatTheDeviceDidNotSendReadsAsZeros) {
   ASSERT_EQ(spti.Inquiry(inquiry, sizeof inquiry), nk::kTkOk);
   EXPECT_EQ(inquiry[8], 'V');
   for (size_t i = 20; i < sizeof inquiry; ++i) ASSERT_EQ(inquiry[i], 0) << i;
+}
+
+TEST_F(ScsiTransportTest, TheTraceShowsACommandToNoDevice) {
+  UseEmulatedSystem();
+  AddNode("sg0", 0, 0, "RK877-44");
+  setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  {
+    nk::CAdaptecToolKit aspi;
+    aspi.SetLoggingMode(1);
+    aspi.CountDevices();
+    ASSERT_EQ(aspi.SelectDevice(0, 4), nk::kTkOk);
+    EXPECT_EQ(aspi.TestUnitReady(), nk::kTkNoDevice);
+  }
+  std::ifstream in(dir_ / "NORVIK32.LOG", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(log.find("TOOLKIT: HA = 0, ID = 4"), std::string::npos) << log;
+  EXPECT_NE(log.find("         No Device"), std::string::npos);
 }
