@@ -43,7 +43,8 @@ CProcessDivider::~CProcessDivider() { Release(); }
 
 int32_t CProcessDivider::Start(CStillImageToolKitEx* source, int64_t ringBytes, int32_t lineBytes) {
   Release();
-  if (!source || lineBytes < 0) return 1;
+  // A line must fit into one chunk and into the ring, or nothing could ever be read.
+  if (!source || lineBytes < 0 || lineBytes > kChunkBytes || lineBytes > ringBytes) return 1;
   chunk_.reset(new (std::nothrow) BYTE[kChunkBytes]());
   reader_.reset(new (std::nothrow) CStillImageToolKitEx(source->InterfaceNumber()));
   if (!chunk_ || !reader_ || !ring_.Create(ringBytes)) {
@@ -214,9 +215,12 @@ void CProcessDivider::WaitFlagClear(int path) {
 }
 
 int32_t CProcessDivider::GetBufferStatus(BYTE* buf) {
+  // The end flag first: the reader sets it only after its last chunk is in the ring, so a ring
+  // counted after it holds everything there is.
+  const bool ended = end_.load();
   const size_t count = ring_.GetCount();
   Put24(buf + 9, static_cast<uint32_t>(count));
-  buf[3] = (end_ && count == 0) ? 0 : 1;
+  buf[3] = (ended && count == 0) ? 0 : 1;
   if (const int32_t poll = pending_[kPollPath].load(); poll != 0) return poll;
   // An error of the read path waits behind a READ: let the caller issue one to receive it.
   if (pending_[kReadPath].load() != 0 && count == 0) Put24(buf + 9, static_cast<uint32_t>(lineBytes_.load()));

@@ -67,7 +67,7 @@ class CProcessDivider {
   std::unique_ptr<BYTE[]> chunk_;
   std::atomic<bool> stop_{false};
   std::atomic<int32_t> lineBytes_{0};
-  int32_t linesPerChunk_ = 0;
+  std::atomic<int32_t> linesPerChunk_{0};
   std::atomic<int32_t> pending_[2] = {0, 0};
   std::atomic<bool> end_{false};
   std::atomic<bool> endSense_{false};

@@ -268,6 +268,17 @@ TEST_F(ParallelReaderTest, ACallerThatWaitsTooLongForDataGetsAFailure) {
   EXPECT_EQ(transport_.Send(0, nullptr, 0, 0), nk::kTkOk);
 }
 
+TEST_F(ParallelReaderTest, ALineLongerThanAChunkStartsNoReader) {
+  scanner_ = Attach("RKQ847-75");
+  feed_ = CImageFeed::Install(*scanner_, {1000000, 1000});
+  ASSERT_GE(transport_.CountDevices(), 1);
+  ASSERT_EQ(transport_.SelectDevice(0, 0), nk::kTkOk);
+  transport_.EnableParallelRead(1);
+  transport_.SetReaderLineBytes(nk::CProcessDivider::kChunkBytes + 1);
+  EXPECT_EQ(transport_.Scan(), nk::kTkNotAvailable);
+  EXPECT_FALSE(transport_.Reader().IsRunning());
+}
+
 TEST_F(ParallelReaderTest, WithoutParallelModeCommandsGoToTheDevice) {
   scanner_ = Attach("RKQ847-75");
   feed_ = CImageFeed::Install(*scanner_, {10ull * kLineBytes, 100000});
