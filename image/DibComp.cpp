@@ -1,0 +1,106 @@
+#include "image/DibComp.h"
+
+#include <cstring>
+#include <new>
+
+#include "image/DibCompFile.h"
+
+CDibComp::CDibComp(int codecId) : codecId_(codecId) {}
+
+CDibComp::~CDibComp() { data_.reset(); }
+
+std::unique_ptr<CDibComp> CDibComp::Clone() const {
+  auto copy = std::make_unique<CDibComp>(codecId_);
+  CopyGeometryTo(*copy);
+  copy->packedSize_ = packedSize_;
+  if (data_) {
+    copy->data_.reset(new BYTE[static_cast<size_t>(packedSize_)]);
+    std::memcpy(copy->data_.get(), data_.get(), static_cast<size_t>(packedSize_));
+  }
+  return copy;
+}
+
+void CDibComp::CopyGeometryTo(CDibComp& other) const {
+  other.capacity_ = capacity_;
+  other.packed_ = packed_;
+  other.lines_ = lines_;
+  other.width_ = width_;
+  other.lineBytes_ = lineBytes_;
+  other.rawSize_ = rawSize_;
+}
+
+int64_t CDibComp::GetMaxSize(int lines, int lineBytes) const {
+  auto codec = NewCodec(codecId_);
+  return codec ? codec->GetMaxSize(lines, lineBytes) : 0;
+}
+
+int64_t CDibComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int width, int lineBytes,
+                             int64_t packedLen) const {
+  auto codec = NewCodec(codecId_);
+  return codec ? codec->Decompress(dst, packed, lines, width, lineBytes, packedLen) : 0;
+}
+
+int64_t CDibComp::Compress(BYTE* dst, const BYTE* src, int lines, int width, int lineBytes) {
+  auto codec = NewCodec(codecId_);
+  return codec ? codec->Compress(dst, src, lines, width, lineBytes) : 0;
+}
+
+int64_t CDibComp::Unpack(BYTE* dst) const {
+  if (!data_) return 0;
+  return Decompress(dst, data_.get(), lines_, width_, lineBytes_, packedSize_);
+}
+
+std::unique_ptr<BYTE[]> CDibComp::UnpackNew() const {
+  if (!data_ || rawSize_ <= 0) return nullptr;
+  std::unique_ptr<BYTE[]> buffer(new BYTE[static_cast<size_t>(rawSize_)]);
+  if (!Unpack(buffer.get())) return nullptr;
+  return buffer;
+}
+
+int CDibComp::Pack(const BYTE* src, int lines, int width, int lineBytes) {
+  if (data_) FreeData();
+  const int64_t capacity = GetMaxSize(lines, lineBytes);
+  if (capacity <= 0) return 0;
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[static_cast<size_t>(capacity)]);
+  if (!buffer) return 0;
+  capacity_ = capacity;
+  width_ = width;
+  lineBytes_ = lineBytes;
+  lines_ = lines;
+  rawSize_ = static_cast<int64_t>(lines) * lineBytes;
+  const int64_t size = Compress(buffer.get(), src, lines, width, lineBytes);
+  if (size <= 0) return 0;
+  if (size != capacity) {
+    std::unique_ptr<BYTE[]> exact(new (std::nothrow) BYTE[static_cast<size_t>(size)]);
+    if (!exact) {
+      DiscardPacked(buffer.get(), size);
+      return 0;
+    }
+    std::memcpy(exact.get(), buffer.get(), static_cast<size_t>(size));
+    buffer = std::move(exact);
+  }
+  packedSize_ = size;
+  data_ = std::move(buffer);
+  packed_ = 1;
+  return 1;
+}
+
+void CDibComp::AdoptPacked(std::unique_ptr<BYTE[]>& buffer) {
+  if (!buffer) return;
+  if (packedSize_ == capacity_) {
+    data_ = std::move(buffer);
+    return;
+  }
+  std::unique_ptr<BYTE[]> copy(new BYTE[static_cast<size_t>(packedSize_)]);
+  std::memcpy(copy.get(), buffer.get(), static_cast<size_t>(packedSize_));
+  data_ = std::move(copy);
+}
+
+void CDibComp::FreeData() { data_.reset(); }
+
+void CDibComp::DiscardPacked(const BYTE*, int64_t) {}
+
+std::unique_ptr<CDibComp> MakeBlock(int codecId) {
+  if (codecId >= kWorkFileCodecBase) return std::make_unique<CDibCompFile>(codecId);
+  return std::make_unique<CDibComp>(codecId);
+}

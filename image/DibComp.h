@@ -1,0 +1,65 @@
+#pragma once
+// A packed block: rows of pixels run through a codec and kept in memory. The codec id's low 8 bits
+// choose the codec (see DataComp.h); a fresh codec object is made for each call.
+
+#include <cstdint>
+#include <memory>
+
+#include "image/DataComp.h"
+
+class CDibComp {
+ public:
+  explicit CDibComp(int codecId);
+  virtual ~CDibComp();
+  CDibComp(const CDibComp&) = delete;
+  CDibComp& operator=(const CDibComp&) = delete;
+
+  // A block of the same class and codec id with a copy of the packed data; std::bad_alloc when
+  // memory (or, for a work file, disk space) runs out.
+  virtual std::unique_ptr<CDibComp> Clone() const;
+  virtual int64_t GetMaxSize(int lines, int lineBytes) const;
+  virtual int64_t Decompress(BYTE* dst, const BYTE* packed, int lines, int width, int lineBytes,
+                             int64_t packedLen) const;
+  // Unpacks the block into dst, which holds GetRawSize() bytes; the codec's result (0 on failure).
+  int64_t Unpack(BYTE* dst) const;
+  // A new buffer of GetRawSize() bytes, or null when unpacking fails; std::bad_alloc without memory.
+  std::unique_ptr<BYTE[]> UnpackNew() const;
+  virtual int64_t Compress(BYTE* dst, const BYTE* src, int lines, int width, int lineBytes);
+  // Packs the rows into the block, replacing earlier data; 1, or 0 when the codec or memory fails.
+  int Pack(const BYTE* src, int lines, int width, int lineBytes);
+
+  int GetLines() const { return lines_; }
+  int GetWidth() const { return width_; }
+  int GetLineBytes() const { return lineBytes_; }
+  int64_t GetPackedSize() const { return packedSize_; }
+  int64_t GetRawSize() const { return rawSize_; }
+  int IsPacked() const { return packed_; }
+  const BYTE* GetData() const { return data_.get(); }
+  int GetCodecId() const { return codecId_; }
+  int64_t GetCapacity() const { return capacity_; }
+
+  // Takes a packed buffer of GetPackedSize() bytes as the block's data: the buffer itself when that
+  // equals the capacity (buffer is then left null), otherwise a copy.
+  void AdoptPacked(std::unique_ptr<BYTE[]>& buffer);
+  // Frees the packed data; the packed flag stays.
+  virtual void FreeData();
+
+ protected:
+  // Copies the fields other than the data into a fresh block.
+  void CopyGeometryTo(CDibComp& other) const;
+  // Called when Pack fails after Compress produced bytes (a work file to delete).
+  virtual void DiscardPacked(const BYTE* packed, int64_t size);
+
+  int64_t capacity_ = 0;
+  int packed_ = 0;
+  int lines_ = 0;
+  int width_ = 0;
+  int lineBytes_ = 0;
+  int64_t rawSize_ = 0;
+  int64_t packedSize_ = 0;
+  std::unique_ptr<BYTE[]> data_;
+  int codecId_;
+};
+
+// A block for the codec id: in memory below 100, in a work file from 100 on.
+std::unique_ptr<CDibComp> MakeBlock(int codecId);
