@@ -1,0 +1,144 @@
+#pragma once
+// An image tile: the pixels of one rectangle of an image (at most 512 x 512), kept in a packed block
+// between accesses and unpacked into a plain buffer laid out like a bottom-up bitmap during one.
+//
+// Buffer row 0 is the tile's bottom row; tile line b (counted from the top) is image row top + b and
+// lies in buffer row rows - 1 - b. Rows are `stride` bytes (a multiple of 4); bits after the width
+// and the padding bytes are kept 0 by inversion, mirroring, the combines and the turns.
+//
+// Failures to allocate or to pack raise std::bad_alloc; out-of-range arguments give 0.
+
+#include <cstdint>
+#include <memory>
+
+#include "image/DibComp.h"
+#include "platform/Types.h"
+
+class CTile {
+ public:
+  // Fill orders: lines go forward from the buffer start, or backward from its end.
+  static constexpr unsigned kBackward = 0;
+  static constexpr unsigned kForward = 1;
+
+  CTile() = default;
+  virtual ~CTile();
+  CTile(const CTile&) = delete;
+  CTile& operator=(const CTile&) = delete;
+
+  // A new packed block for the codec id (in memory below 100, else in a work file); the tile's codec
+  // id becomes the id.
+  virtual std::unique_ptr<CDibComp> CreateBlock(int codecId);
+  virtual int Uncompress();
+  virtual int Compress();
+  // Repacks the pixels with another codec; 0 while an access is open or without a packed block.
+  virtual int ChangeCompression(int codecId);
+
+  virtual int BeginWrite(const RECT& rect, int codecId, unsigned fillOrder) = 0;
+  // rotation 0, 90, 180 or 270 (counter-clockwise as shown).
+  virtual int BeginRead(unsigned rotation, unsigned fillOrder);
+  // Ends the access; with commit (always after a read) modified pixels are packed. 0 when finishing a
+  // write failed.
+  virtual int EndAccess(int commit);
+  virtual int FinishWrite() = 0;
+  virtual int ReadLines(BYTE* buffer, int count);
+  virtual int WriteLinesStrided(const BYTE* source, int count, int sourceStride) = 0;
+  virtual int WriteLines(const BYTE* source, int count);
+
+  // Tile-relative rectangle; null when it is not inside the tile.
+  virtual std::unique_ptr<CTile> CopyRect(const RECT& rect) = 0;
+  // mode 0 copies; 1..6 combine the destination with the source by And, Or, Xor, OrNot, AndNot, Xor.
+  virtual int PasteTile(const POINT& offset, CTile& source, int mode) = 0;
+  virtual int MirrorAndMove(const POINT& topLeft) = 0;
+  virtual int Invert() = 0;
+
+  // Row primitives; widths and positions in pixels.
+  virtual int GetBits(BYTE* dst, const BYTE* row, int x0, int x1) = 0;
+  virtual int PutBits(BYTE* row, int x0, int x1, const BYTE* src) = 0;
+  virtual int CopyLineInverted(BYTE* dst, const BYTE* src, int width) = 0;
+  int InvertLineInPlace(BYTE* row, int width) { return CopyLineInverted(row, row, width); }
+  virtual int MirrorLine(BYTE* row, int width) = 0;
+  virtual int AndLine(BYTE* d, const BYTE* s, int width) = 0;
+  virtual int OrLine(BYTE* d, const BYTE* s, int width) = 0;
+  virtual int XorLine(BYTE* d, const BYTE* s, int width) = 0;
+  virtual int OrNotLine(BYTE* d, const BYTE* s, int width) = 0;
+  virtual int AndNotLine(BYTE* d, const BYTE* s, int width) = 0;
+  virtual int XorLine2(BYTE* d, const BYTE* s, int width) = 0;
+  virtual int AndNotLine2(BYTE* d, const BYTE* s, int width) = 0;
+  virtual int OrNotLine2(BYTE* d, const BYTE* s, int width) = 0;
+  virtual int XnorLine(BYTE* d, const BYTE* s, int width) = 0;
+  virtual void FillLine(BYTE* row, int value, int width) = 0;
+
+  // angle 90, 180 or 270; the tile moves to topLeft.
+  virtual int Rotate(unsigned angle, const POINT& topLeft) = 0;
+  virtual std::unique_ptr<CTile> Duplicate() = 0;
+  // Null when the heights differ.
+  virtual std::unique_ptr<CTile> AppendRight(CTile& other) = 0;
+  virtual int InsertBits(BYTE* dst, int pos, const BYTE* src, int count) = 0;
+  virtual int ConcatBits(BYTE* dst, const BYTE* a, int na, const BYTE* b, int nb) = 0;
+  virtual int GetLineCount() const;
+
+  virtual int PutLinePart(const BYTE* src, int line, int x0, int x1, int srcOffset) = 0;
+  virtual int GetLinePart(BYTE* dst, int line, int x0, int x1) = 0;
+  virtual int GetLineBytes(int width) const = 0;
+  virtual int GetLineStride(int width) const = 0;
+  virtual std::unique_ptr<CTile> NewTile() const = 0;
+  // key: 1-bit, non-zero ANDs and zero ORs; 8-bit a byte; 24-bit blue << 16 | green << 8 | red.
+  virtual int CopyTransparent(BYTE* dst, const BYTE* src, int width, uint32_t key) = 0;
+  virtual void ShiftBits(BYTE* dst, const BYTE* src, int count, int shift) = 0;
+  // With src: buffer byte n-1-j = src byte j bit-reversed; without: buffer reversed in place likewise.
+  virtual BYTE* ReverseBytes(BYTE* buffer, const BYTE* src, int count);
+  virtual void RotateCopy90(BYTE* dst, const BYTE* src, int width, int height) = 0;
+  virtual void RotateCopy180(BYTE* dst, const BYTE* src, int width, int height) = 0;
+  virtual void RotateCopy270(BYTE* dst, const BYTE* src, int width, int height) = 0;
+  // Copies the geometry and clones the packed block (the pixel buffer is not copied).
+  virtual int CopyFieldsTo(CTile& other) const;
+
+  int GetCodecId() const { return codecId_; }
+  const RECT& GetRect() const { return rect_; }
+  int GetWidth() const { return rect_.right - rect_.left; }
+  int GetRows() const { return rect_.bottom - rect_.top; }
+  int GetStride() const { return static_cast<int>(stride_); }
+  int GetLineBytesOfTile() const { return lineBytes_; }
+  bool IsLoaded() const { return buffer_ != nullptr; }
+  bool IsWriting() const { return writing_; }
+  bool IsReading() const { return reading_; }
+  bool IsModified() const { return modified_; }
+  BYTE* GetBuffer() const { return buffer_.get(); }
+  // Buffer row of tile line b (from the top); valid while loaded.
+  BYTE* LineAddress(int line) const { return buffer_.get() + static_cast<int64_t>(GetRows() - 1 - line) * stride_; }
+  int GetReadLineCount() const { return readLines_; }
+  int GetReadStride() const { return readStride_; }
+  const CDibComp* GetBlock() const { return block_.get(); }
+  int GetBitmapIndex() const { return bitmapIndex_; }
+  void SetBitmapIndex(int index) { bitmapIndex_ = index; }
+  void SetModified() { modified_ = 1; }
+
+ protected:
+  // Loads the tile for an operation when it is not loaded; returns whether it did.
+  bool LoadForOperation();
+  // Ends an access that an operation opened itself.
+  void EndOperation(bool loadedHere);
+  // Drops the buffer and the access without packing (failure paths).
+  void Unload();
+  void SetGeometry(const RECT& rect);
+  // Where the next `bytes` of lines go or come from, in the fill order; moves the cursor past them.
+  BYTE* Advance(int64_t bytes);
+
+  int codecId_ = 0;
+  int modified_ = 0;
+  int lineCounter_ = 0;
+  unsigned writing_ = 0;
+  unsigned reading_ = 0;
+  RECT rect_{0, 0, 0, 0};
+  BYTE* cursor_ = nullptr;
+  int64_t bufferSize_ = 0;
+  std::unique_ptr<BYTE[]> buffer_;
+  unsigned stride_ = 0;
+  int lineBytes_ = 0;
+  unsigned rotation_ = 0;
+  std::unique_ptr<CDibComp> block_;
+  int readLines_ = 0;
+  int readStride_ = 0;
+  unsigned fillOrder_ = 0;
+  int bitmapIndex_ = -1;
+};

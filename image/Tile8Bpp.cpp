@@ -1,0 +1,69 @@
+#include "image/Tile8Bpp.h"
+
+#include <algorithm>
+#include <cstring>
+
+int CTile8Bpp::GetLineBytes(int width) const { return width * PixelBytes(); }
+int CTile8Bpp::GetLineStride(int width) const { return (width * PixelBytes() + 3) / 4 * 4; }
+std::unique_ptr<CTile> CTile8Bpp::NewTile() const { return std::make_unique<CTile8Bpp>(); }
+
+int CTile8Bpp::GetBits(BYTE* dst, const BYTE* row, int x0, int x1) {
+  if (x1 > x0) std::memcpy(dst, row + x0 * PixelBytes(), static_cast<size_t>(x1 - x0) * PixelBytes());
+  return 1;
+}
+
+int CTile8Bpp::PutBits(BYTE* row, int x0, int x1, const BYTE* src) {
+  if (x0 == x1) return 1;
+  const int lo = std::min(x0, x1), hi = std::max(x0, x1);
+  std::memcpy(row + lo * PixelBytes(), src, static_cast<size_t>(hi - lo) * PixelBytes());
+  return 1;
+}
+
+void CTile8Bpp::ShiftBits(BYTE* dst, const BYTE* src, int count, int shift) {
+  if (count > 0) std::memcpy(dst, src + shift * PixelBytes(), static_cast<size_t>(count) * PixelBytes());
+}
+
+int CTile8Bpp::PutLinePart(const BYTE* src, int line, int x0, int x1, int srcOffset) {
+  if (!LinePartInRange(line, x0, x1) || srcOffset < 0) return 0;
+  const bool loaded = LoadForOperation();
+  PutBits(LineAddress(line), x0, x1, src + srcOffset * PixelBytes());
+  modified_ = 1;
+  EndOperation(loaded);
+  return 1;
+}
+
+int CTile8Bpp::MirrorLine(BYTE* row, int width) {
+  const int p = PixelBytes();
+  for (int i = 0, j = width - 1; i < j; ++i, --j)
+    for (int c = 0; c < p; ++c) std::swap(row[i * p + c], row[j * p + c]);
+  return 1;
+}
+
+void CTile8Bpp::FillLine(BYTE* row, int value, int width) { std::memset(row, value & 0xFF, width); }
+
+int CTile8Bpp::CopyTransparent(BYTE* dst, const BYTE* src, int width, uint32_t key) {
+  const BYTE k = static_cast<BYTE>(key);
+  for (int i = 0; i < width; ++i)
+    if (src[i] != k) dst[i] = src[i];
+  return 1;
+}
+
+void CTile8Bpp::RotateCopy90(BYTE* dst, const BYTE* src, int width, int height) {
+  const int p = PixelBytes(), dstStride = GetLineStride(height), srcStride = GetLineStride(width);
+  std::memset(dst, 0, static_cast<size_t>(dstStride) * width);
+  for (int r = 0; r < height; ++r) {
+    const BYTE* row = src + static_cast<int64_t>(r) * srcStride;
+    const int j = height - 1 - r;
+    for (int x = 0; x < width; ++x) std::memcpy(dst + static_cast<int64_t>(x) * dstStride + j * p, row + x * p, p);
+  }
+}
+
+void CTile8Bpp::RotateCopy270(BYTE* dst, const BYTE* src, int width, int height) {
+  const int p = PixelBytes(), dstStride = GetLineStride(height), srcStride = GetLineStride(width);
+  std::memset(dst, 0, static_cast<size_t>(dstStride) * width);
+  for (int r = 0; r < height; ++r) {
+    const BYTE* row = src + static_cast<int64_t>(r) * srcStride;
+    for (int x = 0; x < width; ++x)
+      std::memcpy(dst + static_cast<int64_t>(width - 1 - x) * dstStride + r * p, row + x * p, p);
+  }
+}
