@@ -17,7 +17,9 @@
 
 #include "image/Dib.h"
 #include "image/ImageSettings.h"
-#include "image/Tile.h"
+#include "image/Tile24Bpp.h"
+#include "image/Tile8Bpp.h"
+#include "image/TileMono.h"
 
 namespace {
 

@@ -582,6 +582,16 @@ void CDib::ReadOneLine(BYTE* line) {
   }
 }
 
+// Tiles and codecs leave the bits past a line's width undefined; a delivered line has them 0.
+void CDib::ClearPadding(BYTE* line, int width, int64_t stride) const {
+  const int bitsPerPixel = m_prototype->GetLineBytes(8);
+  const int64_t usedBits = static_cast<int64_t>(width) * bitsPerPixel;
+  const int64_t fullBytes = usedBits / 8;
+  if (usedBits % 8) line[fullBytes] &= static_cast<BYTE>(0xFF00 >> (usedBits % 8));
+  const int64_t lineBytes = (usedBits + 7) / 8;
+  if (stride > lineBytes) std::memset(line + lineBytes, 0, static_cast<size_t>(stride - lineBytes));
+}
+
 int CDib::ReadLines(BYTE* buffer, int count) {
   if (!m_reading || m_grid.empty() || !buffer || count < 1) return 0;
   const bool turned = Turned(m_readRotation);
@@ -593,6 +603,7 @@ int CDib::ReadLines(BYTE* buffer, int count) {
   for (int i = 0; i < count; ++i) {
     BYTE* line = buffer + (m_order == 1 ? i : count - 1 - i) * stride;
     ReadOneLine(line);
+    ClearPadding(line, lineWidth, stride);
     if (m_outputInvert) m_prototype->CopyLineInverted(line, line, lineWidth);
     if (m_outputMirror) m_prototype->MirrorLine(line, lineWidth);
     ++m_linesDone;

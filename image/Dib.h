@@ -163,6 +163,7 @@ class CDib {
   void OpenReadBand();
   void CloseReadBand();
   void ReadOneLine(BYTE* line);
+  void ClearPadding(BYTE* line, int width, int64_t stride) const;
 
   // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.
   int m_writeFailed = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,13 +22,15 @@ struct WriteCase {
   Trim trim;
 };
 
-std::string Name(const testing::TestParamInfo<WriteCase>& info) {
-  const WriteCase& c = info.param;
+std::string Describe(const WriteCase& c) {
   static const char* transforms[] = {"plain", "mirror", "negative"};
   static const char* trims[] = {"full", "oneshort", "half"};
   return std::to_string(c.bits) + "bit_w" + std::to_string(c.width) + "_order" + std::to_string(c.order) + "_rot" +
          std::to_string(c.rotation) + "_" + transforms[c.transform] + "_" + trims[c.trim];
 }
+
+std::string Name(const testing::TestParamInfo<WriteCase>& info) { return Describe(info.param); }
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << Describe(c); }
 
 std::vector<WriteCase> AllWriteCases() {
   std::vector<WriteCase> cases;
@@ -82,6 +85,12 @@ struct ReadCase {
 
 class ReadTable : public testing::TestWithParam<ReadCase> {};
 
+std::string Describe(const ReadCase& c) {
+  return std::to_string(c.bits) + "bit_rot" + std::to_string(c.rotation) + "_order" + std::to_string(c.order) +
+         "_chunk" + std::to_string(c.chunk);
+}
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << Describe(c); }
+
 std::vector<ReadCase> AllReadCases() {
   std::vector<ReadCase> cases;
   for (int bits : {1, 8, 24})
@@ -97,7 +106,7 @@ std::vector<ReadCase> AllReadCases() {
 // the top and 1-bit columns meet at positions that are not byte boundaries).
 TEST_P(ReadTable, DeliversTheTurnedImage) {
   const ReadCase& c = GetParam();
-  const Raster src = Pattern(1100, 1037, c.bits, 3);
+  const Raster src = Pattern(601, 530, c.bits, 3);
   CTestDib dib(c.bits);
   ASSERT_EQ(dib.Create(src.w, src.h, 1), 1);
   WriteRaster(dib, src, 1, 256, src.h);
@@ -112,10 +121,7 @@ TEST_P(ReadTable, DeliversTheTurnedImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dib, ReadTable, testing::ValuesIn(AllReadCases()),
-                         [](const testing::TestParamInfo<ReadCase>& i) {
-                           return std::to_string(i.param.bits) + "bit_rot" + std::to_string(i.param.rotation) +
-                                  "_order" + std::to_string(i.param.order) + "_chunk" + std::to_string(i.param.chunk);
-                         });
+                         [](const testing::TestParamInfo<ReadCase>& i) { return Describe(i.param); });
 
 TEST(DibStream, OneLineAtATimeInBothOrders) {
   const Raster src = Pattern(77, 1000, 8, 1);

@@ -11,7 +11,8 @@ namespace {
 std::size_t g_failSize = 0;  // the next allocation of exactly this many bytes fails
 }
 
-void* operator new(std::size_t size) {
+// Out of line, so that the compiler does not pair a new expression with the free below.
+__attribute__((noinline)) void* operator new(std::size_t size) {
   if (g_failSize != 0 && size == g_failSize) {
     g_failSize = 0;
     throw std::bad_alloc();
@@ -19,8 +20,8 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 // When the smaller grid of a short write cannot be made, the write fails as a whole: the image
 // is not left with tile rows that never received a line.
@@ -50,9 +51,9 @@ TEST(DibTrim, FailedWriteCannotBeCommitted) {
   const Raster src = Pattern(600, 700, 8, 2);
   CTestDib dib(8);
   ASSERT_EQ(dib.Create(src.w, src.h, 0), 1);
-  WriteRaster(dib, src, 0, 100, 600);
+  WriteRaster(dib, src, 0, 100, 500);
   std::vector<BYTE> buf(600 * 100);
-  g_failSize = 188 * 600;  // the last band's pixel buffer
+  g_failSize = 188 * 512;  // the pixel buffer of the last band's first tile
   EXPECT_THROW(dib.WriteLines(buf.data(), 100), std::bad_alloc);
   g_failSize = 0;
   EXPECT_EQ(dib.WriteLines(buf.data(), 100), 0);

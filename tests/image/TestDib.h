@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "image/Dib.h"
-#include "image/Tile.h"
+#include "image/Tile24Bpp.h"
+#include "image/Tile8Bpp.h"
+#include "image/TileMono.h"
 
 class CTestDib : public CDib {
  public:
