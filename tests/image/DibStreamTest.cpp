@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "Raster.h"
@@ -16,112 +14,92 @@ enum Trim { kFull, kOneShort, kHalf };
 
 constexpr int kHeight = 530;  // two tile rows, the second 18 rows high
 
-struct WriteCase {
-  int bits, width, order, rotation;
-  Transform transform;
-  Trim trim;
+struct Depth {
+  int bits, width;
 };
 
-std::string Describe(const WriteCase& c) {
-  static const char* transforms[] = {"plain", "mirror", "negative"};
-  static const char* trims[] = {"full", "oneshort", "half"};
-  return std::to_string(c.bits) + "bit_w" + std::to_string(c.width) + "_order" + std::to_string(c.order) + "_rot" +
-         std::to_string(c.rotation) + "_" + transforms[c.transform] + "_" + trims[c.trim];
+std::string DepthName(const testing::TestParamInfo<Depth>& i) {
+  return std::to_string(i.param.bits) + "bit_w" + std::to_string(i.param.width);
 }
 
-std::string Name(const testing::TestParamInfo<WriteCase>& info) { return Describe(info.param); }
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << Describe(c); }
+class WriteTable : public testing::TestWithParam<Depth> {};
 
-std::vector<WriteCase> AllWriteCases() {
-  std::vector<WriteCase> cases;
-  for (int bits : {1, 8, 24})
-    for (int width : {1024, 530})
-      for (int order : {0, 1})
-        for (int rotation : {0, 90, 180, 270})
-          for (Transform t : {kPlain, kMirror, kNegative})
-            for (Trim trim : {kFull, kOneShort, kHalf}) cases.push_back({bits, width, order, rotation, t, trim});
-  return cases;
-}
-
-class WriteTable : public testing::TestWithParam<WriteCase> {};
-
-}  // namespace
-
-// Every way of writing an image, read back plainly and compared pixel for pixel with the lines
-// written, turned, mirrored and inverted as the write asked, and cut to what was written.
-TEST_P(WriteTable, ReadsBackWhatWasWritten) {
-  const WriteCase& c = GetParam();
-  const Raster src = Pattern(c.width, kHeight, c.bits, 7u * c.rotation + c.order);
-  const int written = c.trim == kFull ? kHeight : c.trim == kOneShort ? kHeight - 1 : 300;
+// One write, read back plainly and compared pixel for pixel with the lines written, turned,
+// mirrored and inverted as the write asked, and cut to what was written.
+void CheckWrite(const Raster& src, int order, int rotation, Transform transform, Trim trim) {
+  const int bits = src.bits, width = src.w;
+  const int written = trim == kFull ? kHeight : trim == kOneShort ? kHeight - 1 : 300;
   static const int chunks[] = {1, 37, 512, 700};
-  const int chunk = chunks[(c.rotation / 90 + c.order + c.transform + c.trim) % 4];
+  const int chunk = chunks[(rotation / 90 + order + transform + trim) % 4];
 
-  CTestDib dib(c.bits);
-  ASSERT_EQ(dib.Create(c.width, kHeight, nullptr, c.rotation, c.transform == kNegative, c.transform == kMirror, 0, 0,
-                       c.order),
-            1);
-  WriteRaster(dib, src, c.order, chunk, written);
-  if (HasFatalFailure()) return;
+  CTestDib dib(bits);
+  ASSERT_EQ(dib.Create(width, kHeight, nullptr, rotation, transform == kNegative, transform == kMirror, 0, 0, order), 1);
+  WriteRaster(dib, src, order, chunk, written);
+  if (testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(dib.EndAccess(1), 1);
 
-  Raster want = Rows(src, c.order == 0 ? 0 : kHeight - written, written);
-  if (c.transform == kMirror) want = Mirrored(want);
-  if (c.transform == kNegative) want = Inverted(want);
-  want = Rotated(want, c.rotation);
+  Raster want = Rows(src, order == 0 ? 0 : kHeight - written, written);
+  if (transform == kMirror) want = Mirrored(want);
+  if (transform == kNegative) want = Inverted(want);
+  want = Rotated(want, rotation);
   EXPECT_EQ(dib.GetWidth(), want.w);
   EXPECT_EQ(dib.GetHeight(), want.h);
-  EXPECT_EQ(dib.IsMirrored(), c.transform == kMirror ? 1 : 0);
-  EXPECT_EQ(dib.IsNegative(), c.transform == kNegative ? 1 : 0);
-  EXPECT_TRUE(SameRaster(want, ReadRaster(dib, c.bits, 0, 0, 64)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Dib, WriteTable, testing::ValuesIn(AllWriteCases()), Name);
-
-namespace {
-
-struct ReadCase {
-  int bits, rotation, order, chunk;
-};
-
-class ReadTable : public testing::TestWithParam<ReadCase> {};
-
-std::string Describe(const ReadCase& c) {
-  return std::to_string(c.bits) + "bit_rot" + std::to_string(c.rotation) + "_order" + std::to_string(c.order) +
-         "_chunk" + std::to_string(c.chunk);
-}
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << Describe(c); }
-
-std::vector<ReadCase> AllReadCases() {
-  std::vector<ReadCase> cases;
-  for (int bits : {1, 8, 24})
-    for (int rotation : {0, 90, 180, 270})
-      for (int order : {0, 1})
-        for (int chunk : {1, 100}) cases.push_back({bits, rotation, order, chunk});
-  return cases;
+  EXPECT_EQ(dib.IsMirrored(), transform == kMirror ? 1 : 0);
+  EXPECT_EQ(dib.IsNegative(), transform == kNegative ? 1 : 0);
+  EXPECT_TRUE(SameRaster(want, ReadRaster(dib, bits, 0, 0, 64)));
 }
 
 }  // namespace
+
+// Every write order, rotation, mirror or inversion and short-write trim.
+TEST_P(WriteTable, ReadsBackWhatWasWritten) {
+  static const char* transforms[] = {"plain", "mirror", "negative"};
+  static const char* trims[] = {"full", "one short", "half"};
+  const Raster src = Pattern(GetParam().width, kHeight, GetParam().bits, 17);
+  for (int order : {0, 1})
+    for (int rotation : {0, 90, 180, 270})
+      for (Transform t : {kPlain, kMirror, kNegative})
+        for (Trim trim : {kFull, kOneShort, kHalf}) {
+          SCOPED_TRACE(testing::Message() << "order " << order << ", rotation " << rotation << ", " << transforms[t]
+                                          << ", " << trims[trim]);
+          CheckWrite(src, order, rotation, t, trim);
+          if (HasFailure()) return;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dib, WriteTable,
+                         testing::Values(Depth{1, 1024}, Depth{1, 530}, Depth{8, 1024}, Depth{8, 530},
+                                         Depth{24, 1024}, Depth{24, 530}),
+                         DepthName);
+
+class ReadTable : public testing::TestWithParam<int> {};
 
 // Turned reads of an image whose bands are irregular (written bottom-up, so the short band is at
 // the top and 1-bit columns meet at positions that are not byte boundaries).
 TEST_P(ReadTable, DeliversTheTurnedImage) {
-  const ReadCase& c = GetParam();
-  const Raster src = Pattern(601, 530, c.bits, 3);
-  CTestDib dib(c.bits);
+  const int bits = GetParam();
+  const Raster src = Pattern(601, 530, bits, 3);
+  CTestDib dib(bits);
   ASSERT_EQ(dib.Create(src.w, src.h, 1), 1);
   WriteRaster(dib, src, 1, 256, src.h);
   dib.EndAccess(1);
-  EXPECT_TRUE(SameRaster(Rotated(src, c.rotation), ReadRaster(dib, c.bits, c.rotation, c.order, c.chunk)));
-
-  // Pending mirror and invert act on each delivered line, after turning.
-  dib.ToggleMirror();
-  dib.ToggleNegative();
-  EXPECT_TRUE(
-      SameRaster(Inverted(Mirrored(Rotated(src, c.rotation))), ReadRaster(dib, c.bits, c.rotation, c.order, c.chunk)));
+  for (int rotation : {0, 90, 180, 270})
+    for (int order : {0, 1})
+      for (int chunk : {1, 100}) {
+        SCOPED_TRACE(testing::Message() << "rotation " << rotation << ", order " << order << ", chunk " << chunk);
+        EXPECT_TRUE(SameRaster(Rotated(src, rotation), ReadRaster(dib, bits, rotation, order, chunk)));
+        // Pending mirror and invert act on each delivered line, after turning.
+        dib.ToggleMirror();
+        dib.ToggleNegative();
+        EXPECT_TRUE(
+            SameRaster(Inverted(Mirrored(Rotated(src, rotation))), ReadRaster(dib, bits, rotation, order, chunk)));
+        dib.ToggleMirror();
+        dib.ToggleNegative();
+      }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dib, ReadTable, testing::ValuesIn(AllReadCases()),
-                         [](const testing::TestParamInfo<ReadCase>& i) { return Describe(i.param); });
+INSTANTIATE_TEST_SUITE_P(Dib, ReadTable, testing::Values(1, 8, 24),
+                         [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bit"; });
 
 TEST(DibStream, OneLineAtATimeInBothOrders) {
   const Raster src = Pattern(77, 1000, 8, 1);
