@@ -2,7 +2,8 @@
 // memory and in work files. Run by hand:
 //   build/bin/line_stream_bench --benchmark_counters_tabular=true
 // Counters: write and read MB/s of line bytes, memcpy MB/s of the same bytes, read / memcpy time
-// ratio, and the peak resident memory above the start of the run (sampled as the lines flow).
+// ratio, and the peak resident memory above the start of the run (sampled as the lines flow; the
+// memcpy source of up to 256 MB comes after the sampling).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -117,12 +118,13 @@ void BM_LineStream(benchmark::State& state) {
     dib.EndAccess(1);
     auto t2 = Clock::now();
 
-    // The same bytes through memcpy, from a source the size of one band of tiles.
-    std::vector<BYTE> band(size_t(stride) * 512, 0x5A);
+    // The same bytes through memcpy, from a source larger than any cache, as the image's are.
+    const int ringLines = int(std::min<int64_t>(height, (256 << 20) / stride)) / kChunk * kChunk;
+    std::vector<BYTE> ring(size_t(stride) * ringLines, 0x5A);
     auto t3 = Clock::now();
     for (int done = 0; done < height; done += kChunk) {
       const int n = std::min(kChunk, height - done);
-      std::memcpy(out.data(), band.data() + (done % 512) * stride, size_t(n * stride));
+      std::memcpy(out.data(), ring.data() + (done % ringLines) * stride, size_t(n * stride));
       benchmark::DoNotOptimize(out.data());
     }
     auto t4 = Clock::now();

@@ -557,17 +557,21 @@ void CDib::CloseReadBand() {
     if (CTile* t = BandTile(k)) t->EndAccess(1);
 }
 
-void CDib::ReadOneLine(BYTE* line) {
+void CDib::ReadOneLine(BYTE* line, int64_t lineStride) {
   if (!m_readBandOpen) OpenReadBand();
   const bool turned = Turned(m_readRotation);
+  const int bitsPerPixel = m_prototype->GetLineBytes(8);
   int position = 0;
   const int n = BandLength();
   for (int k = 0; k < n; ++k) {
     CTile* tile = BandTile(k);
     const RECT& r = tile->GetRect();
     const int extent = turned ? r.bottom - r.top : r.right - r.left;
-    if (k == 0) {
-      tile->ReadLines(line, 1);
+    const int64_t bit = static_cast<int64_t>(position) * bitsPerPixel;
+    // A tile line that starts on a byte and whose padded length stays inside the line goes straight
+    // to its place (the next tile overwrites its padding); others are shifted in from the work line.
+    if (bit % 8 == 0 && bit / 8 + tile->GetReadStride() <= lineStride) {
+      tile->ReadLines(line + bit / 8, 1);
     } else {
       tile->ReadLines(m_readWork.data(), 1);
       m_prototype->InsertBits(line, position, m_readWork.data(), extent);
@@ -602,7 +606,7 @@ int CDib::ReadLines(BYTE* buffer, int count) {
   const int64_t stride = LineStrideFor(lineWidth);
   for (int i = 0; i < count; ++i) {
     BYTE* line = buffer + (m_order == 1 ? i : count - 1 - i) * stride;
-    ReadOneLine(line);
+    ReadOneLine(line, stride);
     ClearPadding(line, lineWidth, stride);
     if (m_outputInvert) m_prototype->CopyLineInverted(line, line, lineWidth);
     if (m_outputMirror) m_prototype->MirrorLine(line, lineWidth);

@@ -162,7 +162,7 @@ class CDib {
   int BandLength() const;
   void OpenReadBand();
   void CloseReadBand();
-  void ReadOneLine(BYTE* line);
+  void ReadOneLine(BYTE* line, int64_t lineStride);
   void ClearPadding(BYTE* line, int width, int64_t stride) const;
 
   // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.
