@@ -13,6 +13,8 @@
 
 namespace {
 
+int g_displayCacheMargin = 0;
+
 bool IsQuarterTurn(int angle) { return angle == 0 || angle == 90 || angle == 180 || angle == 270; }
 
 bool Turned(int angle) { return angle == 90 || angle == 270; }
@@ -61,6 +63,10 @@ const int* CDib::GetBicubicWeights() {
 int CDib::SetWorkFileLocation(const char* folder, const char* prefix) {
   return CImageSettings::SetWorkFileLocation(folder, prefix);
 }
+
+void CDib::SetDisplayCacheMargin(int pixels) { g_displayCacheMargin = pixels; }
+
+int CDib::GetDisplayCacheMargin() { return g_displayCacheMargin; }
 
 int CDib::LineBytesFor(int pixels) const { return m_prototype->GetLineBytes(pixels); }
 

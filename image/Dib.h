@@ -48,7 +48,8 @@ class CDib {
   virtual int IsMirrored() const { return m_mirrored; }
   virtual int HasTileBitmaps() const { return m_perTileCache; }
   virtual CBmpHeader* GetHeader() { return m_header.get(); }
-  virtual int GetBitCount() { return GetHeader()->GetInfoHeader()->biBitCount; }
+  // 0 before Create has made the header.
+  virtual int GetBitCount() { return GetHeader() ? GetHeader()->GetInfoHeader()->biBitCount : 0; }
 
   // Line streams.
   virtual int Create(int width, int height, const RGBQUAD* palette, int writeRotation, int negative, int mirrored,
@@ -65,6 +66,9 @@ class CDib {
 
   // Program-wide settings, copied or used by every image made afterwards.
   static int SetWorkFileLocation(const char* folder, const char* prefix);
+  // Pixels added to the screen size when the display cache is sized (from the command line).
+  static void SetDisplayCacheMargin(int pixels);
+  static int GetDisplayCacheMargin();
   // The 513 x 513 bicubic weights (entry [i][j] at i x 513 + j), built once for all images.
   static const int* GetBicubicWeights();
 

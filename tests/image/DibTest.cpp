@@ -11,6 +11,7 @@ TEST(Dib, NewImageIsOneByOneWithoutHeader) {
   EXPECT_EQ(dib.GetWidth(), 1);
   EXPECT_EQ(dib.GetHeight(), 1);
   EXPECT_EQ(dib.GetHeader(), nullptr);
+  EXPECT_EQ(dib.GetBitCount(), 0);
   EXPECT_EQ(dib.GetTileColumns(), 1);
   EXPECT_EQ(dib.GetReductionMode(), 2);
 }
