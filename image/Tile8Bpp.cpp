@@ -48,22 +48,44 @@ int CTile8Bpp::CopyTransparent(BYTE* dst, const BYTE* src, int width, uint32_t k
   return 1;
 }
 
-void CTile8Bpp::RotateCopy90(BYTE* dst, const BYTE* src, int width, int height) {
-  const int p = PixelBytes(), dstStride = GetLineStride(height), srcStride = GetLineStride(width);
-  std::memset(dst, 0, static_cast<size_t>(dstStride) * width);
-  for (int r = 0; r < height; ++r) {
-    const BYTE* row = src + static_cast<int64_t>(r) * srcStride;
-    const int j = height - 1 - r;
-    for (int x = 0; x < width; ++x) std::memcpy(dst + static_cast<int64_t>(x) * dstStride + j * p, row + x * p, p);
+namespace {
+
+// Destination row i, pixel j takes the source pixel that `from` names; rows of P-byte pixels.
+template <int P, class From>
+void TurnPixels(BYTE* dst, int dstStride, const BYTE* src, int srcStride, int dstRows, int dstWidth, From from) {
+  for (int i = 0; i < dstRows; ++i) {
+    BYTE* out = dst + static_cast<int64_t>(i) * dstStride;
+    for (int j = 0; j < dstWidth; ++j) {
+      const auto [x, r] = from(i, j);
+      const BYTE* in = src + static_cast<int64_t>(r) * srcStride + x * P;
+      for (int c = 0; c < P; ++c) out[j * P + c] = in[c];
+    }
   }
 }
 
+template <class From>
+void Turn(int p, BYTE* dst, int dstStride, const BYTE* src, int srcStride, int dstRows, int dstWidth, From from) {
+  std::memset(dst, 0, static_cast<size_t>(dstStride) * dstRows);
+  if (p == 1)
+    TurnPixels<1>(dst, dstStride, src, srcStride, dstRows, dstWidth, from);
+  else
+    TurnPixels<3>(dst, dstStride, src, srcStride, dstRows, dstWidth, from);
+}
+
+struct PixelAt {
+  int x, row;
+};
+
+}  // namespace
+
+// Destination row i is source column i, pixel j its tile line j (buffer row height - 1 - j).
+void CTile8Bpp::RotateCopy90(BYTE* dst, const BYTE* src, int width, int height) {
+  Turn(PixelBytes(), dst, GetLineStride(height), src, GetLineStride(width), width, height,
+       [height](int i, int j) { return PixelAt{i, height - 1 - j}; });
+}
+
+// Destination row i is source column width - 1 - i, pixel j its buffer row j.
 void CTile8Bpp::RotateCopy270(BYTE* dst, const BYTE* src, int width, int height) {
-  const int p = PixelBytes(), dstStride = GetLineStride(height), srcStride = GetLineStride(width);
-  std::memset(dst, 0, static_cast<size_t>(dstStride) * width);
-  for (int r = 0; r < height; ++r) {
-    const BYTE* row = src + static_cast<int64_t>(r) * srcStride;
-    for (int x = 0; x < width; ++x)
-      std::memcpy(dst + static_cast<int64_t>(width - 1 - x) * dstStride + r * p, row + x * p, p);
-  }
+  Turn(PixelBytes(), dst, GetLineStride(height), src, GetLineStride(width), width, height,
+       [width](int i, int j) { return PixelAt{width - 1 - i, j}; });
 }

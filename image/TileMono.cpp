@@ -7,9 +7,6 @@
 
 namespace {
 
-inline bool Bit(const BYTE* row, int x) { return row[x >> 3] & (0x80 >> (x & 7)); }
-inline void SetBit(BYTE* row, int x) { row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7)); }
-
 // The 8 source bits from bit position pos on (pos may be negative); bits past `bytes` read as 0.
 inline BYTE BitsAt(const BYTE* src, int bytes, int pos) {
   const int k = pos >> 3;  // floor for negative positions
@@ -17,6 +14,17 @@ inline BYTE BitsAt(const BYTE* src, int bytes, int pos) {
   const unsigned hi = k >= 0 && k < bytes ? src[k] : 0;
   const unsigned lo = k + 1 >= 0 && k + 1 < bytes ? src[k + 1] : 0;
   return static_cast<BYTE>(((hi << 8 | lo) << shift) >> 8);
+}
+
+// Transposes an 8 x 8 bit matrix held as 8 bytes, the first row in the high byte and the first column
+// in each byte's high bit.
+uint64_t Transpose8x8(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x = x ^ t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x = x ^ t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  return x ^ t ^ (t << 28);
 }
 
 }  // namespace
@@ -229,25 +237,32 @@ int CTileMono::Invert() {
   return 1;
 }
 
+// Turns by whole 8 x 8 blocks of bits: destination byte J of row x holds pixels j = 8J..8J+7 of
+// source column x, which come from 8 consecutive source rows.
 void CTileMono::RotateCopy90(BYTE* dst, const BYTE* src, int width, int height) {
   const int dstStride = GetLineStride(height), srcStride = GetLineStride(width);
   std::memset(dst, 0, static_cast<size_t>(dstStride) * width);
-  for (int r = 0; r < height; ++r) {
-    const BYTE* row = src + static_cast<int64_t>(r) * srcStride;
-    const int j = height - 1 - r;
-    for (int x = 0; x < width; ++x)
-      if (Bit(row, x)) SetBit(dst + static_cast<int64_t>(x) * dstStride, j);
+  const int srcBytes = (width + 7) / 8, dstBytes = (height + 7) / 8;
+  for (int J = 0; J < dstBytes; ++J) {
+    for (int X = 0; X < srcBytes; ++X) {
+      uint64_t block = 0;
+      for (int i = 0; i < 8; ++i) {
+        const int r = height - 1 - (8 * J + i);  // source buffer row of pixel j = 8J + i
+        block = block << 8 | (r >= 0 ? src[static_cast<int64_t>(r) * srcStride + X] : 0);
+      }
+      if (!block) continue;
+      block = Transpose8x8(block);
+      for (int c = 0; c < 8 && 8 * X + c < width; ++c)
+        dst[static_cast<int64_t>(8 * X + c) * dstStride + J] = static_cast<BYTE>(block >> (56 - 8 * c));
+    }
   }
 }
 
+// A turn by 270 is a turn by 180 followed by one by 90.
 void CTileMono::RotateCopy270(BYTE* dst, const BYTE* src, int width, int height) {
-  const int dstStride = GetLineStride(height), srcStride = GetLineStride(width);
-  std::memset(dst, 0, static_cast<size_t>(dstStride) * width);
-  for (int r = 0; r < height; ++r) {
-    const BYTE* row = src + static_cast<int64_t>(r) * srcStride;
-    for (int x = 0; x < width; ++x)
-      if (Bit(row, x)) SetBit(dst + static_cast<int64_t>(width - 1 - x) * dstStride, r);
-  }
+  std::unique_ptr<BYTE[]> half(new BYTE[static_cast<size_t>(GetLineStride(width)) * std::max(height, 1)]);
+  RotateCopy180(half.get(), src, width, height);
+  RotateCopy90(dst, half.get(), width, height);
 }
 
 void CTileMono::RotateCopy180(BYTE* dst, const BYTE* src, int width, int height) {

@@ -376,3 +376,36 @@ TEST(Tile, PasteAndLineParts) {
   EXPECT_EQ(back[0], 0xFF);
   EXPECT_EQ(back[1], 0xF0);
 }
+
+TEST(Tile, StridedWritesAndCodecChanges) {
+  // Rows taken from a wider image row: only the tile's pixels are copied, the padding stays 0.
+  const Picture p = Random(24, 5, 4, 11);
+  std::vector<uint8_t> image(4 * 40, 0xEE);
+  for (int y = 0; y < 4; ++y) {
+    const auto row = Row(p, y);
+    std::memcpy(image.data() + y * 40, row.data(), 15);
+  }
+  CTile24Bpp tile;
+  tile.BeginWrite(RECT{0, 0, 5, 4}, 0, CTile::kBackward);
+  EXPECT_EQ(tile.WriteLinesStrided(image.data(), 3, 40), 3);
+  EXPECT_EQ(tile.WriteLinesStrided(image.data(), 2, 40), 0) << "does not fit";
+  EXPECT_EQ(tile.ChangeCompression(3), 0) << "refused while writing";
+  EXPECT_EQ(tile.WriteLinesStrided(image.data() + 3 * 40, 1, 40), 1);
+  EXPECT_EQ(tile.GetLineCount(), 4);
+  tile.EndAccess(1);
+  EXPECT_EQ(tile.GetLineCount(), 0);
+  // A batch keeps its order in the buffer (bottom-up), and batches stack downward from the top.
+  const Picture got = ReadBack(tile, 24, 0);
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(got.At(x, 0), p.At(x, 2));
+    EXPECT_EQ(got.At(x, 1), p.At(x, 1));
+    EXPECT_EQ(got.At(x, 2), p.At(x, 0));
+    EXPECT_EQ(got.At(x, 3), p.At(x, 3)) << "the last batch stacks below";
+  }
+  // Compress packs with the run-length code in every kind.
+  EXPECT_EQ(tile.Compress(), 1);
+  EXPECT_EQ(tile.GetCodecId(), kCodecRunLength);
+  EXPECT_EQ(ReadBack(tile, 24, 0).px, got.px);
+  CTileMono empty;
+  EXPECT_EQ(empty.ChangeCompression(0), 0) << "no packed block";
+}
