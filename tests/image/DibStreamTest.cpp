@@ -46,6 +46,7 @@ void CheckWrite(const Raster& src, int order, int rotation, Transform transform,
   EXPECT_EQ(dib.GetHeight(), want.h);
   EXPECT_EQ(dib.IsMirrored(), transform == kMirror ? 1 : 0);
   EXPECT_EQ(dib.IsNegative(), transform == kNegative ? 1 : 0);
+  EXPECT_TRUE(TilesCoverImage(dib));
   EXPECT_TRUE(SameRaster(want, ReadRaster(dib, bits, 0, 0, 64)));
 }
 

@@ -69,6 +69,7 @@ TEST_P(WorkFiles, ShortLargeWriteTrimsInWorkFiles) {
   WriteRaster(dib, src, 1, 500, 2000);
   dib.EndAccess(1);
   EXPECT_EQ(dib.GetHeight(), 2000);
+  EXPECT_TRUE(TilesCoverImage(dib));
   EXPECT_TRUE(SameRaster(Rotated(Rows(src, 4000, 2000), 180), ReadRaster(dib, 24, 0, 0, 100)));
   EXPECT_EQ(CountFiles(dir_), 2 * 4 + 2) << "kept tiles only (two partly written tiles are cut in place)";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/Dib.h"
+#include "image/Tile.h"
 
 struct Raster {
   int w = 0, h = 0, bits = 8;
@@ -151,5 +152,28 @@ inline ::testing::AssertionResult SameRaster(const Raster& want, const Raster& g
       if (want.at(x, y) != got.at(x, y))
         return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.at(x, y) << ", want "
                                              << want.at(x, y);
+  return ::testing::AssertionSuccess();
+}
+
+// The tiles cover the image exactly, row by row and column by column, with no gap or overlap.
+inline ::testing::AssertionResult TilesCoverImage(const CDib& dib) {
+  int top = 0;
+  for (int row = 0; row < dib.GetTileRows(); ++row) {
+    int left = 0, bottom = -1;
+    for (int col = 0; col < dib.GetTileColumns(); ++col) {
+      const CTile* t = dib.GetTile(col, row);
+      if (!t) return ::testing::AssertionFailure() << "no tile at " << col << ", " << row;
+      const RECT& r = t->GetRect();
+      if (bottom < 0) bottom = r.bottom;
+      if (r.left != left || r.top != top || r.bottom != bottom)
+        return ::testing::AssertionFailure() << "tile " << col << ", " << row << " at " << r.left << ", " << r.top
+                                           << " - " << r.right << ", " << r.bottom << "; want left " << left
+                                           << ", top " << top;
+      left = r.right;
+    }
+    if (left != dib.GetWidth()) return ::testing::AssertionFailure() << "row " << row << " ends at " << left;
+    top = bottom;
+  }
+  if (top != dib.GetHeight()) return ::testing::AssertionFailure() << "tiles end at row " << top;
   return ::testing::AssertionSuccess();
 }
