@@ -20,9 +20,6 @@ constexpr int kFirstExponentDivisor = 20;
 // so a larger one cannot change the count the search waits for.
 constexpr int kLastExponentDivisor = 256;
 constexpr int kSamplesPerCellAxis = 32;
-// Largest value a cache file may give: table nodes stay within the 12-bit scale plus the top step,
-// curve entries must keep their node index below the last node.
-constexpr int kMaxCachedNode = 4096;
 
 constexpr int kNominalLevel[kGridSize] = {0, 0, 816, 1632, 2448, 3264, 4080, 4080};
 
@@ -117,7 +114,9 @@ bool CColorMatching::ReadTables(std::span<const BYTE> page, bool withCurves) {
   in += kCacheHeaderSize;
   for (int s = 0; s < kSegmentCount; ++s) {
     if (withCurves && !GetU16s(in, MutableCurveEntry(s, 0), kCurveEntries * 3, kCurveTop)) return false;
-    if (!GetU16s(in, MutableNode(s, 0), kNodesPerTable * 3, kMaxCachedNode)) return false;
+    // Any node value is safe to interpolate (the sampling may place nominal colours a little past
+    // the top of the scale); a curve entry must keep its node index below the last node.
+    if (!GetU16s(in, MutableNode(s, 0), kNodesPerTable * 3, 0xFFFF)) return false;
   }
   return true;
 }

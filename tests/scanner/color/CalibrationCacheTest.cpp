@@ -171,7 +171,6 @@ TEST(CacheFile, MismatchedOrDamagedFilesAreRebuilt) {
       {"empty", [](std::string& f) { f.clear(); }},
       {"longer", [](std::string& f) { f.push_back('x'); }},
       {"curve beyond the table", [](std::string& f) { f[65536 + 1534] = f[65536 + 1535] = static_cast<char>(0xFF); }},
-      {"node beyond the scale", [](std::string& f) { f[f.size() - 2] = f[f.size() - 1] = static_cast<char>(0xFF); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

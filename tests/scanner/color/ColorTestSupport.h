@@ -53,10 +53,11 @@ class Counting : public Base {
   void BuildTables(const BYTE* block) override {
     ++builds;
     if (!fake_) return Base::BuildTables(block);
-    // A pattern that depends on the block, so that tables of different blocks differ.
+    // A pattern that depends on the block, so that tables of different blocks differ; node values
+    // use all 16 bits (sampling can put nominal colours past the top of the scale).
     for (int s = 0; s < nk::kSegmentCount; ++s) {
       int32_t* node = this->MutableNode(s, 0);
-      for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i) node[i] = static_cast<int32_t>((i * 7 + s + block[s * nk::kSegmentRecordSize + 1]) % 4081);
+      for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i) node[i] = static_cast<int32_t>((i * 7919 + s + block[s * nk::kSegmentRecordSize + 1]) % 65536);
       for (int o = 0; o < 256; ++o)
         for (int k = 0; k < 3; ++k) this->MutableCurveEntry(s, o)[k] = (o * 16 + k + s) % 4089;
     }
