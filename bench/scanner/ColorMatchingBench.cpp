@@ -2,18 +2,17 @@
 // file, and converting a full-width line (25,800 pixels) with each generation.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "platform/TempFile.h"
 #include "scanner/color/CalibrationBlock.h"
 #include "scanner/color/ColorMatching.h"
 #include "scanner/color/ColorMatching2.h"
 #include "scanner/color/ColorMatching3.h"
+#include "tests/platform/TestFolder.h"
 
 namespace {
 
@@ -34,22 +33,6 @@ std::vector<BYTE> CalibrationPage() {
     }
   return page;
 }
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (plat::TempFolder() / "kelda-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 template <typename Matching>
 std::unique_ptr<Matching> Loaded(const std::filesystem::path& cache) {
@@ -72,7 +55,7 @@ BENCHMARK_TEMPLATE(BM_BuildTables, nk::CColorMatching2)->Unit(benchmark::kMillis
 
 template <typename Matching>
 void BM_LoadCacheFile(benchmark::State& state) {
-  ScratchFolder folder;
+  TestFolder folder;
   const std::filesystem::path cache = folder.path() / "COLORCAL.DAT";
   const std::vector<BYTE> page = CalibrationPage();
   Loaded<Matching>(cache);  // builds and writes the file
@@ -108,11 +91,11 @@ void ConvertLines(benchmark::State& state, nk::CColorMatching& matching) {
 }
 
 void BM_ConvertLine1(benchmark::State& state) {
-  ScratchFolder folder;
+  TestFolder folder;
   ConvertLines(state, *Loaded<nk::CColorMatching>(folder.path() / "COLORCAL.DAT"));
 }
 void BM_ConvertLine2(benchmark::State& state) {
-  ScratchFolder folder;
+  TestFolder folder;
   ConvertLines(state, *Loaded<nk::CColorMatching2>(folder.path() / "COLORCAL.DAT"));
 }
 void BM_ConvertLine3(benchmark::State& state) {
