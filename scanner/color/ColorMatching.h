@@ -111,6 +111,10 @@ class CColorMatching {
   bool ReadTables(std::span<const BYTE> page, bool withCurves);
   bool WriteTables(std::span<const BYTE> page, bool withCurves);
 
+  // The tables were changed in place (converted to standard RGB): they no longer stand for the
+  // block they were built from, and the next load reads or builds them again.
+  void ForgetBuiltBlock() { builtBlockValid_ = false; }
+
   // Whether the tables hold anything that colour matching can use (loaded, built or prepared).
   bool tablesReady_ = false;
 

@@ -104,6 +104,7 @@ int CColorMatching2::Prepare(int modelIndex, int firmwareVersion, int variant, i
   const bool lab = modelIndex == 16 || modelIndex == 17;
   if (!lab && !IsDeviceColourModel(modelIndex)) return 0;
   const bool fromPositions = HasNoCalibration(modelIndex);
+  ForgetBuiltBlock();
 
   auto convert = [&](int segment) {
     int32_t* node = MutableNode(segment, 0);

@@ -255,6 +255,25 @@ TEST(CacheFile, ReadTablesReplaceTheBuiltOnes) {
   EXPECT_EQ(matching.builds, 1);
 }
 
+// A start that failed after the preparation keeps its object; the next start must not convert
+// the converted tables once more.
+TEST(CacheFile, PreparedTablesAreLoadedAgain) {
+  TestFolder folder;
+  const std::vector<BYTE> page = IdentityPage();
+  Counting<nk::CColorMatching2> matching(true);
+  matching.SetCacheFilePath(folder.path() / "COLORCAL.DAT");
+  ASSERT_EQ(matching.LoadCalibration(page), 1);
+  const int32_t built = matching.Node(2, 3, 4, 5)[1];
+  ASSERT_EQ(matching.Prepare(18, 0x0001, 0, 1), 1);
+  const int32_t prepared = matching.Node(2, 3, 4, 5)[1];
+  ASSERT_EQ(matching.LoadCalibration(page), 1);
+  EXPECT_EQ(matching.reads, 2);
+  EXPECT_EQ(matching.builds, 1);
+  EXPECT_EQ(matching.Node(2, 3, 4, 5)[1], built);
+  ASSERT_EQ(matching.Prepare(18, 0x0001, 0, 1), 1);
+  EXPECT_EQ(matching.Node(2, 3, 4, 5)[1], prepared);
+}
+
 TEST(CacheFile, ThirdGenerationHasNone) {
   TestFolder folder;
   nk::CColorMatching3 matching;
