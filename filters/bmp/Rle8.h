@@ -1,0 +1,42 @@
+#pragma once
+// The bitmap format's RLE8 row code: (count, value) pairs, and escapes 0,0 end of line, 0,1 end of
+// bitmap, 0,2 position delta, 0,n literal bytes padded to an even count.
+
+#include <cstdint>
+
+namespace flt::rle8 {
+
+// Codes a row of `width` pixels over `lineBytes` pixels (the pixels after `width` repeat the last
+// one), ended by end-of-bitmap when `lastInFile`, else end-of-line. `out` holds 2 * lineBytes + 8
+// bytes. Returns the bytes written.
+uint64_t EncodeRow(const uint8_t* row, uint64_t width, uint64_t lineBytes, bool lastInFile, uint8_t* out);
+
+// Decodes one row into `out` (room for lineBytes pixels) from `next`, which yields bytes and false
+// at the end of its data. *produced counts the pixels. False on a delta, on more than lineBytes
+// pixels, or when the data end inside the row.
+template <class NextByte>
+bool DecodeRow(NextByte&& next, uint8_t* out, uint64_t lineBytes, uint64_t* produced) {
+  uint64_t n = 0;
+  *produced = 0;
+  for (;;) {
+    uint8_t count, value;
+    if (!next(&count) || !next(&value)) return false;
+    if (count > 0) {
+      if (n + count > lineBytes) return false;
+      for (int i = 0; i < count; ++i) out[n++] = value;
+    } else if (value == 0 || value == 1) {
+      *produced = n;
+      return true;
+    } else if (value == 2) {
+      return false;
+    } else {
+      if (n + value > lineBytes) return false;
+      for (int i = 0; i < value; ++i)
+        if (!next(&out[n++])) return false;
+      uint8_t pad;
+      if ((value & 1) && !next(&pad)) return false;
+    }
+  }
+}
+
+}  // namespace flt::rle8

@@ -1,0 +1,48 @@
+#pragma once
+// The code tables of T.4 (runs) and T.6 (modes), for coding and for table-driven decoding.
+
+#include <cstdint>
+
+namespace flt::ccitt {
+
+struct Code {
+  uint16_t bits;
+  uint8_t len;
+};
+
+enum Colour { kWhite = 0, kBlack = 1 };
+
+// Runs 0-63 per colour.
+extern const Code kTerminating[2][64];
+// Runs 64, 128, ... 1728 per colour (index run / 64 - 1).
+extern const Code kMakeUp[2][27];
+// Runs 1792, 1856, ... 2560, shared by both colours (index (run - 1792) / 64).
+extern const Code kExtendedMakeUp[13];
+
+constexpr Code kEol{0x001, 12};
+constexpr Code kPass{0x1, 4};
+constexpr Code kHorizontal{0x1, 3};
+// Vertical modes by a1 - b1 + 3: VL3, VL2, VL1, V0, VR1, VR2, VR3.
+constexpr Code kVertical[7] = {{0x02, 7}, {0x02, 6}, {0x2, 3}, {0x1, 1}, {0x3, 3}, {0x03, 6}, {0x03, 7}};
+
+// Decoding: a run table is indexed by the next kRunBits[colour] bits of the stream.
+enum RunKind : uint8_t { kRunInvalid = 0, kRunTerminating, kRunMakeUp, kRunZeros };
+struct RunEntry {
+  uint16_t run;
+  uint8_t len;
+  RunKind kind;
+};
+constexpr int kRunBits[2] = {12, 13};
+const RunEntry* RunTable(int colour);
+
+// Modes, indexed by the next 7 bits.
+enum Mode : uint8_t { kModeInvalid = 0, kModePass, kModeHorizontal, kModeVertical, kModeZeros, kModeExtension };
+struct ModeEntry {
+  Mode mode;
+  int8_t delta;  // a1 - b1 for the vertical modes
+  uint8_t len;
+};
+constexpr int kModeBits = 7;
+const ModeEntry* ModeTable();
+
+}  // namespace flt::ccitt

@@ -1,0 +1,47 @@
+#pragma once
+// Rows of a bilevel image as lists of changing elements: the positions at which the colour changes,
+// starting with the first black pixel (a row begins white), closed by `width` repeated.
+
+#include <cstdint>
+#include <memory>
+
+namespace flt {
+
+class ChangingElements {
+ public:
+  // Copies of `width` after the last element, so that look-ahead stays inside the list.
+  static constexpr uint32_t kTerminators = 5;
+
+  // Room for a row of `width` pixels; throws std::bad_alloc.
+  explicit ChangingElements(uint32_t width);
+
+  uint32_t Width() const { return width_; }
+  uint32_t Count() const { return count_; }
+  uint32_t* Data() { return list_.get(); }
+  const uint32_t* Data() const { return list_.get(); }
+  uint32_t operator[](uint32_t i) const { return list_[i]; }
+
+  // The all-white row.
+  void SetWhite();
+  // Lists a packed row (most significant bit first, 1 black); bits after `width` do not count.
+  void FromRow(const uint8_t* row);
+  // Adds one element while decoding; false when the row holds more than a row can.
+  bool Push(uint32_t x) {
+    if (count_ >= capacity_) return false;
+    list_[count_++] = x;
+    return true;
+  }
+  void Clear() { count_ = 0; }
+  // Closes the list after decoding.
+  void Terminate();
+  // Writes the row: cleared, then every black run set.
+  void ToRow(uint8_t* row) const;
+
+ private:
+  uint32_t width_;
+  uint32_t capacity_;
+  uint32_t count_ = 0;
+  std::unique_ptr<uint32_t[]> list_;
+};
+
+}  // namespace flt

@@ -1,0 +1,90 @@
+#include "filters/ccitt/G4Decoder.h"
+
+#include <utility>
+
+#include "filters/ccitt/CcittTables.h"
+#include "filters/ccitt/RunCoder.h"
+
+namespace flt {
+
+namespace {
+constexpr int kOk = 0, kEndOfData = 1, kFileEnded = 101, kBadData = 106;
+}
+
+G4Decoder::G4Decoder(uint32_t width, ByteSource* source, bool reverseBits) : width_(width), ref_(width), cur_(width) {
+  in_.Reset(source, reverseBits);
+}
+
+int G4Decoder::DecodeRow() {
+  using namespace ccitt;
+  const ModeEntry* modes = ModeTable();
+  const uint32_t* ref = ref_.Data();
+  cur_.Clear();
+  int64_t a0 = -1;
+  int colour = kWhite;
+  uint32_t j = 0;
+  while (a0 < int64_t{width_}) {
+    in_.Ensure(kModeBits);
+    const ModeEntry m = modes[in_.Peek(kModeBits)];
+    if (m.mode == kModeZeros) {
+      RunResult eol = GetEol(in_);
+      if (eol == RunResult::kEnded) return kFileEnded;
+      if (eol == RunResult::kBad) return in_.Exhausted() ? kFileEnded : kBadData;
+      if (a0 < 0 && cur_.Count() == 0) return kEndOfData;
+      continue;  // an EOL inside a row carries nothing
+    }
+    if (m.mode == kModeInvalid || m.mode == kModeExtension) return kBadData;
+    if (!in_.Consume(m.len)) return kFileEnded;
+
+    if (j > 0) --j;
+    while (ref[j] <= a0 || static_cast<int>(j & 1) != colour) ++j;
+    const uint32_t b1 = ref[j];
+
+    if (m.mode == kModePass) {
+      a0 = ref[j + 1];
+    } else if (m.mode == kModeVertical) {
+      int64_t a1 = int64_t{b1} + m.delta;
+      if (a1 <= a0 || a1 > width_) return kBadData;
+      if (!cur_.Push(static_cast<uint32_t>(a1))) return kBadData;
+      a0 = a1;
+      colour ^= 1;
+    } else {
+      const uint64_t start = a0 < 0 ? 0 : static_cast<uint64_t>(a0);
+      uint32_t r1 = 0, r2 = 0;
+      RunResult r = GetRun(in_, colour, width_ - start, &r1);
+      if (r == RunResult::kOk) r = GetRun(in_, colour ^ 1, width_ - start - r1, &r2);
+      if (r == RunResult::kEnded) return kFileEnded;
+      if (r == RunResult::kBad) return kBadData;
+      const uint32_t a1 = static_cast<uint32_t>(start + r1), a2 = a1 + r2;
+      if (!cur_.Push(a1) || !cur_.Push(a2)) return kBadData;
+      a0 = a2;
+    }
+  }
+  if (a0 != int64_t{width_}) return kBadData;
+  cur_.Terminate();
+  return kOk;
+}
+
+int G4Decoder::DecodeRows(uint8_t* rows, uint32_t count, uint32_t* decoded) {
+  const uint64_t lineBytes = (uint64_t{width_} + 7) / 8;
+  uint32_t done = 0;
+  int result = kOk;
+  while (done < count && !ended_) {
+    int r = DecodeRow();
+    if (r == kEndOfData) {
+      ended_ = true;
+      break;
+    }
+    if (r != kOk) {
+      result = r;
+      break;
+    }
+    cur_.ToRow(rows + done * lineBytes);
+    std::swap(ref_, cur_);
+    ++done;
+  }
+  if (decoded) *decoded = done;
+  return result;
+}
+
+}  // namespace flt

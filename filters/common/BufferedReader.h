@@ -1,0 +1,40 @@
+#pragma once
+// Byte-wise reading of a file through an I/O buffer, refilled a block at a time.
+
+#include <cstdint>
+#include <memory>
+
+#include "filters/ccitt/ByteStream.h"
+#include "filters/common/File.h"
+
+namespace flt {
+
+class BufferedReader final : public ByteSource {
+ public:
+  // Throws std::bad_alloc.
+  BufferedReader(File* file, uint32_t bufferSize);
+
+  // The next byte into *byte (skipped when byte is NULL); false when the file has ended or a read failed.
+  bool ReadByte(uint8_t* byte) {
+    if (pos_ == count_ && !Fill()) return false;
+    uint8_t b = data_[pos_++];
+    if (byte) *byte = b;
+    return true;
+  }
+  // Hands the rest of the buffer to a decoder, refilling first when it is empty.
+  size_t Next(const uint8_t** data) override;
+  // Forgets what is buffered, after the file was positioned elsewhere.
+  void Discard() { pos_ = count_ = 0; }
+  uint32_t BufferSize() const { return size_; }
+
+ private:
+  bool Fill();
+
+  File* file_;
+  uint32_t size_;
+  uint32_t count_ = 0;
+  uint32_t pos_ = 0;
+  std::unique_ptr<uint8_t[]> data_;
+};
+
+}  // namespace flt

@@ -1,0 +1,55 @@
+#pragma once
+// Helpers of the filter tests: scratch folders, whole files, outside tools, PNM images, records.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "filters/include/imgfilter.h"
+
+namespace flt::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder, removed with its content.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::filesystem::path& Path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+Bytes ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const Bytes& data);
+
+// Runs a program (looked up on PATH) with its arguments; false, with a test failure that names it,
+// when it is missing or fails. *out receives its standard output.
+bool RunTool(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// An image as red, green, blue bytes per pixel, top row first.
+struct RgbImage {
+  uint32_t width = 0, height = 0;
+  Bytes rgb;
+};
+// P4, P5 or P6 (maxval 255).
+bool ParsePnm(const std::string& data, RgbImage* image);
+std::string MakePnm(const RgbImage& image, bool grey);
+std::string MakePbm(uint32_t width, uint32_t height, const Bytes& packedRows);
+
+// A record for FltGetFileInfo / FltOpenFile.
+FltFileInfo MakeInfo(const std::string& path, int type, uint32_t flags = 0);
+
+// Packed interface rows of an image (1 bit: 1 black; 8 bits: index; 24 bits: blue, green, red) as RGB.
+RgbImage RowsToRgb(const FltFileInfo& info, const Bytes& rows);
+
+// Reads every row of a file through the dispatcher; fails the test on an error.
+Bytes ReadRows(FltFileInfo* info);
+// Writes rows through the dispatcher with one call; returns the close result.
+int WriteRows(FltFileInfo info, const Bytes& rows);
+
+}  // namespace flt::test
