@@ -1,0 +1,128 @@
+#include "filters/jpegcodec/JpegDct.h"
+
+namespace jpeg {
+
+namespace {
+
+constexpr int32_t kFix0_298 = 2446;
+constexpr int32_t kFix0_390 = 3196;
+constexpr int32_t kFix0_541 = 4433;
+constexpr int32_t kFix0_765 = 6270;
+constexpr int32_t kFix0_899 = 7373;
+constexpr int32_t kFix1_175 = 9633;
+constexpr int32_t kFix1_501 = 12299;
+constexpr int32_t kFix1_847 = 15137;
+constexpr int32_t kFix1_961 = 16069;
+constexpr int32_t kFix2_053 = 16819;
+constexpr int32_t kFix2_562 = 20995;
+constexpr int32_t kFix3_072 = 25172;
+
+// Both descaling shifts of the inverse round to nearest: plain truncation darkens every sample by
+// half a level on average, and colour conversion then carries that to three levels.
+constexpr int32_t kPass1Round = 1 << 10;
+constexpr int32_t kPass2Round = 1 << 17;
+
+// The odd half of both passes, in place: {t4, t5, t6, t7} of the forward pass or {i7, i5, i3, i1}
+// of the inverse one.
+inline void OddPart(int32_t (&a)[4]) {
+  int32_t z1 = a[0] + a[3], z2 = a[1] + a[2], z3 = a[0] + a[2], z4 = a[1] + a[3];
+  int32_t z5 = (z3 + z4) * kFix1_175;
+  int32_t p0 = a[0] * kFix0_298, p1 = a[1] * kFix2_053, p2 = a[2] * kFix3_072, p3 = a[3] * kFix1_501;
+  z1 *= -kFix0_899;
+  z2 *= -kFix2_562;
+  z3 = z3 * -kFix1_961 + z5;
+  z4 = z4 * -kFix0_390 + z5;
+  a[0] = p0 + z1 + z3;
+  a[1] = p1 + z2 + z4;
+  a[2] = p2 + z2 + z3;
+  a[3] = p3 + z1 + z4;
+}
+
+// One forward pass over 8 values `step` apart. The first pass keeps two extra bits of precision.
+template <int kDcScale, int kShift, bool kFirst>
+inline void ForwardPass(int32_t* d, int step) {
+  int32_t t0 = d[0] + d[7 * step], t7 = d[0] - d[7 * step];
+  int32_t t1 = d[step] + d[6 * step], t6 = d[step] - d[6 * step];
+  int32_t t2 = d[2 * step] + d[5 * step], t5 = d[2 * step] - d[5 * step];
+  int32_t t3 = d[3 * step] + d[4 * step], t4 = d[3 * step] - d[4 * step];
+
+  int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+  if constexpr (kFirst) {
+    d[0] = (t10 + t11) * kDcScale;
+    d[4 * step] = (t10 - t11) * kDcScale;
+  } else {
+    d[0] = (t10 + t11) >> kDcScale;
+    d[4 * step] = (t10 - t11) >> kDcScale;
+  }
+  int32_t z1 = (t12 + t13) * kFix0_541;
+  d[2 * step] = (z1 + t13 * kFix0_765) >> kShift;
+  d[6 * step] = (z1 - t12 * kFix1_847) >> kShift;
+
+  int32_t odd[4] = {t4, t5, t6, t7};
+  OddPart(odd);
+  d[7 * step] = odd[0] >> kShift;
+  d[5 * step] = odd[1] >> kShift;
+  d[3 * step] = odd[2] >> kShift;
+  d[step] = odd[3] >> kShift;
+}
+
+// One inverse pass over 8 inputs `step` apart; outputs go to o[0..7] un-shifted.
+inline void InversePass(const int32_t* in, int step, int32_t* o) {
+  int32_t i0 = in[0], i1 = in[step], i2 = in[2 * step], i3 = in[3 * step];
+  int32_t i4 = in[4 * step], i5 = in[5 * step], i6 = in[6 * step], i7 = in[7 * step];
+
+  int32_t z1 = (i2 + i6) * kFix0_541;
+  int32_t t2 = z1 - i6 * kFix1_847;
+  int32_t t3 = z1 + i2 * kFix0_765;
+  int32_t t0 = (i0 + i4) * 8192;
+  int32_t t1 = (i0 - i4) * 8192;
+  int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+
+  int32_t a[4] = {i7, i5, i3, i1};
+  OddPart(a);
+  int32_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+
+  o[0] = t10 + a3;
+  o[7] = t10 - a3;
+  o[1] = t11 + a2;
+  o[6] = t11 - a2;
+  o[2] = t12 + a1;
+  o[5] = t12 - a1;
+  o[3] = t13 + a0;
+  o[4] = t13 - a0;
+}
+
+}  // namespace
+
+void ForwardDct(int32_t* block) {
+  for (int row = 0; row < 8; ++row) ForwardPass<4, 11, true>(block + 8 * row, 1);
+  for (int col = 0; col < 8; ++col) ForwardPass<2, 15, false>(block + col, 8);
+}
+
+void InverseDct(const int32_t* coefficients, const uint8_t* rangeLimit, uint8_t* out, ptrdiff_t stride) {
+  int32_t work[64];
+  for (int col = 0; col < 8; ++col) {
+    const int32_t* c = coefficients + col;
+    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
+      int32_t dc = c[0] * 4;
+      for (int row = 0; row < 8; ++row) work[8 * row + col] = dc;
+      continue;
+    }
+    int32_t o[8];
+    InversePass(c, 8, o);
+    for (int row = 0; row < 8; ++row) work[8 * row + col] = (o[row] + kPass1Round) >> 11;
+  }
+  for (int row = 0; row < 8; ++row, out += stride) {
+    const int32_t* w = work + 8 * row;
+    if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+      uint8_t v = rangeLimit[DcOnlySample(w[0])];
+      for (int x = 0; x < 8; ++x) out[x] = v;
+      continue;
+    }
+    int32_t o[8];
+    InversePass(w, 1, o);
+    for (int x = 0; x < 8; ++x) out[x] = rangeLimit[((o[x] + kPass2Round) >> 18) & 1023];
+  }
+}
+
+}  // namespace jpeg
