@@ -12,7 +12,6 @@ namespace jpeg {
 namespace {
 
 enum ColourTable { kCrR, kCbB, kCrG, kCbG };
-constexpr int kMaxSegment = 65535;
 
 // --- Segment bodies -------------------------------------------------------------------------
 
