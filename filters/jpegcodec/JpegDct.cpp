@@ -1,5 +1,7 @@
 #include "filters/jpegcodec/JpegDct.h"
 
+#include <cstring>
+
 namespace jpeg {
 
 namespace {
@@ -66,30 +68,29 @@ inline void ForwardPass(int32_t* d, int step) {
   d[step] = odd[3] >> kShift;
 }
 
-// One inverse pass over 8 inputs `step` apart; outputs go to o[0..7] un-shifted.
-inline void InversePass(const int32_t* in, int step, int32_t* o) {
-  int32_t i0 = in[0], i1 = in[step], i2 = in[2 * step], i3 = in[3 * step];
-  int32_t i4 = in[4 * step], i5 = in[5 * step], i6 = in[6 * step], i7 = in[7 * step];
-
-  int32_t z1 = (i2 + i6) * kFix0_541;
-  int32_t t2 = z1 - i6 * kFix1_847;
-  int32_t t3 = z1 + i2 * kFix0_765;
-  int32_t t0 = (i0 + i4) * 8192;
-  int32_t t1 = (i0 - i4) * 8192;
-  int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-
-  int32_t a[4] = {i7, i5, i3, i1};
-  OddPart(a);
-  int32_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-
-  o[0] = t10 + a3;
-  o[7] = t10 - a3;
-  o[1] = t11 + a2;
-  o[6] = t11 - a2;
-  o[2] = t12 + a1;
-  o[5] = t12 - a1;
-  o[3] = t13 + a0;
-  o[4] = t13 - a0;
+// Eight 1-D inverse transforms side by side: lane c of in[k] is input k of transform c. Written
+// lane-wise so that the compiler can keep each step in one vector register.
+inline void InversePass8(const int32_t (&in)[8][8], int32_t (&out)[8][8], int32_t round, int shift) {
+  for (int c = 0; c < 8; ++c) {
+    int32_t i0 = in[0][c], i1 = in[1][c], i2 = in[2][c], i3 = in[3][c];
+    int32_t i4 = in[4][c], i5 = in[5][c], i6 = in[6][c], i7 = in[7][c];
+    int32_t z1 = (i2 + i6) * kFix0_541;
+    int32_t t2 = z1 - i6 * kFix1_847;
+    int32_t t3 = z1 + i2 * kFix0_765;
+    int32_t t0 = (i0 + i4) * 8192 + round;
+    int32_t t1 = (i0 - i4) * 8192 + round;
+    int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+    int32_t a[4] = {i7, i5, i3, i1};
+    OddPart(a);
+    out[0][c] = (t10 + a[3]) >> shift;
+    out[7][c] = (t10 - a[3]) >> shift;
+    out[1][c] = (t11 + a[2]) >> shift;
+    out[6][c] = (t11 - a[2]) >> shift;
+    out[2][c] = (t12 + a[1]) >> shift;
+    out[5][c] = (t12 - a[1]) >> shift;
+    out[3][c] = (t13 + a[0]) >> shift;
+    out[4][c] = (t13 - a[0]) >> shift;
+  }
 }
 
 }  // namespace
@@ -99,30 +100,18 @@ void ForwardDct(int32_t* block) {
   for (int col = 0; col < 8; ++col) ForwardPass<2, 15, false>(block + col, 8);
 }
 
+// The rounding terms ride on the DC input (t0 and t1 feed every output), as adding them to every
+// output would; the shortcuts of blocks with zero AC inputs are not needed when eight columns go at once.
+__attribute__((target_clones("avx2", "default")))
 void InverseDct(const int32_t* coefficients, const uint8_t* rangeLimit, uint8_t* out, ptrdiff_t stride) {
-  int32_t work[64];
-  for (int col = 0; col < 8; ++col) {
-    const int32_t* c = coefficients + col;
-    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
-      int32_t dc = c[0] * 4;
-      for (int row = 0; row < 8; ++row) work[8 * row + col] = dc;
-      continue;
-    }
-    int32_t o[8];
-    InversePass(c, 8, o);
-    for (int row = 0; row < 8; ++row) work[8 * row + col] = (o[row] + kPass1Round) >> 11;
-  }
-  for (int row = 0; row < 8; ++row, out += stride) {
-    const int32_t* w = work + 8 * row;
-    if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-      uint8_t v = rangeLimit[DcOnlySample(w[0])];
-      for (int x = 0; x < 8; ++x) out[x] = v;
-      continue;
-    }
-    int32_t o[8];
-    InversePass(w, 1, o);
-    for (int x = 0; x < 8; ++x) out[x] = rangeLimit[((o[x] + kPass2Round) >> 18) & 1023];
-  }
+  int32_t in[8][8], work[8][8], columns[8][8], samples[8][8];
+  std::memcpy(in, coefficients, sizeof(in));
+  InversePass8(in, work, kPass1Round, 11);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) columns[c][r] = work[r][c];
+  InversePass8(columns, samples, kPass2Round, 18);
+  for (int r = 0; r < 8; ++r, out += stride)
+    for (int c = 0; c < 8; ++c) out[c] = rangeLimit[samples[c][r] & 1023];
 }
 
 }  // namespace jpeg

@@ -143,6 +143,16 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
 // --- Bit reader -----------------------------------------------------------------------------
 
 inline void FillBits(JpegDecoder& d) {
+  if (d.markerSeen) return;
+  const uint8_t* at;
+  if (d.input.Available(at) >= 8) {
+    // Whole bytes up to the first 0xFF: most fills end here.
+    int room = (64 - d.bitCount) / 8, i = 0;
+    for (; i < room && at[i] != 0xFF; ++i) d.bitBuffer = (d.bitBuffer << 8) | at[i];
+    d.bitCount += 8 * i;
+    d.input.Advance(i);
+    if (i == room) return;
+  }
   while (d.bitCount <= 56 && !d.markerSeen) {
     int b = d.input.ReadByte();
     if (b < 0) return;
@@ -229,9 +239,19 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
   alignas(16) int32_t block[64] = {};
   block[0] = Dequantise(d.predictor[k], q[0]);
   bool acSeen = false;
+  constexpr int kLook = JpegHuffTable::kLookaheadBits;
   for (int p = 1; p < 64;) {
-    int symbol = DecodeSymbol(d, ac);
-    if (symbol < 0) return FLT_ERR_DATA;
+    // 32 bits cover the longest code and its value bits, so most values need no further fill.
+    if (d.bitCount < 32) FillBits(d);
+    int symbol;
+    uint16_t entry = d.bitCount >= kLook ? ac.lookahead[PeekBits(d, kLook)] : 0;
+    if (entry != 0) {
+      d.bitCount -= entry >> 8;
+      symbol = entry & 0xFF;
+    } else {
+      symbol = SlowDecode(d, ac, d.bitCount >= kLook ? kLook + 1 : 1);
+      if (symbol < 0) return FLT_ERR_DATA;
+    }
     int r = symbol >> 4, size = symbol & 15;
     if (size == 0) {
       if (r != 15) break;
@@ -260,26 +280,10 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
 int DecodeMcu(JpegDecoder& d, uint32_t m) {
   for (int k = 0; k < d.components; ++k) {
     int h = d.blockH[k], v = d.blockV[k];
-    int fx = d.hMax / h, fy = d.vMax / v;
     for (int i = 0; i < v; ++i) {
       for (int j = 0; j < h; ++j) {
-        uint32_t x0 = 8 * d.hMax * m + 8 * fx * j;
-        int y0 = 8 * fy * i;
-        if (fx == 1 && fy == 1) {
-          if (int rc = DecodeBlock(d, k, d.rows[k][y0] + x0, d.planeWidth)) return rc;
-          continue;
-        }
-        uint8_t samples[64];
-        if (int rc = DecodeBlock(d, k, samples, 8)) return rc;
-        for (int dy = 0; dy < 8 * fy; ++dy) {
-          uint8_t* dst = d.rows[k][y0 + dy] + x0;
-          const uint8_t* src = samples + 8 * (dy / fy);
-          if (fx == 1) {
-            std::memcpy(dst, src, 8);
-          } else {
-            for (int dx = 0; dx < 16; ++dx) dst[dx] = src[dx >> 1];
-          }
-        }
+        uint32_t x0 = 8 * (h * m + j);
+        if (int rc = DecodeBlock(d, k, d.rows[k][8 * i] + x0, d.planeWidth[k])) return rc;
       }
     }
   }
@@ -318,6 +322,40 @@ int DecodeStrip(JpegDecoder& d) {
   }
   d.rowsLeft = 8 * d.vMax;
   return 0;
+}
+
+// Y, Cb, Cr samples to blue, green, red; chroma sample x >> kChromaShift serves pixel x.
+inline void ConvertPixel(const int32_t* t, const uint8_t* limit, int32_t luma, int cb, int cr, uint8_t* out) {
+  out[0] = limit[luma + t[kCbB * 256 + cb]];
+  out[1] = limit[luma + ((t[kCbG * 256 + cb] + t[kCrG * 256 + cr]) >> 16)];
+  out[2] = limit[luma + t[kCrR * 256 + cr]];
+}
+
+// Full-resolution luminance, chroma halved horizontally: each chroma pair's terms serve two pixels.
+void ConvertRowHalfChroma(const JpegDecoder& d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* row) {
+  const int32_t* t = d.colourTables.data();
+  const uint8_t* limit = d.rangeLimit.data() + 256;
+  uint32_t x = 0;
+  for (; x + 1 < d.width; x += 2, row += 6) {
+    int b = cb[x >> 1], r = cr[x >> 1];
+    int32_t blue = t[kCbB * 256 + b], red = t[kCrR * 256 + r];
+    int32_t green = (t[kCbG * 256 + b] + t[kCrG * 256 + r]) >> 16;
+    int32_t y0 = y[x], y1 = y[x + 1];
+    row[0] = limit[y0 + blue];
+    row[1] = limit[y0 + green];
+    row[2] = limit[y0 + red];
+    row[3] = limit[y1 + blue];
+    row[4] = limit[y1 + green];
+    row[5] = limit[y1 + red];
+  }
+  if (x < d.width) ConvertPixel(t, limit, y[x], cb[x >> 1], cr[x >> 1], row);
+}
+
+void ConvertRowAnyShift(const JpegDecoder& d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* row) {
+  const int32_t* t = d.colourTables.data();
+  const uint8_t* limit = d.rangeLimit.data() + 256;
+  for (uint32_t x = 0; x < d.width; ++x, row += 3)
+    ConvertPixel(t, limit, y[x >> d.shiftX[0]], cb[x >> d.shiftX[1]], cr[x >> d.shiftX[2]], row);
 }
 
 void FillTables(JpegDecoder& d) {
@@ -619,10 +657,15 @@ int JpegSetupDecoder(JpegDecoder& d) {
   if (d.components == 1) d.hMax = d.vMax = 1;
   d.mcusPerStrip = ((d.width + 7) / 8 + d.hMax - 1) / d.hMax;
   d.lineBytes = (uint64_t{d.components == 3 ? 24u : 8u} * d.width + 7) / 8;
-  d.planeWidth = d.hMax * d.mcusPerStrip * 8;
-  size_t planeRows = 8 * static_cast<size_t>(d.vMax);
+  size_t stripBytes = 0;
+  for (int k = 0; k < d.components; ++k) {
+    d.planeWidth[k] = 8 * d.blockH[k] * d.mcusPerStrip;
+    d.shiftX[k] = d.blockH[k] < d.hMax ? 1 : 0;
+    d.shiftY[k] = d.blockV[k] < d.vMax ? 1 : 0;
+    stripBytes += size_t{d.planeWidth[k]} * 8 * d.blockV[k];
+  }
   try {
-    d.strip.assign(size_t{d.planeWidth} * planeRows * d.components, 0);
+    d.strip.assign(stripBytes, 0);
     d.colourTables.assign(4 * 256, 0);
     d.rangeLimit.assign(1408, 0);
   } catch (const std::bad_alloc&) {
@@ -631,7 +674,7 @@ int JpegSetupDecoder(JpegDecoder& d) {
   }
   uint8_t* p = d.strip.data();
   for (int k = 0; k < d.components; ++k)
-    for (size_t r = 0; r < planeRows; ++r, p += d.planeWidth) d.rows[k][r] = p;
+    for (int r = 0; r < 8 * d.blockV[k]; ++r, p += d.planeWidth[k]) d.rows[k][r] = p;
   FillTables(d);
   d.rowsLeft = 0;
   d.ready = true;
@@ -649,16 +692,13 @@ int JpegDecodeRow(JpegDecoder& d, uint8_t* row) {
     std::memcpy(row, d.rows[0][r], d.width);
     return 0;
   }
-  const uint8_t* y = d.rows[0][r];
-  const uint8_t* cb = d.rows[1][r];
-  const uint8_t* cr = d.rows[2][r];
-  const int32_t* t = d.colourTables.data();
-  const uint8_t* limit = d.rangeLimit.data() + 256;
-  for (uint32_t x = 0; x < d.width; ++x, row += 3) {
-    int32_t luma = y[x];
-    row[0] = limit[luma + t[kCbB * 256 + cb[x]]];
-    row[1] = limit[luma + ((t[kCbG * 256 + cb[x]] + t[kCrG * 256 + cr[x]]) >> 16)];
-    row[2] = limit[luma + t[kCrR * 256 + cr[x]]];
+  const uint8_t* y = d.rows[0][r >> d.shiftY[0]];
+  const uint8_t* cb = d.rows[1][r >> d.shiftY[1]];
+  const uint8_t* cr = d.rows[2][r >> d.shiftY[2]];
+  if (d.shiftX[0] == 0 && d.shiftX[1] == 1 && d.shiftX[2] == 1) {
+    ConvertRowHalfChroma(d, y, cb, cr, row);
+  } else {
+    ConvertRowAnyShift(d, y, cb, cr, row);
   }
   return 0;
 }

@@ -79,7 +79,10 @@ struct JpegDecoder {
   int16_t predictor[3]{};
   bool ready = false;
   int blockH[3]{}, blockV[3]{};  // sampling used for decoding (1 x 1 for a single component)
-  uint32_t planeWidth = 0;
+  // Each component's strip rows at its own resolution: 8 x V rows of 8 x H x MCUs samples.
+  // Output rows replicate a subsampled component by reading sample x >> shiftX of row r >> shiftY.
+  uint32_t planeWidth[3]{};
+  int shiftX[3]{}, shiftY[3]{};
   std::vector<uint8_t> strip;
   uint8_t* rows[3][16]{};
   std::vector<int32_t> colourTables;  // Cr-R, Cb-B, Cr-G, Cb-G, 256 entries each

@@ -28,6 +28,12 @@ class JpegInput {
   bool Seek(uint64_t offset);
   bool Skip(uint64_t n) { return Seek(Tell() + n); }
   uint64_t Tell() const { return base_ + (pos_ - kKeep); }
+  // The bytes buffered after the read position, for readers that take several at once.
+  size_t Available(const uint8_t*& at) const {
+    at = buffer_.data() + pos_;
+    return end_ - pos_;
+  }
+  void Advance(size_t n) { pos_ += n; }
   // Steps back over the last two bytes read (a 0xFF and a marker code).
   void PutBackTwo() { pos_ -= 2; }
 
