@@ -1,6 +1,5 @@
 #include "filters/jpegcodec/JpegDct.h"
 
-#include <cstring>
 
 namespace jpeg {
 
@@ -70,10 +69,10 @@ inline void ForwardPass(int32_t* d, int step) {
 
 // Eight 1-D inverse transforms side by side: lane c of in[k] is input k of transform c. Written
 // lane-wise so that the compiler can keep each step in one vector register.
-inline void InversePass8(const int32_t (&in)[8][8], int32_t (&out)[8][8], int32_t round, int shift) {
+inline void InversePass8(const int32_t* in, int32_t (&out)[8][8], int32_t round, int shift) {
   for (int c = 0; c < 8; ++c) {
-    int32_t i0 = in[0][c], i1 = in[1][c], i2 = in[2][c], i3 = in[3][c];
-    int32_t i4 = in[4][c], i5 = in[5][c], i6 = in[6][c], i7 = in[7][c];
+    int32_t i0 = in[c], i1 = in[8 + c], i2 = in[16 + c], i3 = in[24 + c];
+    int32_t i4 = in[32 + c], i5 = in[40 + c], i6 = in[48 + c], i7 = in[56 + c];
     int32_t z1 = (i2 + i6) * kFix0_541;
     int32_t t2 = z1 - i6 * kFix1_847;
     int32_t t3 = z1 + i2 * kFix0_765;
@@ -104,12 +103,11 @@ void ForwardDct(int32_t* block) {
 // output would; the shortcuts of blocks with zero AC inputs are not needed when eight columns go at once.
 __attribute__((target_clones("avx2", "default")))
 void InverseDct(const int32_t* coefficients, const uint8_t* rangeLimit, uint8_t* out, ptrdiff_t stride) {
-  int32_t in[8][8], work[8][8], columns[8][8], samples[8][8];
-  std::memcpy(in, coefficients, sizeof(in));
-  InversePass8(in, work, kPass1Round, 11);
+  int32_t work[8][8], columns[8][8], samples[8][8];
+  InversePass8(coefficients, work, kPass1Round, 11);
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) columns[c][r] = work[r][c];
-  InversePass8(columns, samples, kPass2Round, 18);
+  InversePass8(&columns[0][0], samples, kPass2Round, 18);
   for (int r = 0; r < 8; ++r, out += stride)
     for (int c = 0; c < 8; ++c) out[c] = rangeLimit[samples[c][r] & 1023];
 }

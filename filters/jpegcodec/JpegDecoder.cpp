@@ -146,12 +146,24 @@ inline void FillBits(JpegDecoder& d) {
   if (d.markerSeen) return;
   const uint8_t* at;
   if (d.input.Available(at) >= 8) {
-    // Whole bytes up to the first 0xFF: most fills end here.
-    int room = (64 - d.bitCount) / 8, i = 0;
-    for (; i < room && at[i] != 0xFF; ++i) d.bitBuffer = (d.bitBuffer << 8) | at[i];
-    d.bitCount += 8 * i;
-    d.input.Advance(i);
-    if (i == room) return;
+    // Eight bytes at once, taken up to the first that may be 0xFF (the test can flag a byte before
+    // a real 0xFF too; the byte loop below then sorts it out): most fills end here.
+    uint64_t v;
+    std::memcpy(&v, at, 8);
+    v = __builtin_bswap64(v);
+    uint64_t inverse = ~v;
+    uint64_t maybeFF = (inverse - 0x0101010101010101ull) & v & 0x8080808080808080ull;
+    int clean = maybeFF == 0 ? 8 : __builtin_clzll(maybeFF) / 8;
+    int room = (64 - d.bitCount) / 8;
+    int take = std::min(clean, room);
+    if (take == 8) {
+      d.bitBuffer = v;
+    } else if (take > 0) {
+      d.bitBuffer = (d.bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
+    }
+    d.bitCount += 8 * take;
+    d.input.Advance(take);
+    if (take == room) return;
   }
   while (d.bitCount <= 56 && !d.markerSeen) {
     int b = d.input.ReadByte();
@@ -213,7 +225,8 @@ inline bool ReceiveValue(JpegDecoder& d, int s, int32_t& value) {
   if (d.bitCount < s) return false;
   int32_t v = static_cast<int32_t>(PeekBits(d, s));
   d.bitCount -= s;
-  value = v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+  // T.81 EXTEND without a branch: a clear top bit means a negative value.
+  value = v + (((v >> (s - 1)) - 1) & (1 - (1 << s)));
   return true;
 }
 
@@ -236,9 +249,15 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
   if (!ReceiveValue(d, s, diff)) return FLT_ERR_READ;
   d.predictor[k] = static_cast<int16_t>(d.predictor[k] + diff);
 
-  alignas(16) int32_t block[64] = {};
+  // The block is all zeros between calls: only the coefficients set here are cleared again.
+  int32_t* block = d.coefficients;
+  uint8_t touched[64];
+  int touchedCount = 0;
+  auto fail = [block](int code) {
+    std::memset(block, 0, 64 * sizeof(int32_t));
+    return code;
+  };
   block[0] = Dequantise(d.predictor[k], q[0]);
-  bool acSeen = false;
   constexpr int kLook = JpegHuffTable::kLookaheadBits;
   for (int p = 1; p < 64;) {
     // 32 bits cover the longest code and its value bits, so most values need no further fill.
@@ -250,7 +269,7 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
       symbol = entry & 0xFF;
     } else {
       symbol = SlowDecode(d, ac, d.bitCount >= kLook ? kLook + 1 : 1);
-      if (symbol < 0) return FLT_ERR_DATA;
+      if (symbol < 0) return fail(FLT_ERR_DATA);
     }
     int r = symbol >> 4, size = symbol & 15;
     if (size == 0) {
@@ -259,21 +278,23 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
       continue;
     }
     p += r;
-    if (p > 63) return FLT_ERR_DATA;
+    if (p > 63) return fail(FLT_ERR_DATA);
     int32_t v;
-    if (!ReceiveValue(d, size, v)) return FLT_ERR_READ;
+    if (!ReceiveValue(d, size, v)) return fail(FLT_ERR_READ);
     int natural = kZigzag[p];
     block[natural] = Dequantise(v, q[natural]);
-    acSeen = true;
+    touched[touchedCount++] = static_cast<uint8_t>(natural);
     ++p;
   }
   const uint8_t* limit = d.rangeLimit.data() + 384;
-  if (!acSeen) {
+  if (touchedCount == 0) {
     uint8_t v = limit[DcOnlySample(block[0] * 4)];
     for (int y = 0; y < 8; ++y) std::memset(out + y * stride, v, 8);
-    return 0;
+  } else {
+    InverseDct(block, limit, out, stride);
+    for (int i = 0; i < touchedCount; ++i) block[touched[i]] = 0;
   }
-  InverseDct(block, limit, out, stride);
+  block[0] = 0;
   return 0;
 }
 

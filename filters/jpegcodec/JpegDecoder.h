@@ -77,6 +77,7 @@ struct JpegDecoder {
   uint32_t mcuCounter = 0;
   int rowsLeft = 0;
   int16_t predictor[3]{};
+  alignas(32) int32_t coefficients[64]{};  // zero between blocks
   bool ready = false;
   int blockH[3]{}, blockV[3]{};  // sampling used for decoding (1 x 1 for a single component)
   // Each component's strip rows at its own resolution: 8 x V rows of 8 x H x MCUs samples.
