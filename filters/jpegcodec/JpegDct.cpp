@@ -40,31 +40,32 @@ inline void OddPart(int32_t (&a)[4]) {
 }
 
 // One forward pass over 8 values `step` apart. The first pass keeps two extra bits of precision.
-template <int kDcScale, int kShift, bool kFirst>
-inline void ForwardPass(int32_t* d, int step) {
-  int32_t t0 = d[0] + d[7 * step], t7 = d[0] - d[7 * step];
-  int32_t t1 = d[step] + d[6 * step], t6 = d[step] - d[6 * step];
-  int32_t t2 = d[2 * step] + d[5 * step], t5 = d[2 * step] - d[5 * step];
-  int32_t t3 = d[3 * step] + d[4 * step], t4 = d[3 * step] - d[4 * step];
+// Eight 1-D forward transforms side by side: lane c of in[8k + c] is input k of transform c.
+// The first pass keeps two extra bits of precision (outputs 0 and 4 scaled up by 4, the others
+// descaled by 11); the second removes them (2 and 15).
+template <bool kFirst>
+inline void ForwardPass8(const int32_t* in, int32_t (&out)[8][8]) {
+  constexpr int kShift = kFirst ? 11 : 15;
+  for (int c = 0; c < 8; ++c) {
+    int32_t d0 = in[c], d1 = in[8 + c], d2 = in[16 + c], d3 = in[24 + c];
+    int32_t d4 = in[32 + c], d5 = in[40 + c], d6 = in[48 + c], d7 = in[56 + c];
+    int32_t t0 = d0 + d7, t7 = d0 - d7, t1 = d1 + d6, t6 = d1 - d6;
+    int32_t t2 = d2 + d5, t5 = d2 - d5, t3 = d3 + d4, t4 = d3 - d4;
 
-  int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-  if constexpr (kFirst) {
-    d[0] = (t10 + t11) * kDcScale;
-    d[4 * step] = (t10 - t11) * kDcScale;
-  } else {
-    d[0] = (t10 + t11) >> kDcScale;
-    d[4 * step] = (t10 - t11) >> kDcScale;
+    int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+    out[0][c] = kFirst ? (t10 + t11) * 4 : (t10 + t11) >> 2;
+    out[4][c] = kFirst ? (t10 - t11) * 4 : (t10 - t11) >> 2;
+    int32_t z1 = (t12 + t13) * kFix0_541;
+    out[2][c] = (z1 + t13 * kFix0_765) >> kShift;
+    out[6][c] = (z1 - t12 * kFix1_847) >> kShift;
+
+    int32_t odd[4] = {t4, t5, t6, t7};
+    OddPart(odd);
+    out[7][c] = odd[0] >> kShift;
+    out[5][c] = odd[1] >> kShift;
+    out[3][c] = odd[2] >> kShift;
+    out[1][c] = odd[3] >> kShift;
   }
-  int32_t z1 = (t12 + t13) * kFix0_541;
-  d[2 * step] = (z1 + t13 * kFix0_765) >> kShift;
-  d[6 * step] = (z1 - t12 * kFix1_847) >> kShift;
-
-  int32_t odd[4] = {t4, t5, t6, t7};
-  OddPart(odd);
-  d[7 * step] = odd[0] >> kShift;
-  d[5 * step] = odd[1] >> kShift;
-  d[3 * step] = odd[2] >> kShift;
-  d[step] = odd[3] >> kShift;
 }
 
 // Eight 1-D inverse transforms side by side: lane c of in[k] is input k of transform c. Written
@@ -94,9 +95,16 @@ inline void InversePass8(const int32_t* in, int32_t (&out)[8][8], int32_t round,
 
 }  // namespace
 
-void ForwardDct(int32_t* block) {
-  for (int row = 0; row < 8; ++row) ForwardPass<4, 11, true>(block + 8 * row, 1);
-  for (int col = 0; col < 8; ++col) ForwardPass<2, 15, false>(block + col, 8);
+__attribute__((target_clones("avx2", "default")))
+void ForwardDct(const int32_t* columns, int32_t* out) {
+  // Pass one transforms the rows (lane r of input k is sample (r, k)); pass two the columns.
+  int32_t rows[8][8], transposed[8][8], result[8][8];
+  ForwardPass8<true>(columns, rows);
+  for (int k = 0; k < 8; ++k)
+    for (int r = 0; r < 8; ++r) transposed[r][k] = rows[k][r];
+  ForwardPass8<false>(&transposed[0][0], result);
+  for (int v = 0; v < 8; ++v)
+    for (int u = 0; u < 8; ++u) out[8 * v + u] = result[v][u];
 }
 
 // The rounding terms ride on the DC input (t0 and t1 feed every output), as adding them to every

@@ -6,8 +6,9 @@
 
 namespace jpeg {
 
-// In place, on level-shifted samples in natural order; the result is 8 times the DCT.
-void ForwardDct(int32_t* block);
+// Level-shifted samples in column-major order (columns[8c + r] is row r, column c) to 8 times
+// their DCT, in natural order.
+void ForwardDct(const int32_t* columns, int32_t* out);
 
 // Dequantised coefficients in natural order to samples. `rangeLimit` points at entry 384 of the
 // range-limit table; rows of the result are `stride` bytes apart. The coefficients must lie

@@ -69,6 +69,17 @@ bool WriteOut(JpegEncoder& enc, size_t n) {
 
 // Moves complete bytes from the accumulator into the buffer, a 0x00 after every 0xFF.
 inline void EmitBytes(JpegEncoder& enc) {
+  if (enc.bitCountHeld >= 32) {
+    uint32_t word = static_cast<uint32_t>(enc.bitAccumulator >> (enc.bitCountHeld - 32));
+    uint32_t inverse = ~word;
+    if (((inverse - 0x01010101u) & word & 0x80808080u) == 0) {
+      // No 0xFF among the four bytes: store them at once.
+      uint32_t bigEndian = __builtin_bswap32(word);
+      std::memcpy(&enc.out[enc.outPos], &bigEndian, 4);
+      enc.outPos += 4;
+      enc.bitCountHeld -= 32;
+    }
+  }
   while (enc.bitCountHeld >= 8) {
     enc.bitCountHeld -= 8;
     uint8_t byte = static_cast<uint8_t>(enc.bitAccumulator >> enc.bitCountHeld);
@@ -84,14 +95,19 @@ inline int MakeRoom(JpegEncoder& enc) {
   return 0;
 }
 
-inline int PutBits(JpegEncoder& enc, uint32_t value, int size) {
+// Up to 31 bits; the accumulator then holds at most 62.
+inline int PutBitsUnchecked(JpegEncoder& enc, uint32_t value, int size) {
   if (size == 0) return 0;
-  if (size > 16) return FLT_ERR_PARAM;
   enc.bitAccumulator = (enc.bitAccumulator << size) | (value & ((1u << size) - 1));
   enc.bitCountHeld += size;
   if (enc.bitCountHeld < 32) return 0;
   EmitBytes(enc);
   return MakeRoom(enc);
+}
+
+inline int PutBits(JpegEncoder& enc, uint32_t value, int size) {
+  if (size > 16) return FLT_ERR_PARAM;
+  return PutBitsUnchecked(enc, value, size);
 }
 
 // After a strip: every complete byte goes to the sink; the bits of a partial byte stay.
@@ -104,48 +120,54 @@ int FlushCompleteBytes(JpegEncoder& enc) {
 
 // --- Blocks ---------------------------------------------------------------------------------
 
-inline int16_t Quantise(int32_t c, uint32_t divisor, uint64_t reciprocal) {
-  uint32_t magnitude = static_cast<uint32_t>(c < 0 ? -c : c) + divisor / 2;
-  int32_t q = static_cast<int32_t>((magnitude * reciprocal) >> 32);
-  return static_cast<int16_t>(c < 0 ? -q : q);
-}
-
 // The low `size` bits that follow a category code: the value, or value - 1 when negative.
 inline uint32_t ValueBits(int32_t v) { return static_cast<uint32_t>(v < 0 ? v - 1 : v); }
 
-int CodeBlock(JpegEncoder& enc, const int16_t* q, int component) {
+// A Huffman code followed by the `size` value bits of its coefficient, in one call.
+inline int PutCoded(JpegEncoder& enc, const HuffmanCodes& codes, int symbol, int32_t value, int size) {
+  if (codes.length[symbol] > 16) return FLT_ERR_PARAM;
+  uint32_t bits = (uint32_t{codes.code[symbol]} << size) | (ValueBits(value) & ((1u << size) - 1));
+  return PutBitsUnchecked(enc, bits, codes.length[symbol] + size);
+}
+
+// zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
+int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
 
-  int32_t diff = q[0] - enc.predictor[component];
-  enc.predictor[component] = q[0];
+  int32_t diff = zz[0] - enc.predictor[component];
+  enc.predictor[component] = zz[0];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
-  if (int rc = PutBits(enc, dc.code[category], dc.length[category])) return rc;
-  if (int rc = PutBits(enc, ValueBits(diff), category)) return rc;
+  if (int rc = PutCoded(enc, dc, category, diff, category)) return rc;
 
-  int run = 0;
-  for (int k = 1; k < 64; ++k) {
-    int32_t v = q[kZigzag[k]];
-    if (v == 0) {
-      ++run;
-      if (k == 63) {
-        if (int rc = PutBits(enc, ac.code[0x00], ac.length[0x00])) return rc;
-      }
-      continue;
-    }
+  int last = 0;
+  for (; nonZero != 0; nonZero &= nonZero - 1) {
+    int k = __builtin_ctzll(nonZero);
+    int run = k - last - 1;
+    last = k;
     for (; run > 15; run -= 16) {
       if (int rc = PutBits(enc, ac.code[0xF0], ac.length[0xF0])) return rc;
     }
+    int32_t v = zz[k];
     int size = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
     if (size > 10) return FLT_ERR_PARAM;
-    int symbol = (run << 4) | size;
-    if (int rc = PutBits(enc, ac.code[symbol], ac.length[symbol])) return rc;
-    if (int rc = PutBits(enc, ValueBits(v), size)) return rc;
-    run = 0;
+    if (int rc = PutCoded(enc, ac, (run << 4) | size, v, size)) return rc;
   }
+  // End of block only when the last coefficient of the sequence is zero.
+  if (last != 63) return PutBits(enc, ac.code[0x00], ac.length[0x00]);
   return 0;
+}
+
+__attribute__((target_clones("avx2", "default")))
+void Quantise(const int32_t* coefficients, const uint32_t* divisors, const uint64_t* reciprocals, int16_t* q) {
+  for (int i = 0; i < 64; ++i) {
+    int32_t c = coefficients[i];
+    uint32_t magnitude = static_cast<uint32_t>(c < 0 ? -c : c) + divisors[i] / 2;
+    int32_t v = static_cast<int32_t>((magnitude * reciprocals[i]) >> 32);
+    q[i] = static_cast<int16_t>(c < 0 ? -v : v);
+  }
 }
 
 // The 8 x 8 samples at (x, y) of a plane of `planeWidth` columns, transformed, quantised and
@@ -153,19 +175,25 @@ int CodeBlock(JpegEncoder& enc, const int16_t* q, int component) {
 int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, int rowsFilled, uint32_t x, int y,
                    int component) {
   int table = component == 0 ? 0 : 1;
-  int16_t q[64];
+  int16_t zz[64];
   if (x >= planeWidth || y >= rowsFilled) {
-    std::memset(q, 0, sizeof(q));
-    return CodeBlock(enc, q, component);
+    std::memset(zz, 0, sizeof(zz));
+    return CodeBlock(enc, zz, 0, component);
   }
-  int32_t block[64];
+  int32_t columns[64], coefficients[64];
   for (int r = 0; r < 8; ++r) {
     const uint8_t* src = rows[y + r] + x;
-    for (int c = 0; c < 8; ++c) block[8 * r + c] = static_cast<int32_t>(src[c]) - 128;
+    for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int32_t>(src[c]) - 128;
   }
-  ForwardDct(block);
-  for (int i = 0; i < 64; ++i) q[i] = Quantise(block[i], enc.divisors[table][i], enc.reciprocals[table][i]);
-  return CodeBlock(enc, q, component);
+  ForwardDct(columns, coefficients);
+  int16_t q[64];
+  Quantise(coefficients, enc.divisors[table].data(), enc.reciprocals[table].data(), q);
+  uint64_t nonZero = 0;
+  for (int k = 0; k < 64; ++k) {
+    zz[k] = q[kZigzag[k]];
+    nonZero |= uint64_t{zz[k] != 0} << k;
+  }
+  return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, component);
 }
 
 int CodeStrip(JpegEncoder& enc) {
