@@ -33,17 +33,41 @@ bool IsGreyPalette(const FltFileInfo& info) {
   return true;
 }
 
+// 16-bit fixed point; chroma carries 128 + 0.5 (minus one unit) in its offset.
+constexpr int32_t kYR = 19595, kYG = 38470, kYB = 7471, kYOffset = 32768;
+constexpr int32_t kCbR = -11059, kCbG = -21709, kCbB = 32768;
+constexpr int32_t kCrR = 32768, kCrG = -27439, kCrB = -5329;
+constexpr int32_t kChromaOffset = 8421375;
+
 void FillColourTables(JpegEncoder& enc) {
   int32_t* t = enc.colourTables.data();
   for (int32_t i = 0; i < 256; ++i) {
-    t[kRY * 256 + i] = 19595 * i;
-    t[kGY * 256 + i] = 38470 * i;
-    t[kBY * 256 + i] = 7471 * i + 32768;
-    t[kRCb * 256 + i] = -11059 * i;
-    t[kGCb * 256 + i] = -21709 * i;
-    t[kBCbRCr * 256 + i] = 32768 * i + 8421375;
-    t[kGCr * 256 + i] = -27439 * i;
-    t[kBCr * 256 + i] = -5329 * i;
+    t[kRY * 256 + i] = kYR * i;
+    t[kGY * 256 + i] = kYG * i;
+    t[kBY * 256 + i] = kYB * i + kYOffset;
+    t[kRCb * 256 + i] = kCbR * i;
+    t[kGCb * 256 + i] = kCbG * i;
+    t[kBCbRCr * 256 + i] = kCbB * i + kChromaOffset;
+    t[kGCr * 256 + i] = kCrG * i;
+    t[kBCr * 256 + i] = kCrB * i;
+  }
+  static_assert(kCbB == kCrR, "blue-to-Cb and red-to-Cr share one table");
+}
+
+// The tables' sums computed directly for blue-green-red rows, where the compiler can vectorise them.
+__attribute__((target_clones("avx2", "default")))
+void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
+  for (uint32_t x = 0; x < count; ++x, bgr += 3)
+    y[x] = static_cast<uint8_t>((kYR * bgr[2] + kYG * bgr[1] + kYB * bgr[0] + kYOffset) >> 16);
+}
+
+// Chroma of every second pixel, starting with the first.
+__attribute__((target_clones("avx2", "default")))
+void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  for (uint32_t i = 0; i < count; ++i, bgr += 6) {
+    int32_t b = bgr[0], g = bgr[1], r = bgr[2];
+    cb[i] = static_cast<uint8_t>((kCbR * r + kCbG * g + kCbB * b + kChromaOffset) >> 16);
+    cr[i] = static_cast<uint8_t>((kCrR * r + kCrG * g + kCrB * b + kChromaOffset) >> 16);
   }
 }
 
@@ -54,7 +78,6 @@ void ScaleQuantTable(const std::array<uint8_t, 64>& base, int scale, JpegEncoder
     enc.quant[table][i] = static_cast<uint8_t>(v);
     uint32_t d = 8 * static_cast<uint32_t>(v);
     enc.divisors[table][i] = d;
-    enc.reciprocals[table][i] = (uint64_t{1} << 32) / d + 1;
   }
 }
 
@@ -160,12 +183,14 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
   return 0;
 }
 
+// q = (|c| + d / 2) / d with the sign of c. |c| + d / 2 stays below 2^14 and the quotient below
+// 2^11, so the correctly rounded single-precision quotient truncates to the exact integer one.
 __attribute__((target_clones("avx2", "default")))
-void Quantise(const int32_t* coefficients, const uint32_t* divisors, const uint64_t* reciprocals, int16_t* q) {
+void Quantise(const int32_t* coefficients, const uint32_t* divisors, int16_t* q) {
   for (int i = 0; i < 64; ++i) {
     int32_t c = coefficients[i];
-    uint32_t magnitude = static_cast<uint32_t>(c < 0 ? -c : c) + divisors[i] / 2;
-    int32_t v = static_cast<int32_t>((magnitude * reciprocals[i]) >> 32);
+    int32_t magnitude = (c < 0 ? -c : c) + static_cast<int32_t>(divisors[i] / 2);
+    int32_t v = static_cast<int32_t>(static_cast<float>(magnitude) / static_cast<float>(divisors[i]));
     q[i] = static_cast<int16_t>(c < 0 ? -v : v);
   }
 }
@@ -187,7 +212,7 @@ int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, 
   }
   ForwardDct(columns, coefficients);
   int16_t q[64];
-  Quantise(coefficients, enc.divisors[table].data(), enc.reciprocals[table].data(), q);
+  Quantise(coefficients, enc.divisors[table].data(), q);
   uint64_t nonZero = 0;
   for (int k = 0; k < 64; ++k) {
     zz[k] = q[kZigzag[k]];
@@ -229,25 +254,37 @@ inline Rgb PixelAt(const JpegEncoder& enc, const uint8_t* row, uint32_t x) {
   return {p.red, p.green, p.blue};
 }
 
-void TakeRow(JpegEncoder& enc, const uint8_t* row) {
+// Luminance of columns [from, to) and the chroma of the even ones among them, through the tables.
+void TakeColumnsThroughTables(JpegEncoder& enc, const uint8_t* row, uint32_t from, uint32_t to, bool chroma) {
   const int32_t* t = enc.colourTables.data();
   int s = enc.rowsInStrip;
   uint8_t* y = enc.lumaRows[s];
-  for (uint32_t x = 0; x < enc.width; ++x) {
+  for (uint32_t x = from; x < to; ++x) {
     Rgb c = PixelAt(enc, row, x);
-    y[x] = static_cast<uint8_t>((t[kRY * 256 + c.r] + t[kGY * 256 + c.g] + t[kBY * 256 + c.b]) >> 16);
+    if (x < enc.width)
+      y[x] = static_cast<uint8_t>((t[kRY * 256 + c.r] + t[kGY * 256 + c.g] + t[kBY * 256 + c.b]) >> 16);
+    if (!chroma || x % 2 != 0) continue;
+    enc.cbRows[s / 2][x / 2] =
+        static_cast<uint8_t>((t[kRCb * 256 + c.r] + t[kGCb * 256 + c.g] + t[kBCbRCr * 256 + c.b]) >> 16);
+    enc.crRows[s / 2][x / 2] =
+        static_cast<uint8_t>((t[kBCbRCr * 256 + c.r] + t[kGCr * 256 + c.g] + t[kBCr * 256 + c.b]) >> 16);
+  }
+}
+
+void TakeRow(JpegEncoder& enc, const uint8_t* row) {
+  int s = enc.rowsInStrip;
+  uint8_t* y = enc.lumaRows[s];
+  bool chroma = enc.components == 3 && s % 2 == 0;
+  // Padding columns repeat the last pixel.
+  if (enc.bitCount == 24) {
+    LumaFromBgr(row, enc.width, y);
+    uint32_t even = (enc.width + 1) / 2;
+    if (chroma) ChromaFromBgr(row, even, enc.cbRows[s / 2], enc.crRows[s / 2]);
+    if (chroma) TakeColumnsThroughTables(enc, row, 2 * even, enc.paddedWidth, true);
+  } else {
+    TakeColumnsThroughTables(enc, row, 0, enc.paddedWidth, chroma);
   }
   std::memset(y + enc.width, y[enc.width - 1], enc.paddedWidth - enc.width);
-
-  if (enc.components == 3 && s % 2 == 0) {
-    uint8_t* cb = enc.cbRows[s / 2];
-    uint8_t* cr = enc.crRows[s / 2];
-    for (uint32_t x = 0; x < enc.paddedWidth; x += 2) {
-      Rgb c = PixelAt(enc, row, x);
-      cb[x / 2] = static_cast<uint8_t>((t[kRCb * 256 + c.r] + t[kGCb * 256 + c.g] + t[kBCbRCr * 256 + c.b]) >> 16);
-      cr[x / 2] = static_cast<uint8_t>((t[kBCbRCr * 256 + c.r] + t[kGCr * 256 + c.g] + t[kBCr * 256 + c.b]) >> 16);
-    }
-  }
   ++enc.rowsInStrip;
 }
 

@@ -47,7 +47,6 @@ struct JpegEncoder {
   std::vector<int32_t> colourTables;  // 8 x 256: R-Y, G-Y, B-Y, R-Cb, G-Cb, B-Cb = R-Cr, G-Cr, B-Cr
   std::array<uint8_t, 64> quant[2]{};         // natural order, as the header carries them
   std::array<uint32_t, 64> divisors[2]{};     // 8 x the table value
-  std::array<uint64_t, 64> reciprocals[2]{};  // exact division by the divisor for 17-bit values
   int16_t predictor[3]{};
   HuffmanCodes dcCodes[2], acCodes[2];
   std::vector<uint8_t> out;
