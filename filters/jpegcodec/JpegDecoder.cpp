@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegTables.h"
 
@@ -12,6 +16,8 @@ namespace jpeg {
 namespace {
 
 enum ColourTable { kCrR, kCbB, kCrG, kCbG };
+// 16-bit fixed point factors of the colour tables.
+constexpr int32_t kCrToRed = 91881, kCbToBlue = 116130, kCrToGreen = -46802, kCbToGreen = -22554;
 
 // --- Segment bodies -------------------------------------------------------------------------
 
@@ -230,9 +236,10 @@ inline bool ReceiveValue(JpegDecoder& d, int s, int32_t& value) {
   return true;
 }
 
+// |v| < 2^15 and q < 2^16: the product fits 32 bits.
 inline int32_t Dequantise(int32_t v, uint32_t q) {
-  int64_t c = int64_t{v} * q;
-  return static_cast<int32_t>(std::clamp<int64_t>(c, -kMaxDequantised, kMaxDequantised));
+  int32_t c = v * static_cast<int32_t>(q);
+  return std::min(std::max(c, -kMaxDequantised), kMaxDequantised);
 }
 
 // --- Blocks and strips ----------------------------------------------------------------------
@@ -352,24 +359,80 @@ inline void ConvertPixel(const int32_t* t, const uint8_t* limit, int32_t luma, i
   out[2] = limit[luma + t[kCrR * 256 + cr]];
 }
 
-// Full-resolution luminance, chroma halved horizontally: each chroma pair's terms serve two pixels.
-void ConvertRowHalfChroma(const JpegDecoder& d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* row) {
-  const int32_t* t = d.colourTables.data();
-  const uint8_t* limit = d.rangeLimit.data() + 256;
-  uint32_t x = 0;
-  for (; x + 1 < d.width; x += 2, row += 6) {
-    int b = cb[x >> 1], r = cr[x >> 1];
-    int32_t blue = t[kCbB * 256 + b], red = t[kCrR * 256 + r];
-    int32_t green = (t[kCbG * 256 + b] + t[kCrG * 256 + r]) >> 16;
-    int32_t y0 = y[x], y1 = y[x + 1];
-    row[0] = limit[y0 + blue];
-    row[1] = limit[y0 + green];
-    row[2] = limit[y0 + red];
-    row[3] = limit[y1 + blue];
-    row[4] = limit[y1 + green];
-    row[5] = limit[y1 + red];
+// Blue, green and red of pixels [from, width): luminance plus the chroma terms of pixel x / 2.
+void AddTermsScalar(uint32_t from, uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green,
+                    const int32_t* red, uint8_t* row) {
+  row += 3 * size_t{from};
+  for (uint32_t x = from; x < width; ++x, row += 3) {
+    int32_t luma = y[x];
+    row[0] = static_cast<uint8_t>(std::clamp(luma + blue[x >> 1], 0, 255));
+    row[1] = static_cast<uint8_t>(std::clamp(luma + green[x >> 1], 0, 255));
+    row[2] = static_cast<uint8_t>(std::clamp(luma + red[x >> 1], 0, 255));
   }
-  if (x < d.width) ConvertPixel(t, limit, y[x], cb[x >> 1], cr[x >> 1], row);
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time; the saturating pack is the clamp to 0-255. Returns the pixels done.
+__attribute__((target("ssse3")))
+uint32_t AddTermsSsse3(uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
+                       uint8_t* row) {
+  // Byte p of an interleaved 48-byte group holds channel p % 3 of pixel p / 3.
+  alignas(16) static const auto kMasks = [] {
+    std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};  // [output vector][channel][byte]
+    for (int p = 0; p < 48; ++p)
+      for (int c = 0; c < 3; ++c) m[p / 16][c][p % 16] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
+    return m;
+  }();
+  const __m128i zero = _mm_setzero_si128();
+  auto terms = [](const int32_t* t, uint32_t pair, __m128i& low, __m128i& high) {
+    __m128i packed = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pair)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pair + 4)));
+    low = _mm_unpacklo_epi16(packed, packed);
+    high = _mm_unpackhi_epi16(packed, packed);
+  };
+  uint32_t x = 0;
+  for (; x + 16 <= width; x += 16, row += 48) {
+    __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+    __m128i lumaLow = _mm_unpacklo_epi8(luma, zero), lumaHigh = _mm_unpackhi_epi8(luma, zero);
+    __m128i channel[3];
+    const int32_t* planes[3] = {blue, green, red};
+    for (int c = 0; c < 3; ++c) {
+      __m128i low, high;
+      terms(planes[c], x / 2, low, high);
+      channel[c] = _mm_packus_epi16(_mm_add_epi16(lumaLow, low), _mm_add_epi16(lumaHigh, high));
+    }
+    for (int v = 0; v < 3; ++v) {
+      __m128i out = zero;
+      for (int c = 0; c < 3; ++c)
+        out = _mm_or_si128(out, _mm_shuffle_epi8(channel[c], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                                 kMasks[v][c].data()))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16 * v), out);
+    }
+  }
+  return x;
+}
+#endif
+
+// Full-resolution luminance, chroma halved horizontally: each chroma pair's terms serve two pixels.
+// The terms are the colour tables' values, computed in a plain loop that the compiler vectorises.
+void ConvertRowHalfChroma(uint32_t width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t* terms,
+                          uint8_t* row) {
+  uint32_t pairs = (width + 1) / 2;
+  int32_t* blue = terms;
+  int32_t* green = terms + pairs;
+  int32_t* red = terms + 2 * pairs;
+  for (uint32_t i = 0; i < pairs; ++i) {
+    int32_t b = cb[i] - 128, r = cr[i] - 128;
+    blue[i] = (kCbToBlue * b + 32768) >> 16;
+    red[i] = (kCrToRed * r + 32768) >> 16;
+    green[i] = (kCbToGreen * b + 32768 + kCrToGreen * r) >> 16;
+  }
+  uint32_t done = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) done = AddTermsSsse3(width, y, blue, green, red, row);
+#endif
+  AddTermsScalar(done, width, y, blue, green, red, row);
 }
 
 void ConvertRowAnyShift(const JpegDecoder& d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* row) {
@@ -383,10 +446,10 @@ void FillTables(JpegDecoder& d) {
   int32_t* t = d.colourTables.data();
   for (int32_t i = 0; i < 256; ++i) {
     int32_t x = i - 128;
-    t[kCrR * 256 + i] = (91881 * x + 32768) >> 16;
-    t[kCbB * 256 + i] = (116130 * x + 32768) >> 16;
-    t[kCrG * 256 + i] = -46802 * x;
-    t[kCbG * 256 + i] = -22554 * x + 32768;
+    t[kCrR * 256 + i] = (kCrToRed * x + 32768) >> 16;
+    t[kCbB * 256 + i] = (kCbToBlue * x + 32768) >> 16;
+    t[kCrG * 256 + i] = kCrToGreen * x;
+    t[kCbG * 256 + i] = kCbToGreen * x + 32768;
   }
   uint8_t* r = d.rangeLimit.data();
   std::memset(r, 0, 256);
@@ -689,6 +752,7 @@ int JpegSetupDecoder(JpegDecoder& d) {
     d.strip.assign(stripBytes, 0);
     d.colourTables.assign(4 * 256, 0);
     d.rangeLimit.assign(1408, 0);
+    d.rowTerms.assign(3 * (size_t{d.width} + 1), 0);
   } catch (const std::bad_alloc&) {
     JpegFreeDecoder(d);
     return FLT_ERR_MEMORY;
@@ -717,7 +781,7 @@ int JpegDecodeRow(JpegDecoder& d, uint8_t* row) {
   const uint8_t* cb = d.rows[1][r >> d.shiftY[1]];
   const uint8_t* cr = d.rows[2][r >> d.shiftY[2]];
   if (d.shiftX[0] == 0 && d.shiftX[1] == 1 && d.shiftX[2] == 1) {
-    ConvertRowHalfChroma(d, y, cb, cr, row);
+    ConvertRowHalfChroma(d.width, y, cb, cr, d.rowTerms.data(), row);
   } else {
     ConvertRowAnyShift(d, y, cb, cr, row);
   }
@@ -729,6 +793,7 @@ void JpegFreeDecoder(JpegDecoder& d) {
   d.input.Release();
   d.strip = {};
   d.colourTables = {};
+  d.rowTerms = {};
   for (auto& component : d.rows) std::fill(std::begin(component), std::end(component), nullptr);
   for (auto& t : d.dcTables) t = JpegHuffTable{};
   for (auto& t : d.acTables) t = JpegHuffTable{};
