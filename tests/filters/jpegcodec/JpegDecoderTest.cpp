@@ -69,6 +69,7 @@ TEST(JpegDecoder, ReadsPeerStreamsAsThePeerDoes) {
       {45, 31, false, {"-sample", "1x1"}},
       {45, 31, false, {"-sample", "2x1"}},
       {45, 31, true, {"-grayscale"}},
+      {29, 21, true, {"-grayscale", "-sample", "2x2"}},  // one component: one block per MCU whatever its factors
       {64, 48, false, {"-sample", "2x2", "-restart", "1"}},
       {33, 17, false, {"-sample", "2x2", "-restart", "3B"}},
       {29, 40, true, {"-restart", "1"}},
@@ -245,6 +246,37 @@ Bytes ExifSegment(bool bigEndian, bool withResolution) {
   seg[2] = static_cast<uint8_t>((seg.size() - 2) >> 8);
   seg[3] = static_cast<uint8_t>(seg.size() - 2);
   return seg;
+}
+
+TEST(JpegDecoder, RefusesBadExif) {
+  const Bytes grey = OurGreyFile();
+  Bytes mixedOrder = ExifSegment(false, true);
+  mixedOrder[11] = 'M';
+  Bytes farDirectory = ExifSegment(false, true);
+  farDirectory[14] = 0x40;  // first directory 64 bytes on, past the segment
+  Bytes farRational = ExifSegment(false, true);
+  farRational[28] = 0x90;  // XResolution's rational past the segment
+  for (const Bytes* exif : {&mixedOrder, &farDirectory, &farRational}) {
+    Decoded d = Decode(Splice(grey, 20, 0, *exif));
+    EXPECT_FALSE(d.header);
+    EXPECT_EQ(d.error, FLT_ERR_HEADER);
+  }
+}
+
+// What a reader of strips does (old-style JPEG in TIFF): the entropy-coded data started afresh.
+TEST(JpegDecoder, RestartAtTheScanDataDecodesAgain) {
+  const Bytes file = OurColourFile();
+  JpegDecoder dec;
+  JpegMemorySource source(file.data(), file.size());
+  FltFileInfo info{};
+  ASSERT_TRUE(JpegReadHeader(&info, dec, source));
+  ASSERT_EQ(JpegSetupDecoder(dec), 0);
+  Bytes first(dec.lineBytes * 16), again(dec.lineBytes * 16);
+  for (int y = 0; y < 16; ++y) ASSERT_EQ(JpegDecodeRow(dec, &first[y * dec.lineBytes]), 0);
+  ASSERT_TRUE(JpegRestartAt(dec, kHeaderSizeColour));
+  for (int y = 0; y < 16; ++y) ASSERT_EQ(JpegDecodeRow(dec, &again[y * dec.lineBytes]), 0);
+  EXPECT_EQ(first, again);
+  JpegFreeDecoder(dec);
 }
 
 TEST(JpegDecoder, ResolutionFromJfifOrExif) {
