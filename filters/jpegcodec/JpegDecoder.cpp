@@ -142,6 +142,14 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
     code <<= 1;
   }
   t.maxCode[17] = 0xFFFFF;
+  for (uint32_t bits = 0; bits < (1u << kLook); ++bits) {
+    uint16_t entry = t.lookahead[bits];
+    int length = entry >> 8, run = (entry >> 4) & 15, size = entry & 15;
+    if (entry == 0 || size == 0 || length + size > kLook) continue;
+    int32_t v = static_cast<int32_t>((bits >> (kLook - length - size)) & ((1u << size) - 1));
+    if (v < (1 << (size - 1))) v -= (1 << size) - 1;
+    t.acValue[bits] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | (run << 4) | (length + size);
+  }
   t.defined = true;
   return true;
 }
@@ -269,6 +277,19 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
   for (int p = 1; p < 64;) {
     // 32 bits cover the longest code and its value bits, so most values need no further fill.
     if (d.bitCount < 32) FillBits(d);
+    if (d.bitCount >= kLook) {
+      int32_t fast = ac.acValue[PeekBits(d, kLook)];
+      if (fast != 0) {
+        d.bitCount -= fast & 15;
+        p += (fast >> 4) & 15;
+        if (p > 63) return fail(FLT_ERR_DATA);
+        int natural = kZigzag[p];
+        block[natural] = Dequantise(fast >> 16, q[natural]);
+        touched[touchedCount++] = static_cast<uint8_t>(natural);
+        ++p;
+        continue;
+      }
+    }
     int symbol;
     uint16_t entry = d.bitCount >= kLook ? ac.lookahead[PeekBits(d, kLook)] : 0;
     if (entry != 0) {
