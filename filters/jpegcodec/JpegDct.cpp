@@ -110,14 +110,17 @@ void ForwardDct(const int32_t* columns, int32_t* out) {
 // The rounding terms ride on the DC input (t0 and t1 feed every output), as adding them to every
 // output would; the shortcuts of blocks with zero AC inputs are not needed when eight columns go at once.
 __attribute__((target_clones("avx2", "default")))
-void InverseDct(const int32_t* coefficients, const uint8_t* rangeLimit, uint8_t* out, ptrdiff_t stride) {
+void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
   int32_t work[8][8], columns[8][8], samples[8][8];
   InversePass8(coefficients, work, kPass1Round, 11);
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) columns[c][r] = work[r][c];
   InversePass8(&columns[0][0], samples, kPass2Round, 18);
+  uint8_t bytes[8][8];
+  for (int c = 0; c < 8; ++c)
+    for (int r = 0; r < 8; ++r) bytes[c][r] = SampleFromDescaled(samples[c][r]);
   for (int r = 0; r < 8; ++r, out += stride)
-    for (int c = 0; c < 8; ++c) out[c] = rangeLimit[samples[c][r] & 1023];
+    for (int c = 0; c < 8; ++c) out[c] = bytes[c][r];
 }
 
 }  // namespace jpeg

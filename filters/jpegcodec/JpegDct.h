@@ -10,14 +10,21 @@ namespace jpeg {
 // their DCT, in natural order.
 void ForwardDct(const int32_t* columns, int32_t* out);
 
-// Dequantised coefficients in natural order to samples. `rangeLimit` points at entry 384 of the
-// range-limit table; rows of the result are `stride` bytes apart. The coefficients must lie
-// within +-kMaxDequantised.
-void InverseDct(const int32_t* coefficients, const uint8_t* rangeLimit, uint8_t* out, ptrdiff_t stride);
+// A descaled output of the inverse transform as a sample: what a range-limit table of 1024 entries
+// gives at index (s & 1023) (128-255, 255, 0, 0-127 by quarters), i.e. the low ten bits as a
+// signed value, moved up by 128 and clamped to 0-255.
+inline uint8_t SampleFromDescaled(int32_t s) {
+  int32_t wrapped = ((s & 1023) ^ 512) - 512 + 128;
+  return static_cast<uint8_t>(wrapped < 0 ? 0 : wrapped > 255 ? 255 : wrapped);
+}
 
-// The range-limit index of every sample of a block whose only input is the first-pass value `w0`
-// of its DC coefficient (4 x the dequantised DC).
-inline int DcOnlySample(int32_t w0) { return ((w0 + 16) >> 5) & 1023; }
+// Dequantised coefficients in natural order to samples; rows of the result are `stride` bytes
+// apart. The coefficients must lie within +-kMaxDequantised.
+void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
+
+// The sample of every position of a block whose only input is the first-pass value `w0` of its DC
+// coefficient (4 x the dequantised DC).
+inline uint8_t DcOnlySample(int32_t w0) { return SampleFromDescaled((w0 + 16) >> 5); }
 
 // The largest coefficient magnitude for which neither pass of the inverse DCT can leave 32 bits:
 // every 8-bit baseline coefficient, with its quantisation rounding, stays below it.

@@ -314,12 +314,11 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
     touched[touchedCount++] = static_cast<uint8_t>(natural);
     ++p;
   }
-  const uint8_t* limit = d.rangeLimit.data() + 384;
   if (touchedCount == 0) {
-    uint8_t v = limit[DcOnlySample(block[0] * 4)];
+    uint8_t v = DcOnlySample(block[0] * 4);
     for (int y = 0; y < 8; ++y) std::memset(out + y * stride, v, 8);
   } else {
-    InverseDct(block, limit, out, stride);
+    InverseDct(block, out, stride);
     for (int i = 0; i < touchedCount; ++i) block[touched[i]] = 0;
   }
   block[0] = 0;

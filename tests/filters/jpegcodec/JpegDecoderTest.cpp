@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegDecoder.h"
 #include "filters/jpegcodec/JpegEncoder.h"
 #include "tests/filters/jpegcodec/JpegTestUtil.h"
@@ -56,6 +57,17 @@ void ExpectSameAsPeer(const Bytes& file, uint32_t width, uint32_t height) {
   RgbImage peer;
   ASSERT_TRUE(PeerDecode(file, &peer));
   EXPECT_LE(MaxDifference(peer, RowsAsRgb(width, height, ours.info.bitCount, ours.rows)), 2);
+}
+
+// The inverse transform's output mapping is the 1408-byte range-limit table read from entry 384.
+TEST(JpegDecoder, SamplesFollowTheRangeLimitTable) {
+  std::vector<uint8_t> table(256, 0);
+  for (int i = 0; i < 256; ++i) table.push_back(static_cast<uint8_t>(i));
+  table.insert(table.end(), 384, 255);
+  table.insert(table.end(), 384, 0);
+  for (int i = 0; i < 128; ++i) table.push_back(static_cast<uint8_t>(i));
+  ASSERT_EQ(table.size(), 1408u);
+  for (int32_t s = -5000; s <= 5000; ++s) ASSERT_EQ(SampleFromDescaled(s), table[384 + (s & 1023)]) << s;
 }
 
 TEST(JpegDecoder, ReadsPeerStreamsAsThePeerDoes) {
