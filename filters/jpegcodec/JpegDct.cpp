@@ -1,5 +1,7 @@
 #include "filters/jpegcodec/JpegDct.h"
 
+#include "filters/jpegcodec/JpegTarget.h"
+
 
 namespace jpeg {
 
@@ -95,7 +97,7 @@ inline void InversePass8(const int32_t* in, int32_t (&out)[8][8], int32_t round,
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default")))
+JPEG_VECTOR_CLONES
 void ForwardDct(const int32_t* columns, int32_t* out) {
   // Pass one transforms the rows (lane r of input k is sample (r, k)); pass two the columns.
   int32_t rows[8][8], transposed[8][8], result[8][8];
@@ -109,7 +111,7 @@ void ForwardDct(const int32_t* columns, int32_t* out) {
 
 // The rounding terms ride on the DC input (t0 and t1 feed every output), as adding them to every
 // output would; the shortcuts of blocks with zero AC inputs are not needed when eight columns go at once.
-__attribute__((target_clones("avx2", "default")))
+JPEG_VECTOR_CLONES
 void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
   int32_t work[8][8], columns[8][8], samples[8][8];
   InversePass8(coefficients, work, kPass1Round, 11);

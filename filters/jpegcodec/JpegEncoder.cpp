@@ -5,6 +5,7 @@
 #include <new>
 
 #include "filters/jpegcodec/JpegDct.h"
+#include "filters/jpegcodec/JpegTarget.h"
 
 namespace jpeg {
 
@@ -55,14 +56,14 @@ void FillColourTables(JpegEncoder& enc) {
 }
 
 // The tables' sums computed directly for blue-green-red rows, where the compiler can vectorise them.
-__attribute__((target_clones("avx2", "default")))
+JPEG_VECTOR_CLONES
 void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
   for (uint32_t x = 0; x < count; ++x, bgr += 3)
     y[x] = static_cast<uint8_t>((kYR * bgr[2] + kYG * bgr[1] + kYB * bgr[0] + kYOffset) >> 16);
 }
 
 // Chroma of every second pixel, starting with the first.
-__attribute__((target_clones("avx2", "default")))
+JPEG_VECTOR_CLONES
 void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
   for (uint32_t i = 0; i < count; ++i, bgr += 6) {
     int32_t b = bgr[0], g = bgr[1], r = bgr[2];
@@ -185,7 +186,7 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
 
 // q = (|c| + d / 2) / d with the sign of c. |c| + d / 2 stays below 2^14 and the quotient below
 // 2^11, so the correctly rounded single-precision quotient truncates to the exact integer one.
-__attribute__((target_clones("avx2", "default")))
+JPEG_VECTOR_CLONES
 void Quantise(const int32_t* coefficients, const uint32_t* divisors, int16_t* q) {
   for (int i = 0; i < 64; ++i) {
     int32_t c = coefficients[i];
@@ -460,6 +461,11 @@ std::vector<uint8_t> BuildJpegHeader(const JpegEncoder& enc) {
   at += 3;
   h.resize(at);
   return h;
+}
+
+JpegHeaderOffsets JpegHeaderLayout(int components) {
+  if (components == 3) return {{125, 194}, {263, 296}, {329, 512}, 709, 24, 40, 56};
+  return {{125, 125}, {194, 194}, {227, 227}, 418, 24, 40, 56};
 }
 
 bool WriteJpegHeader(JpegEncoder& enc) {

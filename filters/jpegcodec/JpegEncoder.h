@@ -72,6 +72,19 @@ int JpegEncodeRows(JpegEncoder& enc, const uint8_t* rows, unsigned count, unsign
 // The complete header (SOI to SOS), `headerSize` bytes, with the rows coded so far.
 std::vector<uint8_t> BuildJpegHeader(const JpegEncoder& enc);
 
+// Where things lie inside the header, for a container that points into it (TIFF's JPEG tags):
+// the 64 bytes of each quantisation table, the 16 code counts of each Huffman table (tables
+// 0 and 1; with one component only table 0 exists and the second entries repeat the first), the
+// scan header's marker, and the three texts of the comment.
+struct JpegHeaderOffsets {
+  int quantTable[2];
+  int dcTable[2];
+  int acTable[2];
+  int scan;
+  int maker, model, software;
+};
+JpegHeaderOffsets JpegHeaderLayout(int components);
+
 // Writes the header to the sink at its current position; false when the sink refuses it.
 bool WriteJpegHeader(JpegEncoder& enc);
 

@@ -62,6 +62,35 @@ TEST(JpegEncoder, HeaderLayoutGreyAndColour) {
   }
 }
 
+TEST(JpegEncoder, HeaderLayoutPointsAtTablesTextsAndScan) {
+  for (uint16_t bitCount : {8, 24}) {
+    FltFileInfo info = ImageInfo(24, 16, bitCount);
+    std::strcpy(info.maker, "Mk");
+    std::strcpy(info.model, "Md");
+    std::strcpy(info.software, "Sw");
+    JpegEncoder enc;
+    JpegVectorSink sink;
+    ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 60), 0);
+    Bytes h = BuildJpegHeader(enc);
+    JpegHeaderOffsets at = JpegHeaderLayout(enc.components);
+    int tables = enc.components == 3 ? 2 : 1;
+    const HuffmanSpec* dc[2] = {&kDcLuminance, &kDcChrominance};
+    const HuffmanSpec* ac[2] = {&kAcLuminance, &kAcChrominance};
+    for (int t = 0; t < tables; ++t) {
+      for (int k = 0; k < 64; ++k) EXPECT_EQ(h[at.quantTable[t] + k], enc.quant[t][kZigzag[k]]);
+      EXPECT_EQ(std::memcmp(&h[at.dcTable[t]], dc[t]->counts.data(), 16), 0) << t;
+      EXPECT_EQ(std::memcmp(&h[at.acTable[t]], ac[t]->counts.data(), 16), 0) << t;
+      EXPECT_EQ(h[at.dcTable[t] - 1], t);
+      EXPECT_EQ(h[at.acTable[t] - 1], 0x10 + t);
+    }
+    EXPECT_EQ(Word(h, at.scan), 0xFFDA);
+    EXPECT_EQ(at.scan + 6 + 2 * enc.components + 2, enc.headerSize);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&h[at.maker]), "Mk");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&h[at.model]), "Md");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&h[at.software]), "Sw");
+  }
+}
+
 TEST(JpegEncoder, CommentTextsAreCutAt15Characters) {
   FltFileInfo info = ImageInfo(8, 8, 24);
   std::memcpy(info.maker, "0123456789ABCDEFGHIJ", 16);  // no terminator inside the field
