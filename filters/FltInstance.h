@@ -24,6 +24,10 @@ struct FltInstance {
   FltFileInfo info{};
   // Bytes of one row as the format stores it.
   uint64_t lineBytes = 0;
+  // A write instance (FLT_WRITE at open) or a read instance, for its whole life.
+  bool writing = false;
+  // Rows of the page read or written so far.
+  uint64_t rows = 0;
 
   // Written by the dispatcher after the filter's FltOpenFile succeeded.
   void* filterModule = nullptr;

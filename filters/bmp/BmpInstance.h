@@ -14,10 +14,24 @@
 
 namespace flt {
 
-struct BmpInstance : FltInstance {
-  BmpInstance() : FltInstance(kKindBmp) {}
+struct BmpInstance;
+FLTHANDLE BmpOpenRead(FltFileInfo* info);
+FLTHANDLE BmpOpenWrite(FltFileInfo* info);
+int BmpRead(BmpInstance& inst, uint8_t* rows, unsigned count, unsigned* done);
+int BmpWrite(BmpInstance& inst, const uint8_t* rows, unsigned count, unsigned* done);
+int BmpCommit(BmpInstance& inst);
 
-  bool writing = false;
+struct BmpInstance : FltInstance {
+  static constexpr uint32_t kKind = kKindBmp;
+  BmpInstance() : FltInstance(kKind) {}
+
+  static FLTHANDLE OpenRead(FltFileInfo* info) { return BmpOpenRead(info); }
+  static FLTHANDLE OpenWrite(FltFileInfo* info) { return BmpOpenWrite(info); }
+  bool HasFile() const { return writing ? out.IsOpen() : file.IsOpen(); }
+  int Read(uint8_t* rows, unsigned count, unsigned* done) { return BmpRead(*this, rows, count, done); }
+  int Write(const uint8_t* rows, unsigned count, unsigned* done) { return BmpWrite(*this, rows, count, done); }
+  int Commit() { return BmpCommit(*this); }
+
   // Reading: the file holds the rows in the order the caller wants, so they are read in sequence.
   // Writing: FLT_BOTTOM_UP, the rows go straight into the output.
   bool inSequence = false;
@@ -25,7 +39,6 @@ struct BmpInstance : FltInstance {
   bool rle8 = false;
   uint64_t dataOffset = 0;
   uint64_t dataSize = 0;
-  uint64_t rows = 0;       // rows read or written
   uint64_t dataBytes = 0;  // bytes of image data written
   uint32_t paletteEntries = 0;
 
@@ -43,11 +56,5 @@ struct BmpInstance : FltInstance {
 
 // Reads the headers and palette of a bitmap and leaves the file at the image data.
 bool BmpReadHeader(FltFileInfo* info, BmpInstance& inst);
-
-FLTHANDLE BmpOpenRead(FltFileInfo* info);
-FLTHANDLE BmpOpenWrite(FltFileInfo* info);
-int BmpRead(BmpInstance& inst, uint8_t* rows, unsigned count, unsigned* done);
-int BmpWrite(BmpInstance& inst, const uint8_t* rows, unsigned count, unsigned* done);
-int BmpCommit(BmpInstance& inst);
 
 }  // namespace flt

@@ -13,11 +13,6 @@ namespace {
 
 constexpr uint32_t kSequentialBuffer = 65536;
 
-bool Fail(FltFileInfo* info, int code) {
-  info->error = code;
-  return false;
-}
-
 uint64_t Stride(uint32_t width, int bits) { return (uint64_t{width} * bits + 31) / 32 * 4; }
 
 }  // namespace

@@ -16,11 +16,6 @@ namespace {
 
 constexpr uint64_t kFileLimit = UINT32_MAX;  // the headers hold 32-bit sizes
 
-FLTHANDLE Refuse(FltFileInfo* info, int code) {
-  info->error = code;
-  return nullptr;
-}
-
 uint64_t PackedBytes(const FltFileInfo& info) { return (uint64_t{info.bitCount} * info.width + 7) / 8; }
 
 std::filesystem::path RowStoreFolder(const char* path) {

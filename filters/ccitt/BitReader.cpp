@@ -60,6 +60,7 @@ void BitReader::Refill() {
     ++p_;
     buf_ |= static_cast<uint64_t>(b) << (56 - bits_);
     bits_ += 8;
+    if (padded_) padBits_ += 8;
   }
 }
 

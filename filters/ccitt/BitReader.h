@@ -21,17 +21,20 @@ class BitReader {
   // False when fewer bits are left than asked for.
   bool Consume(int n) {
     if (n > bits_) {
-      bits_ = 0;
+      bits_ = padBits_ = 0;
       buf_ = 0;
       return false;
     }
     buf_ <<= n;
     bits_ -= n;
+    if (padBits_ > bits_) padBits_ = bits_;
     return true;
   }
   // Drops the bits up to the next byte boundary of the stream.
   void AlignToByte() { Consume(bits_ & 7); }
   bool Exhausted() const { return exhausted_ && bits_ == 0; }
+  // A code of n bits from here would reach past the end of the data.
+  bool ReachesEnd(int n) const { return padded_ && bits_ - padBits_ < n; }
 
  private:
   void Refill();
@@ -39,6 +42,7 @@ class BitReader {
 
   uint64_t buf_ = 0;
   int bits_ = 0;
+  int padBits_ = 0;  // how many of the last bits_ are the zero padding
   const uint8_t* p_ = nullptr;
   const uint8_t* end_ = nullptr;
   ByteSource* source_ = nullptr;

@@ -29,11 +29,11 @@ int G4Decoder::DecodeRow() {
     if (m.mode == kModeZeros) {
       RunResult eol = GetEol(in_);
       if (eol == RunResult::kEnded) return kFileEnded;
-      if (eol == RunResult::kBad) return in_.Exhausted() ? kFileEnded : kBadData;
+      if (eol == RunResult::kBad) return in_.ReachesEnd(12) ? kFileEnded : kBadData;
       if (a0 < 0 && cur_.Count() == 0) return kEndOfData;
       continue;  // an EOL inside a row carries nothing
     }
-    if (m.mode == kModeInvalid || m.mode == kModeExtension) return kBadData;
+    if (m.mode == kModeInvalid || m.mode == kModeExtension) return in_.ReachesEnd(kModeBits) ? kFileEnded : kBadData;
     if (!in_.Consume(m.len)) return kFileEnded;
 
     if (j > 0) --j;

@@ -22,7 +22,7 @@ RunResult GetRun(BitReader& in, int colour, uint64_t limit, uint32_t* run) {
   for (;;) {
     in.Ensure(bits);
     const RunEntry& e = table[in.Peek(bits)];
-    if (e.kind == kRunInvalid || e.kind == kRunZeros) return in.Exhausted() ? RunResult::kEnded : RunResult::kBad;
+    if (e.kind == kRunInvalid || e.kind == kRunZeros) return in.ReachesEnd(bits) ? RunResult::kEnded : RunResult::kBad;
     if (!in.Consume(e.len)) return RunResult::kEnded;
     total += e.run;
     if (total > limit) return RunResult::kBad;

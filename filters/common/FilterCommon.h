@@ -28,9 +28,9 @@ inline FltFileInfo LoadRecord(const FltFileInfo* caller) {
 }
 
 // What a reader reports before the header fills it. Fields past FLT_INFO_MIN_SIZE are never written:
-// a 1418-byte record ends before them.
+// a 1418-byte record ends before them. `size` becomes 1422 once the reader is done with the
+// caller's record (MarkFullSize), so that nothing copies past the end of a short one.
 inline void ResetForReading(FltFileInfo* info) {
-  info->size = FLT_INFO_SIZE;
   info->dpi = 0;
   info->whiteIsZero = 1;
   info->width = 0;
@@ -43,6 +43,8 @@ inline void ResetForReading(FltFileInfo* info) {
   info->bitCount = 1;
   info->colorCount = 0;
 }
+
+inline void MarkFullSize(FltFileInfo* info) { info->size = FLT_INFO_SIZE; }
 
 // Runs a filter function; memory exhaustion becomes 104 and nothing else escapes.
 template <class F>
@@ -73,7 +75,9 @@ int CommonGetFileInfo(FltFileInfo* info, bool (*readHeader)(FltFileInfo*, Inst&)
     auto inst = std::make_unique<Inst>();
     if (!inst->file.OpenRead(info->path)) return FLT_ERR_OPEN;
     ResetForReading(info);
-    return readHeader(info, *inst) ? FLT_OK : info->error;
+    bool ok = readHeader(info, *inst);
+    MarkFullSize(info);
+    return ok ? FLT_OK : info->error;
   });
   info->error = result;
   return result;
@@ -81,4 +85,86 @@ int CommonGetFileInfo(FltFileInfo* info, bool (*readHeader)(FltFileInfo*, Inst&)
 
 inline int SinglePageNewPage(FLTHANDLE handle, FltFileInfo* next) { return handle && next ? FLT_OK : FLT_ERR_PARAM; }
 
+// A failed open or header: the code goes into the caller's record.
+inline FLTHANDLE Refuse(FltFileInfo* info, int code) {
+  info->error = code;
+  return nullptr;
+}
+inline bool Fail(FltFileInfo* info, int code) {
+  info->error = code;
+  return false;
+}
+
+// The exports of a format filter around its instance type, which provides kKind, OpenRead and
+// OpenWrite (FltFileInfo* -> FLTHANDLE, code in `error` on failure), HasFile(), and the row calls
+// Read, Write and Commit that run once the common checks have passed.
+template <class Inst>
+struct FilterExports {
+  static FLTHANDLE Open(FltFileInfo* info) {
+    if (!info) return nullptr;
+    if (!RecordSizeOk(info) || !PathOk(info)) return Refuse(info, FLT_ERR_PARAM);
+    FLTHANDLE handle = nullptr;
+    const bool writing = info->flags & FLT_WRITE;
+    int r = Guarded([&]() -> int {
+      handle = writing ? Inst::OpenWrite(info) : Inst::OpenRead(info);
+      return handle ? FLT_OK : info->error;
+    });
+    if (!writing) MarkFullSize(info);
+    if (!handle) info->error = r;
+    return handle;
+  }
+
+  static int Read(FLTHANDLE handle, uint8_t* rows, unsigned count, unsigned* done) {
+    Inst* inst = nullptr;
+    if (int r = Begin(handle, rows, done, false, &inst)) return r;
+    if (inst->rows >= inst->info.height) return FLT_ERR_READ;
+    if (count == 0) return FLT_OK;
+    return Guarded([&] { return inst->Read(rows, count, done); });
+  }
+
+  static int Write(FLTHANDLE handle, const uint8_t* rows, unsigned count, unsigned* done) {
+    Inst* inst = nullptr;
+    if (int r = Begin(handle, rows, done, true, &inst)) return r;
+    if (inst->rows >= inst->info.height) return FLT_ERR_WRITE;
+    if (count == 0) return FLT_OK;
+    return Guarded([&] { return inst->Write(rows, count, done); });
+  }
+
+  static int Close(FLTHANDLE handle, int commit) {
+    auto* inst = InstanceOf<Inst>(handle, Inst::kKind);
+    if (!inst) return FLT_ERR_PARAM;
+    std::unique_ptr<Inst> owned(inst);
+    if (!inst->HasFile()) return FLT_ERR_OPEN;
+    // Abandoning a write drops the output with the instance; an old file stays as it was.
+    if (!inst->writing || !commit) return FLT_OK;
+    return Guarded([&] { return inst->Commit(); });
+  }
+
+ private:
+  static int Begin(FLTHANDLE handle, const void* rows, unsigned* done, bool write, Inst** inst) {
+    if (!done) return FLT_ERR_PARAM;
+    *done = 0;
+    *inst = InstanceOf<Inst>(handle, Inst::kKind);
+    if (!*inst) return FLT_ERR_PARAM;
+    if (!(*inst)->HasFile()) return FLT_ERR_OPEN;
+    if ((*inst)->writing != write || !rows) return FLT_ERR_PARAM;
+    return FLT_OK;
+  }
+};
+
 }  // namespace flt
+
+// The six exports of a single-page format filter built on FilterExports.
+#define FLT_DEFINE_FILTER_EXPORTS(Inst, readHeader)                                                   \
+  extern "C" {                                                                                       \
+  FLT_EXPORT int FltGetFileInfo(FltFileInfo* info) { return flt::CommonGetFileInfo<Inst>(info, readHeader); } \
+  FLT_EXPORT FLTHANDLE FltOpenFile(FltFileInfo* info) { return flt::FilterExports<Inst>::Open(info); } \
+  FLT_EXPORT int FltReadFile(FLTHANDLE handle, uint8_t* rows, unsigned count, unsigned* done) {      \
+    return flt::FilterExports<Inst>::Read(handle, rows, count, done);                                 \
+  }                                                                                                  \
+  FLT_EXPORT int FltWriteFile(FLTHANDLE handle, const uint8_t* rows, unsigned count, unsigned* done) { \
+    return flt::FilterExports<Inst>::Write(handle, rows, count, done);                                \
+  }                                                                                                  \
+  FLT_EXPORT int FltNewPage(FLTHANDLE handle, FltFileInfo* next) { return flt::SinglePageNewPage(handle, next); } \
+  FLT_EXPORT int FltCloseFile(FLTHANDLE handle, int commit) { return flt::FilterExports<Inst>::Close(handle, commit); } \
+  }

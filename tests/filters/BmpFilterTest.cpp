@@ -286,20 +286,15 @@ TEST(BmpWriteTest, CommitRecordsTheRowsWrittenAndRefusesRowsBeyondTheHeight) {
   for (uint32_t flags : {0u, unsigned{FLT_BOTTOM_UP}}) {
     FltFileInfo w = WriteInfo(dir.File("h.bmp"), FLT_TYPE_BMP, 24, 5, 10, flags);
     Bytes rows = Pattern(w, 2);
-    FLTHANDLE h = FltOpenFile(&w);
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(w.page, 1);
-    EXPECT_EQ(w.pageCount, 0);
-    unsigned done = 0;
-    EXPECT_EQ(FltWriteFile(h, rows.data(), 5, &done), 0);
-    EXPECT_EQ(FltCloseFile(h, 1), 0);
+    ASSERT_EQ(WritePartial(w, rows, 5), 0);
     FltFileInfo r = MakeInfo(w.path, FLT_TYPE_BMP, flags);
     ASSERT_EQ(FltGetFileInfo(&r), 0);
     EXPECT_EQ(r.height, 5u);
     EXPECT_EQ(ReadRows(&r), Bytes(rows.begin(), rows.begin() + 5 * 15));
 
-    h = FltOpenFile(&w);
+    FLTHANDLE h = FltOpenFile(&w);
     ASSERT_NE(h, nullptr);
+    unsigned done = 0;
     EXPECT_EQ(FltWriteFile(h, rows.data(), 7, &done), 0);
     EXPECT_EQ(FltWriteFile(h, rows.data(), 3, &done), 0);  // starts below the height: all of it
     EXPECT_EQ(done, 3u);

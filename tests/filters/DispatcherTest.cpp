@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(RecordTest, ShortRecordsAreAcceptedAndNeverWrittenPastTheirEnd) {
   info.page = 3;
   ASSERT_EQ(FltGetFileInfo(&info), 0);
   EXPECT_EQ(info.size, FLT_INFO_SIZE);
-  EXPECT_EQ(info.jpegQuality, 0x5EED);
+  EXPECT_EQ(int32_t{info.jpegQuality}, 0x5EED);  // a copy: the packed field is not aligned
   EXPECT_EQ(info.page, 1);
   EXPECT_EQ(info.width, 3u);
 
@@ -40,8 +41,20 @@ TEST(RecordTest, ShortRecordsAreAcceptedAndNeverWrittenPastTheirEnd) {
   FLTHANDLE h = FltOpenFile(&info);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(info.size, FLT_INFO_SIZE);
-  EXPECT_EQ(info.jpegQuality, 0x5EED);
+  EXPECT_EQ(int32_t{info.jpegQuality}, 0x5EED);  // a copy: the packed field is not aligned
   EXPECT_EQ(FltCloseFile(h, 1), 0);
+
+  // A record that really ends at 1418 bytes: nothing may touch the bytes after it.
+  auto raw = std::make_unique<uint8_t[]>(FLT_INFO_MIN_SIZE);
+  std::memcpy(raw.get(), &info, FLT_INFO_MIN_SIZE);
+  auto* shortRecord = reinterpret_cast<FltFileInfo*>(raw.get());
+  shortRecord->size = FLT_INFO_MIN_SIZE;
+  ASSERT_EQ(FltGetFileInfo(shortRecord), 0);
+  shortRecord->size = FLT_INFO_MIN_SIZE;
+  h = FltOpenFile(shortRecord);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(FltCloseFile(h, 1), 0);
+  EXPECT_EQ(shortRecord->size, FLT_INFO_SIZE);
 
   info.size = FLT_INFO_MIN_SIZE - 1;
   info.error = -7;
@@ -71,7 +84,7 @@ TEST(RecordTest, NullArguments) {
   EXPECT_EQ(FltGetFileInfo(nullptr), FLT_ERR_PARAM);
   EXPECT_EQ(FltOpenFile(nullptr), nullptr);
   unsigned done = 5;
-  uint8_t row[16];
+  uint8_t row[64];
   EXPECT_EQ(FltReadFile(nullptr, row, 1, &done), FLT_ERR_PARAM);
   EXPECT_EQ(done, 5u);
   EXPECT_EQ(FltWriteFile(nullptr, row, 1, &done), FLT_ERR_PARAM);

@@ -192,13 +192,19 @@ Bytes ReadRows(FltFileInfo* info) {
   return rows;
 }
 
-int WriteRows(FltFileInfo info, const Bytes& rows) {
+int WriteRows(FltFileInfo info, const Bytes& rows) { return WritePartial(info, rows, info.height); }
+
+int WritePartial(FltFileInfo info, const Bytes& rows, unsigned count) {
+  info.page = 4;
+  info.pageCount = 9;
   FLTHANDLE h = FltOpenFile(&info);
   EXPECT_NE(h, nullptr) << "open for writing " << info.path << ": " << info.error;
   if (!h) return info.error;
+  EXPECT_EQ(info.page, 1);
+  EXPECT_EQ(info.pageCount, 0);
   unsigned done = 0;
-  EXPECT_EQ(FltWriteFile(h, rows.data(), info.height, &done), 0);
-  EXPECT_EQ(done, info.height);
+  EXPECT_EQ(FltWriteFile(h, rows.data(), count, &done), 0);
+  EXPECT_EQ(done, count);
   return FltCloseFile(h, 1);
 }
 

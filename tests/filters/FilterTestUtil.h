@@ -51,5 +51,7 @@ RgbImage RowsToRgb(const FltFileInfo& info, const Bytes& rows);
 Bytes ReadRows(FltFileInfo* info);
 // Writes rows through the dispatcher with one call; returns the close result.
 int WriteRows(FltFileInfo info, const Bytes& rows);
+// Writes the first `count` rows of a page, checks what the open writes back, commits.
+int WritePartial(FltFileInfo info, const Bytes& rows, unsigned count);
 
 }  // namespace flt::test

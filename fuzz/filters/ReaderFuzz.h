@@ -1,0 +1,32 @@
+#pragma once
+// Runs a format filter's reader over fuzz input: header, open in both row orders, every row.
+
+#include <cstring>
+#include <vector>
+
+#include "filters/include/imgfilter.h"
+#include "fuzz/filters/MemoryFile.h"
+
+inline void FuzzReader(const uint8_t* data, size_t size, int type) {
+  MemoryFile file(data, size);
+  if (!file.Ok()) return;
+  for (uint32_t flags : {0u, unsigned{FLT_BOTTOM_UP}}) {
+    FltFileInfo info{};
+    info.size = FLT_INFO_SIZE;
+    info.flags = flags;
+    std::snprintf(info.path, sizeof info.path, "%s", file.Path().c_str());
+    info.type = static_cast<int16_t>(type);
+    info.page = 1;
+    if (FltGetFileInfo(&info) != 0) continue;
+    // Headers may claim any size; read only what a small buffer holds.
+    const uint64_t packed = (uint64_t{info.bitCount} * info.width + 7) / 8;
+    if (packed > (1u << 16) || info.height > (1u << 16)) continue;
+    FLTHANDLE h = FltOpenFile(&info);
+    if (!h) continue;
+    std::vector<uint8_t> rows(packed * 16);
+    unsigned done = 0;
+    while (FltReadFile(h, rows.data(), 16, &done) == 0 && done == 16) {
+    }
+    FltCloseFile(h, 1);
+  }
+}

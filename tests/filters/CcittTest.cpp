@@ -1,0 +1,275 @@
+// The Group 4 and one-dimensional coders: known codes, round trips, damaged streams, and data
+// exchanged with libtiff.
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "filters/ccitt/G4Decoder.h"
+#include "filters/ccitt/G4Encoder.h"
+#include "filters/ccitt/MhDecoder.h"
+#include "filters/ccitt/MhEncoder.h"
+#include "tests/filters/FilterTestUtil.h"
+#include "tests/filters/MiniTiff.h"
+
+namespace flt::test {
+namespace {
+
+class VectorSink final : public ByteSink {
+ public:
+  // Fails the write numbered `failAt` (from 0) and every one after it.
+  explicit VectorSink(int failAt = -1) : failAt_(failAt) {}
+  bool Write(const uint8_t* data, size_t n) override {
+    if (failAt_ >= 0 && writes_++ >= failAt_) return false;
+    bytes.insert(bytes.end(), data, data + n);
+    return true;
+  }
+  Bytes bytes;
+
+ private:
+  int failAt_;
+  int writes_ = 0;
+};
+
+// Rows of a drawing: long runs, thin lines and some noise, with padding bits left dirty.
+Bytes Drawing(uint32_t width, uint32_t height, unsigned seed) {
+  const uint64_t lineBytes = (uint64_t{width} + 7) / 8;
+  Bytes rows(lineBytes * height);
+  std::mt19937 rng(seed);
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = &rows[y * lineBytes];
+    auto set = [&](uint32_t x) { row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8)); };
+    const int kind = y % 7;
+    for (uint32_t x = 0; x < width; ++x) {
+      bool black = kind == 0 ? (x / 37 + y / 5) % 2 == 0       // wide bars
+                   : kind == 1 ? x % 3 == 0                    // dense fine pattern
+                   : kind == 2 ? rng() % 5 == 0                // noise
+                   : kind == 3 ? x == y % width || x + 1 == width  // a diagonal and the last pixel
+                   : kind == 4 ? x < 1 || x > width - 3       // edges
+                               : (x + y) % 97 < 2;
+      if (black) set(x);
+    }
+    if (width % 8) row[lineBytes - 1] |= static_cast<uint8_t>(0xFF >> (width % 8));
+  }
+  return rows;
+}
+
+Bytes EncodeG4(uint32_t width, const Bytes& rows) {
+  G4Encoder enc(width);
+  VectorSink sink;
+  const uint64_t lineBytes = (uint64_t{width} + 7) / 8;
+  for (uint64_t at = 0; at < rows.size(); at += lineBytes) EXPECT_EQ(enc.EncodeRow(&rows[at], sink), 0);
+  EXPECT_EQ(enc.End(sink, false), 0);
+  return sink.bytes;
+}
+
+int DecodeG4(uint32_t width, const Bytes& data, uint32_t height, Bytes* rows, uint32_t* decoded = nullptr) {
+  MemorySource src(data.data(), data.size());
+  G4Decoder dec(width, &src);
+  rows->assign((uint64_t{width} + 7) / 8 * height, 0);
+  return dec.DecodeRows(rows->data(), height, decoded);
+}
+
+TEST(G4Test, KnownCodes) {
+  // An all-white row is one V0, then EOFB: 1 000000000001 000000000001, filled with 0 bits.
+  EXPECT_EQ(EncodeG4(100, Bytes(13, 0)), (Bytes{0x80, 0x08, 0x00, 0x80}));
+  // A black row of 8 under the white row: a1 = 0 and b1 = 8 are too far apart for a vertical mode, so
+  // horizontal mode 001, white 0 (00110101), black 8 (000101), then EOFB.
+  Bytes black = EncodeG4(8, Bytes{0xFF});
+  ASSERT_EQ(black.size(), 6u);
+  EXPECT_EQ(black[0], 0x26);       // 001 00110
+  EXPECT_EQ(black[1], 0xA2);       // 101 00010
+  EXPECT_EQ(black[2] >> 5, 0x04);  // 1, then the first EOL
+}
+
+TEST(G4Test, RoundTripsOfManyWidths) {
+  for (uint32_t width : {1u, 2u, 7u, 8u, 9u, 63u, 64u, 65u, 1728u, 2561u, 5000u}) {
+    Bytes rows = Drawing(width, 40, width);
+    Bytes coded = EncodeG4(width, rows);
+    Bytes back;
+    uint32_t decoded = 0;
+    ASSERT_EQ(DecodeG4(width, coded, 40, &back, &decoded), 0) << width;
+    EXPECT_EQ(decoded, 40u);
+    ClearPadding(rows, width);
+    EXPECT_EQ(back, rows) << width;
+  }
+}
+
+TEST(G4Test, OneEndOfFacsimileBlockAndNothingAfterIt) {
+  Bytes rows = Drawing(300, 10, 1);
+  Bytes coded = EncodeG4(300, rows);
+  MemorySource src(coded.data(), coded.size());
+  G4Decoder dec(300, &src);
+  Bytes back(38 * 11, 0xEE);
+  uint32_t decoded = 0;
+  EXPECT_EQ(dec.DecodeRows(back.data(), 11, &decoded), 0);
+  EXPECT_EQ(decoded, 10u);
+  EXPECT_TRUE(dec.Ended());
+  EXPECT_EQ(back[38 * 10], 0xEE) << "the row after the end is left as it was";
+  // The block is the last thing in the data: two EOL codes and fill bits.
+  const size_t n = coded.size();
+  const uint32_t tail = (uint32_t{coded[n - 4]} << 24) | (coded[n - 3] << 16) | (coded[n - 2] << 8) | coded[n - 1];
+  EXPECT_NE(tail & 0x00FFFFFF, 0u);
+}
+
+TEST(G4Test, APageAbandonedAfterAFailingRowEndsAfterTheLastGoodRow) {
+  Bytes rows = Drawing(500, 8, 2);
+  for (int failAt : {0, 3, 5}) {
+    G4Encoder enc(500);
+    VectorSink sink(failAt);
+    int result = 0, good = 0;
+    for (int y = 0; y < 8 && result == 0; ++y) {
+      result = enc.EncodeRow(&rows[y * 63], sink);
+      if (result == 0) ++good;
+    }
+    EXPECT_EQ(result, 129);
+    VectorSink tail;
+    ASSERT_EQ(enc.End(tail, true), 0);
+    sink.bytes.insert(sink.bytes.end(), tail.bytes.begin(), tail.bytes.end());
+    Bytes back;
+    uint32_t decoded = 0;
+    EXPECT_EQ(DecodeG4(500, sink.bytes, 8, &back, &decoded), 0);
+    EXPECT_EQ(decoded, static_cast<uint32_t>(good));
+    Bytes want(rows.begin(), rows.begin() + good * 63);
+    ClearPadding(want, 500);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + good * 63), want);
+  }
+}
+
+TEST(G4Test, DamagedDataIsReportedNotOverrun) {
+  Bytes rows = Drawing(777, 30, 3);
+  Bytes coded = EncodeG4(777, rows);
+  Bytes back;
+  // Cut short: the data end before the rows do.
+  Bytes cut(coded.begin(), coded.begin() + coded.size() / 2);
+  EXPECT_EQ(DecodeG4(777, cut, 30, &back), 101);
+  // Extension codes and garbage.
+  EXPECT_EQ(DecodeG4(777, Bytes{0x02, 0x00, 0x00}, 1, &back), 106);
+  EXPECT_EQ(DecodeG4(777, Bytes{}, 1, &back), 101);
+  std::mt19937 rng(9);
+  for (int i = 0; i < 200; ++i) {
+    Bytes noise(64);
+    for (auto& b : noise) b = static_cast<uint8_t>(rng());
+    int r = DecodeG4(777, noise, 5, &back);
+    EXPECT_TRUE(r == 0 || r == 101 || r == 106) << r;
+  }
+  // A wider image read as a narrower one runs past the row.
+  EXPECT_EQ(DecodeG4(700, coded, 30, &back), 106);
+}
+
+TEST(G4Test, LibtiffDecodesOurRowsAndWeDecodeTheirs) {
+  ScratchDir dir;
+  const uint32_t width = 1999, height = 61;
+  Bytes rows = Drawing(width, height, 4);
+  ClearPadding(rows, width);
+  WriteAll(dir.File("ours.tif"), MakeTiff(width, height, 4, EncodeG4(width, rows)));
+  Bytes theirs;
+  ASSERT_TRUE(DecodeWithLibtiff(dir.File("ours.tif"), width, height, &theirs));
+  EXPECT_EQ(theirs, rows);
+  ASSERT_TRUE(RunTool({"tiffcp", "-c", "none", "-r", std::to_string(height), dir.File("ours.tif"), dir.File("copy.tif")}));
+  TiffStrip copy;
+  ASSERT_TRUE(ReadTiffStrip(ReadAll(dir.File("copy.tif")), &copy));
+  ASSERT_EQ(copy.compression, 1);
+  ClearPadding(copy.data, width);
+  EXPECT_EQ(copy.data, rows);
+
+  WriteAll(dir.File("plain.tif"), MakeTiff(width, height, 1, rows));
+  ASSERT_TRUE(RunTool({"tiffcp", "-c", "g4", "-r", std::to_string(height), dir.File("plain.tif"), dir.File("g4.tif")}));
+  TiffStrip strip;
+  ASSERT_TRUE(ReadTiffStrip(ReadAll(dir.File("g4.tif")), &strip));
+  ASSERT_EQ(strip.compression, 4);
+  Bytes back;
+  ASSERT_EQ(DecodeG4(width, strip.data, height, &back), 0);
+  EXPECT_EQ(back, rows);
+}
+
+// --- one-dimensional coding ---
+
+Bytes EncodeMh(uint32_t width, const Bytes& rows, EolKind eol) {
+  MhEncoder enc(width);
+  VectorSink sink;
+  const uint64_t lineBytes = (uint64_t{width} + 7) / 8;
+  for (uint64_t at = 0; at < rows.size(); at += lineBytes) EXPECT_EQ(enc.EncodeRow(&rows[at], eol, sink), 0);
+  EXPECT_EQ(enc.End(eol, sink), 0);
+  return sink.bytes;
+}
+
+int DecodeMh(uint32_t width, const Bytes& data, uint32_t height, bool align, bool eol, Bytes* rows) {
+  MemorySource src(data.data(), data.size());
+  MhDecoder dec(width, &src);
+  rows->assign((uint64_t{width} + 7) / 8 * height, 0xEE);
+  return dec.DecodeRows(rows->data(), height, align, eol);
+}
+
+TEST(MhTest, KnownCodes) {
+  // White 100 = make-up 64 (11011) + 36 (00010101), filled to the byte.
+  EXPECT_EQ(EncodeMh(100, Bytes(13, 0), EolKind::kNone), (Bytes{0xD8, 0xA8}));
+  // A row that starts black begins with a white run of 0: 00110101, black 1: 010, white 7: 1111.
+  EXPECT_EQ(EncodeMh(8, Bytes{0x80}, EolKind::kNone), (Bytes{0x35, 0x5E}));
+  // 3000 white: make-up 2560, make-up 384, terminating 56.
+  EXPECT_EQ(EncodeMh(3000, Bytes(375, 0), EolKind::kNone), (Bytes{0x01, 0xF3, 0x75, 0x90}));
+}
+
+TEST(MhTest, RoundTripsWithAndWithoutEol) {
+  for (uint32_t width : {1u, 9u, 64u, 1728u, 3001u}) {
+    Bytes rows = Drawing(width, 20, width + 1);
+    Bytes want = rows;
+    ClearPadding(want, width);
+    Bytes back;
+    EXPECT_EQ(DecodeMh(width, EncodeMh(width, rows, EolKind::kNone), 20, true, false, &back), 0) << width;
+    EXPECT_EQ(back, want) << width;
+    EXPECT_EQ(DecodeMh(width, EncodeMh(width, rows, EolKind::kEol), 20, false, true, &back), 0) << width;
+    EXPECT_EQ(back, want) << width;
+  }
+}
+
+TEST(MhTest, RtcEndsThePageWithWhiteRows) {
+  Bytes rows = Drawing(50, 4, 5);
+  Bytes back;
+  EXPECT_EQ(DecodeMh(50, EncodeMh(50, rows, EolKind::kEol), 7, false, true, &back), 0);
+  Bytes want = rows;
+  ClearPadding(want, 50);
+  want.resize(7 * 7, 0);
+  EXPECT_EQ(back, want);
+}
+
+TEST(MhTest, DamagedData) {
+  Bytes back;
+  EXPECT_EQ(DecodeMh(100, Bytes{0xD8}, 1, true, false, &back), 101);
+  // A white run of 64 + 64 + ... past the width.
+  EXPECT_EQ(DecodeMh(100, Bytes{0xDB, 0x6D, 0xB6}, 1, true, false, &back), 106);
+  // An EOL inside a row.
+  EXPECT_EQ(DecodeMh(100, Bytes{0xD8, 0x00, 0x10}, 1, true, false, &back), 106);
+}
+
+TEST(MhTest, LibtiffAgreesOnOneDimensionalData) {
+  ScratchDir dir;
+  const uint32_t width = 1001, height = 33;
+  Bytes rows = Drawing(width, height, 6);
+  ClearPadding(rows, width);
+  struct Case {
+    int compression;
+    EolKind eol;
+  } cases[] = {{2, EolKind::kNone}, {3, EolKind::kEol}};
+  for (const auto& c : cases) {
+    const std::string path = dir.File("mh" + std::to_string(c.compression) + ".tif");
+    WriteAll(path, MakeTiff(width, height, c.compression, EncodeMh(width, rows, c.eol)));
+    Bytes theirs;
+    ASSERT_TRUE(DecodeWithLibtiff(path, width, height, &theirs)) << c.compression;
+    EXPECT_EQ(theirs, rows) << c.compression;
+  }
+  WriteAll(dir.File("plain.tif"), MakeTiff(width, height, 1, rows));
+  for (const char* options : {"g3:1d", "g3:1d:fill"}) {
+    ASSERT_TRUE(RunTool({"tiffcp", "-c", options, "-r", std::to_string(height), dir.File("plain.tif"),
+                         dir.File("g3.tif")}));
+    TiffStrip strip;
+    ASSERT_TRUE(ReadTiffStrip(ReadAll(dir.File("g3.tif")), &strip));
+    ASSERT_EQ(strip.compression, 3);
+    Bytes back;
+    ASSERT_EQ(DecodeMh(width, strip.data, height, (strip.t4Options & 4) != 0, true, &back), 0) << options;
+    EXPECT_EQ(back, rows) << options;
+  }
+}
+
+}  // namespace
+}  // namespace flt::test
