@@ -41,6 +41,19 @@ function(kelda_add_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# Every symbol of a shared library or plug-in must be found when it is linked, not when a program
+# loads it. Sanitizer builds leave their runtimes to the program, so the check is off there.
+function(kelda_no_undefined target)
+  if(NOT KELDA_SANITIZE AND NOT KELDA_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+if(KELDA_FUZZ)
+  # The fuzz build makes only the fuzz targets and what they link.
+  add_custom_target(fuzzers)
+endif()
+
 # kelda_add_fuzzer(<name> SOURCES ... [LIBS ...]); seeds live in fuzz/corpus/<name>/.
 function(kelda_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
@@ -49,4 +62,5 @@ function(kelda_add_fuzzer name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(fuzzers ${name})
 endfunction()
