@@ -44,7 +44,7 @@ endfunction()
 # Every symbol of a shared library or plug-in must be found when it is linked, not when a program
 # loads it. Sanitizer builds leave their runtimes to the program, so the check is off there.
 function(kelda_no_undefined target)
-  if(NOT KELDA_SANITIZE AND NOT KELDA_FUZZ)
+  if(NOT KELDA_SANITIZE AND NOT KELDA_TSAN AND NOT KELDA_FUZZ)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
