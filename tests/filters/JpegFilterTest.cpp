@@ -244,6 +244,9 @@ TEST(JpegFilterTest, DamagedFilesGiveAClearCode) {
     const int r = FltReadFile(h, rows.data(), 48, &done);
     EXPECT_TRUE(r == FLT_ERR_READ || r == FLT_ERR_DATA) << keep << ": " << r;
     EXPECT_LT(done, 48u) << keep;
+    // Asking again after the fault runs into the end of the data again.
+    const unsigned rest = 48 - done;
+    EXPECT_NE(FltReadFile(h, rows.data(), rest, &done), 0) << keep;
     EXPECT_EQ(FltCloseFile(h, 1), 0);
   }
 }
