@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "platform/Types.h"
+#include "scanner/Capabilities.h"
+#include "scanner/ScanSettings.h"
 #include "scanner/ToolKit.h"
 
 namespace nk {
@@ -53,6 +55,11 @@ class CScanner {
   bool IsScanning() const { return scanning_; }
   bool InDiagnostics() const { return diagnostics_; }
 
+  // Scanning: the block checked and turned into the scan settings (1 accepted, 0 refused).
+  int32_t SetScanParameters(const NKScanParams* block, int32_t mode, int32_t bandLines);
+  const ScanSettings& Settings() const { return settings_; }
+  ScannerCapabilities Capabilities() const;
+
  private:
   bool IdentityMatches(int32_t modelIndex);
   int32_t SearchDevice(int32_t modelIndex, int32_t id, int32_t count);
@@ -69,6 +76,7 @@ class CScanner {
   bool firmwareDownloadStarted_ = false;
   bool scanning_ = false;
   bool diagnostics_ = false;
+  ScanSettings settings_;
 };
 
 }  // namespace nk
