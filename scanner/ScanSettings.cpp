@@ -16,6 +16,15 @@ bool OneOf(int32_t value, std::initializer_list<int32_t> values) {
 
 bool Bit(uint16_t flags, int bit) { return (flags >> bit) & 1; }
 
+bool Within(const SettingRange& range, int32_t value) {
+  return range.Adjustable() && value >= range.minimum && value <= range.maximum;
+}
+
+bool IsPaletteInLibraryIndex(int32_t i) {
+  return InRange(i, 18, 31) || i == 35 || i == 37 || i == 38 || i == 40 || i == 42 || InRange(i, 44, 50) ||
+         i == 52 || InRange(i, 54, 65);
+}
+
 bool IsLeftReferencedIndex(int32_t i) { return OneOf(i, {0, 1, 3, 4, 5, 6, 8, 10, 12}); }
 bool IsOwnFamily(int32_t i) { return !IsPartnerFamilyIndex(i); }
 
@@ -27,7 +36,7 @@ NKScanParams ReadBlock(const NKScanParams* block) {
   return p;
 }
 
-bool CheckWindow(const NKScanParams& p, int32_t index, const ScannerCapabilities& caps, ScanSettings* s) {
+bool CheckWindow(const NKScanParams& p, int32_t index, const ScannerCapability& caps, ScanSettings* s) {
   const int64_t maxWidth = caps.maximumWidth;
   if (IsLeftReferencedIndex(index)) {
     if (p.offsetX > maxWidth) return false;
@@ -51,12 +60,12 @@ void SetAllResolutions(ScanSettings* s, int32_t resolution) {
   s->outputResolution = s->scanResolutionX = s->scanResolutionY = resolution;
 }
 
-bool SetOldestModels(const NKScanParams& p, int32_t mode, const ScannerCapabilities& caps, ScanSettings* s) {
+bool SetOldestModels(const NKScanParams& p, int32_t mode, const ScannerCapability& caps, ScanSettings* s) {
   if (mode > 1) return false;
   if (!OneOf(p.resolution, {100, 200, 400})) return false;
   s->outputResolution = p.resolution;
   s->scanResolutionX = s->scanResolutionY = 400;
-  if (!caps.threshold.Contains(p.threshold)) return false;
+  if (!Within(caps.threshold, p.threshold)) return false;
   s->threshold = p.threshold;
   s->reverseImage = p.reverseImage != 0;
   s->imageClass = kClassBilevel;
@@ -73,7 +82,7 @@ bool PartnerResolutionAllowed(int32_t index, int32_t resolution) {
   return true;
 }
 
-bool SetPartnerModels(const NKScanParams& p, int32_t mode, int32_t index, const ScannerCapabilities& caps,
+bool SetPartnerModels(const NKScanParams& p, int32_t mode, int32_t index, const ScannerCapability& caps,
                       ScanSettings* s) {
   const bool gen2 = index == 6 || index == 8 || index == 12;
   if (mode > (gen2 ? 2 : 1)) return false;
@@ -85,19 +94,19 @@ bool SetPartnerModels(const NKScanParams& p, int32_t mode, int32_t index, const 
   }
   s->dynamicThreshold = p.dynamicThreshold != 0;
   if (s->dynamicThreshold) {
-    if (!caps.variability.Contains(p.variability) || !caps.brightness.Contains(p.brightness)) return false;
+    if (!Within(caps.variability, p.variability) || !Within(caps.brightness, p.brightness)) return false;
     s->variability = p.variability;
     s->brightness = p.brightness;
     s->dynamicOption = p.dynamicOption != 0;
   } else {
-    if (!caps.threshold.Contains(p.threshold)) return false;
+    if (!Within(caps.threshold, p.threshold)) return false;
     s->threshold = p.threshold;
   }
   s->edgeSharpening = p.edgeSharpening != 0;
   s->partnerOption = p.partnerOption != 0;
   s->reverseImage = p.reverseImage != 0;
   if (index == 4 || index == 5 || index == 12) {
-    if (!caps.contrast.Contains(p.contrast)) return false;
+    if (!Within(caps.contrast, p.contrast)) return false;
     s->contrast = p.contrast;
   }
   if (p.imageType == 0) {
@@ -164,7 +173,7 @@ ScanPair QualityResolutions(int32_t quality, bool bilevelRow, int32_t resolution
   }
 }
 
-bool SetOwnScanResolutions(const NKScanParams& p, int32_t index, const ScannerCapabilities& caps, ScanSettings* s) {
+bool SetOwnScanResolutions(const NKScanParams& p, int32_t index, const ScannerCapability& caps, ScanSettings* s) {
   const int32_t resolution = p.resolution;
   if (index == 3) {
     if (resolution == 800) s->scanResolutionX = 400;
@@ -175,9 +184,9 @@ bool SetOwnScanResolutions(const NKScanParams& p, int32_t index, const ScannerCa
     if (resolution == 800) s->scanResolutionX = 400;
     return true;
   }
-  if (caps.hasQuality) {
+  if (caps.flags.hasQuality) {
     // Bilevel made from grey reads the grey rows of quality 1.
-    const bool bilevelRow = p.imageType == 0 && !caps.bilevelFromGrey;
+    const bool bilevelRow = p.imageType == 0 && !caps.flags.bilevelFromGrey;
     const ScanPair pair = QualityResolutions(s->quality, bilevelRow, resolution, caps.maximumOpticalResolution);
     if (pair.x == 0) return false;
     s->scanResolutionX = pair.x;
@@ -203,18 +212,18 @@ bool SetOwnScanResolutions(const NKScanParams& p, int32_t index, const ScannerCa
 
 bool IsGreyOnlyIndex(int32_t i) { return OneOf(i, {3, 10, 32, 33, 34, 36, 39, 41, 43, 51, 53}); }
 
-bool SetOwnImageType(const NKScanParams& p, int32_t index, const ScannerCapabilities& caps, ScanSettings* s) {
+bool SetOwnImageType(const NKScanParams& p, int32_t index, const ScannerCapability& caps, ScanSettings* s) {
   const uint16_t flags = p.scanFlags;
   switch (p.imageType) {
     case 0:
-      if (!caps.nativeBilevel && !caps.bilevelFromGrey) return false;
+      if (!caps.flags.nativeBilevel && !caps.flags.bilevelFromGrey) return false;
       s->imageClass = kClassBilevel;
       s->bitsPerSample = 1;
-      if ((caps.hasQuality && s->quality == 0) || caps.bilevelFromGrey) {
+      if ((caps.flags.hasQuality && s->quality == 0) || caps.flags.bilevelFromGrey) {
         s->imageClass = kClassGrey;
         s->bitsPerSample = 8;
         s->bilevelFromGrey = true;
-        s->cutJoints = caps.bilevelFromGrey || Bit(flags, 2);
+        s->cutJoints = caps.flags.bilevelFromGrey || Bit(flags, 2);
       }
       break;
     case 1:
@@ -223,11 +232,11 @@ bool SetOwnImageType(const NKScanParams& p, int32_t index, const ScannerCapabili
       s->bitsPerSample = 1;
       s->halftoneKind = p.halftonePattern == 4 ? kHalftoneErrorDiffusion : kHalftoneDither;
       s->ditherIndex = p.halftonePattern == 4 ? 0 : p.halftonePattern - 5;
-      if (caps.halftoneInLibrary) {
+      if (caps.flags.halftoneInLibrary) {
         s->imageClass = kClassGrey;
         s->bitsPerSample = 8;
         s->halftoneFromGrey = true;
-        s->cutJoints = caps.bilevelFromGrey || Bit(flags, 2);
+        s->cutJoints = caps.flags.bilevelFromGrey || Bit(flags, 2);
       }
       break;
     case 2:
@@ -243,18 +252,18 @@ bool SetOwnImageType(const NKScanParams& p, int32_t index, const ScannerCapabili
       if (IsGreyOnlyIndex(index)) return false;
       s->imageClass = kClassColour;
       s->bitsPerSample = p.imageType == 3 ? 8 : p.imageType == 4 ? 24 : 12;
-      if (p.imageType == 3 && caps.paletteInLibrary) {
+      if (p.imageType == 3 && caps.flags.paletteInLibrary) {
         s->bitsPerSample = 24;
         s->paletteFrom24 = true;
       }
-      s->useColorMatching3 = caps.colorMatching3;
-      s->useColorMatching2 = caps.colorMatching2 && !caps.colorMatching3;
+      s->useColorMatching3 = caps.flags.colorMatching3;
+      s->useColorMatching2 = caps.flags.colorMatching2 && !caps.flags.colorMatching3;
       s->sendAfterDistance = Bit(flags, 0);
       s->rawColour = Bit(flags, 1);
       s->cutJoints = Bit(flags, 2);
       s->noColourSpace = Bit(flags, 3);
       s->colourMatchingFlag = Bit(flags, 4);
-      s->thirdGenerationOption = caps.colorMatching3 && p.colorMatchingOption == 1;
+      s->thirdGenerationOption = caps.flags.colorMatching3 && p.colorMatchingOption == 1;
       return true;
     case 7:
       if (index == 3 || index == 10) return false;
@@ -315,53 +324,53 @@ bool DistanceWithinOnePercent(int32_t measured, int32_t expected) {
   return std::llabs(difference) <= std::llabs(static_cast<int64_t>(measured));
 }
 
-bool SetOwnModels(const NKScanParams& p, int32_t mode, int32_t index, const ScannerCapabilities& caps,
+bool SetOwnModels(const NKScanParams& p, int32_t mode, int32_t index, const ScannerCapability& caps,
                   int32_t processors, ScanSettings* s) {
   if (mode > (index == 10 ? 2 : 1)) return false;
   const bool fine = InRange(index, 24, 65);
   if (!OneOf(p.resolution, {100, 200, 300, 400, 600, 800}) && !(fine && p.resolution == 1200)) return false;
   if ((index == 3 || index == 10) && p.resolution == 100) return false;
   SetAllResolutions(s, p.resolution);
-  if (caps.hasDraftMode) s->draftMode = p.draftMode != 0;
-  if (caps.hasQuality) {
+  if (caps.flags.hasDraftMode) s->draftMode = p.draftMode != 0;
+  if (caps.flags.hasQuality) {
     if (!InRange(p.quality, 0, 2)) return false;
     s->quality = p.quality;
   }
   if (!SetOwnScanResolutions(p, index, caps, s)) return false;
 
-  if (!caps.threshold.Contains(p.threshold)) return false;
+  if (!Within(caps.threshold, p.threshold)) return false;
   s->threshold = p.threshold;
   if (index == 3) {
     s->edgeSharpening = p.edgeSharpening != 0;
     s->reverseImage = p.reverseImage != 0;
   }
   if (index == 10 || IsCentreReferencedIndex(index)) {
-    if (!caps.contrast.Contains(p.contrast)) return false;
+    if (!Within(caps.contrast, p.contrast)) return false;
     s->contrast = p.contrast;
   } else {
     s->contrast = 0;
   }
-  if (!caps.brightness.Contains(p.brightness)) return false;
+  if (!Within(caps.brightness, p.brightness)) return false;
   s->brightness = p.brightness;
   s->variability = 0;
 
   const uint16_t flags = p.scanFlags;
   s->scanFlags = flags;
-  s->parallelRead = !Bit(flags, 6) && caps.parallelRead && mode == 0 && processors > 1;
-  s->sensorControlFlag = !Bit(flags, 7) && caps.sensorControlFlag && mode == 0;
+  s->parallelRead = !Bit(flags, 6) && caps.flags.parallelRead && mode == 0 && processors > 1;
+  s->sensorControlFlag = !Bit(flags, 7) && caps.flags.sensorControlFlag && mode == 0;
   s->windowOption = Bit(flags, 9);
 
   if (!SetOwnImageType(p, index, caps, s)) return false;
   if (mode == 2 && s->imageClass != kClassGrey) return false;
 
-  if (caps.hasOptionFour) s->optionFour = static_cast<BYTE>(p.optionFour & 0xFF);
-  if (caps.hasLevels) {
+  if (caps.flags.hasOptionFour) s->optionFour = static_cast<BYTE>(p.optionFour & 0xFF);
+  if (caps.flags.hasLevels) {
     if (!InRange(p.whiteLevel, 1, 255) || !InRange(p.blackLevel, 0, 254) || p.blackLevel >= p.whiteLevel) return false;
     s->whiteLevel = p.whiteLevel;
     s->blackLevel = p.blackLevel;
   }
   s->colorOption = p.colorOption;
-  if (caps.hasGamma) s->gamma = p.gamma >= 1 ? p.gamma : DefaultGamma(index, *s);
+  if (caps.flags.hasGamma) s->gamma = p.gamma >= 1 ? p.gamma : DefaultGamma(index, *s);
 
   if (!InRange(p.speed, 1, InRange(index, 18, 65) ? 8 : 2)) return false;
   s->speed = p.speed;
@@ -371,7 +380,7 @@ bool SetOwnModels(const NKScanParams& p, int32_t mode, int32_t index, const Scan
     s->measuredDistance = p.measuredDistance;
     s->expectedDistance = p.expectedDistance;
   }
-  if (caps.hasSensorMode) {
+  if (caps.flags.hasSensorMode) {
     if (!InRange(p.sensorMode, index == 16 ? 0 : 1, index == 16 ? 1 : 2)) return false;
     s->sensorMode = p.sensorMode;
     if (index == 3) s->speed = 1;
@@ -416,21 +425,27 @@ bool SetBand(int32_t mode, int32_t bandLines, int32_t index, ScanSettings* s) {
 
 }  // namespace
 
-ScanSettings DefaultScanSettings(const ScannerCapabilities& caps) {
+bool IsPartnerFamilyIndex(int32_t i) { return i == 4 || i == 5 || i == 6 || i == 8 || i == 12; }
+
+bool IsCentreReferencedIndex(int32_t i) { return i == 13 || i == 14 || i == 16 || InRange(i, 18, 65); }
+
+bool IsColourModelIndex(int32_t i) { return i == 13 || i == 14 || i == 16 || IsPaletteInLibraryIndex(i); }
+
+ScanSettings DefaultScanSettings(const ScannerCapability& caps) {
   ScanSettings s;
   s.threshold = caps.threshold.defaultValue;
   s.contrast = caps.contrast.defaultValue;
   s.variability = caps.variability.defaultValue;
   s.brightness = caps.brightness.defaultValue;
-  s.continuousPrescan = caps.continuousPrescan;
+  s.continuousPrescan = caps.flags.continuousPrescan != 0;
   return s;
 }
 
 bool DeriveScanSettings(const NKScanParams* block, int32_t mode, int32_t bandLines, int32_t index,
-                        const ScannerCapabilities& caps, int32_t processors, ScanSettings* settings) {
+                        const ScannerCapability& caps, int32_t processors, ScanSettings* settings) {
   *settings = DefaultScanSettings(caps);
   if (!block || block->size < NK_SCAN_PARAMS_MIN_SIZE) return false;
-  if (mode != 0 && !caps.allowsPrescan) return false;
+  if (mode != 0 && !caps.flags.allowsPrescan) return false;
   const NKScanParams p = ReadBlock(block);
   ScanSettings s = DefaultScanSettings(caps);
   if (!CheckWindow(p, index, caps, &s)) return false;

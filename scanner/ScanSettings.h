@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/Types.h"
-#include "scanner/Capabilities.h"
+#include "scanner/ModelCapability.h"
 #include "scanner/include/norvik32.h"
 
 namespace nk {
@@ -91,12 +91,17 @@ struct ScanSettings {
   int64_t windowLineCount = 0;
 };
 
+// Model groups of the scan settings and the scan start.
+bool IsPartnerFamilyIndex(int32_t index);
+bool IsCentreReferencedIndex(int32_t index);
+bool IsColourModelIndex(int32_t index);
+
 // The defaults every scan start begins from.
-ScanSettings DefaultScanSettings(const ScannerCapabilities& caps);
+ScanSettings DefaultScanSettings(const ScannerCapability& caps);
 
 // Checks a block against the model and derives the settings; false refuses the block (the
 // settings are then the defaults). `processors` is the number of processors of the computer.
 bool DeriveScanSettings(const NKScanParams* block, int32_t mode, int32_t bandLines, int32_t modelIndex,
-                        const ScannerCapabilities& caps, int32_t processors, ScanSettings* settings);
+                        const ScannerCapability& caps, int32_t processors, ScanSettings* settings);
 
 }  // namespace nk

@@ -6,13 +6,9 @@
 
 namespace nk {
 
-ScannerCapabilities CScanner::Capabilities() const {
-  return CapabilitiesFor(modelIndex_, firmwareVersion_, model_);
-}
-
 int32_t CScanner::SetScanParameters(const NKScanParams* block, int32_t mode, int32_t bandLines) {
   const int32_t processors = static_cast<int32_t>(std::thread::hardware_concurrency());
-  return DeriveScanSettings(block, mode, bandLines, modelIndex_, Capabilities(), processors, &settings_) ? 1 : 0;
+  return DeriveScanSettings(block, mode, bandLines, modelIndex_, capability_, processors, &settings_) ? 1 : 0;
 }
 
 }  // namespace nk

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/Types.h"
-#include "scanner/Capabilities.h"
+#include "scanner/ModelCapability.h"
 #include "scanner/ScanSettings.h"
 #include "scanner/ToolKit.h"
 
@@ -42,6 +42,8 @@ class CScanner {
 
   WORD ReadSense(int32_t* senseKey, uint32_t* information);
   int32_t SenseToStatus(WORD sense) const;
+  // The rule after a failed device command: the status of a fresh sense.
+  int32_t SenseStatus() { return SenseToStatus(ReadSense(nullptr, nullptr)); }
 
   CToolKit* Transport() { return transport_.get(); }
   void SetLoggingMode(int32_t mode);
@@ -54,11 +56,12 @@ class CScanner {
   const char* ModelText() const { return model_; }
   bool IsScanning() const { return scanning_; }
   bool InDiagnostics() const { return diagnostics_; }
+  // The capability record of the open model (defaults before the first open).
+  const ScannerCapability& Capability() const { return capability_; }
 
   // Scanning: the block checked and turned into the scan settings (1 accepted, 0 refused).
   int32_t SetScanParameters(const NKScanParams* block, int32_t mode, int32_t bandLines);
   const ScanSettings& Settings() const { return settings_; }
-  ScannerCapabilities Capabilities() const;
 
  private:
   bool IdentityMatches(int32_t modelIndex);
@@ -76,6 +79,7 @@ class CScanner {
   bool firmwareDownloadStarted_ = false;
   bool scanning_ = false;
   bool diagnostics_ = false;
+  ScannerCapability capability_;
   ScanSettings settings_;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/Capabilities.h"
+#include "scanner/ModelCapability.h"
 #include "scanner/ScanSettings.h"
 
 using nk::ScanSettings;
@@ -38,7 +38,7 @@ struct Derived {
 
 Derived Derive(int32_t model, const NKScanParams& p, int32_t mode = 0, int32_t bandLines = 0, WORD firmware = 0x0001) {
   Derived d;
-  const nk::ScannerCapabilities caps = nk::CapabilitiesFor(model, firmware, "");
+  const nk::ScannerCapability caps = nk::CapabilityOfModel(model, firmware, "");
   d.accepted = nk::DeriveScanSettings(&p, mode, bandLines, model, caps, 2, &d.settings);
   return d;
 }
@@ -153,7 +153,7 @@ TEST(ScanSettingsTest, ARefusedBlockLeavesTheDefaults) {
   EXPECT_EQ(d.settings.width, 9920);
   EXPECT_EQ(d.settings.length, 14031);
   ScanSettings settings;
-  EXPECT_FALSE(nk::DeriveScanSettings(nullptr, 0, 0, 24, nk::CapabilitiesFor(24, 1, ""), 2, &settings));
+  EXPECT_FALSE(nk::DeriveScanSettings(nullptr, 0, 0, 24, nk::CapabilityOfModel(24, 1, ""), 2, &settings));
 }
 
 // A caller's block of 138 bytes is read no further than its end.
@@ -165,7 +165,7 @@ TEST(ScanSettingsTest, AShortBlockIsReadOnlyToItsEnd) {
   std::memcpy(bytes.data(), &size, sizeof size);
   ScanSettings settings;
   EXPECT_TRUE(nk::DeriveScanSettings(reinterpret_cast<const NKScanParams*>(bytes.data()), 0, 0, 20,
-                                     nk::CapabilitiesFor(20, 1, ""), 2, &settings));
+                                     nk::CapabilityOfModel(20, 1, ""), 2, &settings));
   EXPECT_EQ(settings.stitch[0], 0);
 }
 
