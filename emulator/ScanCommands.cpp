@@ -216,6 +216,8 @@ Reply CScanCommands::DataBufferStatus(const Command& command) {
   std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 16), 0);
   const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
   if (scanning_ && documentEnd_ >= 0 && nextLine_ >= end && end < rawLines_) return Reply::Check(kEndOfData);
+  // The partner family reports the end of the document as the end of its data.
+  if (scanning_ && PartnerFamily() && nextLine_ >= end) return Reply::Check(kEndOfData);
   const int64_t remaining = scanning_ ? std::max<int64_t>(end - nextLine_, 0) : 0;
   int64_t available = std::min(remaining, availableLines_) * rawLineBytes_;
   if (starve_ > 0) {
@@ -229,9 +231,12 @@ Reply CScanCommands::DataBufferStatus(const Command& command) {
 
 Reply CScanCommands::Read(const Command& command) {
   if (!scanning_) return Reply::Check(kSequenceError);
+  // The partner family asks for lines, the others for bytes.
   const int64_t requested = ReadBE(command.cdb, 6, 3);
   const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
-  const int64_t lines = std::min(requested / rawLineBytes_, end - nextLine_);
+  const int64_t asked = PartnerFamily() ? requested : requested / rawLineBytes_;
+  const int64_t fits = command.dataInLength / rawLineBytes_;
+  const int64_t lines = std::min({asked, fits, end - nextLine_});
   if (lines <= 0) return Reply::Check(kEndOfData);
   std::vector<BYTE> data(static_cast<size_t>(lines * rawLineBytes_), 0);
   for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + i * rawLineBytes_);

@@ -6,6 +6,7 @@
 #include "scanner/LibraryClock.h"
 #include "scanner/ModelTable.h"
 #include "scanner/RelayDockToolKit.h"
+#include "scanner/ScanRun.h"
 #include "scanner/StillImageToolKit.h"
 #include "scanner/WindowsToolKit.h"
 #include "scanner/include/norvik32.h"
