@@ -44,7 +44,8 @@ void CLinePipeline::Setup(const ScanSettings& settings, const PipelineSetup& set
     assembly_.Setup(setup.geometry, sortedBits_, settings.cutJoints, setup.centredJoints, assembledPixels_);
   }
   resampler_.Setup(FamilyOf(setup.modelIndex), settings.outputResolution, settings.scanResolutionX,
-                   settings.scanResolutionY, sortedBits_, assembledPixels_, settings.outputWidth);
+                   settings.scanResolutionY, sortedBits_, assembledPixels_, settings.outputWidth,
+                   settings.reverseImage && sortedBits_ == 1);
   converter_.Setup(ConversionOf(settings), settings.outputWidth, settings.whiteLevel, settings.blackLevel,
                    settings.brightness, settings.contrast, settings.threshold, settings.ditherIndex);
   outputBytes_ = converter_.GetKind() == CImageConverter::Kind::kNone ? resampler_.OutputBytes()

@@ -12,8 +12,9 @@ void SetBit(BYTE* line, int64_t pixel) { line[pixel / 8] |= static_cast<BYTE>(0x
 }  // namespace
 
 void CResampler::Setup(Family family, int32_t output, int32_t scanX, int32_t scanY, int32_t bitsPerPixel,
-                       int64_t inputPixels, int64_t outputPixels) {
+                       int64_t inputPixels, int64_t outputPixels, bool reversed) {
   output_ = output;
+  reversed_ = reversed;
   scanX_ = scanX;
   scanY_ = scanY;
   bits_ = bitsPerPixel;
@@ -85,7 +86,7 @@ int32_t CResampler::PushBlocks(const BYTE* in, std::vector<BYTE>& out) {
     for (int32_t dx = 0; dx < f; ++dx) {
       const int64_t source = std::min<int64_t>(i * f + dx, inputPixels_ - 1);
       if (bits_ == 1) {
-        sums_[i] += BitAt(in, source) ? 1 : 0;
+        sums_[i] += BitAt(in, source) != reversed_ ? 1 : 0;  // black pixels
       } else if (bits_ == 24) {
         for (int c = 0; c < 3; ++c) sums_[i * 3 + c] += in[source * 3 + c];
       } else if (row == 0 && dx == 0) {
@@ -99,7 +100,7 @@ int32_t CResampler::PushBlocks(const BYTE* in, std::vector<BYTE>& out) {
   const int shift = f == 4 ? 4 : 2;
   for (int64_t i = 0; i < outputPixels_; ++i) {
     if (bits_ == 1) {
-      if (sums_[i] >= f) SetBit(line, i);
+      if ((sums_[i] >= f) != reversed_) SetBit(line, i);
     } else if (bits_ == 24) {
       for (int c = 0; c < 3; ++c) line[i * 3 + c] = static_cast<BYTE>(sums_[i * 3 + c] >> shift);
     } else {

@@ -15,8 +15,9 @@ class CResampler {
   // 18-23 repeat and drop; the older models also reduce 4:1 and 2:1 by blocks.
   enum class Family { kOlder, kFirstCurrent, kCurrent };
 
+  // `reversed`: 1-bit lines whose set bits are white.
   void Setup(Family family, int32_t output, int32_t scanX, int32_t scanY, int32_t bitsPerPixel, int64_t inputPixels,
-             int64_t outputPixels);
+             int64_t outputPixels, bool reversed = false);
   // One input line in; the output lines it completes are appended to `out` (outputBytes each).
   // Returns how many.
   int32_t Push(const BYTE* in, std::vector<BYTE>& out);
@@ -37,6 +38,7 @@ class CResampler {
   int32_t scanX_ = 0;
   int32_t scanY_ = 0;
   int32_t bits_ = 8;
+  bool reversed_ = false;
   int64_t inputPixels_ = 0;
   int64_t outputPixels_ = 0;
   int64_t inputBytes_ = 0;
