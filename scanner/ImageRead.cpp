@@ -64,17 +64,21 @@ int32_t CScanner::ReadMotorSpeed(int16_t* speed) {
 // Raw lines through the line-shear corrector and the pipeline.
 int32_t CScanner::FeedRawLines(const BYTE* raw, int32_t lines) {
   ScanRun& run = *run_;
-  const BYTE* from = raw;
-  std::vector<BYTE> sheared;
-  if (run.tilt) {
-    sheared.assign(raw, raw + lines * run.rawLineBytes);
-    int32_t count = lines;
-    run.tilt->Process(sheared.data(), &count);
-    lines = count;
-    from = sheared.data();
+  if (!run.tilt) {
+    for (int32_t k = 0; k < lines; ++k) run.pipeline->Push(raw + k * run.rawLineBytes);
+    return lines;
   }
-  for (int32_t k = 0; k < lines; ++k) run.pipeline->Push(from + k * run.rawLineBytes);
-  return lines;
+  // The corrector takes at most 255 lines at a time.
+  int32_t corrected = 0;
+  std::vector<BYTE> sheared;
+  for (int32_t first = 0; first < lines; first += CTilt::kMaxLinesPerCall) {
+    int32_t count = std::min(lines - first, CTilt::kMaxLinesPerCall);
+    sheared.assign(raw + first * run.rawLineBytes, raw + (first + count) * run.rawLineBytes);
+    run.tilt->Process(sheared.data(), &count);
+    for (int32_t k = 0; k < count; ++k) run.pipeline->Push(sheared.data() + k * run.rawLineBytes);
+    corrected += count;
+  }
+  return corrected;
 }
 
 // The partner family's end: the lines held by the line-shear corrector are pushed out with blank
@@ -143,7 +147,7 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
 
   const int64_t rawAvailable = availableBytes / run.rawLineBytes;
   const int64_t wanted = std::min<int64_t>(maxLines, remaining);
-  const int64_t chunkLines = std::max<int64_t>(1, std::min<int64_t>(2 * run.readChunkBytes / run.rawLineBytes, 255));
+  const int64_t chunkLines = std::max<int64_t>(1, run.readChunkBytes / run.rawLineBytes);
   int64_t rawLeft = rawAvailable;
   while (run.pipeline->Queued() < wanted && rawLeft > 0) {
     const int64_t need = std::max<int64_t>(1, (wanted - run.pipeline->Queued()) * s.scanResolutionY / s.outputResolution);

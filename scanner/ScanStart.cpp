@@ -268,7 +268,9 @@ int32_t CScanner::StartScan() {
   const bool speedModel = i == 3 || i == 10 || IsOlderOemGen2() || IsCentreReferencedIndex(i);
   if (speedModel) {
     BYTE speed = static_cast<BYTE>(s.speed);
-    if (s.mode != 0) speed = static_cast<BYTE>(std::max<int32_t>(speed, IsOlderOemGen2() ? 3 : 2));
+    // Prescans run faster: at least 2 on the centre-referenced models, 3 on the partner's second generation.
+    if (s.mode != 0 && IsCentreReferencedIndex(i)) speed = std::max<BYTE>(speed, 2);
+    if (s.mode != 0 && IsOlderOemGen2()) speed = std::max<BYTE>(speed, 3);
     if (transport_->Send(1, &speed, 1, 0) != kTkOk) {
       ReadSense(nullptr, nullptr);
       return NK_ERR_SCAN_RUNNING;
