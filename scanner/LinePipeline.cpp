@@ -128,6 +128,7 @@ int64_t CLinePipeline::Queued() const {
 
 int32_t CLinePipeline::Take(BYTE* out, int32_t maxLines) {
   const int32_t lines = static_cast<int32_t>(std::min<int64_t>(Queued(), maxLines));
+  if (lines <= 0) return 0;
   const size_t bytes = static_cast<size_t>(lines * outputBytes_);
   std::memcpy(out, queue_.data() + head_, bytes);
   head_ += bytes;

@@ -145,6 +145,13 @@ TEST_F(ScanRunTest, ColourStartSendsThePartsCommandOrder) {
       (kSend << 8) | 1,    (kSend << 8) | 29,  kGetPixelLength << 8,  kScan << 8};
   EXPECT_EQ(CommandsOf(scanner->Recorded()), expected);
   EXPECT_TRUE(session.IsScanning());
+  // The window in 1/1200 inch, grown by the line delay of the sensors (8 lines at 600: 5 at 400).
+  const auto& window = scanner->ScanCommands().Window();
+  EXPECT_EQ(window.resolutionX, 400);
+  EXPECT_EQ(window.width, 784 * 3);
+  EXPECT_EQ(window.length, (472 + 5) * 3);
+  EXPECT_EQ(window.imageClass, 5);
+  EXPECT_EQ(window.bitsPerSample, 24);
   session.StopScan();
   const auto after = CommandsOf(scanner->Recorded());
   EXPECT_EQ(std::vector<int32_t>(after.end() - 2, after.end()), (std::vector<int32_t>{kSend << 8, (kSend << 8) | 2}));
@@ -277,8 +284,19 @@ TEST_F(ScanRunTest, ConvertedResolutions) {
     int64_t lines, bytes;
     Expect expect;
     int tolerance;
+    int16_t type = 2;
+    uint16_t flags = 0;
+  };
+  auto colourAt = [](int64_t xScale, int64_t xDivide, int64_t yScale) {
+    return [=](int64_t, int64_t y, int64_t b) {
+      BYTE c[3];
+      emu::ChartColour(b / 3 * xScale / xDivide, y * yScale + (yScale - 1), c);
+      return c[b % 3];
+    };
   };
   const Case cases[] = {
+      {"RK877-44", 100, 0, 118, 192 * 3, colourAt(2, 1, 2), 0, 4, 2},
+      {"RK877-44", 800, 0, 944, 1568 * 3, colourAt(600, 800, 1), 3, 4, 2},
       // 100 dpi from 200: every second line and pixel.
       {"RK877-44", 100, 0, 118, 192, [](int64_t, int64_t y, int64_t b) { return emu::ChartGrey(2 * b, 2 * y + 1); }, 0},
       // 800 dpi on a 600 dpi model: lines widened from 600 by interpolation.
@@ -293,8 +311,9 @@ TEST_F(ScanRunTest, ConvertedResolutions) {
     SCOPED_TRACE(testing::Message() << c.model << " at " << c.resolution);
     CScanner session(NK_INTERFACE_STI_USB);
     Open(session, c.model);
-    NKScanParams p = Block(c.resolution, 2);
+    NKScanParams p = Block(c.resolution, c.type);
     p.quality = c.quality;
+    p.scanFlags = c.flags;
     const ScanOutcome scan = ScanAll(session, p, 255);
     ASSERT_EQ(scan.start, NK_OK);
     ExpectLines(scan, c.lines, c.bytes, c.expect, c.tolerance);
@@ -325,6 +344,22 @@ TEST_F(ScanRunTest, ColourMatchingKeepsAnIdentityCalibrationNearTheChart) {
   const ScanOutcome scan = ScanAll(session, p, 255);
   ASSERT_EQ(scan.start, NK_OK);
   ExpectLines(scan, 472, 784 * 3, ColourAt, 8);
+}
+
+// With colour matching and the colour-space conversion of each generation, the image keeps its size.
+TEST_F(ScanRunTest, ColourScansOfEachGeneration) {
+  for (const char* model : {"RK877-44", "RKQ867-75"}) {
+    SCOPED_TRACE(model);
+    CScanner session(NK_INTERFACE_STI_USB);
+    auto scanner = Open(session, model);
+    const ScanOutcome scan = ScanAll(session, Block(400, 4), 255);
+    ASSERT_EQ(scan.start, NK_OK);
+    EXPECT_EQ(scan.last, NK_ERR_END_OF_IMAGE);
+    EXPECT_EQ(scan.lines.size(), 472u);
+    // The third generation reads no calibration page.
+    EXPECT_EQ(Contains(scanner->RecordedOpcodes(), kGetUserMemory), std::string(model) == "RK877-44");
+    session.Close();
+  }
 }
 
 TEST_F(ScanRunTest, PartnerLineShearKeepsEveryLine) {
