@@ -121,7 +121,10 @@ void CScanCommands::SetSensorLayout(int32_t sensors, int32_t overlap, int32_t ba
   backRowDelay_ = backRowDelay;
 }
 
-void CScanCommands::EndDocumentAfter(int64_t rawLines) { documentEnd_ = rawLines; }
+void CScanCommands::EndDocumentAfter(int64_t rawLines, bool quietly) {
+  documentEnd_ = rawLines;
+  quietEnd_ = quietly;
+}
 void CScanCommands::StarveStatus(int32_t count) { starve_ = count; }
 void CScanCommands::SetAvailableLines(int64_t lines) { availableLines_ = lines; }
 void CScanCommands::SetUserMemory(int32_t page, std::vector<BYTE> bytes) { userMemory_[page] = std::move(bytes); }
@@ -215,7 +218,8 @@ Reply CScanCommands::Send(const Command& command) {
 Reply CScanCommands::DataBufferStatus(const Command& command) {
   std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 16), 0);
   const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
-  if (scanning_ && documentEnd_ >= 0 && nextLine_ >= end && end < rawLines_) return Reply::Check(kEndOfData);
+  if (scanning_ && documentEnd_ >= 0 && !quietEnd_ && nextLine_ >= end && end < rawLines_)
+    return Reply::Check(kEndOfData);
   // The partner family reports the end of the document as the end of its data.
   if (scanning_ && PartnerFamily() && nextLine_ >= end) return Reply::Check(kEndOfData);
   const int64_t remaining = scanning_ ? std::max<int64_t>(end - nextLine_, 0) : 0;
@@ -241,6 +245,10 @@ Reply CScanCommands::Read(const Command& command) {
   std::vector<BYTE> data(static_cast<size_t>(lines * rawLineBytes_), 0);
   for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + i * rawLineBytes_);
   nextLine_ += lines;
+  if (cutNextRead_ >= 0) {
+    data.resize(static_cast<size_t>(std::min<int64_t>(cutNextRead_, static_cast<int64_t>(data.size()))));
+    cutNextRead_ = -1;
+  }
   return Reply::Good(std::move(data));
 }
 

@@ -48,14 +48,17 @@ class CScanCommands {
   // Sensors across the window (1 to 5), the overlap of each joint in pixels, and the line delay
   // of the back row of sensors in lines at the maximum optical resolution.
   void SetSensorLayout(int32_t sensors, int32_t overlap, int32_t backRowDelay);
-  // The document ends after this many raw lines: the next status query reports the end of data.
-  void EndDocumentAfter(int64_t rawLines);
+  // The document ends after this many raw lines: the next status query reports the end of data,
+  // or, `quietly`, only that no data remain.
+  void EndDocumentAfter(int64_t rawLines, bool quietly = false);
   // The next `count` status queries report no data.
   void StarveStatus(int32_t count);
   // At most this many raw lines are reported available at a time.
   void SetAvailableLines(int64_t lines);
   void SetUserMemory(int32_t page, std::vector<BYTE> bytes);
   void SetMotorSpeed(int32_t speed) { motorSpeed_ = speed; }
+  // The next READ delivers only this many bytes.
+  void CutNextRead(int64_t bytes) { cutNextRead_ = bytes; }
 
   bool Scanning() const { return scanning_; }
   const EmulatedWindow& Window() const { return window_; }
@@ -99,10 +102,12 @@ class CScanCommands {
   int64_t rawLines_ = 0;
   int64_t nextLine_ = 0;
   int64_t documentEnd_ = -1;
+  bool quietEnd_ = false;
   int32_t starve_ = 0;
   int64_t availableLines_ = 64;
   int32_t motorSpeed_ = 9760;
   BYTE runningTest_ = 0;
+  int64_t cutNextRead_ = -1;
 };
 
 }  // namespace emu

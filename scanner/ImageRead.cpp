@@ -142,7 +142,17 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
     if (IsOlderOemFamily() && availableBytes == kEverythingRemaining)
       return FlushPartnerEnd(buffer, maxLines, linesRead);
     const bool nothingLeft = availableBytes < run.rawLineBytes && run.pipeline->Queued() == 0;
-    if (nothingLeft && (run.endReached || (IsOwnFamily() && !(status[3] & 1)))) return NK_ERR_END_OF_IMAGE;
+    const bool scannerDone = IsOwnFamily() && !(status[3] & 1);
+    // Bilevel at 100 dpi from 200 can come out a few lines short: they are made up blank.
+    if (nothingLeft && scannerDone && !run.endReached && IsCentreReferencedIndex(modelIndex_) &&
+        s.outputResolution == 100 && s.scanResolutionY == 200 && s.bilevelFromGrey) {
+      const int32_t blank = static_cast<int32_t>(std::min<int64_t>(maxLines, remaining));
+      std::memset(buffer, 0x00, static_cast<size_t>(blank * run.pipeline->OutputBytes()));
+      run.linesDelivered += blank;
+      *linesRead = blank;
+      return NK_OK;
+    }
+    if (nothingLeft && (run.endReached || scannerDone)) return NK_ERR_END_OF_IMAGE;
   }
 
   const int64_t rawAvailable = availableBytes / run.rawLineBytes;

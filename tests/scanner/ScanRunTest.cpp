@@ -399,6 +399,18 @@ TEST_F(ScanRunTest, PartnerDistanceUsesTheMotorSpeedAndRestoresIt) {
   EXPECT_EQ(motorValues, (std::vector<uint32_t>{9760 * 1000 / 990, 9760}));
 }
 
+// A bilevel scan at 100 dpi from 200 whose scanner stops a few lines short gets them blank.
+TEST_F(ScanRunTest, ShortBilevelAtOneHundredIsPaddedBlank) {
+  CScanner session(NK_INTERFACE_STI_USB);
+  auto scanner = Open(session, "RK877-44");
+  scanner->ScanCommands().EndDocumentAfter(230, true);
+  const ScanOutcome scan = ScanAll(session, Block(100, 0), 50);
+  ASSERT_EQ(scan.start, NK_OK);
+  ASSERT_EQ(scan.lines.size(), 118u);
+  EXPECT_EQ(scan.last, NK_ERR_END_OF_IMAGE);
+  EXPECT_EQ(scan.lines[117], std::vector<BYTE>(24, 0x00));
+}
+
 TEST_F(ScanRunTest, ReadsThatStarveEndEarlyOrFail) {
   CScanner session(NK_INTERFACE_STI_USB);
   auto scanner = Open(session, "RK877-44");
@@ -434,6 +446,10 @@ TEST_F(ScanRunTest, ReadsThatStarveEndEarlyOrFail) {
   scanner->QueueSense({0x02, 0x80, 0x03}, 0x34);
   EXPECT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_ERR_PAPER_JAM);
   scanner->QueueSense({0x03, 0x11, 0x00}, 0x28);
+  EXPECT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_ERR_READ);
+  EXPECT_EQ(read, 0);
+  // A READ cut short is a failed READ, never lines made of what the buffer held before.
+  commands.CutNextRead(100);
   EXPECT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_ERR_READ);
   EXPECT_EQ(read, 0);
   session.StopScan();
