@@ -7,7 +7,7 @@
 #include "scanner/ModelTable.h"
 #include "scanner/RelayDockToolKit.h"
 #include "scanner/ScanRun.h"
-#include "scanner/StillImageToolKit.h"
+#include "scanner/StillImageToolKitEx.h"
 #include "scanner/WindowsToolKit.h"
 #include "scanner/include/norvik32.h"
 
@@ -31,7 +31,7 @@ std::unique_ptr<CToolKit> MakeTransport(int32_t interfaceNumber) {
     case NK_INTERFACE_STI_USB:
     case NK_INTERFACE_STI_1394:
     case NK_INTERFACE_STI_USB_NETWORK:
-      return std::make_unique<CStillImageToolKit>(interfaceNumber);
+      return std::make_unique<CStillImageToolKitEx>(interfaceNumber);
     default:
       return nullptr;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// A test with emulated scanners behind the Still Image stand-in, a private folder for the device
-// file and a manual clock, so that the library's waits cost nothing.
+// Tests with emulated scanners behind the Still Image stand-in and a private folder for the device
+// file; EmulatorFixture adds a manual clock, so that the library's waits cost nothing.
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,18 @@
 
 #include "emulator/EmulatorBackend.h"
 #include "platform/Clock.h"
+#include "scanner/ScsiGenericDevices.h"
 #include "tests/scanner/EmulatedDevices.h"
 
-class EmulatorFixture : public ::testing::Test {
+class EmulatedScanners : public ::testing::Test {
  protected:
   void SetUp() override {
     backend_ = emu::InstallEmulatorBackend();
     backend_->Reset();
+    // The SCSI transports see no device of the machine, only this test's empty folders.
+    nk::SetScsiGenericRoots(devices_.Dir() / "dev", devices_.Dir() / "sys");
   }
+  void TearDown() override { nk::SetScsiGenericRoots("/dev", "/sys"); }
   std::shared_ptr<emu::CEmulatedScanner> Emulated(size_t index = 0) {
     return backend_->ScannerByName("emulated-" + std::to_string(index));
   }
@@ -40,7 +44,11 @@ class EmulatorFixture : public ::testing::Test {
   }
 
   EmulatedDevices devices_;
+  std::shared_ptr<emu::CEmulatorBackend> backend_;
+};
+
+class EmulatorFixture : public EmulatedScanners {
+ protected:
   plat::ManualClock clock_;
   plat::ScopedClock useClock_{clock_};
-  std::shared_ptr<emu::CEmulatorBackend> backend_;
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,6 +72,8 @@ ScanOutcome ScanAll(CScanner& session, const NKScanParams& p, int32_t maxLines =
     for (int32_t i = 0; i < read; ++i)
       out.lines.emplace_back(buffer.begin() + i * bytes, buffer.begin() + (i + 1) * bytes);
     if (out.last != NK_OK && out.last != NK_ERR_NO_DATA_YET) break;
+    // The parallel reader of the third generation fills its ring on a thread of its own.
+    if (read == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   session.StopScan();
   return out;
