@@ -103,7 +103,6 @@ int32_t CScanner::FlushPartnerEnd(BYTE* buffer, int32_t maxLines, int32_t* lines
   }
   run.linesDelivered += delivered;
   *linesRead = delivered;
-  if (s.outputLines - run.linesDelivered <= 0) return delivered > 0 ? NK_ERR_NO_DATA_YET : NK_ERR_END_OF_IMAGE;
   return delivered > 0 ? NK_ERR_NO_DATA_YET : NK_ERR_END_OF_IMAGE;
 }
 

@@ -144,7 +144,7 @@ bool CSensorAssembly::Push(const BYTE* sorted, BYTE* out) {
   for (int k = 0; k <= last; ++k) {
     const int32_t width = geometry_.widths[k];
     if (width == 0) continue;
-    const BYTE* line = SensorLine(k, sorted) + 0;
+    const BYTE* line = SensorLine(k, sorted);
     const int64_t base = sensorStart_[k];
     const int32_t overlap = k < last ? geometry_.overlaps[k] : 0;
     const int64_t direct = width - overlap - startInSensor;
@@ -153,12 +153,16 @@ bool CSensorAssembly::Push(const BYTE* sorted, BYTE* out) {
     startInSensor = 0;
     if (overlap == 0) continue;
     const bool nextEmpty = geometry_.widths[k + 1] == 0;
-    const BYTE* right = SensorLine(k + 1, sorted) + static_cast<size_t>(sensorStart_[k + 1] * bits_ / 8);
-    if (bits_ == 1 || nextEmpty) {
-      const int32_t fromLeft = centred_ && !nextEmpty ? overlap / 2 : overlap;
+    const BYTE* next = SensorLine(k + 1, sorted);
+    if (nextEmpty) {
+      CopyPixels(out, outPixel, line, base + width - overlap, overlap);
+    } else if (bits_ == 1) {
+      // Bits are never blended: the joint is cut.
+      const int32_t fromLeft = centred_ ? overlap / 2 : overlap;
       CopyPixels(out, outPixel, line, base + width - overlap, fromLeft);
-      if (!nextEmpty) CopyPixels(out, outPixel + fromLeft, SensorLine(k + 1, sorted), sensorStart_[k + 1] + fromLeft, overlap - fromLeft);
+      CopyPixels(out, outPixel + fromLeft, next, sensorStart_[k + 1] + fromLeft, overlap - fromLeft);
     } else {
+      const BYTE* right = next + static_cast<size_t>(sensorStart_[k + 1] * bits_ / 8);
       Joint(out, outPixel, line, base + width - overlap, right, overlap, cut_);
     }
     outPixel += overlap;
