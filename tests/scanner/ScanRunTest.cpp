@@ -385,6 +385,27 @@ TEST_F(ScanRunTest, PartnerLineShearKeepsEveryLine) {
   }
 }
 
+// The second partner generation pads a document that ends a few lines short with blank lines.
+TEST_F(ScanRunTest, PartnerEndIsPaddedWhenFewLinesAreMissing) {
+  for (const int64_t missing : {10, 40}) {
+    SCOPED_TRACE(missing);
+    CScanner session(NK_INTERFACE_STI_USB);
+    auto scanner = Open(session, "WK1777");  // index 12; at 400 dpi up to 32 lines are padded
+    scanner->ScanCommands().EndDocumentAfter(472 - missing);
+    NKScanParams p = Block(400, 2);
+    p.contrast = 45;
+    const ScanOutcome scan = ScanAll(session, p, 255);
+    ASSERT_EQ(scan.start, NK_OK);
+    EXPECT_EQ(scan.last, NK_ERR_END_OF_IMAGE);
+    const int64_t expected = missing <= 32 ? 472 : 472 - missing;
+    ASSERT_EQ(static_cast<int64_t>(scan.lines.size()), expected);
+    if (missing <= 32) {
+      EXPECT_EQ(scan.lines.back(), std::vector<BYTE>(784, 0xFF));
+    }
+    session.Close();
+  }
+}
+
 TEST_F(ScanRunTest, PartnerDistanceUsesTheMotorSpeedAndRestoresIt) {
   CScanner session(NK_INTERFACE_STI_USB);
   auto scanner = Open(session, "WK377");
