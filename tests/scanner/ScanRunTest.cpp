@@ -136,7 +136,7 @@ BYTE BitsOf(int64_t y, int64_t b, const std::function<bool(int64_t x, int64_t y)
 
 }  // namespace
 
-TEST_F(ScanRunTest, ColourStartSendsThePartsCommandOrder) {
+TEST_F(ScanRunTest, ColourStartSendsItsCommandsInOrder) {
   CScanner session(NK_INTERFACE_STI_USB);
   auto scanner = Open(session, "RK377-44GTY");  // index 30
   NKScanParams p = Block(400, 4);
