@@ -184,6 +184,7 @@ void CScanner::Close() {
   }
   modelIndex_ = -1;
   targetId_ = -1;
+  run_.reset();  // the colour objects a failed scan start left behind
   if (!transport_) return;
   transport_->EnableButtonEvents(1);
   transport_->DeselectDevice();
