@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "emulator/ScanCommands.h"
+
 namespace emu {
 namespace {
 
@@ -36,6 +38,8 @@ CEmulatedScanner::CEmulatedScanner(const ModelIdentity& identity) : identity_(id
   detail_ = std::string(identity.model) + " emulated scanner";
   fpga_ = "FPGA 1.00";
   InstallStandardHandlers();
+  scanCommands_ = std::make_shared<CScanCommands>(EmulatedModelIndex(identity.model));
+  CScanCommands::Install(*this, scanCommands_);
 }
 
 std::unique_ptr<CEmulatedScanner> CEmulatedScanner::ForModel(const std::string& model) {

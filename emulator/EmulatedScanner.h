@@ -23,6 +23,8 @@
 
 namespace emu {
 
+class CScanCommands;
+
 constexpr BYTE kStatusGood = 0x00;
 constexpr BYTE kStatusCheckCondition = 0x02;
 constexpr BYTE kStatusReservationConflict = 0x18;
@@ -81,6 +83,8 @@ class CEmulatedScanner {
   void SetHandler(BYTE opcode, Handler handler);
 
   const ModelIdentity& Identity() const { return identity_; }
+  // The scan side: window, user memory, sensor geometry and the chart it delivers.
+  CScanCommands& ScanCommands() { return *scanCommands_; }
   void SetRevision(const std::string& fourCharacters);
   void SetPartnerByte(BYTE value);
   void SetDetailTexts(const std::string& detail, const std::string& fpga);
@@ -135,6 +139,7 @@ class CEmulatedScanner {
   std::optional<size_t> cutNextReply_;
   bool vanished_ = false;
   std::vector<RecordedCommand> recorded_;
+  std::shared_ptr<CScanCommands> scanCommands_;
 };
 
 }  // namespace emu

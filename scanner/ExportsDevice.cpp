@@ -49,24 +49,26 @@ int32_t DiagGuard() {
 
 extern "C" {
 
-NK_EXPORT int32_t NKScanStart(const NKScanParams* params, int32_t mode, int32_t) {
+NK_EXPORT int32_t NKScanStart(const NKScanParams* params, int32_t mode, int32_t bandLines) {
   CScanner* session = nk::OpenSession();
   if (!session) return NK_ERR_NOT_OPEN;
   if (session->IsScanning() || session->InDiagnostics()) return NK_ERR_SCAN_RUNNING;
-  if (!params || mode < 0 || mode > 2) return NK_ERR_ARGUMENT;
-  return kBodyPending;
+  if (!session->SetScanParameters(params, mode, bandLines)) return NK_ERR_ARGUMENT;
+  return session->StartScan();
 }
 
-NK_EXPORT void NKScanStop(void) {}
+NK_EXPORT void NKScanStop(void) {
+  CScanner* session = nk::OpenSession();
+  if (session && session->IsScanning() && !session->InDiagnostics()) session->StopScan();
+}
 
 NK_EXPORT int32_t NKGetImage(uint8_t* buffer, int32_t maxLines, int32_t* linesRead, int32_t* linesPending) {
+  if (linesRead) *linesRead = 0;
+  if (linesPending) *linesPending = 0;
   CScanner* session = nk::OpenSession();
   if (!session) return NK_ERR_NOT_OPEN;
-  if (!buffer || !linesRead || !linesPending || maxLines < 1 || maxLines > 255) return NK_ERR_ARGUMENT;
-  *linesRead = 0;
-  *linesPending = 0;
-  if (!session->IsScanning()) return NK_ERR_ARGUMENT;
-  return kBodyPending;
+  if (!session->IsScanning() || session->InDiagnostics()) return NK_ERR_ARGUMENT;
+  return session->ReadLines(buffer, maxLines, linesRead, linesPending);
 }
 
 NK_EXPORT int32_t NKGetScannerStatus(void) {

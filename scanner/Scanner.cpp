@@ -6,6 +6,7 @@
 #include "scanner/LibraryClock.h"
 #include "scanner/ModelTable.h"
 #include "scanner/RelayDockToolKit.h"
+#include "scanner/ScanRun.h"
 #include "scanner/StillImageToolKitEx.h"
 #include "scanner/WindowsToolKit.h"
 #include "scanner/include/norvik32.h"
@@ -183,6 +184,7 @@ void CScanner::Close() {
   }
   modelIndex_ = -1;
   targetId_ = -1;
+  run_.reset();  // the colour objects a failed scan start left behind
   if (!transport_) return;
   transport_->EnableButtonEvents(1);
   transport_->DeselectDevice();

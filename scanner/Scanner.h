@@ -7,9 +7,12 @@
 
 #include "platform/Types.h"
 #include "scanner/ModelCapability.h"
+#include "scanner/ScanSettings.h"
 #include "scanner/ToolKit.h"
 
 namespace nk {
+
+struct ScanRun;
 
 class CScanner {
  public:
@@ -58,6 +61,19 @@ class CScanner {
   // The capability record of the open model (defaults before the first open).
   const ScannerCapability& Capability() const { return capability_; }
 
+  // Scanning: the block checked and turned into the scan settings (1 accepted, 0 refused).
+  int32_t SetScanParameters(const NKScanParams* block, int32_t mode, int32_t bandLines);
+  const ScanSettings& Settings() const { return settings_; }
+  int32_t StartScan();
+  int32_t SetWindow();
+  void StopScan();
+  int32_t ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, int32_t* linesPending);
+  // User memory through the service path: 0, or 208 after a sense read.
+  int32_t GetUserMemory(int32_t page, BYTE* buffer, int32_t bytes);
+  const ScanRun* Run() const { return run_.get(); }
+  // The motor speed test of the first partner models: 0, or 208.
+  int32_t ReadMotorSpeed(int16_t* speed);
+
  private:
   bool IdentityMatches(int32_t modelIndex);
   int32_t SearchDevice(int32_t modelIndex, int32_t id, int32_t count);
@@ -75,6 +91,21 @@ class CScanner {
   bool scanning_ = false;
   bool diagnostics_ = false;
   ScannerCapability capability_;
+  ScanSettings settings_;
+  std::unique_ptr<ScanRun> run_;
+
+  // The steps of the scan start and the read path.
+  int32_t PrepareColour();
+  int32_t SendStitch();
+  int32_t ReadSensorControl();
+  int32_t SetUpDistance();
+  int32_t ReadPixelLength();
+  int32_t SizeLinesAndBuffers();
+  int32_t StartScanObjectsFailed(int32_t result);
+  void DropHeldData();
+  int32_t WindowSense(bool afterWindow);
+  int32_t FeedRawLines(const BYTE* raw, int32_t lines);
+  int32_t FlushPartnerEnd(BYTE* buffer, int32_t maxLines, int32_t* linesRead);
 };
 
 }  // namespace nk

@@ -112,10 +112,54 @@ typedef struct NKDeviceInfo {
   uint8_t reserved[890];
 } NKDeviceInfo;
 
-#pragma pack(pop)
+/* The scan parameter block of NKScanStart. Lengths in 1/1200 inch. Callers zero the block before
+ * they set fields; blocks of 138 to 141 bytes are read without the stitch corrections. */
+typedef struct NKScanParams {
+  uint32_t size; /* at least 138; 142 enables stitchA and stitchB */
+  int16_t resolution;
+  uint32_t dynamicThreshold;
+  int16_t threshold;
+  int16_t edgeSharpening;
+  uint32_t partnerOption;
+  int16_t contrast;
+  int16_t variability;
+  int16_t brightness;
+  uint32_t dynamicOption;
+  uint32_t reverseImage;
+  int32_t offsetX;
+  uint32_t offsetY;
+  int32_t width;
+  int32_t length;
+  uint16_t scanFlags;
+  int16_t imageType;
+  int16_t halftonePattern;
+  uint32_t draftMode;
+  uint32_t optionFour;
+  int16_t quality;
+  uint8_t reserved64[4];
+  int16_t gamma;
+  uint8_t reserved70[14];
+  int16_t whiteLevel;
+  int16_t blackLevel;
+  int16_t colorOption;
+  int16_t colorMatchingOption;
+  uint8_t reserved92[20];
+  int16_t speed;
+  int32_t measuredDistance;
+  int32_t expectedDistance;
+  int32_t tiltWidth;
+  int32_t tiltLines;
+  int32_t rewindFirst;
+  int16_t sensorMode;
+  int16_t partnerResolution;
+  int16_t stitchA;
+  int16_t stitchB;
+} NKScanParams;
 
-/* The 142-byte scan parameter block. */
-typedef struct NKScanParams NKScanParams;
+#define NK_SCAN_PARAMS_MIN_SIZE 138
+#define NK_SCAN_PARAMS_SIZE 142
+
+#pragma pack(pop)
 
 /* Opaque device list handle. */
 typedef struct NKDeviceList* NKDeviceListHandle;
@@ -226,6 +270,28 @@ NK_EXPORT int32_t AdjustDiagFirmwareSum(uint8_t* buffer, int16_t bytes);
 #ifdef __cplusplus
 static_assert(sizeof(NKDeviceFilter) == 256, "NKDeviceFilter is 256 bytes");
 static_assert(sizeof(NKDeviceInfo) == 1024, "NKDeviceInfo is 1024 bytes");
+static_assert(sizeof(NKScanParams) == NK_SCAN_PARAMS_SIZE, "NKScanParams is 142 bytes");
+static_assert(offsetof(NKScanParams, resolution) == 4 && offsetof(NKScanParams, dynamicThreshold) == 6 &&
+                  offsetof(NKScanParams, threshold) == 10 && offsetof(NKScanParams, edgeSharpening) == 12 &&
+                  offsetof(NKScanParams, partnerOption) == 14 && offsetof(NKScanParams, contrast) == 18 &&
+                  offsetof(NKScanParams, variability) == 20 && offsetof(NKScanParams, brightness) == 22 &&
+                  offsetof(NKScanParams, dynamicOption) == 24 && offsetof(NKScanParams, reverseImage) == 28,
+              "NKScanParams layout, image settings");
+static_assert(offsetof(NKScanParams, offsetX) == 32 && offsetof(NKScanParams, offsetY) == 36 &&
+                  offsetof(NKScanParams, width) == 40 && offsetof(NKScanParams, length) == 44 &&
+                  offsetof(NKScanParams, scanFlags) == 48 && offsetof(NKScanParams, imageType) == 50 &&
+                  offsetof(NKScanParams, halftonePattern) == 52 && offsetof(NKScanParams, draftMode) == 54 &&
+                  offsetof(NKScanParams, optionFour) == 58 && offsetof(NKScanParams, quality) == 62 &&
+                  offsetof(NKScanParams, gamma) == 68,
+              "NKScanParams layout, window and image type");
+static_assert(offsetof(NKScanParams, whiteLevel) == 84 && offsetof(NKScanParams, blackLevel) == 86 &&
+                  offsetof(NKScanParams, colorOption) == 88 && offsetof(NKScanParams, colorMatchingOption) == 90 &&
+                  offsetof(NKScanParams, speed) == 112 && offsetof(NKScanParams, measuredDistance) == 114 &&
+                  offsetof(NKScanParams, expectedDistance) == 118 && offsetof(NKScanParams, tiltWidth) == 122 &&
+                  offsetof(NKScanParams, tiltLines) == 126 && offsetof(NKScanParams, rewindFirst) == 130 &&
+                  offsetof(NKScanParams, sensorMode) == 134 && offsetof(NKScanParams, partnerResolution) == 136 &&
+                  offsetof(NKScanParams, stitchA) == 138 && offsetof(NKScanParams, stitchB) == 140,
+              "NKScanParams layout, levels, distances and stitching");
 #endif
 
 #endif /* NORVIK32_H */

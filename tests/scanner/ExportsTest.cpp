@@ -350,3 +350,43 @@ TEST_F(ExportsTest, LoggingModeWritesTheTraceLog) {
   EXPECT_NE(log.find("DI: 160 Bytes\r\n"), std::string::npos);
   EXPECT_NE(log.find("CM: TEST UNIT READY\r\n"), std::string::npos);
 }
+
+TEST_F(ExportsTest, ScansAWholeImageThroughTheExports) {
+  devices_.Write(EmulatedDevices::Scanner("RK877-44"));
+  ASSERT_EQ(NKSelectInterface(NK_INTERFACE_STI_USB, nullptr, 0), NK_OK);
+  ASSERT_EQ(NKOpen("RK877-44", 0, nullptr), NK_OK);
+  NKScanParams p;
+  std::memset(&p, 0, sizeof p);
+  p.size = sizeof p;
+  p.resolution = 400;
+  p.threshold = 128;
+  p.contrast = 1;
+  p.brightness = 128;
+  p.width = 2362;
+  p.length = 1416;
+  p.imageType = 2;
+  p.speed = 1;
+  p.whiteLevel = 255;
+  NKScanParams refused = p;
+  refused.resolution = 500;
+  EXPECT_EQ(NKScanStart(&refused, 0, 0), NK_ERR_ARGUMENT);
+  ASSERT_EQ(NKScanStart(&p, 0, 0), NK_OK);
+  EXPECT_EQ(NKScanStart(&p, 0, 0), NK_ERR_SCAN_RUNNING);
+  EXPECT_EQ(NKGetImage(nullptr, 10, nullptr, nullptr), NK_ERR_ARGUMENT);
+
+  std::vector<uint8_t> buffer(784 * 100);
+  int64_t lines = 0;
+  int32_t result = NK_OK;
+  for (int calls = 0; calls < 1000 && (result == NK_OK || result == NK_ERR_NO_DATA_YET); ++calls) {
+    int32_t read = 0;
+    result = NKGetImage(buffer.data(), 100, &read, nullptr);
+    lines += read;
+  }
+  EXPECT_EQ(result, NK_ERR_END_OF_IMAGE);
+  EXPECT_EQ(lines, 472);
+  NKScanStop();
+  NKScanStop();
+  EXPECT_EQ(NKGetImage(buffer.data(), 10, nullptr, nullptr), NK_ERR_ARGUMENT);
+  EXPECT_EQ(NKScanStart(&p, 0, 0), NK_OK);
+  NKClose();
+}

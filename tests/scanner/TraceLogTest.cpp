@@ -133,6 +133,8 @@ TEST(TraceLogFile, GoldenTextOfACommandSequence) {
   ASSERT_EQ(transport.SelectDevice(0, 0), nk::kTkOk);
 
   EXPECT_EQ(transport.TestUnitReady(), nk::kTkOk);
+  // The scanner refuses this SEND as an unknown command.
+  emu::InstallEmulatorBackend()->ScannerByName("emulated-0")->QueueSense({0x05, 0x20, 0x00}, 0x2A);
   BYTE data[9] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'};
   EXPECT_EQ(transport.Send(28, data, 9, 0), nk::kTkCheckCondition);
   BYTE sense[14] = {};

@@ -1,0 +1,363 @@
+#include "emulator/ScanCommands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "emulator/ModelIdentity.h"
+
+namespace emu {
+namespace {
+
+constexpr BYTE kOpScan = 0x1B;
+constexpr BYTE kOpReceiveDiagnostic = 0x1C;
+constexpr BYTE kOpSendDiagnostic = 0x1D;
+constexpr BYTE kOpSetWindow = 0x24;
+constexpr BYTE kOpRead = 0x28;
+constexpr BYTE kOpSend = 0x2A;
+constexpr BYTE kOpObjectPosition = 0x31;
+constexpr BYTE kOpGetDataBufferStatus = 0x34;
+constexpr BYTE kOpGetSensorControl = 0xC5;
+constexpr BYTE kOpSensorYOffsetSwitch = 0xC9;
+constexpr BYTE kOpSetAutoRewind = 0xCA;
+constexpr BYTE kOpGetUserMemory = 0xCF;
+constexpr BYTE kOpGetPixelLength = 0xD0;
+constexpr BYTE kOpLoadImageControl = 0xE1;
+
+constexpr Sense kSequenceError{kSenseIllegalRequest, 0x2C, 0x00};
+constexpr Sense kParameterListError{kSenseIllegalRequest, 0x26, 0x00};
+constexpr Sense kEndOfData{kSenseNotReady, 0x04, 0x00};
+
+constexpr BYTE kMotorSpeedTest = 0x8D;
+constexpr int32_t kMaxSensors = 5;
+
+// Model index of each row of the emulator's identity list (the library's table order).
+constexpr int32_t kRowIndex[] = {0,  1,  3,  4,  5,  6,  8,  10, 12, 13, 14, 16, 18, 20, 22, 19, 21, 23, 24, 25,
+                                 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
+                                 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65};
+
+uint32_t ReadBE(std::span<const BYTE> data, size_t at, size_t width) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < width && at + i < data.size(); ++i) value = (value << 8) | data[at + i];
+  return value;
+}
+
+void PutBE(std::vector<BYTE>& out, size_t at, uint32_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) out[at + i] = static_cast<BYTE>(value >> (8 * (width - 1 - i)));
+}
+
+// A triangle wave: smooth enough that interpolation stays within a level or two of the chart.
+BYTE Triangle(int64_t t) {
+  const int64_t m = ((t % 512) + 512) % 512;
+  return static_cast<BYTE>(m < 256 ? m : 511 - m);
+}
+
+int64_t ToPixels(int64_t value, int32_t resolution) { return (value * resolution + 600) / 1200; }
+
+// The calibration page of a scanner whose sensors measured every patch at its nominal value.
+std::vector<BYTE> IdentityCalibrationPage() {
+  std::vector<BYTE> page(6486, 0);
+  page[1] = 1;
+  page[3] = 1;
+  PutBE(page, 4, 6480, 2);
+  size_t at = 6;
+  for (int segment = 0; segment < kMaxSensors; ++segment)
+    for (int i0 = 0; i0 < 6; ++i0)
+      for (int i1 = 0; i1 < 6; ++i1)
+        for (int i2 = 0; i2 < 6; ++i2)
+          for (int index : {i0, i1, i2}) {
+            PutBE(page, at, static_cast<uint32_t>(816 * index), 2);
+            at += 2;
+          }
+  return page;
+}
+
+}  // namespace
+
+BYTE ChartGrey(int64_t x, int64_t y) { return Triangle(x + 2 * y); }
+
+void ChartColour(int64_t x, int64_t y, BYTE out[3]) {
+  out[0] = Triangle(x + 2 * y);
+  out[1] = Triangle(2 * x + y + 100);
+  out[2] = Triangle(x + 3 * y + 200);
+}
+
+int32_t EmulatedModelIndex(const char* model) {
+  const ModelIdentity* identity = FindModelIdentity(model ? model : "");
+  if (!identity) return -1;
+  const auto all = ModelIdentities();
+  return kRowIndex[identity - all.data()];
+}
+
+CScanCommands::CScanCommands(int32_t modelIndex) : modelIndex_(modelIndex) {
+  userMemory_[1] = IdentityCalibrationPage();
+}
+
+bool CScanCommands::PartnerFamily() const {
+  return modelIndex_ == 4 || modelIndex_ == 5 || modelIndex_ == 6 || modelIndex_ == 8 || modelIndex_ == 12;
+}
+
+void CScanCommands::Install(CEmulatedScanner& scanner, std::shared_ptr<CScanCommands> c) {
+  auto on = [&scanner, c](BYTE opcode, Reply (CScanCommands::*member)(const Command&)) {
+    scanner.SetHandler(opcode, [c, member](CEmulatedScanner&, const Command& command) { return (*c.*member)(command); });
+  };
+  on(kOpSetWindow, &CScanCommands::SetWindow);
+  on(kOpSend, &CScanCommands::Send);
+  on(kOpRead, &CScanCommands::Read);
+  on(kOpGetDataBufferStatus, &CScanCommands::DataBufferStatus);
+  on(kOpSendDiagnostic, &CScanCommands::SendDiagnostic);
+  scanner.SetHandler(kOpScan, [c](CEmulatedScanner&, const Command&) { return c->Scan(); });
+  scanner.SetHandler(kOpGetSensorControl, [c](CEmulatedScanner&, const Command& k) { return c->SensorControl(k); });
+  scanner.SetHandler(kOpGetPixelLength, [c](CEmulatedScanner&, const Command& k) { return c->PixelLength(k); });
+  scanner.SetHandler(kOpGetUserMemory, [c](CEmulatedScanner&, const Command& k) { return c->UserMemory(k); });
+  scanner.SetHandler(kOpReceiveDiagnostic, [c](CEmulatedScanner&, const Command& k) { return c->ReceiveDiagnostic(k); });
+  for (BYTE opcode : {kOpObjectPosition, kOpSensorYOffsetSwitch, kOpSetAutoRewind, kOpLoadImageControl})
+    scanner.SetHandler(opcode, [](CEmulatedScanner&, const Command&) { return Reply::Good(); });
+}
+
+void CScanCommands::SetSensorLayout(int32_t sensors, int32_t overlap, int32_t backRowDelay) {
+  sensors_ = std::clamp(sensors, 1, kMaxSensors);
+  overlap_ = overlap;
+  backRowDelay_ = backRowDelay;
+}
+
+void CScanCommands::EndDocumentAfter(int64_t rawLines, bool quietly) {
+  documentEnd_ = rawLines;
+  quietEnd_ = quietly;
+}
+void CScanCommands::StarveStatus(int32_t count) { starve_ = count; }
+void CScanCommands::SetAvailableLines(int64_t lines) { availableLines_ = lines; }
+void CScanCommands::SetUserMemory(int32_t page, std::vector<BYTE> bytes) { userMemory_[page] = std::move(bytes); }
+
+Reply CScanCommands::SetWindow(const Command& command) {
+  const auto data = command.dataOut;
+  if (data.size() < 48) return Reply::Check(kParameterListError);
+  window_.resolutionX = static_cast<int32_t>(ReadBE(data, 10, 2));
+  window_.resolutionY = static_cast<int32_t>(ReadBE(data, 12, 2));
+  window_.upperLeftX = ReadBE(data, 14, 4);
+  window_.upperLeftY = ReadBE(data, 18, 4);
+  window_.width = ReadBE(data, 22, 4);
+  window_.length = ReadBE(data, 26, 4);
+  window_.brightness = data[30];
+  window_.threshold = data[31];
+  window_.contrast = data[32];
+  window_.imageClass = data[33];
+  window_.bitsPerSample = data[34];
+  window_.reversed = (data[37] & 0x80) != 0;
+  window_.bytes.assign(data.begin(), data.end());
+  if (window_.resolutionX == 0 || window_.resolutionY == 0) return Reply::Check(kParameterListError);
+  const int64_t pixels = PartnerFamily() ? window_.width : ToPixels(window_.width, window_.resolutionX);
+  LayOutSensors(pixels);
+  return Reply::Good();
+}
+
+// Splits the window into sensors of whole bytes; each joint repeats `overlap` pixels in both sensors.
+void CScanCommands::LayOutSensors(int64_t pixels) {
+  std::fill(widths_.begin(), widths_.end(), 0);
+  sensorStart_.assign(kMaxSensors, 0);
+  if (!CurrentGeneration()) {
+    pixels_ = pixels;
+    return;
+  }
+  const int64_t unique = pixels / sensors_ / 8 * 8;
+  int64_t start = 0;
+  pixels_ = 0;
+  for (int32_t k = 0; k < sensors_; ++k) {
+    const bool last = k == sensors_ - 1;
+    const int64_t own = last ? pixels - start : unique;
+    widths_[k] = static_cast<int32_t>(own + (last ? 0 : overlap_));
+    if (!last) widths_[5 + k] = overlap_;
+    sensorStart_[k] = start;
+    start += own;
+    pixels_ += widths_[k];
+  }
+}
+
+// The library's base line: the front row of sensors.
+int32_t CScanCommands::BaseLine() const {
+  const bool evenFront = (modelIndex_ >= 41 && modelIndex_ <= 47) || modelIndex_ >= 57;
+  return evenFront ? std::min({ScaledOffset(0), ScaledOffset(2), ScaledOffset(4)})
+                   : std::min(ScaledOffset(1), ScaledOffset(3));
+}
+
+int32_t CScanCommands::ScaledOffset(int32_t sensor) const {
+  const bool evenFront = (modelIndex_ >= 41 && modelIndex_ <= 47) || modelIndex_ >= 57;
+  const bool back = evenFront ? sensor % 2 == 1 : sensor % 2 == 0;
+  const int32_t raw = back ? backRowDelay_ : 0;
+  const int32_t maximum = modelIndex_ == 63 ? 1200 : 600;
+  return window_.resolutionY * raw / maximum;
+}
+
+Reply CScanCommands::Scan() {
+  if (window_.resolutionX == 0) return Reply::Check(kSequenceError);
+  const int32_t bits = window_.bitsPerSample;
+  if (PartnerFamily()) {
+    rawLines_ = window_.length;
+  } else {
+    rawLines_ = ToPixels(window_.length, window_.resolutionY);
+  }
+  if (CurrentGeneration() || bits != 8 || (modelIndex_ != 13 && modelIndex_ != 14 && modelIndex_ != 16)) {
+    rawLineBytes_ = bits * pixels_ / 8;
+  } else {
+    rawLineBytes_ = (bits * pixels_ / 8 + 1) / 2 * 2;
+  }
+  if (rawLineBytes_ <= 0) return Reply::Check(kParameterListError);
+  nextLine_ = 0;
+  scanning_ = true;
+  return Reply::Good();
+}
+
+Reply CScanCommands::Send(const Command& command) {
+  const BYTE subCode = command.cdb[5];
+  if (subCode == 0) scanning_ = false;
+  if (command.parsed.direction == DataDirection::kIn || (command.dataOut.empty() && command.dataInLength > 0))
+    return Reply::Good(std::vector<BYTE>(command.dataInLength, 0));
+  return Reply::Good();
+}
+
+Reply CScanCommands::DataBufferStatus(const Command& command) {
+  std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 16), 0);
+  const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
+  if (scanning_ && documentEnd_ >= 0 && !quietEnd_ && nextLine_ >= end && end < rawLines_)
+    return Reply::Check(kEndOfData);
+  // The partner family reports the end of the document as the end of its data.
+  if (scanning_ && PartnerFamily() && nextLine_ >= end) return Reply::Check(kEndOfData);
+  const int64_t remaining = scanning_ ? std::max<int64_t>(end - nextLine_, 0) : 0;
+  int64_t available = std::min(remaining, availableLines_) * rawLineBytes_;
+  if (starve_ > 0) {
+    --starve_;
+    available = 0;
+  }
+  reply[3] = remaining > 0 ? 1 : 0;
+  PutBE(reply, 9, static_cast<uint32_t>(std::min<int64_t>(available, 0xFFFFFE)), 3);
+  return Reply::Good(std::move(reply));
+}
+
+Reply CScanCommands::Read(const Command& command) {
+  if (!scanning_) return Reply::Check(kSequenceError);
+  // The partner family asks for lines, the others for bytes.
+  const int64_t requested = ReadBE(command.cdb, 6, 3);
+  const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
+  const int64_t asked = PartnerFamily() ? requested : requested / rawLineBytes_;
+  const int64_t fits = command.dataInLength / rawLineBytes_;
+  const int64_t lines = std::min({asked, fits, end - nextLine_});
+  if (lines <= 0) return Reply::Check(kEndOfData);
+  std::vector<BYTE> data(static_cast<size_t>(lines * rawLineBytes_), 0);
+  for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + i * rawLineBytes_);
+  nextLine_ += lines;
+  if (cutNextRead_ >= 0) {
+    data.resize(static_cast<size_t>(std::min<int64_t>(cutNextRead_, static_cast<int64_t>(data.size()))));
+    cutNextRead_ = -1;
+  }
+  return Reply::Good(std::move(data));
+}
+
+// Samples of every pixel of a raw line at 8 bits (grey) or 3 x 8 bits in output order (colour).
+void CScanCommands::FillSamples(int64_t rawLine, std::vector<BYTE>& grey, std::vector<BYTE>* colour) const {
+  grey.assign(static_cast<size_t>(pixels_), 255);
+  if (colour) colour->assign(static_cast<size_t>(pixels_) * 3, 255);
+  const int64_t firstRow = PartnerFamily() ? window_.upperLeftY : ToPixels(window_.upperLeftY, window_.resolutionY);
+  const int64_t firstColumn = PartnerFamily() ? window_.upperLeftX : ToPixels(window_.upperLeftX, window_.resolutionX);
+  auto put = [&](int64_t j, int64_t x, int64_t row) {
+    if (row < 0) return;
+    grey[j] = ChartGrey(firstColumn + x, firstRow + row);
+    if (colour) ChartColour(firstColumn + x, firstRow + row, colour->data() + 3 * j);
+  };
+  if (!CurrentGeneration()) {
+    for (int64_t j = 0; j < pixels_; ++j) put(j, j, rawLine);
+    return;
+  }
+  const int32_t base = BaseLine();
+  int64_t j = 0;
+  for (int32_t k = 0; k < kMaxSensors; ++k) {
+    const int64_t row = rawLine - (ScaledOffset(k) - base);
+    for (int32_t i = 0; i < widths_[k]; ++i, ++j) put(j, sensorStart_[k] + i, row);
+  }
+}
+
+void CScanCommands::FillLine(int64_t rawLine, BYTE* out) const {
+  const int32_t bits = window_.bitsPerSample;
+  const bool colour = bits == 12 || bits == 24 || (bits == 8 && window_.imageClass == 5);
+  std::vector<BYTE> grey;
+  std::vector<BYTE> rgb;
+  FillSamples(rawLine, grey, colour ? &rgb : nullptr);
+  const size_t n = static_cast<size_t>(pixels_);
+  if (bits == 24 || (bits == 8 && colour)) {
+    if (bits == 8) {  // the scanner's own 8-bit colour: one byte per pixel
+      for (size_t j = 0; j < n; ++j) out[j] = rgb[3 * j];
+      return;
+    }
+    // Planes 0, 1, 2 carry output bytes 1, 2, 0.
+    for (size_t j = 0; j < n; ++j) {
+      out[j] = rgb[3 * j + 1];
+      out[n + j] = rgb[3 * j + 2];
+      out[2 * n + j] = rgb[3 * j];
+    }
+    return;
+  }
+  if (bits == 12) {
+    const size_t plane = n / 2;
+    const int order[3] = {1, 2, 0};
+    for (int p = 0; p < 3; ++p)
+      for (size_t j = 0; j + 1 < n; j += 2)
+        out[p * plane + j / 2] = static_cast<BYTE>((rgb[3 * j + order[p]] & 0xF0) | (rgb[3 * (j + 1) + order[p]] >> 4));
+    return;
+  }
+  if (bits == 8) {
+    std::memcpy(out, grey.data(), n);
+    return;
+  }
+  if (bits == 4) {
+    for (size_t j = 0; j + 1 < n; j += 2) out[j / 2] = static_cast<BYTE>((grey[j] & 0xF0) | (grey[j + 1] >> 4));
+    return;
+  }
+  std::memset(out, 0, (n + 7) / 8);
+  for (size_t j = 0; j < n; ++j) {
+    const bool black = grey[j] < 128;
+    if (black != window_.reversed) out[j / 8] |= static_cast<BYTE>(0x80 >> (j % 8));
+  }
+}
+
+Reply CScanCommands::SensorControl(const Command& command) const {
+  std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 30), 0);
+  const bool evenFront = (modelIndex_ >= 41 && modelIndex_ <= 47) || modelIndex_ >= 57;
+  for (int k = 0; k < kMaxSensors; ++k) {
+    const bool back = evenFront ? k % 2 == 1 : k % 2 == 0;
+    PutBE(reply, 6 * k, 0x100 + k, 2);
+    PutBE(reply, 6 * k + 4, back ? backRowDelay_ : 0, 2);
+  }
+  return Reply::Good(std::move(reply));
+}
+
+Reply CScanCommands::PixelLength(const Command& command) const {
+  std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 18), 0);
+  for (int i = 0; i < 9; ++i) PutBE(reply, 2 * i, static_cast<uint32_t>(widths_[i]), 2);
+  return Reply::Good(std::move(reply));
+}
+
+Reply CScanCommands::UserMemory(const Command& command) const {
+  std::vector<BYTE> reply(command.dataInLength, 0);
+  const auto page = userMemory_.find(command.cdb[2]);
+  if (page != userMemory_.end())
+    std::copy_n(page->second.begin(), std::min(page->second.size(), reply.size()), reply.begin());
+  return Reply::Good(std::move(reply));
+}
+
+Reply CScanCommands::SendDiagnostic(const Command& command) {
+  if (!command.dataOut.empty()) runningTest_ = command.dataOut[0] == 0x80 ? 0 : command.dataOut[0];
+  return Reply::Good();
+}
+
+// The text diagnostics answer the motor speed test; every other test reports nothing yet.
+Reply CScanCommands::ReceiveDiagnostic(const Command& command) const {
+  std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 128), 0);
+  if (runningTest_ == kMotorSpeedTest) {
+    const std::string text = "Motor speed " + std::to_string(motorSpeed_) + " \r";
+    std::memcpy(reply.data() + 5, text.data(), text.size());
+    reply[3] = static_cast<BYTE>(5 + text.size());
+    reply[4] = 0x01;
+  }
+  return Reply::Good(std::move(reply));
+}
+
+}  // namespace emu
