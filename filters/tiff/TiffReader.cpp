@@ -84,7 +84,14 @@ int DecodeChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   const uint64_t bytes = n * inst.lineBytes;
   switch (rd.compression) {
     case kT6: return inst.g4Decoder->DecodeRows(rows, n);
-    case kT4: return inst.mhDecoder->DecodeRows(rows, n, rd.fillBits, true);
+    case kT4: {
+      // An EOL is looked for after each row but the strip's last: what follows that one is no
+      // longer the strip's data.
+      const bool endsStrip = n == rd.stripRowsLeft || inst.rows + n == inst.info.height;
+      const uint32_t withEol = endsStrip ? n - 1 : n;
+      if (int r = inst.mhDecoder->DecodeRows(rows, withEol, rd.fillBits, true)) return r;
+      return endsStrip ? inst.mhDecoder->DecodeRows(rows + withEol * inst.lineBytes, 1, rd.fillBits, false) : FLT_OK;
+    }
     case kModifiedHuffman: return inst.mhDecoder->DecodeRows(rows, n, true, false);
     case kPackBits: {
       PackBitsSource source(*inst.reader, rd.reverseBits);
