@@ -1,0 +1,189 @@
+// JPEG encode and decode of a 600 dpi colour A1 page (14,000 x 19,900) with our codec and with the
+// peer library, on the same rows in the same run. The peer decodes with box upsampling and the
+// integer DCT, which is what ours does.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "filters/jpegcodec/JpegDecoder.h"
+#include "filters/jpegcodec/JpegEncoder.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 14000;
+constexpr uint32_t kHeight = 19900;
+constexpr uint32_t kBandRows = 256;
+
+// A band of page-like rows (blue, green, red): paper, ruled lines, text-like strokes and a photo
+// region; row y of the page is band row y mod kBandRows.
+const std::vector<uint8_t>& Band() {
+  static const std::vector<uint8_t> band = [] {
+    std::vector<uint8_t> b(size_t{kWidth} * 3 * kBandRows);
+    uint32_t seed = 12345;
+    for (uint32_t y = 0; y < kBandRows; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        int noise = static_cast<int>((seed >> 16) & 7) - 4;
+        int r = 245, g = 243, bl = 238;
+        if (x > 9000) {
+          r = static_cast<int>((x * 7 + y * 3) % 256);
+          g = static_cast<int>((x / 3 + y * 5) % 256);
+          bl = static_cast<int>((x + y) / 4 % 256);
+        } else if (y % 64 < 2 || (x % 97 < 3 && y % 64 < 40) || ((x / 5 + y / 3) % 41 == 0)) {
+          r = g = bl = 30;
+        }
+        uint8_t* p = &b[(size_t{y} * kWidth + x) * 3];
+        p[0] = static_cast<uint8_t>(std::clamp(bl + noise, 0, 255));
+        p[1] = static_cast<uint8_t>(std::clamp(g + noise, 0, 255));
+        p[2] = static_cast<uint8_t>(std::clamp(r + noise, 0, 255));
+      }
+    }
+    return b;
+  }();
+  return band;
+}
+
+const uint8_t* Row(uint32_t y) { return Band().data() + size_t{y % kBandRows} * kWidth * 3; }
+
+class CountingSink final : public jpeg::JpegSink {
+ public:
+  bool Write(const uint8_t*, size_t n) override {
+    bytes += n;
+    return true;
+  }
+  uint64_t bytes = 0;
+};
+
+FltFileInfo PageInfo() {
+  FltFileInfo info{};
+  info.size = FLT_INFO_SIZE;
+  info.width = kWidth;
+  info.height = kHeight;
+  info.bitCount = 24;
+  info.dpi = 600;
+  return info;
+}
+
+// Our encoding of the page, kept for the decode benchmarks.
+const std::vector<uint8_t>& OurPage() {
+  static const std::vector<uint8_t> page = [] {
+    jpeg::JpegEncoder enc;
+    jpeg::JpegVectorSink data, header;
+    jpeg::JpegSetupEncoder(enc, PageInfo(), data, 75);
+    unsigned done;
+    for (uint32_t y = 0; y < kHeight; y += kBandRows)
+      jpeg::JpegEncodeRows(enc, Row(y), std::min(kBandRows, kHeight - y), &done);
+    jpeg::JpegEncodeRows(enc, nullptr, 0, &done);
+    enc.sink = &header;
+    jpeg::WriteJpegHeader(enc);
+    std::vector<uint8_t> file = header.bytes;
+    file.insert(file.end(), data.bytes.begin(), data.bytes.end());
+    return file;
+  }();
+  return page;
+}
+
+void BM_EncodeOurs(benchmark::State& state) {
+  Band();
+  for (auto _ : state) {
+    jpeg::JpegEncoder enc;
+    CountingSink sink;
+    jpeg::JpegSetupEncoder(enc, PageInfo(), sink, 75);
+    unsigned done;
+    for (uint32_t y = 0; y < kHeight; y += kBandRows)
+      jpeg::JpegEncodeRows(enc, Row(y), std::min(kBandRows, kHeight - y), &done);
+    jpeg::JpegEncodeRows(enc, nullptr, 0, &done);
+    state.counters["bytes"] = static_cast<double>(sink.bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
+}
+
+void BM_EncodePeer(benchmark::State& state) {
+  Band();
+  for (auto _ : state) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&c, &out, &outSize);
+    c.image_width = kWidth;
+    c.image_height = kHeight;
+    c.input_components = 3;
+    c.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    c.dct_method = JDCT_ISLOW;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+      JSAMPROW row = const_cast<JSAMPROW>(Row(c.next_scanline));
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    state.counters["bytes"] = static_cast<double>(outSize);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+  }
+  state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
+}
+
+void BM_DecodeOurs(benchmark::State& state) {
+  const std::vector<uint8_t>& file = OurPage();
+  std::vector<uint8_t> row(size_t{kWidth} * 3);
+  for (auto _ : state) {
+    jpeg::JpegDecoder dec;
+    jpeg::JpegMemorySource source(file.data(), file.size());
+    FltFileInfo info{};
+    info.size = FLT_INFO_SIZE;
+    if (!jpeg::JpegReadHeader(&info, dec, source) || jpeg::JpegSetupDecoder(dec) != 0) {
+      state.SkipWithError("header");
+      return;
+    }
+    for (uint32_t y = 0; y < info.height; ++y) {
+      if (jpeg::JpegDecodeRow(dec, row.data()) != 0) {
+        state.SkipWithError("row");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(row.data());
+  }
+  state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
+}
+
+void BM_DecodePeer(benchmark::State& state) {
+  const std::vector<uint8_t>& file = OurPage();
+  std::vector<uint8_t> row(size_t{kWidth} * 3);
+  for (auto _ : state) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, file.data(), file.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGR;
+    d.dct_method = JDCT_ISLOW;
+    d.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&d);
+    JSAMPROW out = row.data();
+    while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, &out, 1);
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    benchmark::DoNotOptimize(row.data());
+  }
+  state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EncodePeer)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DecodePeer)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,33 @@
+#pragma once
+// The integer DCT pair of the codec (Loeffler, Ligtenberg and Moschytz, 13-bit constants).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace jpeg {
+
+// Level-shifted samples in column-major order (columns[8c + r] is row r, column c) to 8 times
+// their DCT, in natural order.
+void ForwardDct(const int32_t* columns, int32_t* out);
+
+// A descaled output of the inverse transform as a sample: what a range-limit table of 1024 entries
+// gives at index (s & 1023) (128-255, 255, 0, 0-127 by quarters), i.e. the low ten bits as a
+// signed value, moved up by 128 and clamped to 0-255.
+inline uint8_t SampleFromDescaled(int32_t s) {
+  int32_t wrapped = ((s & 1023) ^ 512) - 512 + 128;
+  return static_cast<uint8_t>(wrapped < 0 ? 0 : wrapped > 255 ? 255 : wrapped);
+}
+
+// Dequantised coefficients in natural order to samples; rows of the result are `stride` bytes
+// apart. The coefficients must lie within +-kMaxDequantised.
+void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
+
+// The sample of every position of a block whose only input is the first-pass value `w0` of its DC
+// coefficient (4 x the dequantised DC).
+inline uint8_t DcOnlySample(int32_t w0) { return SampleFromDescaled((w0 + 16) >> 5); }
+
+// The largest coefficient magnitude for which neither pass of the inverse DCT can leave 32 bits:
+// every 8-bit baseline coefficient, with its quantisation rounding, stays below it.
+constexpr int32_t kMaxDequantised = 1172;
+
+}  // namespace jpeg

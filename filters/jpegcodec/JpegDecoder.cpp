@@ -1,0 +1,833 @@
+#include "filters/jpegcodec/JpegDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
+#include "filters/jpegcodec/JpegDct.h"
+#include "filters/jpegcodec/JpegTables.h"
+
+namespace jpeg {
+
+namespace {
+
+enum ColourTable { kCrR, kCbB, kCrG, kCbG };
+// 16-bit fixed point factors of the colour tables.
+constexpr int32_t kCrToRed = 91881, kCbToBlue = 116130, kCrToGreen = -46802, kCbToGreen = -22554;
+
+// --- Segment bodies -------------------------------------------------------------------------
+
+// The body of a segment (after its length field), read whole so that no field can reach past
+// the length the segment declares.
+class Segment {
+ public:
+  bool Load(JpegInput& in) {
+    uint8_t len[2];
+    if (!in.Read(len, 2)) return false;
+    int length = (len[0] << 8) | len[1];
+    if (length < 2) return false;
+    bytes_.resize(length - 2);
+    pos_ = 0;
+    return in.Read(bytes_.data(), bytes_.size());
+  }
+  size_t Left() const { return bytes_.size() - pos_; }
+  size_t Size() const { return bytes_.size(); }
+  bool Byte(int& v) {
+    if (Left() < 1) return false;
+    v = bytes_[pos_++];
+    return true;
+  }
+  bool Word(int& v) {
+    if (Left() < 2) return false;
+    v = (bytes_[pos_] << 8) | bytes_[pos_ + 1];
+    pos_ += 2;
+    return true;
+  }
+  const uint8_t* Take(size_t n) {
+    if (Left() < n) return nullptr;
+    const uint8_t* p = bytes_.data() + pos_;
+    pos_ += n;
+    return p;
+  }
+  const uint8_t* Data() const { return bytes_.data(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+constexpr int Fail(int code) { return -code; }
+
+// --- Exif -----------------------------------------------------------------------------------
+
+class TiffView {
+ public:
+  TiffView(const uint8_t* data, size_t size, bool bigEndian) : data_(data), size_(size), big_(bigEndian) {}
+  bool U16(uint64_t at, uint32_t& v) const {
+    if (at + 2 > size_) return false;
+    v = big_ ? (data_[at] << 8) | data_[at + 1] : data_[at] | (data_[at + 1] << 8);
+    return true;
+  }
+  bool U32(uint64_t at, uint32_t& v) const {
+    uint32_t a, b;
+    if (!U16(at, a) || !U16(at + 2, b)) return false;
+    v = big_ ? (a << 16) | b : (b << 16) | a;
+    return true;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  bool big_;
+};
+
+// The XResolution of the first directory, in dots per inch; 0 without one.
+bool ParseExifResolution(const uint8_t* tiff, size_t size, int16_t& resolution) {
+  if (size < 8 || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M')) return false;
+  TiffView view(tiff, size, tiff[0] == 'M');
+  uint32_t magic, first, entries;
+  if (!view.U16(2, magic) || magic != 42 || !view.U32(4, first) || !view.U16(first, entries)) return false;
+  int32_t dpi = 0;
+  uint32_t unit = 0;
+  for (uint32_t i = 0; i < entries; ++i) {
+    uint64_t at = uint64_t{first} + 2 + 12 * uint64_t{i};
+    uint32_t tag, type, count, value = 0;
+    if (!view.U16(at, tag) || !view.U16(at + 2, type) || !view.U32(at + 4, count)) return false;
+    bool wide = type == 2 || type == 4 || type == 5 || ((tag == 258 || tag == 320) && count > 2);
+    if (wide ? !view.U32(at + 8, value) : (type == 3 && !view.U16(at + 8, value))) return false;
+    if (tag == 282) {
+      uint32_t numerator, denominator;
+      if (!view.U32(value, numerator) || !view.U32(uint64_t{value} + 4, denominator)) return false;
+      if (numerator != 0 && denominator != 0) dpi = static_cast<int16_t>(numerator / denominator);
+    } else if (tag == 296) {
+      unit = value;
+    }
+  }
+  if (unit == 3) dpi = dpi * 254 / 100;
+  resolution = static_cast<int16_t>(dpi);
+  return true;
+}
+
+// --- Huffman tables -------------------------------------------------------------------------
+
+bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbols, int symbolCount) {
+  t = JpegHuffTable{};
+  std::copy(symbols, symbols + symbolCount, t.values.begin());
+  t.symbolCount = symbolCount;
+  constexpr int kLook = JpegHuffTable::kLookaheadBits;
+  uint32_t code = 0;
+  int k = 0;
+  for (int length = 1; length <= 16; ++length) {
+    int n = counts[length - 1];
+    if (n == 0) {
+      t.maxCode[length] = -1;
+    } else {
+      t.valueOffset[length] = k - static_cast<int32_t>(code);
+      for (int i = 0; i < n; ++i, ++k, ++code) {
+        if (length > kLook) continue;
+        uint32_t first = code << (kLook - length);
+        uint32_t span = 1u << (kLook - length);
+        // A code set that overflows its length cannot be canonical; refused below.
+        if (first + span > (1u << kLook)) return false;
+        for (uint32_t p = 0; p < span; ++p)
+          t.lookahead[first + p] = static_cast<uint16_t>((length << 8) | t.values[k]);
+      }
+      t.maxCode[length] = static_cast<int32_t>(code) - 1;
+    }
+    if (code > (1u << length)) return false;
+    code <<= 1;
+  }
+  t.maxCode[17] = 0xFFFFF;
+  for (uint32_t bits = 0; bits < (1u << kLook); ++bits) {
+    uint16_t entry = t.lookahead[bits];
+    int length = entry >> 8, run = (entry >> 4) & 15, size = entry & 15;
+    if (entry == 0 || size == 0 || length + size > kLook) continue;
+    int32_t v = static_cast<int32_t>((bits >> (kLook - length - size)) & ((1u << size) - 1));
+    if (v < (1 << (size - 1))) v -= (1 << size) - 1;
+    t.acValue[bits] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | (run << 4) | (length + size);
+  }
+  t.defined = true;
+  return true;
+}
+
+// --- Bit reader -----------------------------------------------------------------------------
+
+inline void FillBits(JpegDecoder& d) {
+  if (d.markerSeen) return;
+  const uint8_t* at;
+  if (d.input.Available(at) >= 8) {
+    // Eight bytes at once, taken up to the first that may be 0xFF (the test can flag a byte before
+    // a real 0xFF too; the byte loop below then sorts it out): most fills end here.
+    uint64_t v;
+    std::memcpy(&v, at, 8);
+    v = __builtin_bswap64(v);
+    uint64_t inverse = ~v;
+    uint64_t maybeFF = (inverse - 0x0101010101010101ull) & v & 0x8080808080808080ull;
+    int clean = maybeFF == 0 ? 8 : __builtin_clzll(maybeFF) / 8;
+    int room = (64 - d.bitCount) / 8;
+    int take = std::min(clean, room);
+    if (take == 8) {
+      d.bitBuffer = v;
+    } else if (take > 0) {
+      d.bitBuffer = (d.bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
+    }
+    d.bitCount += 8 * take;
+    d.input.Advance(take);
+    if (take == room) return;
+  }
+  while (d.bitCount <= 56 && !d.markerSeen) {
+    int b = d.input.ReadByte();
+    if (b < 0) return;
+    if (b == 0xFF) {
+      int next;
+      do {
+        next = d.input.ReadByte();
+      } while (next == 0xFF);
+      if (next < 0) return;
+      if (next != 0) {
+        d.markerSeen = true;
+        d.input.PutBackTwo();
+        return;
+      }
+    }
+    d.bitBuffer = (d.bitBuffer << 8) | static_cast<uint32_t>(b);
+    d.bitCount += 8;
+  }
+}
+
+inline uint32_t PeekBits(const JpegDecoder& d, int n) {
+  return static_cast<uint32_t>(d.bitBuffer >> (d.bitCount - n)) & ((1u << n) - 1);
+}
+
+int SlowDecode(JpegDecoder& d, const JpegHuffTable& t, int length) {
+  if (d.bitCount < length) FillBits(d);
+  if (d.bitCount < length) return -1;
+  int32_t code = static_cast<int32_t>(PeekBits(d, length));
+  while (code > t.maxCode[length]) {
+    if (++length > 16) return -1;
+    if (d.bitCount < length) FillBits(d);
+    if (d.bitCount < length) return -1;
+    code = static_cast<int32_t>(PeekBits(d, length));
+  }
+  int32_t index = t.valueOffset[length] + code;
+  if (index < 0 || index >= t.symbolCount) return -1;
+  d.bitCount -= length;
+  return t.values[index];
+}
+
+inline int DecodeSymbol(JpegDecoder& d, const JpegHuffTable& t) {
+  constexpr int kLook = JpegHuffTable::kLookaheadBits;
+  if (d.bitCount < kLook) FillBits(d);
+  if (d.bitCount < kLook) return SlowDecode(d, t, 1);
+  uint16_t entry = t.lookahead[PeekBits(d, kLook)];
+  if (entry == 0) return SlowDecode(d, t, kLook + 1);
+  d.bitCount -= entry >> 8;
+  return entry & 0xFF;
+}
+
+// The value of `s` bits after a symbol (T.81 EXTEND); false when the bits cannot be had.
+inline bool ReceiveValue(JpegDecoder& d, int s, int32_t& value) {
+  if (s == 0) {
+    value = 0;
+    return true;
+  }
+  if (d.bitCount < s) FillBits(d);
+  if (d.bitCount < s) return false;
+  int32_t v = static_cast<int32_t>(PeekBits(d, s));
+  d.bitCount -= s;
+  // T.81 EXTEND without a branch: a clear top bit means a negative value.
+  value = v + (((v >> (s - 1)) - 1) & (1 - (1 << s)));
+  return true;
+}
+
+// |v| < 2^15 and q < 2^16: the product fits 32 bits.
+inline int32_t Dequantise(int32_t v, uint32_t q) {
+  int32_t c = v * static_cast<int32_t>(q);
+  return std::min(std::max(c, -kMaxDequantised), kMaxDequantised);
+}
+
+// --- Blocks and strips ----------------------------------------------------------------------
+
+// One block of component k into `out` (8 x 8 samples, `stride` apart). Returns 0 or an error.
+int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
+  const JpegHuffTable& dc = d.dcTables[d.scan[k].td];
+  const JpegHuffTable& ac = d.acTables[d.scan[k].ta];
+  const std::array<uint32_t, 64>& q = d.quant[d.frame[k].tq];
+
+  int s = DecodeSymbol(d, dc);
+  if (s < 0) return FLT_ERR_DATA;
+  int32_t diff;
+  if (!ReceiveValue(d, s, diff)) return FLT_ERR_READ;
+  d.predictor[k] = static_cast<int16_t>(d.predictor[k] + diff);
+
+  // The block is all zeros between calls: only the coefficients set here are cleared again.
+  int32_t* block = d.coefficients;
+  uint8_t touched[64];
+  int touchedCount = 0;
+  auto fail = [block](int code) {
+    std::memset(block, 0, 64 * sizeof(int32_t));
+    return code;
+  };
+  block[0] = Dequantise(d.predictor[k], q[0]);
+  constexpr int kLook = JpegHuffTable::kLookaheadBits;
+  for (int p = 1; p < 64;) {
+    // 32 bits cover the longest code and its value bits, so most values need no further fill.
+    if (d.bitCount < 32) FillBits(d);
+    if (d.bitCount >= kLook) {
+      int32_t fast = ac.acValue[PeekBits(d, kLook)];
+      if (fast != 0) {
+        d.bitCount -= fast & 15;
+        p += (fast >> 4) & 15;
+        if (p > 63) return fail(FLT_ERR_DATA);
+        int natural = kZigzag[p];
+        block[natural] = Dequantise(fast >> 16, q[natural]);
+        touched[touchedCount++] = static_cast<uint8_t>(natural);
+        ++p;
+        continue;
+      }
+    }
+    int symbol;
+    uint16_t entry = d.bitCount >= kLook ? ac.lookahead[PeekBits(d, kLook)] : 0;
+    if (entry != 0) {
+      d.bitCount -= entry >> 8;
+      symbol = entry & 0xFF;
+    } else {
+      symbol = SlowDecode(d, ac, d.bitCount >= kLook ? kLook + 1 : 1);
+      if (symbol < 0) return fail(FLT_ERR_DATA);
+    }
+    int r = symbol >> 4, size = symbol & 15;
+    if (size == 0) {
+      if (r != 15) break;
+      p += 16;
+      continue;
+    }
+    p += r;
+    if (p > 63) return fail(FLT_ERR_DATA);
+    int32_t v;
+    if (!ReceiveValue(d, size, v)) return fail(FLT_ERR_READ);
+    int natural = kZigzag[p];
+    block[natural] = Dequantise(v, q[natural]);
+    touched[touchedCount++] = static_cast<uint8_t>(natural);
+    ++p;
+  }
+  if (touchedCount == 0) {
+    uint8_t v = DcOnlySample(block[0] * 4);
+    for (int y = 0; y < 8; ++y) std::memset(out + y * stride, v, 8);
+  } else {
+    InverseDct(block, out, stride);
+    for (int i = 0; i < touchedCount; ++i) block[touched[i]] = 0;
+  }
+  block[0] = 0;
+  return 0;
+}
+
+int DecodeMcu(JpegDecoder& d, uint32_t m) {
+  for (int k = 0; k < d.components; ++k) {
+    int h = d.blockH[k], v = d.blockV[k];
+    for (int i = 0; i < v; ++i) {
+      for (int j = 0; j < h; ++j) {
+        uint32_t x0 = 8 * (h * m + j);
+        if (int rc = DecodeBlock(d, k, d.rows[k][8 * i] + x0, d.planeWidth[k])) return rc;
+      }
+    }
+  }
+  return 0;
+}
+
+// Passes over the data up to the next marker and takes it; RST0-RST7 restart the predictions.
+int Resynchronise(JpegDecoder& d) {
+  d.bitCount = 0;
+  d.bitBuffer = 0;
+  for (;;) {
+    int b = d.input.ReadByte();
+    if (b < 0) break;
+    if (b != 0xFF) continue;
+    int next;
+    do {
+      next = d.input.ReadByte();
+    } while (next == 0xFF);
+    if (next < 0) break;
+    if (next == 0x00) continue;
+    if (next >= 0x03 && next <= 0xBF) return FLT_ERR_DATA;
+    if (next >= 0xD0 && next <= 0xD7) std::fill(std::begin(d.predictor), std::end(d.predictor), int16_t{0});
+    break;
+  }
+  d.mcuCounter = 0;
+  d.markerSeen = false;
+  return 0;
+}
+
+int DecodeStrip(JpegDecoder& d) {
+  for (uint32_t m = 0; m < d.mcusPerStrip; ++m) {
+    if (int rc = DecodeMcu(d, m)) return rc;
+    if (d.restartInterval != 0 && ++d.mcuCounter == d.restartInterval) {
+      if (int rc = Resynchronise(d)) return rc;
+    }
+  }
+  d.rowsLeft = 8 * d.vMax;
+  return 0;
+}
+
+// Y, Cb, Cr samples to blue, green, red; chroma sample x >> kChromaShift serves pixel x.
+inline void ConvertPixel(const int32_t* t, const uint8_t* limit, int32_t luma, int cb, int cr, uint8_t* out) {
+  out[0] = limit[luma + t[kCbB * 256 + cb]];
+  out[1] = limit[luma + ((t[kCbG * 256 + cb] + t[kCrG * 256 + cr]) >> 16)];
+  out[2] = limit[luma + t[kCrR * 256 + cr]];
+}
+
+// Blue, green and red of pixels [from, width): luminance plus the chroma terms of pixel x / 2.
+void AddTermsScalar(uint32_t from, uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green,
+                    const int32_t* red, uint8_t* row) {
+  row += 3 * size_t{from};
+  for (uint32_t x = from; x < width; ++x, row += 3) {
+    int32_t luma = y[x];
+    row[0] = static_cast<uint8_t>(std::clamp(luma + blue[x >> 1], 0, 255));
+    row[1] = static_cast<uint8_t>(std::clamp(luma + green[x >> 1], 0, 255));
+    row[2] = static_cast<uint8_t>(std::clamp(luma + red[x >> 1], 0, 255));
+  }
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time; the saturating pack is the clamp to 0-255. Returns the pixels done.
+__attribute__((target("ssse3")))
+uint32_t AddTermsSsse3(uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
+                       uint8_t* row) {
+  // Byte p of an interleaved 48-byte group holds channel p % 3 of pixel p / 3.
+  alignas(16) static const auto kMasks = [] {
+    std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};  // [output vector][channel][byte]
+    for (int p = 0; p < 48; ++p)
+      for (int c = 0; c < 3; ++c) m[p / 16][c][p % 16] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
+    return m;
+  }();
+  const __m128i zero = _mm_setzero_si128();
+  auto terms = [](const int32_t* t, uint32_t pair, __m128i& low, __m128i& high) {
+    __m128i packed = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pair)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pair + 4)));
+    low = _mm_unpacklo_epi16(packed, packed);
+    high = _mm_unpackhi_epi16(packed, packed);
+  };
+  uint32_t x = 0;
+  for (; x + 16 <= width; x += 16, row += 48) {
+    __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+    __m128i lumaLow = _mm_unpacklo_epi8(luma, zero), lumaHigh = _mm_unpackhi_epi8(luma, zero);
+    __m128i channel[3];
+    const int32_t* planes[3] = {blue, green, red};
+    for (int c = 0; c < 3; ++c) {
+      __m128i low, high;
+      terms(planes[c], x / 2, low, high);
+      channel[c] = _mm_packus_epi16(_mm_add_epi16(lumaLow, low), _mm_add_epi16(lumaHigh, high));
+    }
+    for (int v = 0; v < 3; ++v) {
+      __m128i out = zero;
+      for (int c = 0; c < 3; ++c)
+        out = _mm_or_si128(out, _mm_shuffle_epi8(channel[c], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                                 kMasks[v][c].data()))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16 * v), out);
+    }
+  }
+  return x;
+}
+#endif
+
+// Full-resolution luminance, chroma halved horizontally: each chroma pair's terms serve two pixels.
+// The terms are the colour tables' values, computed in a plain loop that the compiler vectorises.
+void ConvertRowHalfChroma(uint32_t width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t* terms,
+                          uint8_t* row) {
+  uint32_t pairs = (width + 1) / 2;
+  int32_t* blue = terms;
+  int32_t* green = terms + pairs;
+  int32_t* red = terms + 2 * pairs;
+  for (uint32_t i = 0; i < pairs; ++i) {
+    int32_t b = cb[i] - 128, r = cr[i] - 128;
+    blue[i] = (kCbToBlue * b + 32768) >> 16;
+    red[i] = (kCrToRed * r + 32768) >> 16;
+    green[i] = (kCbToGreen * b + 32768 + kCrToGreen * r) >> 16;
+  }
+  uint32_t done = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) done = AddTermsSsse3(width, y, blue, green, red, row);
+#endif
+  AddTermsScalar(done, width, y, blue, green, red, row);
+}
+
+void ConvertRowAnyShift(const JpegDecoder& d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* row) {
+  const int32_t* t = d.colourTables.data();
+  const uint8_t* limit = d.rangeLimit.data() + 256;
+  for (uint32_t x = 0; x < d.width; ++x, row += 3)
+    ConvertPixel(t, limit, y[x >> d.shiftX[0]], cb[x >> d.shiftX[1]], cr[x >> d.shiftX[2]], row);
+}
+
+void FillTables(JpegDecoder& d) {
+  int32_t* t = d.colourTables.data();
+  for (int32_t i = 0; i < 256; ++i) {
+    int32_t x = i - 128;
+    t[kCrR * 256 + i] = (kCrToRed * x + 32768) >> 16;
+    t[kCbB * 256 + i] = (kCbToBlue * x + 32768) >> 16;
+    t[kCrG * 256 + i] = kCrToGreen * x;
+    t[kCbG * 256 + i] = kCbToGreen * x + 32768;
+  }
+  uint8_t* r = d.rangeLimit.data();
+  std::memset(r, 0, 256);
+  for (int i = 0; i < 256; ++i) r[256 + i] = static_cast<uint8_t>(i);
+  std::memset(r + 512, 255, 384);
+  std::memset(r + 896, 0, 384);
+  for (int i = 0; i < 128; ++i) r[1280 + i] = static_cast<uint8_t>(i);
+}
+
+bool TablesDefined(const JpegDecoder& d) {
+  for (int k = 0; k < d.components; ++k) {
+    if (!d.dcTables[d.scan[k].td].defined || !d.acTables[d.scan[k].ta].defined) return false;
+    if (!d.quantDefined[d.frame[k].tq]) return false;
+  }
+  return true;
+}
+
+int HandleMarker(JpegDecoder& d, int code) {
+  switch (code) {
+    case 0xC0:
+      return JpegReadFrame(d);
+    case 0xC1: case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:
+    case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+    case 0xCC: case 0xDE: case 0xDF:
+      return Fail(FLT_ERR_UNSUPPORTED);
+    case 0xC4:
+      return JpegReadHuffmanTables(d);
+    case 0xDB:
+      return JpegReadQuantTables(d);
+    case 0xDD:
+      return JpegReadRestartInterval(d);
+    case 0xDC: {
+      Segment s;
+      int lines;
+      return s.Load(d.input) && s.Word(lines) ? 0 : Fail(FLT_ERR_HEADER);
+    }
+    case 0xDA:
+      return JpegReadScanHeader(d);
+    case 0xD9:
+      return kSegmentEoi;
+    case 0xE0:
+      return JpegReadApp0(d);
+    case 0xE1:
+      return JpegReadExif(d);
+    case 0xFE:
+      return JpegSkipSegment(d) < 0 ? Fail(FLT_ERR_HEADER) : kSegmentCom;
+    default:
+      if (code >= 0xE2 && code <= 0xEF) return JpegSkipSegment(d);
+      return Fail(FLT_ERR_HEADER);
+  }
+}
+
+}  // namespace
+
+// --- Public pieces --------------------------------------------------------------------------
+
+void JpegResetDecoder(JpegDecoder& d) {
+  d.markerFlags = 0;
+  d.precision = 0;
+  d.components = 0;
+  d.hMax = d.vMax = 0;
+  d.width = d.height = 0;
+  d.jfifKind = d.versionMajor = d.versionMinor = d.unit = 0;
+  d.thumbnailWidth = d.thumbnailHeight = d.jfxxCode = 0;
+  d.xDensity = d.yDensity = 1;
+  d.restartInterval = 0;
+  d.rowsLeft = 0;
+  d.mcuCounter = 0;
+  std::fill(std::begin(d.predictor), std::end(d.predictor), int16_t{0});
+  d.scanComponents = 0;
+  d.bitBuffer = 0;
+  d.bitCount = 0;
+  d.markerSeen = false;
+}
+
+int JpegReadMarker(JpegDecoder& d) {
+  for (;;) {
+    int b = d.input.ReadByte();
+    if (b < 0) return -1;
+    if (b != 0xFF) continue;
+    int code = d.input.ReadByte();
+    if (code < 0) return -1;
+    if (code == 0x00) continue;
+    if (code == 0x01 || code == 0x02 || code >= 0xC0) return code;
+    return -1;
+  }
+}
+
+int JpegReadFrame(JpegDecoder& d) {
+  Segment s;
+  int precision, height, width, count;
+  if (!s.Load(d.input) || !s.Byte(precision) || !s.Word(height) || !s.Word(width) || !s.Byte(count))
+    return Fail(FLT_ERR_HEADER);
+  if (precision != 8 || (count != 1 && count != 3) || width == 0 || height == 0) return Fail(FLT_ERR_HEADER);
+  int hMax = 0, vMax = 0;
+  for (int k = 0; k < count; ++k) {
+    int id, hv, tq;
+    if (!s.Byte(id) || !s.Byte(hv) || !s.Byte(tq)) return Fail(FLT_ERR_HEADER);
+    int h = hv >> 4, v = hv & 15;
+    // The strip holds two block rows and columns per component at most, and replication divides by them.
+    if (h < 1 || h > 2 || v < 1 || v > 2 || tq > 3) return Fail(FLT_ERR_HEADER);
+    d.frame[k] = {static_cast<uint8_t>(id), static_cast<uint8_t>(h), static_cast<uint8_t>(v), static_cast<uint8_t>(tq)};
+    hMax = std::max(hMax, h);
+    vMax = std::max(vMax, v);
+  }
+  d.precision = precision;
+  d.height = static_cast<uint32_t>(height);
+  d.width = static_cast<uint32_t>(width);
+  d.components = count;
+  d.hMax = hMax;
+  d.vMax = vMax;
+  return 0;
+}
+
+int JpegDefineHuffmanTable(JpegDecoder& d, int tableClass, int id, const uint8_t counts[16], const uint8_t* symbols,
+                           int symbolCount) {
+  if (tableClass > 1 || id < 0 || id > 3 || symbolCount > 256) return FLT_ERR_HEADER;
+  if (tableClass == 0 && std::any_of(symbols, symbols + symbolCount, [](uint8_t v) { return v > 15; }))
+    return FLT_ERR_HEADER;
+  JpegHuffTable& t = tableClass == 0 ? d.dcTables[id] : d.acTables[id];
+  if (!BuildTable(t, counts, symbols, symbolCount)) {
+    t = JpegHuffTable{};
+    return FLT_ERR_HEADER;
+  }
+  return 0;
+}
+
+int JpegReadHuffmanTables(JpegDecoder& d) {
+  Segment s;
+  if (!s.Load(d.input)) return Fail(FLT_ERR_HEADER);
+  while (s.Left() > 0) {
+    int classId;
+    const uint8_t* counts;
+    if (!s.Byte(classId) || classId >= 32 || (counts = s.Take(16)) == nullptr) return Fail(FLT_ERR_HEADER);
+    int total = 0;
+    for (int i = 0; i < 16; ++i) total += counts[i];
+    if (total > 256) return Fail(FLT_ERR_HEADER);
+    const uint8_t* symbols = s.Take(total);
+    if (!symbols) return Fail(FLT_ERR_HEADER);
+    if (JpegDefineHuffmanTable(d, classId >> 4, classId & 15, counts, symbols, total)) return Fail(FLT_ERR_HEADER);
+  }
+  return kSegmentDht;
+}
+
+int JpegDefineQuantTable(JpegDecoder& d, int id, const uint32_t* zigzagValues) {
+  if (id < 0 || id > 3) return FLT_ERR_HEADER;
+  for (int k = 0; k < 64; ++k) d.quant[id][kZigzag[k]] = zigzagValues[k];
+  d.quantDefined[id] = true;
+  return 0;
+}
+
+int JpegReadQuantTables(JpegDecoder& d) {
+  Segment s;
+  if (!s.Load(d.input)) return Fail(FLT_ERR_HEADER);
+  while (s.Left() > 0) {
+    int pq;
+    if (!s.Byte(pq)) return Fail(FLT_ERR_HEADER);
+    bool wide = (pq >> 4) != 0;
+    const uint8_t* p = s.Take(wide ? 128 : 64);
+    if (!p) return Fail(FLT_ERR_HEADER);
+    uint32_t values[64];
+    for (int k = 0; k < 64; ++k) values[k] = wide ? (p[2 * k] << 8) | p[2 * k + 1] : p[k];
+    JpegDefineQuantTable(d, pq & 3, values);
+  }
+  return kSegmentDqt;
+}
+
+int JpegReadScanHeader(JpegDecoder& d) {
+  Segment s;
+  int count;
+  if (!s.Load(d.input) || !s.Byte(count) || count < 1 || count > 3) return Fail(FLT_ERR_HEADER);
+  for (int k = 0; k < count; ++k) {
+    int cs, tables;
+    if (!s.Byte(cs) || !s.Byte(tables)) return Fail(FLT_ERR_HEADER);
+    int td = tables >> 4, ta = tables & 15;
+    if (td > 2 || ta > 2) return Fail(FLT_ERR_HEADER);
+    d.scan[k] = {static_cast<uint8_t>(cs), static_cast<uint8_t>(td), static_cast<uint8_t>(ta)};
+  }
+  int ahal;
+  if (!s.Byte(d.ss) || !s.Byte(d.se) || !s.Byte(ahal)) return Fail(FLT_ERR_HEADER);
+  d.ah = ahal >> 4;
+  d.al = ahal & 15;
+  d.scanComponents = count;
+  return kSegmentSos;
+}
+
+int JpegReadRestartInterval(JpegDecoder& d) {
+  Segment s;
+  int interval;
+  if (!s.Load(d.input) || !s.Word(interval)) return Fail(FLT_ERR_HEADER);
+  d.restartInterval = static_cast<uint32_t>(interval);
+  return kSegmentDri;
+}
+
+int JpegReadApp0(JpegDecoder& d) {
+  Segment s;
+  if (!s.Load(d.input)) return Fail(FLT_ERR_HEADER);
+  if (s.Size() < 5) return 0;
+  const uint8_t* id = s.Take(5);
+  if (std::memcmp(id, "JFIF", 5) == 0) {
+    const uint8_t* f = s.Take(9);
+    if (!f) return Fail(FLT_ERR_HEADER);
+    d.versionMajor = f[0];
+    d.versionMinor = f[1];
+    d.unit = f[2];
+    d.xDensity = static_cast<int16_t>((f[3] << 8) | f[4]);
+    d.yDensity = static_cast<int16_t>((f[5] << 8) | f[6]);
+    d.thumbnailWidth = f[7];
+    d.thumbnailHeight = f[8];
+    d.jfifKind = 1;
+    return kSegmentJfif;
+  }
+  if (std::memcmp(id, "JFXX", 5) == 0) {
+    int code;
+    if (!s.Byte(code)) return Fail(FLT_ERR_HEADER);
+    d.jfxxCode = code;
+    d.jfifKind = 2;
+  }
+  return 0;
+}
+
+int JpegReadExif(JpegDecoder& d) {
+  Segment s;
+  if (!s.Load(d.input)) return Fail(FLT_ERR_HEADER);
+  if (s.Size() < 6 || std::memcmp(s.Data(), "Exif", 5) != 0) return 0;
+  int16_t resolution = 0;
+  if (!ParseExifResolution(s.Data() + 6, s.Size() - 6, resolution)) return Fail(FLT_ERR_HEADER);
+  d.xDensity = d.yDensity = resolution;
+  return 0;
+}
+
+int JpegSkipSegment(JpegDecoder& d) {
+  uint8_t len[2];
+  if (!d.input.Read(len, 2)) return Fail(FLT_ERR_HEADER);
+  int length = (len[0] << 8) | len[1];
+  if (length < 2 || !d.input.Skip(length - 2)) return Fail(FLT_ERR_HEADER);
+  return 0;
+}
+
+bool JpegReadHeader(FltFileInfo* info, JpegDecoder& d, JpegSource& source) {
+  auto fail = [&](int code) {
+    info->error = code;
+    return false;
+  };
+  JpegResetDecoder(d);
+  if (!source.Seek(0)) return fail(FLT_ERR_HEADER);
+  d.input.Attach(source, 0);
+  for (int code = 0; code != 0xD8;) {
+    code = JpegReadMarker(d);
+    if (code < 0) return fail(FLT_ERR_HEADER);
+  }
+  for (;;) {
+    int code = JpegReadMarker(d);
+    if (code < 0) return fail(FLT_ERR_HEADER);
+    int result = HandleMarker(d, code);
+    if (result < 0) return fail(-result);
+    d.markerFlags |= static_cast<uint32_t>(result);
+    if (result == kSegmentEoi) return fail(FLT_ERR_HEADER);
+    if (result == kSegmentSos) break;
+  }
+  if (d.hMax == 0) return fail(FLT_ERR_HEADER);
+  // Several scans (one per component) are valid baseline data that this decoder does not take.
+  if (d.scanComponents < d.components) return fail(FLT_ERR_UNSUPPORTED);
+  if (d.scanComponents > d.components || !TablesDefined(d)) return fail(FLT_ERR_HEADER);
+
+  info->type = FLT_TYPE_JPEG;
+  info->width = d.width;
+  info->height = d.height;
+  info->bitCount = d.components == 3 ? 24 : 8;
+  info->dpi = d.xDensity;
+  info->pageCount = 1;
+  d.lineBytes = (uint64_t{info->bitCount} * d.width + 7) / 8;
+  if (info->bitCount == 8) {
+    for (int i = 0; i < 256; ++i) {
+      uint8_t v = static_cast<uint8_t>(i);
+      info->palette[i] = {v, v, v, 0};
+    }
+  }
+  return true;
+}
+
+int JpegSetupDecoder(JpegDecoder& d) {
+  if (d.hMax == 0 || d.scanComponents != d.components || !TablesDefined(d)) return FLT_ERR_HEADER;
+  // A single component is a non-interleaved scan: its MCU is one block whatever its factors say.
+  for (int k = 0; k < d.components; ++k) {
+    d.blockH[k] = d.components == 1 ? 1 : d.frame[k].h;
+    d.blockV[k] = d.components == 1 ? 1 : d.frame[k].v;
+  }
+  if (d.components == 1) d.hMax = d.vMax = 1;
+  d.mcusPerStrip = ((d.width + 7) / 8 + d.hMax - 1) / d.hMax;
+  d.lineBytes = (uint64_t{d.components == 3 ? 24u : 8u} * d.width + 7) / 8;
+  size_t stripBytes = 0;
+  for (int k = 0; k < d.components; ++k) {
+    d.planeWidth[k] = 8 * d.blockH[k] * d.mcusPerStrip;
+    d.shiftX[k] = d.blockH[k] < d.hMax ? 1 : 0;
+    d.shiftY[k] = d.blockV[k] < d.vMax ? 1 : 0;
+    stripBytes += size_t{d.planeWidth[k]} * 8 * d.blockV[k];
+  }
+  try {
+    d.strip.assign(stripBytes, 0);
+    d.colourTables.assign(4 * 256, 0);
+    d.rangeLimit.assign(1408, 0);
+    d.rowTerms.assign(3 * (size_t{d.width} + 1), 0);
+  } catch (const std::bad_alloc&) {
+    JpegFreeDecoder(d);
+    return FLT_ERR_MEMORY;
+  }
+  uint8_t* p = d.strip.data();
+  for (int k = 0; k < d.components; ++k)
+    for (int r = 0; r < 8 * d.blockV[k]; ++r, p += d.planeWidth[k]) d.rows[k][r] = p;
+  FillTables(d);
+  d.rowsLeft = 0;
+  d.ready = true;
+  return 0;
+}
+
+int JpegDecodeRow(JpegDecoder& d, uint8_t* row) {
+  if (!d.ready) return FLT_ERR_PARAM;
+  if (d.rowsLeft == 0) {
+    if (int rc = DecodeStrip(d)) return rc;
+  }
+  int r = 8 * d.vMax - d.rowsLeft;
+  --d.rowsLeft;
+  if (d.components == 1) {
+    std::memcpy(row, d.rows[0][r], d.width);
+    return 0;
+  }
+  const uint8_t* y = d.rows[0][r >> d.shiftY[0]];
+  const uint8_t* cb = d.rows[1][r >> d.shiftY[1]];
+  const uint8_t* cr = d.rows[2][r >> d.shiftY[2]];
+  if (d.shiftX[0] == 0 && d.shiftX[1] == 1 && d.shiftX[2] == 1) {
+    ConvertRowHalfChroma(d.width, y, cb, cr, d.rowTerms.data(), row);
+  } else {
+    ConvertRowAnyShift(d, y, cb, cr, row);
+  }
+  return 0;
+}
+
+void JpegFreeDecoder(JpegDecoder& d) {
+  d.rangeLimit = {};
+  d.input.Release();
+  d.strip = {};
+  d.colourTables = {};
+  d.rowTerms = {};
+  for (auto& component : d.rows) std::fill(std::begin(component), std::end(component), nullptr);
+  for (auto& t : d.dcTables) t = JpegHuffTable{};
+  for (auto& t : d.acTables) t = JpegHuffTable{};
+  d.ready = false;
+}
+
+bool JpegRestartAt(JpegDecoder& d, uint64_t offset) {
+  d.bitBuffer = 0;
+  d.bitCount = 0;
+  d.markerSeen = false;
+  d.mcuCounter = 0;
+  d.rowsLeft = 0;
+  std::fill(std::begin(d.predictor), std::end(d.predictor), int16_t{0});
+  return d.input.Seek(offset);
+}
+
+}  // namespace jpeg

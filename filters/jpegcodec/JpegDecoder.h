@@ -1,0 +1,135 @@
+#pragma once
+// Baseline sequential JPEG decoder (8-bit samples, Huffman coding, one interleaved scan of one or
+// three components). Rows come out one at a time: 8-bit grey, or blue-green-red; one strip of
+// MCUs is decoded whenever the buffered rows run out. Other JPEG processes are recognised and
+// refused.
+//
+// The JPEG filter uses JpegReadHeader as its header reader. A reader with its own marker loop (old-style
+// JPEG inside TIFF) uses the segment readers and table definitions below, then JpegSetupDecoder.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "filters/include/imgfilter.h"
+#include "filters/jpegcodec/JpegInput.h"
+#include "filters/jpegcodec/JpegIo.h"
+
+namespace jpeg {
+
+// Codes that the segment readers return and that are ORed into the marker flags.
+enum : int {
+  kSegmentDht = 1,
+  kSegmentDqt = 2,
+  kSegmentJfif = 4,
+  kSegmentCom = 8,
+  kSegmentSos = 16,
+  kSegmentDri = 32,
+  kSegmentEoi = 64,
+};
+
+// A decoding table; most codes resolve with one look-up of the next kLookaheadBits bits.
+struct JpegHuffTable {
+  static constexpr int kLookaheadBits = 9;
+  bool defined = false;
+  int symbolCount = 0;
+  std::array<int32_t, 18> valueOffset{};
+  std::array<int32_t, 18> maxCode{};  // lengths 1-16, a sentinel at 17
+  std::array<uint8_t, 256> values{};
+  std::array<uint16_t, 1 << kLookaheadBits> lookahead{};  // (length << 8) | symbol; 0: a longer code
+  // AC codes whose value bits fit in the lookahead too: (value << 16) | (run << 4) | total length;
+  // 0 when the code or its value is longer.
+  std::array<int32_t, 1 << kLookaheadBits> acValue{};
+};
+
+struct JpegFrameComponent {
+  uint8_t id = 0, h = 0, v = 0, tq = 0;
+};
+
+struct JpegScanComponent {
+  uint8_t cs = 0, td = 0, ta = 0;
+};
+
+struct JpegDecoder {
+  // What the header gave.
+  uint32_t markerFlags = 0;
+  int precision = 0;
+  int components = 0;
+  JpegFrameComponent frame[3];
+  int hMax = 0, vMax = 0;
+  uint32_t width = 0, height = 0;
+  int jfifKind = 0;  // 1 JFIF, 2 JFXX
+  int versionMajor = 0, versionMinor = 0, unit = 0;
+  int16_t xDensity = 1, yDensity = 1;
+  int thumbnailWidth = 0, thumbnailHeight = 0, jfxxCode = 0;
+  uint32_t mcusPerStrip = 0;
+  uint64_t lineBytes = 0;
+  uint32_t restartInterval = 0;
+  int scanComponents = 0;
+  JpegScanComponent scan[3];
+  int ss = 0, se = 0, ah = 0, al = 0;
+  JpegHuffTable dcTables[4], acTables[4];
+  std::array<uint32_t, 64> quant[4]{};
+  bool quantDefined[4]{};
+
+  // Decoding state.
+  JpegInput input;
+  uint64_t bitBuffer = 0;
+  int bitCount = 0;
+  bool markerSeen = false;
+  uint32_t mcuCounter = 0;
+  int rowsLeft = 0;
+  int16_t predictor[3]{};
+  alignas(32) int32_t coefficients[64]{};  // zero between blocks
+  bool ready = false;
+  int blockH[3]{}, blockV[3]{};  // sampling used for decoding (1 x 1 for a single component)
+  // Each component's strip rows at its own resolution: 8 x V rows of 8 x H x MCUs samples.
+  // Output rows replicate a subsampled component by reading sample x >> shiftX of row r >> shiftY.
+  uint32_t planeWidth[3]{};
+  int shiftX[3]{}, shiftY[3]{};
+  std::vector<uint8_t> strip;
+  uint8_t* rows[3][16]{};
+  std::vector<int32_t> colourTables;  // Cr-R, Cb-B, Cr-G, Cb-G, 256 entries each
+  std::vector<uint8_t> rangeLimit;    // 1408 bytes
+  std::vector<int32_t> rowTerms;      // the chroma terms of one row
+};
+
+// The JPEG filter's header reader: reads `source` from offset 0 to the end of the scan header and
+// fills width, height, bitCount, dpi, pageCount, type and (8 bits) the grey palette. False with
+// the code in info->error: 103 (invalid), 134 (another JPEG process).
+bool JpegReadHeader(FltFileInfo* info, JpegDecoder& dec, JpegSource& source);
+
+// Allocates the strip and the tables for the frame read. 0, 103 (the scan names a table never
+// defined), 104 (memory).
+int JpegSetupDecoder(JpegDecoder& dec);
+
+// The next row, lineBytes bytes. 0, or 101 (the data end inside a value), 106 (bad data).
+int JpegDecodeRow(JpegDecoder& dec, uint8_t* row);
+
+void JpegFreeDecoder(JpegDecoder& dec);
+
+// --- Pieces for readers with a marker loop of their own --------------------------------------
+
+// Clears everything the header reader sets.
+void JpegResetDecoder(JpegDecoder& dec);
+// The next marker code from the input, or -1 (data end, or 0xFF followed by a byte that is no marker).
+int JpegReadMarker(JpegDecoder& dec);
+// Segment readers, called right after their marker with the input at the length field. Each
+// returns its segment code (>= 0) or minus an error code.
+int JpegReadFrame(JpegDecoder& dec);
+int JpegReadHuffmanTables(JpegDecoder& dec);
+int JpegReadQuantTables(JpegDecoder& dec);
+int JpegReadScanHeader(JpegDecoder& dec);
+int JpegReadRestartInterval(JpegDecoder& dec);
+int JpegReadApp0(JpegDecoder& dec);
+int JpegReadExif(JpegDecoder& dec);
+int JpegSkipSegment(JpegDecoder& dec);
+// Table definitions from raw bytes (TIFF keeps them outside the stream). 0 or 103.
+int JpegDefineHuffmanTable(JpegDecoder& dec, int tableClass, int id, const uint8_t counts[16], const uint8_t* symbols,
+                           int symbolCount);
+// 64 values in zigzag order.
+int JpegDefineQuantTable(JpegDecoder& dec, int id, const uint32_t* zigzagValues);
+// Starts the entropy-coded data afresh at `offset` (a new strip): bits, predictors and restart count cleared.
+bool JpegRestartAt(JpegDecoder& dec, uint64_t offset);
+
+}  // namespace jpeg

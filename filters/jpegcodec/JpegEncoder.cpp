@@ -1,0 +1,492 @@
+#include "filters/jpegcodec/JpegEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "filters/jpegcodec/JpegDct.h"
+#include "filters/jpegcodec/JpegTarget.h"
+
+namespace jpeg {
+
+namespace {
+
+constexpr size_t kOutputBufferSize = 65536;
+// Room past the buffer's end for the bytes of one emission (four bytes, each possibly stuffed).
+constexpr size_t kOutputSlack = 16;
+
+enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
+
+int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+
+void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize) {
+  std::memset(dst, 0, dstSize);
+  size_t n = strnlen(src, srcSize);
+  std::memcpy(dst, src, std::min(n, dstSize - 1));
+}
+
+bool IsGreyPalette(const FltFileInfo& info) {
+  uint32_t used = info.colorCount == 0 || info.colorCount > 256 ? 256 : info.colorCount;
+  for (uint32_t i = 0; i < used; ++i) {
+    const FltRgbQuad& p = info.palette[i];
+    if (p.red != p.green || p.green != p.blue) return false;
+  }
+  return true;
+}
+
+// 16-bit fixed point; chroma carries 128 + 0.5 (minus one unit) in its offset.
+constexpr int32_t kYR = 19595, kYG = 38470, kYB = 7471, kYOffset = 32768;
+constexpr int32_t kCbR = -11059, kCbG = -21709, kCbB = 32768;
+constexpr int32_t kCrR = 32768, kCrG = -27439, kCrB = -5329;
+constexpr int32_t kChromaOffset = 8421375;
+
+void FillColourTables(JpegEncoder& enc) {
+  int32_t* t = enc.colourTables.data();
+  for (int32_t i = 0; i < 256; ++i) {
+    t[kRY * 256 + i] = kYR * i;
+    t[kGY * 256 + i] = kYG * i;
+    t[kBY * 256 + i] = kYB * i + kYOffset;
+    t[kRCb * 256 + i] = kCbR * i;
+    t[kGCb * 256 + i] = kCbG * i;
+    t[kBCbRCr * 256 + i] = kCbB * i + kChromaOffset;
+    t[kGCr * 256 + i] = kCrG * i;
+    t[kBCr * 256 + i] = kCrB * i;
+  }
+  static_assert(kCbB == kCrR, "blue-to-Cb and red-to-Cr share one table");
+}
+
+// The tables' sums computed directly for blue-green-red rows, where the compiler can vectorise them.
+JPEG_VECTOR_CLONES
+void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
+  for (uint32_t x = 0; x < count; ++x, bgr += 3)
+    y[x] = static_cast<uint8_t>((kYR * bgr[2] + kYG * bgr[1] + kYB * bgr[0] + kYOffset) >> 16);
+}
+
+// Chroma of every second pixel, starting with the first.
+JPEG_VECTOR_CLONES
+void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  for (uint32_t i = 0; i < count; ++i, bgr += 6) {
+    int32_t b = bgr[0], g = bgr[1], r = bgr[2];
+    cb[i] = static_cast<uint8_t>((kCbR * r + kCbG * g + kCbB * b + kChromaOffset) >> 16);
+    cr[i] = static_cast<uint8_t>((kCrR * r + kCrG * g + kCrB * b + kChromaOffset) >> 16);
+  }
+}
+
+void ScaleQuantTable(const std::array<uint8_t, 64>& base, int scale, JpegEncoder& enc, int table) {
+  for (int i = 0; i < 64; ++i) {
+    int32_t v = (base[i] * scale + 50) / 100;
+    v = std::clamp(v, 1, 255);
+    enc.quant[table][i] = static_cast<uint8_t>(v);
+    uint32_t d = 8 * static_cast<uint32_t>(v);
+    enc.divisors[table][i] = d;
+  }
+}
+
+// --- Bit writer -----------------------------------------------------------------------------
+
+bool WriteOut(JpegEncoder& enc, size_t n) {
+  if (n == 0) return true;
+  if (!enc.sink->Write(enc.out.data(), n)) return false;
+  enc.bytesWritten += n;
+  return true;
+}
+
+// Moves complete bytes from the accumulator into the buffer, a 0x00 after every 0xFF.
+inline void EmitBytes(JpegEncoder& enc) {
+  if (enc.bitCountHeld >= 32) {
+    uint32_t word = static_cast<uint32_t>(enc.bitAccumulator >> (enc.bitCountHeld - 32));
+    uint32_t inverse = ~word;
+    if (((inverse - 0x01010101u) & word & 0x80808080u) == 0) {
+      // No 0xFF among the four bytes: store them at once.
+      uint32_t bigEndian = __builtin_bswap32(word);
+      std::memcpy(&enc.out[enc.outPos], &bigEndian, 4);
+      enc.outPos += 4;
+      enc.bitCountHeld -= 32;
+    }
+  }
+  while (enc.bitCountHeld >= 8) {
+    enc.bitCountHeld -= 8;
+    uint8_t byte = static_cast<uint8_t>(enc.bitAccumulator >> enc.bitCountHeld);
+    enc.out[enc.outPos++] = byte;
+    if (byte == 0xFF) enc.out[enc.outPos++] = 0;
+  }
+}
+
+inline int MakeRoom(JpegEncoder& enc) {
+  if (enc.outPos < kOutputBufferSize) return 0;
+  if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
+  enc.outPos = 0;
+  return 0;
+}
+
+// Up to 31 bits; the accumulator then holds at most 62.
+inline int PutBitsUnchecked(JpegEncoder& enc, uint32_t value, int size) {
+  if (size == 0) return 0;
+  enc.bitAccumulator = (enc.bitAccumulator << size) | (value & ((1u << size) - 1));
+  enc.bitCountHeld += size;
+  if (enc.bitCountHeld < 32) return 0;
+  EmitBytes(enc);
+  return MakeRoom(enc);
+}
+
+inline int PutBits(JpegEncoder& enc, uint32_t value, int size) {
+  if (size > 16) return FLT_ERR_PARAM;
+  return PutBitsUnchecked(enc, value, size);
+}
+
+// After a strip: every complete byte goes to the sink; the bits of a partial byte stay.
+int FlushCompleteBytes(JpegEncoder& enc) {
+  EmitBytes(enc);
+  if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
+  enc.outPos = 0;
+  return 0;
+}
+
+// --- Blocks ---------------------------------------------------------------------------------
+
+// The low `size` bits that follow a category code: the value, or value - 1 when negative.
+inline uint32_t ValueBits(int32_t v) { return static_cast<uint32_t>(v < 0 ? v - 1 : v); }
+
+// A Huffman code followed by the `size` value bits of its coefficient, in one call.
+inline int PutCoded(JpegEncoder& enc, const HuffmanCodes& codes, int symbol, int32_t value, int size) {
+  if (codes.length[symbol] > 16) return FLT_ERR_PARAM;
+  uint32_t bits = (uint32_t{codes.code[symbol]} << size) | (ValueBits(value) & ((1u << size) - 1));
+  return PutBitsUnchecked(enc, bits, codes.length[symbol] + size);
+}
+
+// zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
+int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
+  int table = component == 0 ? 0 : 1;
+  const HuffmanCodes& dc = enc.dcCodes[table];
+  const HuffmanCodes& ac = enc.acCodes[table];
+
+  int32_t diff = zz[0] - enc.predictor[component];
+  enc.predictor[component] = zz[0];
+  int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
+  if (category > 11) return FLT_ERR_PARAM;
+  if (int rc = PutCoded(enc, dc, category, diff, category)) return rc;
+
+  int last = 0;
+  for (; nonZero != 0; nonZero &= nonZero - 1) {
+    int k = __builtin_ctzll(nonZero);
+    int run = k - last - 1;
+    last = k;
+    for (; run > 15; run -= 16) {
+      if (int rc = PutBits(enc, ac.code[0xF0], ac.length[0xF0])) return rc;
+    }
+    int32_t v = zz[k];
+    int size = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
+    if (size > 10) return FLT_ERR_PARAM;
+    if (int rc = PutCoded(enc, ac, (run << 4) | size, v, size)) return rc;
+  }
+  // End of block only when the last coefficient of the sequence is zero.
+  if (last != 63) return PutBits(enc, ac.code[0x00], ac.length[0x00]);
+  return 0;
+}
+
+// q = (|c| + d / 2) / d with the sign of c. |c| + d / 2 stays below 2^14 and the quotient below
+// 2^11, so the correctly rounded single-precision quotient truncates to the exact integer one.
+JPEG_VECTOR_CLONES
+void Quantise(const int32_t* coefficients, const uint32_t* divisors, int16_t* q) {
+  for (int i = 0; i < 64; ++i) {
+    int32_t c = coefficients[i];
+    int32_t magnitude = (c < 0 ? -c : c) + static_cast<int32_t>(divisors[i] / 2);
+    int32_t v = static_cast<int32_t>(static_cast<float>(magnitude) / static_cast<float>(divisors[i]));
+    q[i] = static_cast<int16_t>(c < 0 ? -v : v);
+  }
+}
+
+// The 8 x 8 samples at (x, y) of a plane of `planeWidth` columns, transformed, quantised and
+// coded; a block outside the plane or below the rows filled is coded as zeros.
+int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, int rowsFilled, uint32_t x, int y,
+                   int component) {
+  int table = component == 0 ? 0 : 1;
+  int16_t zz[64];
+  if (x >= planeWidth || y >= rowsFilled) {
+    std::memset(zz, 0, sizeof(zz));
+    return CodeBlock(enc, zz, 0, component);
+  }
+  int32_t columns[64], coefficients[64];
+  for (int r = 0; r < 8; ++r) {
+    const uint8_t* src = rows[y + r] + x;
+    for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int32_t>(src[c]) - 128;
+  }
+  ForwardDct(columns, coefficients);
+  int16_t q[64];
+  Quantise(coefficients, enc.divisors[table].data(), q);
+  uint64_t nonZero = 0;
+  for (int k = 0; k < 64; ++k) {
+    zz[k] = q[kZigzag[k]];
+    nonZero |= uint64_t{zz[k] != 0} << k;
+  }
+  return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, component);
+}
+
+int CodeStrip(JpegEncoder& enc) {
+  uint32_t mcus = (enc.width + 8 * enc.hMax - 1) / (8 * enc.hMax);
+  // Chroma rows hold half as many rows as luminance; a chroma block exists once the strip has a row.
+  int chromaRowsFilled = (enc.rowsInStrip + 1) / 2;
+  for (uint32_t m = 0; m < mcus; ++m) {
+    if (enc.components == 1) {
+      if (int rc = CodePlaneBlock(enc, enc.lumaRows, enc.paddedWidth, enc.rowsInStrip, 8 * m, 0, 0)) return rc;
+      continue;
+    }
+    for (int by = 0; by < 16; by += 8) {
+      for (uint32_t bx = 0; bx < 16; bx += 8) {
+        if (int rc = CodePlaneBlock(enc, enc.lumaRows, enc.paddedWidth, enc.rowsInStrip, 16 * m + bx, by, 0)) return rc;
+      }
+    }
+    if (int rc = CodePlaneBlock(enc, enc.cbRows, enc.paddedChromaWidth, chromaRowsFilled, 8 * m, 0, 1)) return rc;
+    if (int rc = CodePlaneBlock(enc, enc.crRows, enc.paddedChromaWidth, chromaRowsFilled, 8 * m, 0, 2)) return rc;
+  }
+  return FlushCompleteBytes(enc);
+}
+
+// --- Row intake -----------------------------------------------------------------------------
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+inline Rgb PixelAt(const JpegEncoder& enc, const uint8_t* row, uint32_t x) {
+  if (x >= enc.width) x = enc.width - 1;
+  if (enc.bitCount == 24) return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+  const FltRgbQuad& p = enc.palette[row[x]];
+  return {p.red, p.green, p.blue};
+}
+
+// Luminance of columns [from, to) and the chroma of the even ones among them, through the tables.
+void TakeColumnsThroughTables(JpegEncoder& enc, const uint8_t* row, uint32_t from, uint32_t to, bool chroma) {
+  const int32_t* t = enc.colourTables.data();
+  int s = enc.rowsInStrip;
+  uint8_t* y = enc.lumaRows[s];
+  for (uint32_t x = from; x < to; ++x) {
+    Rgb c = PixelAt(enc, row, x);
+    if (x < enc.width)
+      y[x] = static_cast<uint8_t>((t[kRY * 256 + c.r] + t[kGY * 256 + c.g] + t[kBY * 256 + c.b]) >> 16);
+    if (!chroma || x % 2 != 0) continue;
+    enc.cbRows[s / 2][x / 2] =
+        static_cast<uint8_t>((t[kRCb * 256 + c.r] + t[kGCb * 256 + c.g] + t[kBCbRCr * 256 + c.b]) >> 16);
+    enc.crRows[s / 2][x / 2] =
+        static_cast<uint8_t>((t[kBCbRCr * 256 + c.r] + t[kGCr * 256 + c.g] + t[kBCr * 256 + c.b]) >> 16);
+  }
+}
+
+void TakeRow(JpegEncoder& enc, const uint8_t* row) {
+  int s = enc.rowsInStrip;
+  uint8_t* y = enc.lumaRows[s];
+  bool chroma = enc.components == 3 && s % 2 == 0;
+  // Padding columns repeat the last pixel.
+  if (enc.bitCount == 24) {
+    LumaFromBgr(row, enc.width, y);
+    uint32_t even = (enc.width + 1) / 2;
+    if (chroma) ChromaFromBgr(row, even, enc.cbRows[s / 2], enc.crRows[s / 2]);
+    if (chroma) TakeColumnsThroughTables(enc, row, 2 * even, enc.paddedWidth, true);
+  } else {
+    TakeColumnsThroughTables(enc, row, 0, enc.paddedWidth, chroma);
+  }
+  std::memset(y + enc.width, y[enc.width - 1], enc.paddedWidth - enc.width);
+  ++enc.rowsInStrip;
+}
+
+int Finish(JpegEncoder& enc) {
+  if (enc.rowsInStrip > 0) {
+    if (int rc = CodeStrip(enc)) return rc;
+    enc.rowsInStrip = 0;
+  }
+  int pad = (8 - enc.bitCountHeld % 8) % 8;
+  if (int rc = PutBits(enc, (1u << pad) - 1, pad)) return rc;
+  EmitBytes(enc);
+  enc.out[enc.outPos++] = 0xFF;
+  enc.out[enc.outPos++] = 0xD9;
+  return FlushCompleteBytes(enc);
+}
+
+void PutWord(std::vector<uint8_t>& h, size_t at, uint32_t v) {
+  h[at] = static_cast<uint8_t>(v >> 8);
+  h[at + 1] = static_cast<uint8_t>(v);
+}
+
+size_t PutDht(std::vector<uint8_t>& h, size_t at, int tableClassId, const HuffmanSpec& spec) {
+  uint32_t length = 2 + 1 + 16 + spec.symbolCount;
+  h[at] = 0xFF;
+  h[at + 1] = 0xC4;
+  PutWord(h, at + 2, length);
+  h[at + 4] = static_cast<uint8_t>(tableClassId);
+  std::memcpy(&h[at + 5], spec.counts.data(), 16);
+  std::memcpy(&h[at + 21], spec.symbols, spec.symbolCount);
+  return at + 2 + length;
+}
+
+size_t PutDqt(std::vector<uint8_t>& h, size_t at, int table, const std::array<uint8_t, 64>& quant) {
+  h[at] = 0xFF;
+  h[at + 1] = 0xDB;
+  PutWord(h, at + 2, 67);
+  h[at + 4] = static_cast<uint8_t>(table);
+  for (int k = 0; k < 64; ++k) h[at + 5 + k] = quant[kZigzag[k]];
+  return at + 69;
+}
+
+}  // namespace
+
+int JpegQualityScale(int quality) {
+  quality = std::clamp(quality, 1, 100);
+  return quality < 50 ? 5000 / quality : 200 - 2 * quality;
+}
+
+int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, JpegSink& sink, int quality) {
+  JpegFreeEncoder(enc);
+  if (info.width == 0 || (info.bitCount != 8 && info.bitCount != 24)) return FLT_ERR_PARAM;
+  if (info.width > kMaxJpegDimension) return FLT_ERR_TOO_LARGE;
+
+  enc.sink = &sink;
+  enc.width = info.width;
+  enc.bitCount = info.bitCount;
+  enc.dpi = info.dpi;
+  CopyText(enc.maker, sizeof(enc.maker), info.maker, sizeof(info.maker));
+  CopyText(enc.model, sizeof(enc.model), info.model, sizeof(info.model));
+  CopyText(enc.software, sizeof(enc.software), info.software, sizeof(info.software));
+  std::copy(std::begin(info.palette), std::end(info.palette), enc.palette.begin());
+  enc.components = info.bitCount == 24 || !IsGreyPalette(info) ? 3 : 1;
+
+  enc.lineBytes = (uint64_t{info.bitCount} * info.width + 7) / 8;
+  enc.rowsWritten = 0;
+  enc.bytesWritten = 0;
+  enc.headerSize = enc.components == 3 ? kHeaderSizeColour : kHeaderSizeGrey;
+  enc.bitAccumulator = 0;
+  enc.bitCountHeld = 0;
+  enc.rowsInStrip = 0;
+  std::fill(std::begin(enc.predictor), std::end(enc.predictor), int16_t{0});
+  enc.hMax = enc.vMax = enc.components == 3 ? 2 : 1;
+
+  enc.paddedWidth = enc.width + 8 - enc.width % 8;
+  uint32_t chromaWidth = (enc.width + 1) / 2;
+  enc.paddedChromaWidth = enc.components == 3 ? chromaWidth + 8 - chromaWidth % 8 : 0;
+  int lumaRows = 8 * enc.vMax;
+  int chromaRows = enc.components == 3 ? 8 : 0;
+  try {
+    enc.strip.assign(size_t{enc.paddedWidth} * lumaRows + 2 * size_t{enc.paddedChromaWidth} * chromaRows, 0);
+    enc.out.assign(kOutputBufferSize + kOutputSlack, 0);
+    enc.colourTables.assign(8 * 256, 0);
+  } catch (const std::bad_alloc&) {
+    JpegFreeEncoder(enc);
+    return FLT_ERR_MEMORY;
+  }
+  uint8_t* p = enc.strip.data();
+  for (int r = 0; r < lumaRows; ++r, p += enc.paddedWidth) enc.lumaRows[r] = p;
+  for (int r = 0; r < chromaRows; ++r, p += enc.paddedChromaWidth) enc.cbRows[r] = p;
+  for (int r = 0; r < chromaRows; ++r, p += enc.paddedChromaWidth) enc.crRows[r] = p;
+  enc.outPos = 0;
+
+  FillColourTables(enc);
+  int scale = JpegQualityScale(quality);
+  ScaleQuantTable(kBaseLuminanceQuant, scale, enc, 0);
+  if (enc.components == 3) ScaleQuantTable(kBaseChrominanceQuant, scale, enc, 1);
+  enc.dcCodes[0] = BuildHuffmanCodes(kDcLuminance);
+  enc.acCodes[0] = BuildHuffmanCodes(kAcLuminance);
+  enc.dcCodes[1] = BuildHuffmanCodes(kDcChrominance);
+  enc.acCodes[1] = BuildHuffmanCodes(kAcChrominance);
+  enc.failed = 0;
+  enc.ready = true;
+  return 0;
+}
+
+int JpegEncodeRows(JpegEncoder& enc, const uint8_t* rows, unsigned count, unsigned* done) {
+  if (done) *done = 0;
+  if (!enc.ready) return FLT_ERR_PARAM;
+  if (enc.failed) return enc.failed;
+  int rc = 0;
+  if (rows == nullptr) {
+    rc = Finish(enc);
+  } else if (uint64_t{enc.rowsWritten} + count > kMaxJpegDimension) {
+    return FLT_ERR_TOO_LARGE;
+  } else {
+    for (unsigned r = 0; r < count && rc == 0; ++r) {
+      TakeRow(enc, rows + r * enc.lineBytes);
+      ++enc.rowsWritten;
+      if (done) ++*done;
+      if (enc.rowsInStrip == 8 * enc.vMax) {
+        rc = CodeStrip(enc);
+        enc.rowsInStrip = 0;
+      }
+    }
+  }
+  enc.failed = rc;
+  return rc;
+}
+
+std::vector<uint8_t> BuildJpegHeader(const JpegEncoder& enc) {
+  std::vector<uint8_t> h(1024, 0);
+  const int n = enc.components;
+  static const uint8_t kStart[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x02, 0x01};
+  std::memcpy(h.data(), kStart, sizeof(kStart));
+  PutWord(h, 14, static_cast<uint16_t>(enc.dpi));
+  PutWord(h, 16, static_cast<uint16_t>(enc.dpi));
+  static const uint8_t kComment[] = {0xFF, 0xFE, 0x00, 0x62};
+  std::memcpy(&h[20], kComment, sizeof(kComment));
+  std::memcpy(&h[24], enc.maker, 15);
+  std::memcpy(&h[40], enc.model, 15);
+  std::memcpy(&h[56], enc.software, 63);
+
+  size_t at = PutDqt(h, 120, 0, enc.quant[0]);
+  if (n == 3) at = PutDqt(h, at, 1, enc.quant[1]);
+  at = PutDht(h, at, 0x00, kDcLuminance);
+  if (n == 3) at = PutDht(h, at, 0x01, kDcChrominance);
+  at = PutDht(h, at, 0x10, kAcLuminance);
+  if (n == 3) at = PutDht(h, at, 0x11, kAcChrominance);
+
+  h[at] = 0xFF;
+  h[at + 1] = 0xC0;
+  PutWord(h, at + 2, 8 + 3 * n);
+  h[at + 4] = 8;
+  PutWord(h, at + 5, enc.rowsWritten & 0xFFFF);
+  PutWord(h, at + 7, enc.width & 0xFFFF);
+  h[at + 9] = static_cast<uint8_t>(n);
+  static const uint8_t kFrameColour[9] = {0, 0x22, 0, 1, 0x11, 1, 2, 0x11, 1};
+  static const uint8_t kFrameGrey[3] = {0, 0x11, 0};
+  std::memcpy(&h[at + 10], n == 3 ? kFrameColour : kFrameGrey, 3 * n);
+  at += 10 + 3 * n;
+
+  h[at] = 0xFF;
+  h[at + 1] = 0xDA;
+  PutWord(h, at + 2, 6 + 2 * n);
+  h[at + 4] = static_cast<uint8_t>(n);
+  static const uint8_t kScanColour[6] = {0, 0x00, 1, 0x11, 2, 0x11};
+  static const uint8_t kScanGrey[2] = {0, 0x00};
+  std::memcpy(&h[at + 5], n == 3 ? kScanColour : kScanGrey, 2 * n);
+  at += 5 + 2 * n;
+  h[at] = 0x00;
+  h[at + 1] = 0x3F;
+  h[at + 2] = 0x00;
+  at += 3;
+  h.resize(at);
+  return h;
+}
+
+JpegHeaderOffsets JpegHeaderLayout(int components) {
+  if (components == 3) return {{125, 194}, {263, 296}, {329, 512}, 709, 24, 40, 56};
+  return {{125, 125}, {194, 194}, {227, 227}, 418, 24, 40, 56};
+}
+
+bool WriteJpegHeader(JpegEncoder& enc) {
+  if (!enc.ready || enc.rowsWritten > kMaxJpegDimension) return false;
+  std::vector<uint8_t> header;
+  try {
+    header = BuildJpegHeader(enc);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return enc.sink->Write(header.data(), header.size());
+}
+
+void JpegFreeEncoder(JpegEncoder& enc) {
+  enc.strip = {};
+  enc.out = {};
+  enc.colourTables = {};
+  std::fill(std::begin(enc.lumaRows), std::end(enc.lumaRows), nullptr);
+  std::fill(std::begin(enc.cbRows), std::end(enc.cbRows), nullptr);
+  std::fill(std::begin(enc.crRows), std::end(enc.crRows), nullptr);
+  enc.ready = false;
+}
+
+}  // namespace jpeg

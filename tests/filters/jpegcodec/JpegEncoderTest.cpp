@@ -1,0 +1,221 @@
+// The encoder's stream: header layout, tables, component choice, limits and failures, and what
+// the peer decoder makes of it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "filters/jpegcodec/JpegEncoder.h"
+#include "filters/jpegcodec/JpegTables.h"
+#include "tests/filters/jpegcodec/JpegTestUtil.h"
+
+namespace jpeg::test {
+namespace {
+
+int Word(const Bytes& b, size_t at) { return (b[at] << 8) | b[at + 1]; }
+
+TEST(JpegEncoder, QualityScale) {
+  const int cases[][2] = {{-5, 5000}, {0, 5000}, {1, 5000}, {25, 200}, {49, 102}, {50, 100}, {75, 50}, {100, 0}, {130, 0}};
+  for (const auto& c : cases) EXPECT_EQ(JpegQualityScale(c[0]), c[1]) << c[0];
+}
+
+TEST(JpegEncoder, HeaderLayoutGreyAndColour) {
+  struct Case {
+    uint16_t bitCount;
+    size_t size, sof, sos;
+    std::vector<size_t> dhtCounts;
+  };
+  const Case cases[] = {{8, 428, 405, 418, {194, 227}}, {24, 723, 690, 709, {263, 296, 329, 512}}};
+  for (const Case& c : cases) {
+    FltFileInfo info = ImageInfo(37, 20, c.bitCount);
+    std::strcpy(info.maker, "ABCDEFGHIJKLMNO");
+    std::strcpy(info.model, "M");
+    std::strcpy(info.software, "S");
+    Encoded e = Encode(info, TestRows(info));
+    ASSERT_EQ(e.setup, 0);
+    ASSERT_EQ(e.rows, 0);
+    ASSERT_EQ(e.finish, 0);
+    const Bytes& f = e.file;
+    ASSERT_GT(f.size(), c.size);
+    EXPECT_EQ(Word(f, 0), 0xFFD8);
+    EXPECT_EQ(std::memcmp(&f[6], "JFIF\0\1\2\1", 8), 0);
+    EXPECT_EQ(Word(f, 14), 300);
+    EXPECT_EQ(Word(f, 16), 300);
+    EXPECT_EQ(Word(f, 20), 0xFFFE);
+    EXPECT_EQ(Word(f, 22), 98);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[24])), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(f[40], 'M');
+    EXPECT_EQ(f[56], 'S');
+    for (size_t at : c.dhtCounts) EXPECT_EQ(Word(f, at - 5), 0xFFC4) << at;
+    EXPECT_EQ(Word(f, c.sof), 0xFFC0);
+    EXPECT_EQ(Word(f, c.sof + 5), 20);  // rows
+    EXPECT_EQ(Word(f, c.sof + 7), 37);
+    EXPECT_EQ(f[c.sof + 11], c.bitCount == 24 ? 0x22 : 0x11);
+    EXPECT_EQ(Word(f, c.sos), 0xFFDA);
+    EXPECT_EQ(Word(f, f.size() - 2), 0xFFD9);
+    // Entropy-coded data: every 0xFF is stuffed.
+    for (size_t i = c.size; i + 2 < f.size(); ++i) {
+      if (f[i] == 0xFF) {
+        ASSERT_EQ(f[i + 1], 0x00) << i;
+      }
+    }
+  }
+}
+
+TEST(JpegEncoder, HeaderLayoutPointsAtTablesTextsAndScan) {
+  for (uint16_t bitCount : {8, 24}) {
+    FltFileInfo info = ImageInfo(24, 16, bitCount);
+    std::strcpy(info.maker, "Mk");
+    std::strcpy(info.model, "Md");
+    std::strcpy(info.software, "Sw");
+    JpegEncoder enc;
+    JpegVectorSink sink;
+    ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 60), 0);
+    Bytes h = BuildJpegHeader(enc);
+    JpegHeaderOffsets at = JpegHeaderLayout(enc.components);
+    int tables = enc.components == 3 ? 2 : 1;
+    const HuffmanSpec* dc[2] = {&kDcLuminance, &kDcChrominance};
+    const HuffmanSpec* ac[2] = {&kAcLuminance, &kAcChrominance};
+    for (int t = 0; t < tables; ++t) {
+      for (int k = 0; k < 64; ++k) EXPECT_EQ(h[at.quantTable[t] + k], enc.quant[t][kZigzag[k]]);
+      EXPECT_EQ(std::memcmp(&h[at.dcTable[t]], dc[t]->counts.data(), 16), 0) << t;
+      EXPECT_EQ(std::memcmp(&h[at.acTable[t]], ac[t]->counts.data(), 16), 0) << t;
+      EXPECT_EQ(h[at.dcTable[t] - 1], t);
+      EXPECT_EQ(h[at.acTable[t] - 1], 0x10 + t);
+    }
+    EXPECT_EQ(Word(h, at.scan), 0xFFDA);
+    EXPECT_EQ(at.scan + 6 + 2 * enc.components + 2, enc.headerSize);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&h[at.maker]), "Mk");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&h[at.model]), "Md");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&h[at.software]), "Sw");
+  }
+}
+
+TEST(JpegEncoder, CommentTextsAreCutAt15Characters) {
+  FltFileInfo info = ImageInfo(8, 8, 24);
+  std::memcpy(info.maker, "0123456789ABCDEFGHIJ", 16);  // no terminator inside the field
+  Encoded e = Encode(info, TestRows(info));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e.file[24]), 16), std::string("0123456789ABCDE\0", 16));
+}
+
+TEST(JpegEncoder, QuantisationTablesFollowQuality) {
+  FltFileInfo info = ImageInfo(8, 8, 24);
+  for (int quality : {1, 50, 100}) {
+    Encoded e = Encode(info, TestRows(info), quality);
+    for (int k = 0; k < 64; ++k) {
+      int natural = kZigzag[k];
+      auto expect = [&](int base) {
+        if (quality == 50) return base;
+        if (quality == 100) return 1;
+        return std::min(255, (base * 5000 + 50) / 100);
+      };
+      EXPECT_EQ(e.file[125 + k], expect(kBaseLuminanceQuant[natural])) << quality << " " << k;
+      EXPECT_EQ(e.file[194 + k], expect(kBaseChrominanceQuant[natural])) << quality << " " << k;
+    }
+  }
+}
+
+TEST(JpegEncoder, ComponentsFollowThePaletteInUse) {
+  struct Case {
+    int coloured;
+    uint32_t colorCount;
+    int components;
+  };
+  const Case cases[] = {{-1, 0, 1}, {7, 0, 3}, {7, 8, 3}, {7, 7, 1}};
+  for (const Case& c : cases) {
+    FltFileInfo info = ImageInfo(16, 16, 8);
+    SetPalette(info, c.coloured);
+    info.colorCount = c.colorCount;
+    JpegEncoder enc;
+    JpegVectorSink sink;
+    ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 75), 0);
+    EXPECT_EQ(enc.components, c.components) << c.coloured << " " << c.colorCount;
+    EXPECT_EQ(enc.headerSize, c.components == 3 ? 723 : 428);
+  }
+}
+
+TEST(JpegEncoder, RefusesBadSetUp) {
+  struct Case {
+    uint32_t width;
+    uint16_t bitCount;
+    int rc;
+  };
+  const Case cases[] = {{0, 24, FLT_ERR_PARAM}, {10, 1, FLT_ERR_PARAM}, {10, 16, FLT_ERR_PARAM},
+                        {65536, 24, FLT_ERR_TOO_LARGE}, {65535, 8, 0}};
+  for (const Case& c : cases) {
+    JpegEncoder enc;
+    JpegVectorSink sink;
+    EXPECT_EQ(JpegSetupEncoder(enc, ImageInfo(c.width, 1, c.bitCount), sink, 75), c.rc) << c.width;
+  }
+}
+
+// Past 65535 rows the frame header could not carry the count: the rows are refused.
+TEST(JpegEncoder, RefusesRowsBeyondSixteenBits) {
+  FltFileInfo info = ImageInfo(8, 1, 8);
+  JpegEncoder enc;
+  JpegVectorSink sink;
+  ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 75), 0);
+  Bytes rows(8 * 65535, 100);
+  unsigned done = 0;
+  ASSERT_EQ(JpegEncodeRows(enc, rows.data(), 65534, &done), 0);
+  EXPECT_EQ(JpegEncodeRows(enc, rows.data(), 2, &done), FLT_ERR_TOO_LARGE);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(JpegEncodeRows(enc, rows.data(), 1, &done), 0);
+  EXPECT_EQ(done, 1u);
+  EXPECT_EQ(JpegEncodeRows(enc, nullptr, 0, &done), 0);
+  Bytes header = BuildJpegHeader(enc);
+  EXPECT_EQ(Word(header, 405 + 5), 65535);
+}
+
+class FailingSink final : public JpegSink {
+ public:
+  bool Write(const uint8_t*, size_t) override { return false; }
+};
+
+TEST(JpegEncoder, RefusedBytesGive129) {
+  FltFileInfo info = ImageInfo(40, 32, 24);
+  Bytes rows = TestRows(info);
+  JpegEncoder enc;
+  FailingSink sink;
+  ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 75), 0);
+  unsigned done = 0;
+  EXPECT_EQ(JpegEncodeRows(enc, rows.data(), 32, &done), FLT_ERR_DATA_WRITE);
+  EXPECT_EQ(JpegEncodeRows(enc, nullptr, 0, &done), FLT_ERR_DATA_WRITE);
+  EXPECT_FALSE(WriteJpegHeader(enc));
+}
+
+// The peer decoder reads our streams; its box upsampling sees what our decoder sees.
+TEST(JpegEncoder, PeerDecodesOurStreams) {
+  struct Case {
+    uint32_t width, height;
+    uint16_t bitCount;
+    int coloured;
+  };
+  const Case cases[] = {{17, 20, 24, -1}, {37, 23, 24, -1}, {16, 16, 24, -1}, {8, 8, 8, -1},
+                        {33, 9, 8, -1},   {21, 18, 8, 200},  {1, 1, 24, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bits " << c.bitCount);
+    FltFileInfo info = ImageInfo(c.width, c.height, c.bitCount);
+    if (c.bitCount == 8) SetPalette(info, c.coloured);
+    Bytes rows = TestRows(info);
+    Encoded e = Encode(info, rows);
+    ASSERT_EQ(e.rows, 0);
+    Decoded ours = Decode(e.file);
+    ASSERT_TRUE(ours.header);
+    ASSERT_EQ(ours.error, 0);
+    EXPECT_EQ(ours.info.width, c.width);
+    EXPECT_EQ(ours.info.height, c.height);
+    EXPECT_EQ(ours.info.bitCount, c.coloured >= 0 || c.bitCount == 24 ? 24 : 8);
+    flt::test::RgbImage peer;
+    ASSERT_TRUE(PeerDecode(e.file, &peer));
+    flt::test::RgbImage mine = RowsAsRgb(c.width, c.height, ours.info.bitCount, ours.rows);
+    EXPECT_LE(MaxDifference(peer, mine), 2);
+    // And the image is still the image: grey stays close; colour suffers point-sampled chroma.
+    if (c.bitCount == 8 && c.coloured < 0) {
+      EXPECT_LE(MaxDifference(RowsAsRgb(c.width, c.height, 8, rows), mine), 24);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jpeg::test
