@@ -33,10 +33,6 @@ void IfdBuilder::Shorts2(uint16_t tag, uint16_t a, uint16_t b) {
   entries_.push_back({tag, kShort, 2, uint32_t{a} | uint32_t{b} << 16, Base::kPair});
 }
 
-void IfdBuilder::AfterArea(uint16_t tag, uint16_t type, uint32_t count, uint32_t relative) {
-  entries_.push_back({tag, type, count, relative, Base::kAfter});
-}
-
 std::vector<uint8_t> IfdBuilder::Build(uint32_t next) const {
   std::vector<Entry> sorted = entries_;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
@@ -59,8 +55,6 @@ std::vector<uint8_t> IfdBuilder::Build(uint32_t next) const {
       Put16(p + 10, static_cast<uint16_t>(e.value >> 16), msb_);
     } else if (e.base == Base::kArea) {
       Put32(p + 8, static_cast<uint32_t>(AreaStart() + e.value), msb_);
-    } else if (e.base == Base::kAfter) {
-      Put32(p + 8, static_cast<uint32_t>(AreaEnd() + e.value), msb_);
     } else if (e.type == kShort) {
       Put16(p + 8, static_cast<uint16_t>(e.value), msb_);
     } else {

@@ -27,9 +27,8 @@ class IfdBuilder {
   void Long(uint16_t tag, uint32_t v) { Add(tag, kLong, 1, v, false); }
   // An entry whose values lie in the value area at `relative`.
   void InArea(uint16_t tag, uint16_t type, uint32_t count, uint32_t relative) { Add(tag, type, count, relative, true); }
-  // An entry whose value is an absolute offset into the bytes after the value area (a JPEG header
-  // written next to it), `relative` counted from the end of the value area.
-  void AfterArea(uint16_t tag, uint16_t type, uint32_t count, uint32_t relative);
+  // An entry whose values lie elsewhere in the file, at `offset`.
+  void Pointer(uint16_t tag, uint16_t type, uint32_t count, uint32_t offset) { Add(tag, type, count, offset, false); }
 
   // Where the value area and what follows it begin in the file.
   uint64_t AreaStart() const { return ifdOffset_ + 2 + 12 * uint64_t(entries_.size()) + 4; }
@@ -39,7 +38,7 @@ class IfdBuilder {
   size_t Entries() const { return entries_.size(); }
 
  private:
-  enum class Base { kNone, kPair, kArea, kAfter };
+  enum class Base { kNone, kPair, kArea };
   struct Entry {
     uint16_t tag, type;
     uint32_t count, value;

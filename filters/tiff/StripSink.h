@@ -6,10 +6,11 @@
 
 #include "filters/ccitt/ByteStream.h"
 #include "filters/common/File.h"
+#include "filters/jpegcodec/JpegIo.h"
 
 namespace flt {
 
-class StripSink final : public ByteSink {
+class StripSink final : public ByteSink, public jpeg::JpegSink {
  public:
   StripSink(File* file, uint64_t start, uint64_t limit) : file_(file), start_(start), limit_(limit) {}
   bool Write(const uint8_t* data, size_t n) override {

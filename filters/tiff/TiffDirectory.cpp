@@ -141,7 +141,7 @@ struct Tags {
   uint64_t rowsPerStrip = 0xFFFFFFFF;
   uint64_t dpi = 0;
   bool centimetres = false;
-  bool jpegProc = false;
+  uint32_t photometric = 0;
 };
 
 int ReadBitsPerSample(File& file, const Entry& e, bool msb, FltFileInfo* info) {
@@ -160,6 +160,16 @@ int ReadBitsPerSample(File& file, const Entry& e, bool msb, FltFileInfo* info) {
   return FLT_OK;
 }
 
+// The offsets of a JPEG table tag; a few more than the three tables that are used.
+int ReadOffsets(File& file, const Entry& e, bool msb, std::vector<uint32_t>* out) {
+  const uint32_t n = std::min<uint32_t>(e.count, 16);
+  std::vector<uint8_t> b(4 * size_t{n});
+  if (n && !ReadAt(file, ValuesAt(e, msb), b.data(), b.size())) return FLT_ERR_HEADER;
+  out->clear();
+  for (uint32_t i = 0; i < n; ++i) out->push_back(Get32(&b[4 * i], msb));
+  return FLT_OK;
+}
+
 int ReadTag(File& file, const Entry& e, bool msb, FltFileInfo* info, TiffReadState& rd, Tags& t) {
   switch (e.tag) {
     case kImageWidth: info->width = Value(e, msb); break;
@@ -171,7 +181,8 @@ int ReadTag(File& file, const Entry& e, bool msb, FltFileInfo* info, TiffReadSta
       if (!SingleCode(t.compression, msb)) return FLT_ERR_HEADER;
       break;
     case kPhotometric:
-      switch (Short(e, msb)) {
+      t.photometric = Short(e, msb);
+      switch (t.photometric) {
         case 0: info->whiteIsZero = 1; break;
         case 1: info->whiteIsZero = 0, rd.invert = true; break;
         case 2:
@@ -208,8 +219,13 @@ int ReadTag(File& file, const Entry& e, bool msb, FltFileInfo* info, TiffReadSta
     case kColorMap: t.colorMap = &e; break;
     case kJpegProc:
       if (Short(e, msb) != 1) return FLT_ERR_UNSUPPORTED;
-      t.jpegProc = true;
+      rd.jpeg.proc = true;
       break;
+    case kJpegInterchangeFormat: rd.jpeg.interchange = Long(e, msb); break;
+    case kJpegRestartInterval: rd.jpeg.restartInterval = static_cast<int32_t>(Value(e, msb)); break;
+    case kJpegQTables: return ReadOffsets(file, e, msb, &rd.jpeg.qTables);
+    case kJpegDcTables: return ReadOffsets(file, e, msb, &rd.jpeg.dcTables);
+    case kJpegAcTables: return ReadOffsets(file, e, msb, &rd.jpeg.acTables);
     default:
       if (e.tag >= kTileWidth && e.tag <= kTileByteCounts) return FLT_ERR_TILED;
       break;
@@ -239,7 +255,9 @@ int ReadPalette(File& file, const Tags& t, bool msb, FltFileInfo* info) {
   return FLT_OK;
 }
 
-int ReadPageTags(File& file, const Directory& dir, bool msb, FltFileInfo* info, TiffReadState& rd) {
+int ReadPageTags(const Directory& dir, bool msb, FltFileInfo* info, TiffInstance& inst) {
+  File& file = inst.file;
+  TiffReadState& rd = inst.rd;
   Tags t;
   for (const Entry& e : dir.entries)
     if (int r = ReadTag(file, e, msb, info, rd, t)) return r;
@@ -250,10 +268,6 @@ int ReadPageTags(File& file, const Directory& dir, bool msb, FltFileInfo* info, 
   if (info->bitCount != 1 && !bytesOnly) return FLT_ERR_HEADER;
   if (info->bitCount == 8)
     if (int r = ReadPalette(file, t, msb, info)) return r;
-  if (t.compression == kOldJpeg) {
-    if (!t.jpegProc) return FLT_ERR_HEADER;
-    return FLT_ERR_UNSUPPORTED;
-  }
   info->dpi = ClampDpi(t.centimetres ? t.dpi * 254 / 100 : t.dpi);
   info->type = static_cast<int16_t>(SingleCode(t.compression, msb));
   rd.compression = static_cast<Compression>(t.compression);
@@ -261,6 +275,13 @@ int ReadPageTags(File& file, const Directory& dir, bool msb, FltFileInfo* info, 
   rd.stripCount = t.strips ? t.strips->count : 0;
   rd.stripValue = t.strips ? Value(*t.strips, msb) : 0;
   rd.stripArray = t.strips ? ValuesAt(*t.strips, msb) : 0;
+  if (t.compression == kOldJpeg) {
+    if (!rd.jpeg.proc) return FLT_ERR_HEADER;
+    if (t.samples != 1 && t.samples != 3) return FLT_ERR_UNSUPPORTED;
+    if (info->bitCount != 8 && info->bitCount != 24) return FLT_ERR_UNSUPPORTED;
+    if (t.samples == 3 && t.photometric != 2 && t.photometric != 6) return FLT_ERR_UNSUPPORTED;
+    if (int r = TiffReadJpegStream(info, inst)) return r;
+  }
   rd.rowsPerStrip = t.rowsPerStrip == 0 || t.rowsPerStrip == 0xFFFFFFFF ? info->height : t.rowsPerStrip;
   return FLT_OK;
 }
@@ -292,7 +313,7 @@ bool TiffReadDirectory(FltFileInfo* info, TiffInstance& inst) {
   if (int r = ReadDirectory(file, chosen, msb, &dir)) return Fail(info, r);
   inst.rd = {};
   inst.rd.msb = msb;
-  if (int r = ReadPageTags(file, dir, msb, info, inst.rd)) return Fail(info, r);
+  if (int r = ReadPageTags(dir, msb, info, inst)) return Fail(info, r);
   if (walk.counted > 1) info->type = static_cast<int16_t>(MultiTwin(info->type));
   inst.lineBytes = (uint64_t{info->bitCount} * info->width + 7) / 8;
   return true;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "filters/FltInstance.h"
 #include "filters/ccitt/G4Decoder.h"
@@ -13,6 +14,8 @@
 #include "filters/common/File.h"
 #include "filters/common/FilterCommon.h"
 #include "filters/common/OutputFile.h"
+#include "filters/jpegcodec/JpegDecoder.h"
+#include "filters/jpegcodec/JpegEncoder.h"
 #include "filters/tiff/StripSink.h"
 #include "filters/tiff/TiffCodes.h"
 
@@ -33,6 +36,29 @@ int TiffGetFileInfo(FltFileInfo* info);
 // How a page is stored, decided by the writer from the record.
 enum class TiffKind { kBilevel, kGrey, kPalette, kColour };
 
+// Where an old-style JPEG page keeps its stream and the tables the stream may lack.
+struct TiffJpegTags {
+  bool proc = false;  // JPEGProc 1
+  uint64_t interchange = 0;
+  int32_t restartInterval = -1;
+  std::vector<uint32_t> qTables, dcTables, acTables;  // offsets
+};
+
+// The file as the JPEG decoder reads it: positioned reads that leave the file pointer alone.
+class FileJpegSource final : public jpeg::JpegSource {
+ public:
+  explicit FileJpegSource(File* file) : file_(file) {}
+  int64_t Read(uint8_t* data, size_t n) override;
+  bool Seek(uint64_t offset) override {
+    pos_ = offset;
+    return true;
+  }
+
+ private:
+  File* file_;
+  uint64_t pos_ = 0;
+};
+
 // The reading side: where the page's strips are and how they are coded.
 struct TiffReadState {
   bool msb = false;
@@ -48,6 +74,7 @@ struct TiffReadState {
   uint64_t rowsPerStrip = 0;
   uint64_t stripRowsLeft = 0;
   bool stripActive = false;
+  TiffJpegTags jpeg;
 };
 
 // The writing side: the page being written and where the next one goes.
@@ -83,6 +110,8 @@ struct TiffInstance : FltInstance {
   std::unique_ptr<BufferedReader> reader;
   std::unique_ptr<G4Decoder> g4Decoder;
   std::unique_ptr<MhDecoder> mhDecoder;
+  std::unique_ptr<FileJpegSource> jpegSource;
+  std::unique_ptr<jpeg::JpegDecoder> jpegDecoder;
 
   // Writing.
   OutputFile out;
@@ -90,11 +119,20 @@ struct TiffInstance : FltInstance {
   std::unique_ptr<StripSink> sink;
   std::unique_ptr<G4Encoder> g4Encoder;
   std::unique_ptr<MhEncoder> mhEncoder;
+  std::unique_ptr<jpeg::JpegEncoder> jpegEncoder;
   std::unique_ptr<uint8_t[]> rowBuffer;  // a row mapped or coded before it is written
 };
 
 // Finds the IFD of info->page, counts the pages and fills the record from that IFD; leaves the
 // instance ready to locate the page's first strip. False with the code in info->error.
 bool TiffReadDirectory(FltFileInfo* info, TiffInstance& inst);
+
+// Old-style JPEG pages. Reading: the stream from JPEGInterchangeFormat up to its scan header, with
+// the tables it lacks taken from the tags; fills bitCount, width, height and dpi. 0 or a code.
+int TiffReadJpegStream(FltFileInfo* info, TiffInstance& inst);
+// The next strip of a page after the first: the scan data start afresh there. 0 or a code.
+int TiffJpegNextStrip(TiffInstance& inst, uint64_t offset);
+// Decodes n rows (8-bit, or blue, green, red). 0, 101 or 106.
+int TiffJpegDecodeRows(TiffInstance& inst, uint8_t* rows, uint32_t n);
 
 }  // namespace flt

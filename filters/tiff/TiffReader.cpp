@@ -28,11 +28,13 @@ bool PreparePage(FltFileInfo* info, TiffInstance& inst) {
   inst.reader.reset();
   inst.g4Decoder.reset();
   inst.mhDecoder.reset();
+  inst.jpegDecoder.reset();
+  inst.jpegSource.reset();
   inst.rows = 0;
   if (!TiffReadDirectory(info, inst)) return false;
   const Compression c = inst.rd.compression;
   const uint64_t size = IsCcitt(c) ? kIoBufferSize : std::max<uint64_t>(inst.lineBytes, kIoBufferSize);
-  if (c != kNone) inst.reader = std::make_unique<BufferedReader>(&inst.file, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)));
+  if (c != kNone && c != kOldJpeg) inst.reader = std::make_unique<BufferedReader>(&inst.file, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)));
   return true;
 }
 
@@ -67,8 +69,16 @@ int LocateStrip(TiffInstance& inst) {
   } else if (rd.stripType != kShort && rd.stripType != kLong) {
     return FLT_ERR_HEADER;
   }
+  const bool first = rd.nextStrip++ == 0;
+  if (rd.compression == kOldJpeg) {
+    // The first strip's scan data follow the stream's scan header, where its reading stopped.
+    if (!first)
+      if (int r = TiffJpegNextStrip(inst, offset)) return r;
+    rd.stripRowsLeft = rd.rowsPerStrip;
+    rd.stripActive = true;
+    return FLT_OK;
+  }
   if (!inst.file.Seek(offset)) return FLT_ERR_READ;
-  ++rd.nextStrip;
   if (inst.reader) inst.reader->Discard();
   const uint32_t width = inst.info.width;
   if (rd.compression == kT6) inst.g4Decoder = std::make_unique<G4Decoder>(width, inst.reader.get(), rd.reverseBits);
@@ -93,6 +103,7 @@ int DecodeChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
       return endsStrip ? inst.mhDecoder->DecodeRows(rows + withEol * inst.lineBytes, 1, rd.fillBits, false) : FLT_OK;
     }
     case kModifiedHuffman: return inst.mhDecoder->DecodeRows(rows, n, true, false);
+    case kOldJpeg: return TiffJpegDecodeRows(inst, rows, n);
     case kPackBits: {
       PackBitsSource source(*inst.reader, rd.reverseBits);
       for (uint32_t i = 0; i < n; ++i)
@@ -110,7 +121,7 @@ int DecodeChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
 // Rows as the interface wants them: blue, green, red; 1 for black.
 void FinishChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   const uint64_t bytes = n * inst.lineBytes;
-  if (inst.info.bitCount == 24) {
+  if (inst.info.bitCount == 24 && inst.rd.compression != kOldJpeg) {
     for (uint64_t i = 0; i + 2 < bytes; i += 3) std::swap(rows[i], rows[i + 2]);
   } else if (inst.info.bitCount == 1 && inst.rd.invert && !IsCcitt(inst.rd.compression)) {
     for (uint64_t i = 0; i < bytes; ++i) rows[i] = static_cast<uint8_t>(~rows[i]);

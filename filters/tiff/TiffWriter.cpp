@@ -36,7 +36,8 @@ int DecideKind(const FltFileInfo& info, bool jpeg, TiffKind* kind) {
   if (info.bitCount == 24) return *kind = TiffKind::kColour, FLT_OK;
   if (info.bitCount != 8) return FLT_ERR_UNSUPPORTED;
   bool grey = true, ramp = true;
-  for (int i = 0; i < 256; ++i) {
+  const uint32_t used = info.colorCount == 0 || info.colorCount > 256 ? 256 : info.colorCount;
+  for (uint32_t i = 0; i < used; ++i) {
     const FltRgbQuad& q = info.palette[i];
     grey = grey && q.red == q.green && q.green == q.blue;
     ramp = ramp && q.red == i;
@@ -53,7 +54,8 @@ uint64_t ReservedBytes(Compression c, TiffKind kind) {
   return kind == TiffKind::kColour ? 360 : 354;
 }
 
-// Checks a record for a page of a file in the given byte order (any order when `order` is null).
+// Checks a record (as LoadRecord gives it) for a page of a file in the given byte order (any order
+// when `msb` is null).
 int CheckPage(const FltFileInfo& info, const bool* msb, PageSetup* page) {
   if (!DescribeType(info.type, &page->code)) return FLT_ERR_PARAM;
   if (msb && page->code.msb != *msb) return FLT_ERR_PARAM;
@@ -63,7 +65,7 @@ int CheckPage(const FltFileInfo& info, const bool* msb, PageSetup* page) {
   if (int r = DecideKind(info, jpeg, &page->kind)) return r;
   // The CCITT codes take bilevel rows only: deeper rows would be coded as garbage.
   if (IsCcitt(page->code.compression) && page->kind != TiffKind::kBilevel) return FLT_ERR_PARAM;
-  if (jpeg) return FLT_ERR_UNSUPPORTED;
+  if (jpeg && (info.jpegQuality < 1 || info.jpegQuality > 100)) return FLT_ERR_PARAM;
   page->reserved = ReservedBytes(page->code.compression, page->kind);
   return FLT_OK;
 }
@@ -86,8 +88,13 @@ int StartPage(TiffInstance& inst, const FltFileInfo& info, const PageSetup& page
   if (wr.DataStart() > kLastOffset) return FLT_ERR_4GB;
   inst.g4Encoder.reset();
   inst.mhEncoder.reset();
+  inst.jpegEncoder.reset();
   inst.rowBuffer = std::make_unique_for_overwrite<uint8_t[]>(packbits::MaxEncodedSize(inst.lineBytes) + inst.lineBytes);
   inst.sink = std::make_unique<StripSink>(&inst.out.Out(), wr.DataStart(), kLastOffset + 1);
+  if (wr.compression == kOldJpeg) {
+    inst.jpegEncoder = std::make_unique<jpeg::JpegEncoder>();
+    if (int r = jpeg::JpegSetupEncoder(*inst.jpegEncoder, info, *inst.sink, info.jpegQuality)) return r;
+  }
   if (!inst.out.Out().Seek(wr.DataStart())) return seekFailure;
   inst.info = info;
   return FLT_OK;
@@ -137,6 +144,7 @@ int EndData(TiffInstance& inst, bool afterFailedRow) {
     case kT6: return RowFailure(inst, inst.g4Encoder->End(*inst.sink, afterFailedRow));
     case kT4:
     case kModifiedHuffman: return RowFailure(inst, inst.mhEncoder->End(RowEol(wr.compression), *inst.sink));
+    case kOldJpeg: return RowFailure(inst, jpeg::JpegEncodeRows(*inst.jpegEncoder, nullptr, 0, nullptr));
     default: return FLT_OK;
   }
 }
@@ -160,6 +168,37 @@ uint32_t AddText(IfdBuilder& ifd, const char (&field)[N]) {
   return ifd.AddValues(text, N);
 }
 
+// The entries every page has, whatever its compression. The rationals are placed by the caller,
+// which decides the order of the value area.
+void AddCommonEntries(IfdBuilder& ifd, const TiffInstance& inst, bool colour, uint16_t bits, uint16_t photometric,
+                      uint32_t xres, uint32_t yres) {
+  const TiffWriteState& wr = inst.wr;
+  const FltFileInfo& info = inst.info;
+  const uint32_t rows = static_cast<uint32_t>(inst.rows);
+  ifd.Long(kNewSubfileType, wr.multi ? 2 : 0);
+  if (wr.multi) ifd.Shorts2(kPageNumber, static_cast<uint16_t>(info.page - 1), 0);
+  else ifd.Short(kSubfileType, 1);
+  ifd.Long(kImageWidth, info.width);
+  ifd.Long(kImageLength, rows);
+  if (colour) {
+    const uint16_t triple[3] = {8, 8, 8};
+    ifd.InArea(kBitsPerSample, kShort, 3, ifd.AddShorts(triple, 3));
+  } else {
+    ifd.Short(kBitsPerSample, bits);
+  }
+  ifd.Short(kCompression, CompressionTag(wr.compression));
+  ifd.Short(kPhotometric, photometric);
+  ifd.Short(kFillOrder, 1);
+  ifd.Short(kOrientation, 1);
+  ifd.Short(kSamplesPerPixel, colour ? 3 : 1);
+  ifd.Long(kRowsPerStrip, rows);
+  ifd.InArea(kXResolution, kRational, 1, xres);
+  ifd.InArea(kYResolution, kRational, 1, yres);
+  ifd.Short(kResolutionUnit, 2);
+}
+
+uint32_t Dpi(const FltFileInfo& info) { return static_cast<uint32_t>(std::max<int16_t>(info.dpi, 0)); }
+
 std::vector<uint8_t> BuildIfd(const TiffInstance& inst, uint32_t next) {
   const TiffWriteState& wr = inst.wr;
   const FltFileInfo& info = inst.info;
@@ -168,39 +207,17 @@ std::vector<uint8_t> BuildIfd(const TiffInstance& inst, uint32_t next) {
   const uint32_t make = AddText(ifd, info.maker);
   const uint32_t model = AddText(ifd, info.model);
   const uint32_t software = AddText(ifd, info.software);
-  const uint32_t dpi = static_cast<uint32_t>(std::max<int16_t>(info.dpi, 0));
-  const uint32_t xres = ifd.AddRational(dpi, 1);
-  const uint32_t yres = ifd.AddRational(dpi, 1);
-  const uint32_t rows = static_cast<uint32_t>(inst.rows);
+  const uint32_t xres = ifd.AddRational(Dpi(info), 1);
+  const uint32_t yres = ifd.AddRational(Dpi(info), 1);
   const bool colour = wr.kind == TiffKind::kColour;
-
-  ifd.Long(kNewSubfileType, wr.multi ? 2 : 0);
-  if (wr.multi) ifd.Shorts2(kPageNumber, static_cast<uint16_t>(info.page - 1), 0);
-  else ifd.Short(kSubfileType, 1);
-  ifd.Long(kImageWidth, info.width);
-  ifd.Long(kImageLength, rows);
-  if (colour) {
-    const uint16_t bits[3] = {8, 8, 8};
-    ifd.InArea(kBitsPerSample, kShort, 3, ifd.AddShorts(bits, 3));
-  } else {
-    ifd.Short(kBitsPerSample, wr.kind == TiffKind::kBilevel ? 1 : 8);
-  }
-  ifd.Short(kCompression, CompressionTag(wr.compression));
-  ifd.Short(kPhotometric, Photometric(info, wr.kind));
-  ifd.Short(kFillOrder, 1);
+  AddCommonEntries(ifd, inst, colour, wr.kind == TiffKind::kBilevel ? 1 : 8, Photometric(info, wr.kind), xres, yres);
   ifd.InArea(kMake, kAscii, 16, make);
   ifd.InArea(kModel, kAscii, 16, model);
+  ifd.InArea(kSoftware, kAscii, 64, software);
   ifd.Long(kStripOffsets, static_cast<uint32_t>(wr.DataStart()));
-  ifd.Short(kOrientation, 1);
-  ifd.Short(kSamplesPerPixel, colour ? 3 : 1);
-  ifd.Long(kRowsPerStrip, rows);
   ifd.Long(kStripByteCounts, static_cast<uint32_t>(inst.sink->Bytes()));
-  ifd.InArea(kXResolution, kRational, 1, xres);
-  ifd.InArea(kYResolution, kRational, 1, yres);
   if (wr.compression == kT4) ifd.Long(kT4Options, 0);
   if (wr.compression == kT6) ifd.Long(kT6Options, 0);
-  ifd.Short(kResolutionUnit, 2);
-  ifd.InArea(kSoftware, kAscii, 64, software);
   if (wr.kind == TiffKind::kPalette) {
     std::vector<uint16_t> map(768);
     for (int i = 0; i < 256; ++i) {
@@ -211,6 +228,47 @@ std::vector<uint8_t> BuildIfd(const TiffInstance& inst, uint32_t next) {
     ifd.InArea(kColorMap, kShort, 768, ifd.AddShorts(map.data(), map.size()));
   }
   return ifd.Build(next);
+}
+
+// The IFD of an old-style JPEG page and, right after its values, the JPEG stream header it points into.
+std::vector<uint8_t> BuildJpegIfd(const TiffInstance& inst, uint32_t next) {
+  const TiffWriteState& wr = inst.wr;
+  const FltFileInfo& info = inst.info;
+  const jpeg::JpegEncoder& enc = *inst.jpegEncoder;
+  const bool colour = enc.components == 3;
+  IfdBuilder ifd(wr.msb, wr.ifdOffset, wr.ifdOffset == 8);
+  constexpr uint64_t kEntries = 27;
+  const uint64_t areaBytes = colour ? 16 + 6 + 36 : 16;
+  const uint32_t header = static_cast<uint32_t>(wr.ifdOffset + 2 + 12 * kEntries + 4 + areaBytes);
+  const jpeg::JpegHeaderOffsets at = jpeg::JpegHeaderLayout(enc.components);
+  const uint32_t scanBytes = static_cast<uint32_t>(enc.headerSize - at.scan);
+  const uint32_t xres = ifd.AddRational(Dpi(info), 1);
+  const uint32_t yres = ifd.AddRational(Dpi(info), 1);
+  const uint32_t strip = static_cast<uint32_t>(inst.sink->Bytes());
+  AddCommonEntries(ifd, inst, colour, 8, colour ? 2 : 1, xres, yres);
+  ifd.Long(kStripOffsets, header + at.scan);
+  ifd.Long(kStripByteCounts, strip + scanBytes);
+  ifd.Short(kPlanarConfiguration, 1);
+  ifd.Short(kJpegProc, 1);
+  ifd.Long(kJpegInterchangeFormat, header);
+  ifd.Long(kJpegInterchangeFormatLength, static_cast<uint32_t>(enc.headerSize) + strip);
+  ifd.Short(kJpegRestartInterval, 0);
+  // The texts are those of the stream's comment; the tables those of its DQT and DHT segments.
+  ifd.Pointer(kMake, kAscii, 16, header + at.maker);
+  ifd.Pointer(kModel, kAscii, 16, header + at.model);
+  ifd.Pointer(kSoftware, kAscii, 64, header + at.software);
+  const auto tables = [&](uint16_t t, const int (&offsets)[2]) {
+    if (!colour) return ifd.Long(t, header + offsets[0]);
+    const uint32_t v[3] = {header + offsets[0], header + offsets[1], header + offsets[1]};
+    ifd.InArea(t, kLong, 3, ifd.AddLongs(v, 3));
+  };
+  tables(kJpegQTables, at.quantTable);
+  tables(kJpegDcTables, at.dcTable);
+  tables(kJpegAcTables, at.acTable);
+  std::vector<uint8_t> out = ifd.Build(next);
+  const std::vector<uint8_t> stream = jpeg::BuildJpegHeader(enc);
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
 }
 
 // Ends the current page: its data, the byte that keeps the next IFD on an even offset, its IFD.
@@ -234,7 +292,8 @@ int EndPage(TiffInstance& inst) {
       ++next;
     }
   }
-  const std::vector<uint8_t> ifd = BuildIfd(inst, static_cast<uint32_t>(next));
+  const std::vector<uint8_t> ifd = wr.compression == kOldJpeg ? BuildJpegIfd(inst, static_cast<uint32_t>(next))
+                                                               : BuildIfd(inst, static_cast<uint32_t>(next));
   if (!out.Seek(wr.ifdOffset == 8 ? 0 : wr.ifdOffset) || !out.Write(ifd.data(), ifd.size())) return FLT_ERR_HEADER;
   if (next && !out.Seek(next)) return FLT_ERR_HEADER;
   ++wr.pagesWritten;
@@ -279,8 +338,9 @@ int CompleteChain(TiffInstance& inst) {
 }  // namespace
 
 FLTHANDLE TiffOpenWrite(FltFileInfo* info) {
+  const FltFileInfo rec = LoadRecord(info);
   PageSetup page;
-  if (int r = CheckPage(*info, nullptr, &page)) return Refuse(info, r);
+  if (int r = CheckPage(rec, nullptr, &page)) return Refuse(info, r);
   auto inst = std::make_unique<TiffInstance>();
   inst->writing = true;
   if (!inst->out.Create(info->path)) return Refuse(info, FLT_ERR_OPEN);
@@ -288,7 +348,7 @@ FLTHANDLE TiffOpenWrite(FltFileInfo* info) {
   info->pageCount = 0;
   inst->wr.msb = page.code.msb;
   inst->wr.multi = page.code.multi;
-  if (int r = StartPage(*inst, LoadRecord(info), page, FLT_ERR_WRITE)) return Refuse(info, r);
+  if (int r = StartPage(*inst, rec, page, FLT_ERR_WRITE)) return Refuse(info, r);
   info->error = FLT_OK;
   return inst.release();
 }
@@ -299,6 +359,11 @@ int TiffWrite(TiffInstance& inst, const uint8_t* rows, unsigned count, unsigned*
   // Rows after the end of the coded data would follow its end code.
   if (wr.dataEnded) return FLT_ERR_WRITE;
   if (!wr.started) StartEncoder(inst);
+  if (wr.compression == kOldJpeg) {
+    const int r = jpeg::JpegEncodeRows(*inst.jpegEncoder, rows, count, done);
+    inst.rows += *done;
+    return RowFailure(inst, r);
+  }
   const uint64_t packed = (uint64_t{inst.info.bitCount} * inst.info.width + 7) / 8;
   for (unsigned i = 0; i < count; ++i) {
     if (int r = WriteRow(inst, rows + i * packed)) {
@@ -317,10 +382,10 @@ int TiffNewWritePage(TiffInstance& inst, FltFileInfo* next) {
   if (wr.failed) return wr.failed;
   // Single-page codes write no link to a further IFD.
   if (!wr.multi) return FLT_ERR_PARAM;
-  PageSetup page;
-  if (int r = CheckPage(*next, &wr.msb, &page)) return r;
-  if (int r = EndPage(inst)) return wr.failed = r;
   FltFileInfo rec = LoadRecord(next);
+  PageSetup page;
+  if (int r = CheckPage(rec, &wr.msb, &page)) return r;
+  if (int r = EndPage(inst)) return wr.failed = r;
   rec.page = static_cast<int16_t>(inst.info.page + 1);
   next->page = rec.page;
   if (int r = StartPage(inst, rec, page, FLT_ERR_HEADER)) return wr.failed = r;

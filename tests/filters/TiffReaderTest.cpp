@@ -392,6 +392,47 @@ TEST(TiffReadTest, CallsThatAreRefused) {
   EXPECT_EQ(FltCloseFile(h, 1), 0);
 }
 
+// Old-style JPEG pages of our writer, with their stream changed.
+TEST(TiffReadTest, JpegStreamMarkersAndTablesFromTheTags) {
+  ScratchDir dir;
+  const std::string path = dir.File("j.tif");
+  FltFileInfo w = TiffWriteInfo(path, FLT_TYPE_TIFF_JPEG_LSB, 64, 33, 8);
+  ASSERT_EQ(WriteRows(w, TestRows(64, 33, 8)), 0);
+  FltFileInfo r = MakeInfo(path, FLT_TYPE_TIFF_LSB);
+  const Bytes expected = ReadRows(&r);
+  const Bytes file = ReadAll(path);
+  // The grey stream header starts at 354: APP0 at 2, DQT at 120, DHT at 189 (DC) and 222 (AC).
+  constexpr size_t kHeader = 354;
+  ASSERT_EQ(file[kHeader + 3], 0xE0);
+  ASSERT_EQ(file[kHeader + 121], 0xDB);
+  ASSERT_EQ(file[kHeader + 190], 0xC4);
+  ASSERT_EQ(file[kHeader + 223], 0xC4);
+  struct Patch {
+    std::vector<std::pair<size_t, uint8_t>> bytes;
+    int code;
+  } patches[] = {
+      {{{3, 0xE1}}, FLT_ERR_UNSUPPORTED},  // APP1
+      {{{3, 0xC2}}, FLT_ERR_UNSUPPORTED},  // progressive
+      {{{3, 0xD0}}, FLT_ERR_HEADER},       // RST0 where a segment should be
+      {{{3, 0xD9}}, FLT_ERR_HEADER},       // EOI before the scan
+      {{{2, 0x00}}, FLT_ERR_HEADER},       // no marker
+      // Tables hidden in comments: the tags' offsets still give them.
+      {{{121, 0xFE}}, 0},
+      {{{190, 0xFE}, {223, 0xFE}}, 0},
+  };
+  for (const Patch& p : patches) {
+    Bytes changed = file;
+    for (auto [at, v] : p.bytes) changed[kHeader + at] = v;
+    WriteAll(path, changed);
+    FltFileInfo info = MakeInfo(path, FLT_TYPE_TIFF_LSB);
+    if (p.code) {
+      EXPECT_EQ(FltGetFileInfo(&info), p.code) << p.bytes[0].first;
+      continue;
+    }
+    EXPECT_EQ(ReadRows(&info), expected);
+  }
+}
+
 // --- Files made by libtiff ------------------------------------------------------------------
 
 struct Copy {

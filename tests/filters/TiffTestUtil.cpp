@@ -104,3 +104,28 @@ std::vector<Bytes> ReadAllPages(const std::string& path, std::vector<FltFileInfo
 }
 
 }  // namespace flt::test
+
+namespace flt::test {
+
+RgbImage DjpegPixels(const std::string& path, const DumpedIfd& ifd) {
+  RgbImage img;
+  const Bytes file = ReadAll(path);
+  const uint64_t at = std::stoull(ifd.Values(513)), length = std::stoull(ifd.Values(514));
+  EXPECT_LE(at + length, file.size());
+  if (at + length > file.size()) return img;
+  const std::string jpg = path + ".jpg";
+  WriteAll(jpg, Bytes(file.begin() + at, file.begin() + at + length));
+  std::string pnm;
+  if (!RunTool({"djpeg", "-nosmooth", "-pnm", jpg}, &pnm)) return img;
+  EXPECT_TRUE(ParsePnm(pnm, &img));
+  return img;
+}
+
+int MaxDifference(const RgbImage& a, const RgbImage& b) {
+  EXPECT_EQ(a.rgb.size(), b.rgb.size());
+  int max = 0;
+  for (size_t i = 0; i < std::min(a.rgb.size(), b.rgb.size()); ++i) max = std::max(max, std::abs(a.rgb[i] - b.rgb[i]));
+  return max;
+}
+
+}  // namespace flt::test

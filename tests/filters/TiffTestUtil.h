@@ -44,3 +44,13 @@ RgbImage MagickPixels(const std::string& path, int page = 0);
 std::vector<Bytes> ReadAllPages(const std::string& path, std::vector<FltFileInfo>* infos = nullptr);
 
 }  // namespace flt::test
+
+namespace flt::test {
+
+// The JPEG stream of an old-style JPEG page (JPEGInterchangeFormat and its length) as djpeg
+// -nosmooth decodes it, as interface rows' colours.
+RgbImage DjpegPixels(const std::string& path, const DumpedIfd& ifd);
+// The largest difference of two images of one size.
+int MaxDifference(const RgbImage& a, const RgbImage& b);
+
+}  // namespace flt::test

@@ -272,3 +272,123 @@ TEST(TiffWriteTest, AbandonedWritesLeaveTheOldFile) {
 
 }  // namespace
 }  // namespace flt::test
+
+namespace flt::test {
+namespace {
+
+struct JpegCase {
+  int type, bitCount;
+  bool colourPalette;
+  int components;
+  uint64_t header;  // where the JPEG stream header starts
+};
+
+class TiffJpegPages : public testing::TestWithParam<JpegCase> {};
+
+TEST_P(TiffJpegPages, LayoutOfTheDirectoryAndTheStreamAsDjpegDecodesIt) {
+  const JpegCase c = GetParam();
+  ScratchDir dir;
+  const uint32_t width = 203, height = 57;
+  FltFileInfo w = TiffWriteInfo(dir.File("j.tif"), c.type, width, height, c.bitCount);
+  // An 8-bit page with a reversed grey ramp is still grey: the indices become their greys.
+  for (int i = 0; i < 256; ++i)
+    w.palette[i] = c.colourPalette ? FltRgbQuad{uint8_t(i), uint8_t(i / 2), uint8_t(255 - i), 0}
+                                   : FltRgbQuad{uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i), 0};
+  const Bytes rows = TestRows(width, height, c.bitCount, 4);
+  ASSERT_EQ(WriteRows(w, rows), 0);
+
+  auto dirs = TiffDump(w.path);
+  ASSERT_EQ(dirs.size(), 1u);
+  const DumpedIfd& d = dirs[0];
+  EXPECT_EQ(d.tags.size(), 27u);
+  EXPECT_EQ(d.Values(259), "6");
+  EXPECT_EQ(d.Values(262), c.components == 3 ? "2" : "1");
+  EXPECT_EQ(d.Values(277), std::to_string(c.components));
+  EXPECT_EQ(d.Values(513), std::to_string(c.header));
+  const uint64_t headerSize = c.components == 3 ? 723 : 428, scan = c.components == 3 ? 709 : 418;
+  EXPECT_EQ(d.Values(273), std::to_string(c.header + scan));
+  const uint64_t strip = std::stoull(d.Values(279)) - (headerSize - scan);
+  EXPECT_EQ(d.Values(514), std::to_string(headerSize + strip));
+  EXPECT_EQ(ReadAll(w.path).size(), c.header + headerSize + strip);
+  if (c.components == 3) {
+    EXPECT_EQ(d.Values(519), std::to_string(c.header + 125) + " " + std::to_string(c.header + 194) + " " +
+                                 std::to_string(c.header + 194));
+    EXPECT_EQ(d.Values(521), std::to_string(c.header + 329) + " " + std::to_string(c.header + 512) + " " +
+                                 std::to_string(c.header + 512));
+  } else {
+    EXPECT_EQ(d.Values(520), std::to_string(c.header + 194));
+  }
+
+  RgbImage theirs = DjpegPixels(w.path, d);
+  FltFileInfo r = MakeInfo(w.path, FLT_TYPE_TIFF_LSB);
+  Bytes back = ReadRows(&r);
+  EXPECT_EQ(r.type, c.type);
+  EXPECT_EQ(r.bitCount, c.components == 3 ? 24 : 8);
+  EXPECT_EQ(r.dpi, 300);
+  EXPECT_STREQ(r.maker, "Maker");
+  EXPECT_LE(MaxDifference(RowsToRgb(r, back), theirs), 2);
+  // Lossy, but close to what was written (the colour-palette pattern changes too fast for chroma
+  // sampled 2 x 2).
+  if (c.colourPalette) return;
+  const RgbImage source = RowsToRgb(w, rows), ours = RowsToRgb(r, back);
+  double error = 0;
+  for (size_t i = 0; i < source.rgb.size(); ++i) error += std::abs(source.rgb[i] - ours.rgb[i]);
+  EXPECT_LT(error / source.rgb.size(), 6.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GreyAndColour, TiffJpegPages,
+                         testing::Values(JpegCase{FLT_TYPE_TIFF_JPEG_LSB, 8, false, 1, 354},
+                                         JpegCase{FLT_TYPE_TIFF_JPEG_MSB, 8, true, 3, 396},
+                                         JpegCase{FLT_TYPE_TIFF_JPEG_LSB, 24, false, 3, 396},
+                                         JpegCase{FLT_TYPE_TIFF_JPEG_MSB, 24, false, 3, 396}));
+
+TEST(TiffJpegTest, MultiPageAndRefusedRecords) {
+  ScratchDir dir;
+  const std::string path = dir.File("m.tif");
+  FltFileInfo w = TiffWriteInfo(path, FLT_TYPE_TIFF_JPEG_MULTI_LSB, 100, 40, 24);
+  FLTHANDLE h = FltOpenFile(&w);
+  ASSERT_NE(h, nullptr);
+  const Bytes colour = TestRows(100, 40, 24), grey = TestRows(64, 33, 8);
+  unsigned done = 0;
+  ASSERT_EQ(FltWriteFile(h, colour.data(), 40, &done), 0);
+  FltFileInfo next = TiffWriteInfo(path, FLT_TYPE_TIFF_JPEG_MULTI_LSB, 64, 33, 8);
+  ASSERT_EQ(FltNewPage(h, &next), 0);
+  ASSERT_EQ(FltWriteFile(h, grey.data(), 33, &done), 0);
+  ASSERT_EQ(FltCloseFile(h, 1), 0);
+  std::vector<FltFileInfo> infos;
+  auto pages = ReadAllPages(path, &infos);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(infos[0].bitCount, 24);
+  EXPECT_EQ(infos[1].bitCount, 8);
+  EXPECT_EQ(infos[1].type, FLT_TYPE_TIFF_JPEG_MULTI_LSB);
+  auto dirs = TiffDump(path);
+  ASSERT_EQ(dirs.size(), 2u);
+  EXPECT_LE(MaxDifference(RowsToRgb(infos[1], pages[1]), DjpegPixels(path, dirs[1])), 2);
+
+  // A record without jpegQuality writes quality 75; 0 is refused; JPEG frames hold 16-bit sizes.
+  const Bytes rows = TestRows(64, 33, 8);
+  FltFileInfo q75 = TiffWriteInfo(dir.File("a.tif"), FLT_TYPE_TIFF_JPEG_LSB, 64, 33, 8);
+  ASSERT_EQ(WriteRows(q75, rows), 0);
+  FltFileInfo shortRecord = TiffWriteInfo(dir.File("b.tif"), FLT_TYPE_TIFF_JPEG_LSB, 64, 33, 8);
+  shortRecord.size = FLT_INFO_MIN_SIZE;
+  shortRecord.jpegQuality = 0;
+  ASSERT_EQ(WriteRows(shortRecord, rows), 0);
+  EXPECT_EQ(ReadAll(q75.path), ReadAll(shortRecord.path));
+  FltFileInfo bad = TiffWriteInfo(dir.File("c.tif"), FLT_TYPE_TIFF_JPEG_LSB, 64, 33, 8);
+  bad.jpegQuality = 0;
+  EXPECT_EQ(FltOpenFile(&bad), nullptr);
+  EXPECT_EQ(bad.error, FLT_ERR_PARAM);
+  bad.jpegQuality = 101;
+  EXPECT_EQ(FltOpenFile(&bad), nullptr);
+  EXPECT_EQ(bad.error, FLT_ERR_PARAM);
+  bad = TiffWriteInfo(dir.File("c.tif"), FLT_TYPE_TIFF_JPEG_LSB, 70000, 33, 24);
+  EXPECT_EQ(FltOpenFile(&bad), nullptr);
+  EXPECT_EQ(bad.error, FLT_ERR_TOO_LARGE);
+  bad = TiffWriteInfo(dir.File("c.tif"), FLT_TYPE_TIFF_JPEG_LSB, 33, 70000, 24);
+  EXPECT_EQ(FltOpenFile(&bad), nullptr);
+  EXPECT_EQ(bad.error, FLT_ERR_TOO_LARGE);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("c.tif")));
+}
+
+}  // namespace
+}  // namespace flt::test
