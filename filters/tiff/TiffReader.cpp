@@ -157,7 +157,9 @@ int TiffGetFileInfo(FltFileInfo* info) {
 int TiffNewReadPage(TiffInstance& inst, FltFileInfo* next) {
   ++next->page;
   if (!PreparePage(next, inst)) {
+    // The page before is left and the next one is not there: no rows until a page change works.
     inst.reader.reset();
+    inst.rows = inst.info.height;
     return next->error;
   }
   inst.info = LoadRecord(next);

@@ -389,6 +389,7 @@ TEST(TiffReadTest, CallsThatAreRefused) {
   EXPECT_EQ(next.page, 2);
   EXPECT_EQ(FltNewPage(h, &next), FLT_ERR_PARAM);  // there is no page 3
   EXPECT_EQ(next.error, FLT_ERR_PARAM);
+  EXPECT_EQ(FltReadFile(h, rows, 1, &done), FLT_ERR_READ);
   EXPECT_EQ(FltCloseFile(h, 1), 0);
 }
 
