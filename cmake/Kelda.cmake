@@ -3,14 +3,20 @@
 if(KELDA_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # All tests built for the sanitizer run hang off this target.
+  # All tests built for the sanitizer run hang off this target, and those of the thread sanitizer
+  # run off the next.
   add_custom_target(sanitize_tests)
+  add_custom_target(tsan_tests)
 endif()
 
-# kelda_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE])
-# SANITIZE marks the tests of codecs and parsers, which the sanitizer build runs.
+# kelda_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE | TSAN])
+# SANITIZE marks the tests of codecs and parsers, which the sanitizer build runs; TSAN marks the
+# tests of code that runs on several threads, which the thread-sanitizer build runs.
 function(kelda_add_test name)
-  cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;TSAN" "" "SOURCES;LIBS" ${ARGN})
+  if(T_SANITIZE AND T_TSAN)
+    message(FATAL_ERROR "${name}: a test carries one label, SANITIZE or TSAN")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -20,6 +26,9 @@ function(kelda_add_test name)
   if(T_SANITIZE)
     set(label sanitize)
     add_dependencies(sanitize_tests ${name})
+  elseif(T_TSAN)
+    set(label tsan)
+    add_dependencies(tsan_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
 endfunction()
@@ -32,6 +41,19 @@ function(kelda_add_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# Every symbol of a shared library or plug-in must be found when it is linked, not when a program
+# loads it. Sanitizer builds leave their runtimes to the program, so the check is off there.
+function(kelda_no_undefined target)
+  if(NOT KELDA_SANITIZE AND NOT KELDA_TSAN AND NOT KELDA_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+if(KELDA_FUZZ)
+  # The fuzz build makes only the fuzz targets and what they link.
+  add_custom_target(fuzzers)
+endif()
+
 # kelda_add_fuzzer(<name> SOURCES ... [LIBS ...]); seeds live in fuzz/corpus/<name>/.
 function(kelda_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
@@ -40,4 +62,5 @@ function(kelda_add_fuzzer name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(fuzzers ${name})
 endfunction()

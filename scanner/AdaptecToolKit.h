@@ -1,20 +1,25 @@
 #pragma once
-// The ASPI transport (interface 0). There is no ASPI library on this platform: the transport
-// counts no host adapter, so the session reports that none exists.
+// The ASPI transport (interface 0): command blocks to a SCSI scanner on a local host adapter.
+// Here ASPI's host adapters are the SCSI hosts that carry SCSI generic nodes, numbered from 0 in
+// rising host order, and each command is one SG_IO request.
 
-#include "scanner/ToolKit.h"
+#include <vector>
+
+#include "scanner/ScsiGenericToolKit.h"
 
 namespace nk {
 
-class CAdaptecToolKit : public CToolKit {
+class CAdaptecToolKit : public CScsiGenericToolKit {
  public:
   int32_t CountDevices() override;
   int32_t SelectDevice(int32_t adapter, int32_t target) override;
-  void DeselectDevice() override { CommonDeselect(); }
+  void DeselectDevice() override;
   BOOL IsTransportReady() override;
-  void ClearCachedSense() override {}
   int32_t ExecuteCommand(int32_t cdbLen, const BYTE* cdb, int32_t inLen, BYTE* inBuf, int32_t outLen,
                          const BYTE* outBuf) override;
+
+ private:
+  std::vector<int32_t> hosts_;
 };
 
 }  // namespace nk

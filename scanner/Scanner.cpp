@@ -6,7 +6,7 @@
 #include "scanner/LibraryClock.h"
 #include "scanner/ModelTable.h"
 #include "scanner/RelayDockToolKit.h"
-#include "scanner/StillImageToolKit.h"
+#include "scanner/StillImageToolKitEx.h"
 #include "scanner/WindowsToolKit.h"
 #include "scanner/include/norvik32.h"
 
@@ -30,7 +30,7 @@ std::unique_ptr<CToolKit> MakeTransport(int32_t interfaceNumber) {
     case NK_INTERFACE_STI_USB:
     case NK_INTERFACE_STI_1394:
     case NK_INTERFACE_STI_USB_NETWORK:
-      return std::make_unique<CStillImageToolKit>(interfaceNumber);
+      return std::make_unique<CStillImageToolKitEx>(interfaceNumber);
     default:
       return nullptr;
   }
@@ -45,7 +45,6 @@ bool IsOlderOemIndex(int32_t index) {
   return index == 4 || index == 5 || index == 6 || index == 8 || index == 12;
 }
 
-bool IsNoReserveIndex(int32_t index) { return index == 57 || index == 64 || index == 65; }
 // The vendor senses of the own family: stop button, cover, second cover, jam; 0 for any other.
 int32_t OwnFamilyDeviceCondition(WORD sense) {
   switch (sense) {
@@ -61,8 +60,6 @@ int32_t OwnFamilyDeviceCondition(WORD sense) {
       return NK_OK;
   }
 }
-
-bool HasDiagnosticsIndex(int32_t index) { return index == 57 || InRange(index, 59, 65); }
 
 }  // namespace
 
@@ -90,21 +87,11 @@ bool CScanner::IsColourModel() const {
          i == 42 || InRange(i, 44, 50) || i == 52 || InRange(i, 54, 65);
 }
 
-bool CScanner::HasSleep() const {
-  if (modelIndex_ == 57) return true;
-  if (!InRange(modelIndex_, 61, 63)) return false;
-  // Firmware 1.50 or later: major above 1, or major 1 and minor at least 50.
-  const int major = firmwareVersion_ & 0xFF;
-  const int minor = firmwareVersion_ >> 8;
-  return major > 1 || (major == 1 && minor >= 50);
-}
+bool CScanner::HasSleep() const { return capability_.flags.hasSleep != 0; }
 
-bool CScanner::HasDiagnostics() const { return HasDiagnosticsIndex(modelIndex_); }
+bool CScanner::HasDiagnostics() const { return capability_.flags.hasDiagnostics != 0; }
 
-bool CScanner::HasDocSizeDetect() const {
-  const int32_t i = modelIndex_;
-  return i == 41 || i == 42 || i == 46 || i == 47 || i == 59 || i == 60 || i == 62 || i == 63;
-}
+bool CScanner::HasDocSizeDetect() const { return capability_.flags.hasDocSizeDetect != 0; }
 
 bool CScanner::HasEdgeInfo() const { return modelIndex_ == 16 || InRange(modelIndex_, 18, 65); }
 
@@ -117,7 +104,7 @@ bool CScanner::HasStageModes() const {
 
 bool CScanner::HasPaperSlide() const { return InRange(modelIndex_, 24, 65); }
 
-bool CScanner::UsesReserve() const { return InRange(modelIndex_, 18, 65) && !IsNoReserveIndex(modelIndex_); }
+bool CScanner::UsesReserve() const { return InRange(modelIndex_, 18, 65) && !capability_.flags.noReserve; }
 
 bool CScanner::IdentityMatches(int32_t modelIndex) {
   int32_t kind = -1;
@@ -174,6 +161,7 @@ int32_t CScanner::Open(const char* modelName, int32_t id) {
   transport_->GetIdentity(vendor_, model_, &firmwareVersion_, &partnerByte_);
   modelIndex_ = modelIndex;
   targetId_ = foundId;
+  capability_ = CapabilityOfModel(modelIndex, firmwareVersion_, model_);
 
   if (UsesReserve() && transport_->ReserveUnit() != kTkOk) {
     ReadSense(nullptr, nullptr);
@@ -189,8 +177,8 @@ int32_t CScanner::Open(const char* modelName, int32_t id) {
 void CScanner::Close() {
   if (transport_ && InRange(modelIndex_, 18, 65)) {
     // Leaving the diagnostics session sends no command yet: the session cannot be entered.
-    if (HasDiagnosticsIndex(modelIndex_) && diagnostics_) diagnostics_ = false;
-    if (!firmwareDownloadStarted_ && !IsNoReserveIndex(modelIndex_) && transport_->ReleaseUnit() != kTkOk)
+    if (capability_.flags.hasDiagnostics && diagnostics_) diagnostics_ = false;
+    if (!firmwareDownloadStarted_ && !capability_.flags.noReserve && transport_->ReleaseUnit() != kTkOk)
       ReadSense(nullptr, nullptr);
   }
   modelIndex_ = -1;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Types.h"
+#include "scanner/ModelCapability.h"
 #include "scanner/ToolKit.h"
 
 namespace nk {
@@ -40,6 +41,8 @@ class CScanner {
 
   WORD ReadSense(int32_t* senseKey, uint32_t* information);
   int32_t SenseToStatus(WORD sense) const;
+  // The rule after a failed device command: the status of a fresh sense.
+  int32_t SenseStatus() { return SenseToStatus(ReadSense(nullptr, nullptr)); }
 
   CToolKit* Transport() { return transport_.get(); }
   void SetLoggingMode(int32_t mode);
@@ -52,6 +55,8 @@ class CScanner {
   const char* ModelText() const { return model_; }
   bool IsScanning() const { return scanning_; }
   bool InDiagnostics() const { return diagnostics_; }
+  // The capability record of the open model (defaults before the first open).
+  const ScannerCapability& Capability() const { return capability_; }
 
  private:
   bool IdentityMatches(int32_t modelIndex);
@@ -69,6 +74,7 @@ class CScanner {
   bool firmwareDownloadStarted_ = false;
   bool scanning_ = false;
   bool diagnostics_ = false;
+  ScannerCapability capability_;
 };
 
 }  // namespace nk

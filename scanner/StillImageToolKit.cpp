@@ -163,6 +163,23 @@ int32_t CStillImageToolKit::SelectDevice(int32_t adapter, int32_t target) {
   return kTkOk;
 }
 
+int32_t CStillImageToolKit::TakeOverDevice(const CStillImageToolKit& source) {
+  std::unique_ptr<plat::StillImage> stillImage;
+  if (!plat::StiSucceeded(plat::StillImage::Create(kStillImageVersion, &stillImage)) || !stillImage)
+    return kTkFailure;
+  std::unique_ptr<plat::StiDevice> device;
+  if (!plat::StiSucceeded(stillImage->CreateDevice(source.selectedName_, kAccessMode, &device)) || !device)
+    return kTkFailure;
+  stillImage_ = std::move(stillImage);
+  device_ = std::move(device);
+  for (int32_t i = 0; i < kMaxDevices; ++i) table_[i] = source.table_[i];
+  adapterCount_ = source.adapterCount_;
+  selectedName_ = source.selectedName_;
+  selectedConfiguration_ = source.selectedConfiguration_;
+  record_ = plat::StiScsiCommand{};
+  return kTkOk;
+}
+
 void CStillImageToolKit::DeselectDevice() {
   CommonDeselect();
   device_.reset();

@@ -38,6 +38,12 @@ class CStillImageToolKit : public CToolKit {
 
   // The last command record with its status block.
   const plat::StiScsiCommand& LastRecord() const { return record_; }
+  DWORD SelectedConfiguration() const { return selectedConfiguration_; }
+
+ protected:
+  // Takes over the device that another transport has selected, with a Still Image object and a
+  // device object of its own, so that a second thread can talk to the same scanner.
+  int32_t TakeOverDevice(const CStillImageToolKit& source);
 
  private:
   struct DeviceEntry {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "filters/bmp/BmpInstance.h"
-#include "filters/bmp/Rle8.h"
+#include "image/Rle8Row.h"
 #include "platform/Types.h"
 
 namespace flt {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "filters/bmp/BmpInstance.h"
-#include "filters/bmp/Rle8.h"
+#include "image/Rle8Row.h"
 #include "platform/Types.h"
 
 namespace flt {

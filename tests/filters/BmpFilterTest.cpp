@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filters/bmp/Rle8.h"
+#include "image/Rle8Row.h"
 #include "filters/include/imgfilter.h"
 #include "platform/Types.h"
 #include "tests/filters/FilterTestUtil.h"

@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "scanner/Scanner.h"
 #include "scanner/include/norvik32.h"
-#include "tests/scanner/EmulatedDevices.h"
+#include "tests/scanner/EmulatorFixture.h"
 
 using nk::CScanner;
 
@@ -15,24 +15,7 @@ namespace {
 constexpr BYTE kReserve = 0x16;
 constexpr BYTE kRelease = 0x17;
 
-class ScannerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    backend_ = emu::InstallEmulatorBackend();
-    backend_->Reset();
-  }
-  std::shared_ptr<emu::CEmulatedScanner> Emulated(size_t index = 0) {
-    return backend_->ScannerByName("emulated-" + std::to_string(index));
-  }
-  bool Contains(const std::vector<BYTE>& opcodes, BYTE opcode) {
-    return std::find(opcodes.begin(), opcodes.end(), opcode) != opcodes.end();
-  }
-
-  EmulatedDevices devices_;
-  plat::ManualClock clock_;
-  plat::ScopedClock useClock_{clock_};
-  std::shared_ptr<emu::CEmulatorBackend> backend_;
-};
+class ScannerTest : public EmulatorFixture {};
 
 }  // namespace
 

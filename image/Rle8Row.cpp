@@ -1,6 +1,6 @@
-#include "filters/bmp/Rle8.h"
+#include "image/Rle8Row.h"
 
-namespace flt::rle8 {
+namespace rle8 {
 namespace {
 
 // Literal material: up to two waiting bytes, or an open literal run.
@@ -79,4 +79,4 @@ uint64_t EncodeRow(const uint8_t* row, uint64_t width, uint64_t lineBytes, bool 
   return w.Size();
 }
 
-}  // namespace flt::rle8
+}  // namespace rle8

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace flt::rle8 {
+namespace rle8 {
 
 // Codes a row of `width` pixels over `lineBytes` pixels (the pixels after `width` repeat the last
 // one), ended by end-of-bitmap when `lastInFile`, else end-of-line. `out` holds 2 * lineBytes + 8
@@ -39,4 +39,4 @@ bool DecodeRow(NextByte&& next, uint8_t* out, uint64_t lineBytes, uint64_t* prod
   }
 }
 
-}  // namespace flt::rle8
+}  // namespace rle8

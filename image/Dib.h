@@ -1,0 +1,176 @@
+#pragma once
+// The base of every raster image: width x height pixels of one depth, kept in a grid of tiles of
+// 512 x 512 pixels, with its header, presentation state (mirrored, negative), foreground value and
+// capability masks. Images are filled and read as streams of lines:
+//   Create, WriteLines ..., EndAccess(1)          (lines stored turned, mirrored, inverted)
+//   BeginAccess(rotation, order), ReadLines ..., EndAccess(1)
+// A stream buffer holds its lines bottom-up (buffer line 0 is the lowest line of the block); the
+// order flag says whether successive blocks move down (0) or up (1) the image.
+// Memory and disk exhaustion raise std::bad_alloc; each operation frees what it made first.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "image/BmpHeader.h"
+#include "platform/Types.h"
+
+class CTile;
+class CProgressBar;
+
+class CDib {
+ public:
+  static constexpr int kTileSize = 512;
+  static constexpr int64_t kLargeImageThreshold = 16'000'000;
+  static constexpr COLORREF kNoColor = 0xFFFFFFFF;
+
+  CDib();
+  virtual ~CDib();
+  CDib(const CDib&) = delete;
+  CDib& operator=(const CDib&) = delete;
+
+  // Colours and values.
+  virtual int ColorToValue(COLORREF color);
+  virtual COLORREF ValueToColor(int index);
+  virtual COLORREF GetBackColor() = 0;
+  virtual int SetBackColor(COLORREF color) = 0;
+  virtual int GetBackValue() = 0;
+  virtual int SetBackValue(int value) = 0;
+  virtual int GetForeValue();
+  virtual int SetForeValue(int value);
+  virtual COLORREF GetForeColor();
+  virtual int SetForeColor(COLORREF color);
+
+  // Presentation state: pending transformations that reads apply; the pixels stay as they are.
+  virtual int ToggleNegative();
+  virtual int ToggleMirror();
+  virtual int IsNegative() const { return m_negative; }
+  virtual int IsMirrored() const { return m_mirrored; }
+  virtual int HasTileBitmaps() const { return m_perTileCache; }
+  virtual CBmpHeader* GetHeader() { return m_header.get(); }
+  // 0 before Create has made the header.
+  virtual int GetBitCount() { return GetHeader() ? GetHeader()->GetInfoHeader()->biBitCount : 0; }
+
+  // Line streams.
+  virtual int Create(int width, int height, const RGBQUAD* palette, int writeRotation, int negative, int mirrored,
+                     int reductionMode, int perTileCache, int order);
+  virtual int WriteLines(const BYTE* buffer, int count);
+  virtual int BeginAccess(int rotation, int order);
+  int ReadLines(BYTE* buffer, int count);
+  int EndAccess(int commit);
+
+  virtual std::unique_ptr<CDib> Duplicate(CProgressBar* progress) = 0;
+  virtual std::unique_ptr<CDib> CreateCompatible(int width, int height, int writeRotation, int negative,
+                                                 int mirrored, int order) = 0;
+  virtual std::unique_ptr<CDib> NewSameKind() = 0;
+
+  // Program-wide settings, copied or used by every image made afterwards.
+  static int SetWorkFileLocation(const char* folder, const char* prefix);
+  // Pixels added to the screen size when the display cache is sized (from the command line).
+  static void SetDisplayCacheMargin(int pixels);
+  static int GetDisplayCacheMargin();
+  // The 513 x 513 bicubic weights (entry [i][j] at i x 513 + j), built once for all images.
+  static const int* GetBicubicWeights();
+
+  int GetPalette(RGBQUAD* buffer);
+  void SetReductionMode(int mode);
+  POINT GetTileIndexAt(POINT point) const;
+  void BuildTileBounds();
+  int CopyTo(CDib& target, CProgressBar* progress);
+  static int CompareColorTolerance(COLORREF a, COLORREF b, int tolerance);
+  static RECT ScaleRect(const RECT& rect, double factor);
+  // Turns a point or rectangle of the image as written (width x height) by a quarter-turn angle.
+  int RotatePoint(int angle, POINT& point) const;
+  int RotateRect(int angle, RECT& rect) const;
+
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
+  int GetTileColumns() const { return m_tileColumns; }
+  int GetTileRows() const { return m_tileRows; }
+  int GetLineStride() const { return m_lineStride; }
+  int GetLineBytes() const { return m_lineBytes; }
+  int GetKindCode() const { return m_kindCode; }
+  int GetReductionMode() const { return m_reductionMode; }
+  int GetStretchMode() const { return m_stretchMode; }
+  int IsLargeImage() const { return m_largeImage; }
+  int GetOptions() const { return m_options; }
+  int IsWriting() const { return m_writing; }
+  int IsReading() const { return m_reading; }
+  int HasIrregularTiles() const { return m_irregularTiles; }
+  uint32_t GetCapabilities(int which) const { return which == 0 ? m_capabilities[0] : m_capabilities[1]; }
+  // The tile at a grid place (row-major, tile row 0 at the top); null outside the grid.
+  CTile* GetTile(int column, int row) const;
+  // Line bytes and stride for a line of that many pixels of this image's depth.
+  int LineBytesFor(int pixels) const;
+  int LineStrideFor(int pixels) const;
+
+ protected:
+  // The codec id of new tiles: `normal` in memory; in a work file for a large image, `compressed`
+  // when work files are to be compressed, plain otherwise.
+  int ChooseCodec(int normal, int compressed) const;
+  virtual int WriteCodecId() const = 0;
+  // Second half of a subclass's Create once its header exists: the empty tile grid, the row tiles,
+  // the tile bounds and the line geometry.
+  void AllocateGrid();
+  // Turns, mirrors and inverts a full tile of the write as the image asks; returns its grid index.
+  virtual int FinishTile(CTile* tile);
+  // Draws a finished tile into the display bitmap; there is none yet, so nothing to do.
+  virtual void UpdateTileBitmap(CTile*) {}
+
+  std::unique_ptr<CTile> m_prototype;
+  int m_width = 1;
+  int m_height = 1;
+  std::unique_ptr<CBmpHeader> m_header;
+  std::vector<std::unique_ptr<CTile>> m_grid;
+  std::vector<std::unique_ptr<CTile>> m_rowTiles;
+  int m_tileColumns = 1;
+  int m_tileRows = 1;
+  int m_outputMirror = 0;
+  int m_outputInvert = 0;
+  int m_mirrored = 0;
+  int m_negative = 0;
+  int m_writeRotation = 0;
+  int m_linesDone = 0;
+  int m_tileCounter = 0;
+  int m_lineStride = 0;
+  int m_lineBytes = 0;
+  int m_writing = 0;
+  int m_reading = 0;
+  int m_stretchMode = 1;
+  int m_tileSize = kTileSize;
+  std::vector<POINT> m_tileBounds;
+  int m_irregularTiles = 0;
+  uint32_t m_capabilities[2] = {0, 0};
+  int m_perTileCache = 0;
+  std::vector<std::vector<BYTE>> m_tileBitmaps;
+  int m_readRotation = 0;
+  int m_foreValue = 0;
+  int m_kindCode = 0;
+  int m_reductionMode = 2;
+  int m_reductionModeDefault = 2;
+  int64_t m_largeImageThreshold = kLargeImageThreshold;
+  int m_largeImage = 0;
+  int m_order = 0;
+  int m_options = 0;
+
+ private:
+  void DeleteTiles();
+  void DropGrid();
+  void EndWrite(int commit);
+  void FinishRowTiles();
+  void FinishRowTile(int column);
+  void Trim();
+  static void MoveTile(CTile& tile, POINT topLeft);
+  void ExchangeAxes();
+  CTile* BandTile(int index) const;
+  int BandLength() const;
+  void OpenReadBand();
+  void CloseReadBand();
+  void ReadOneLine(BYTE* line, int64_t lineStride);
+  void ClearPadding(BYTE* line, int width, int64_t stride) const;
+
+  // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.
+  int m_writeFailed = 0;
+  int m_readBandOpen = 0;
+  std::vector<BYTE> m_readWork;
+};

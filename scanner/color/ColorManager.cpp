@@ -1,0 +1,7 @@
+#include "scanner/color/ColorManager.h"
+
+namespace nk {
+
+CColorManager::~CColorManager() = default;
+
+}  // namespace nk

@@ -1,0 +1,222 @@
+#include "scanner/color/ColorMatching2.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "scanner/color/ChartGrid.h"
+#include "scanner/color/ColorConversion.h"
+
+namespace nk {
+namespace {
+
+constexpr int kGridSize = kChartGridSize;
+constexpr int kBorderTop = 4088;
+constexpr int kMaxMeasured = 4095;
+constexpr int kTableTop = 4096;
+constexpr int kUnit = 32768;  // fractions are in units of 1/32768
+constexpr int kUnitShift = 15;
+
+using Point = ChartPoint;
+
+Point Between(const Point& near, const Point& far, int64_t fraction) {
+  Point p;
+  for (int k = 0; k < 3; ++k) p[k] = near[k] + ((fraction * (far[k] - near[k])) >> kUnitShift);
+  return p;
+}
+
+// How far apart two points lie for the sampling along an axis: the difference of the axis's own
+// component, or half the largest of the others when that is more.
+int64_t Extent(const Point& p, const Point& q, int axis) {
+  int64_t own = 0, other = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t d = std::llabs(q[k] - p[k]);
+    if (k == axis) own = std::max(own, d);
+    else other = std::max(other, d);
+  }
+  return std::max(own, other / 2);
+}
+
+// The fractions along an axis of the given extent: none when the extent is small, else 0, then
+// the middles of count + 1 equal steps, one past the far end included.
+template <typename Visit>
+void ForEachFraction(int64_t extent, Visit visit) {
+  const int64_t count = (extent + 256) >> 9;
+  if (count <= 1) return;
+  const int64_t step = kUnit / (count + 1);
+  for (int64_t j = 0;; ++j) {
+    const int64_t fraction = j == 0 ? 0 : step / 2 + (j - 1) * step;
+    if (fraction >= kUnit + step) return;
+    visit(fraction);
+  }
+}
+
+bool IsDeviceColourModel(int m) {
+  return (m >= 18 && m <= 31) || m == 35 || m == 37 || m == 38 || m == 40 || m == 42 || (m >= 44 && m <= 50) ||
+         m == 52 || (m >= 54 && m <= 65);
+}
+
+// Models without calibration data: their tables come from the node positions alone.
+bool HasNoCalibration(int m) { return m == 46 || m == 47 || (m >= 57 && m <= 65); }
+
+BYTE NodeToByte(int32_t r) { return static_cast<BYTE>(std::clamp((r + 8) >> 4, 0, 255)); }
+
+}  // namespace
+
+template <typename T>
+void InterpolateTetrahedral(const T* table, int i0, int i1, int i2, int f0, int f1, int f2, int32_t out[3]) {
+  constexpr std::ptrdiff_t kStride[3] = {kTableNodes * kTableNodes * 3, kTableNodes * 3, 3};
+  const T* c000 = table + NodeIndex(i0, i1, i2) * 3;
+  // Order the axes by falling fraction; equal fractions give the same result either way.
+  int order[3] = {0, 1, 2};
+  const int f[3] = {f0, f1, f2};
+  if (f[order[0]] < f[order[1]]) std::swap(order[0], order[1]);
+  if (f[order[1]] < f[order[2]]) std::swap(order[1], order[2]);
+  if (f[order[0]] < f[order[1]]) std::swap(order[0], order[1]);
+  const T* cA = c000 + kStride[order[0]];
+  const T* cB = cA + kStride[order[1]];
+  const T* c111 = c000 + kStride[0] + kStride[1] + kStride[2];
+  const int fa = f[order[0]], fb = f[order[1]], fc = f[order[2]];
+  for (int k = 0; k < 3; ++k) {
+    const int32_t sum = fa * (int32_t{cA[k]} - c000[k]) + fb * (int32_t{cB[k]} - cA[k]) + fc * (int32_t{c111[k]} - cB[k]);
+    out[k] = c000[k] + (sum >> 2);
+  }
+}
+
+template void InterpolateTetrahedral<int32_t>(const int32_t*, int, int, int, int, int, int, int32_t[3]);
+template void InterpolateTetrahedral<uint16_t>(const uint16_t*, int, int, int, int, int, int, int32_t[3]);
+
+int CColorMatching2::ConvertLine(BYTE* pixels, std::size_t bytes) {
+  if (!tablesReady_) return 1;
+  WalkSegments(pixels, bytes, [this](BYTE* pixel, int segment) {
+    int32_t r[3];
+    InterpolateTetrahedral(Node(segment, 0, 0, 0), pixel[2] >> 2, pixel[1] >> 2, pixel[0] >> 2, pixel[2] & 3,
+                           pixel[1] & 3, pixel[0] & 3, r);
+    pixel[2] = NodeToByte(r[0]);
+    pixel[1] = NodeToByte(r[1]);
+    pixel[0] = NodeToByte(r[2]);
+  });
+  return 1;
+}
+
+int CColorMatching2::Prepare(int modelIndex, int firmwareVersion, int variant, int option) {
+  SetConversionModel(modelIndex, firmwareVersion);
+  ConversionState().labVariant = variant;
+  const bool lab = modelIndex == 16 || modelIndex == 17;
+  if (!lab && !IsDeviceColourModel(modelIndex)) return 0;
+  const bool fromPositions = HasNoCalibration(modelIndex);
+  ForgetBuiltBlock();
+
+  auto convert = [&](int segment) {
+    int32_t* node = MutableNode(segment, 0);
+    for (int i0 = 0; i0 < kTableNodes; ++i0)
+      for (int i1 = 0; i1 < kTableNodes; ++i1)
+        for (int i2 = 0; i2 < kTableNodes; ++i2, node += 3) {
+          BYTE pixel[3];
+          if (fromPositions) {
+            pixel[0] = static_cast<BYTE>(std::min(4 * i0, 255));
+            pixel[1] = static_cast<BYTE>(std::min(4 * i1, 255));
+            pixel[2] = static_cast<BYTE>(std::min(4 * i2, 255));
+          } else {
+            for (int k = 0; k < 3; ++k) pixel[k] = static_cast<BYTE>(std::clamp(node[k] >> 4, 0, 255));
+          }
+          if (lab) ConvertPixelByLabTable(pixel);
+          else ConvertPixelByModel(pixel, option);
+          for (int k = 0; k < 3; ++k) node[k] = pixel[k] * 16;
+        }
+  };
+  if (fromPositions) {
+    // The node positions are the same in every segment, and so is their conversion.
+    convert(0);
+    for (int s = 1; s < kSegmentCount; ++s) std::copy_n(Node(0, 0, 0, 0), kNodesPerTable * 3, MutableNode(s, 0));
+  } else {
+    for (int s = 0; s < kSegmentCount; ++s) convert(s);
+  }
+  tablesReady_ = true;
+  return 1;
+}
+
+int CColorMatching2::ReadCacheFile(std::span<const BYTE> page) { return ReadTables(page, false) ? 1 : 0; }
+
+int CColorMatching2::WriteCacheFile(std::span<const BYTE> page) { return WriteTables(page, false) ? 1 : 0; }
+
+void CColorMatching2::BuildTables(const BYTE* block) {
+  for (int s = 0; s < kSegmentCount; ++s) BuildSegment(block, s);
+}
+
+GridPoint CColorMatching2::ComputeGridPoint(int segment, int a, int b, int c) {
+  return InterpolateGridPoint(segment, a, b, c, kTableTop);
+}
+
+void CColorMatching2::BuildSegment(const BYTE* block, int segment) {
+  ChartGrid measured{}, nominal{};
+  for (int i0 = 0; i0 < kChartLevels; ++i0)
+    for (int i1 = 0; i1 < kChartLevels; ++i1)
+      for (int i2 = 0; i2 < kChartLevels; ++i2) {
+        const int i[3] = {i0, i1, i2};
+        for (int k = 0; k < 3; ++k) {
+          // The sampling density follows the measured differences; a value beyond the 12-bit scale
+          // (a damaged block) would ask for billions of samples per cell.
+          measured[i0 + 1][i1 + 1][i2 + 1][k] = std::min(MeasuredValue(block, segment, i0, i1, i2, k), kMaxMeasured);
+          nominal[i0 + 1][i1 + 1][i2 + 1][k] = kChartStep * i[k];
+        }
+      }
+  FillChartBorder(measured, kBorderTop);
+  FillChartBorder(nominal, kBorderTop);
+  ResetDistances();
+
+  int32_t* table = MutableNode(segment, 0);
+  auto sample = [&](const Point& position, const Point& nominalColour) {
+    int node[3];
+    int64_t distance = 0;
+    for (int k = 0; k < 3; ++k) {
+      node[k] = static_cast<int>((position[k] + 256) >> 10);
+      // Only measurements far outside the 12-bit range can land beyond the table.
+      if (node[k] < 0 || node[k] > kLastNode) return;
+      const int64_t off = position[k] - 1024 * int64_t{node[k]};
+      distance += off * off;
+    }
+    int32_t& stored = Distance(node[0], node[1], node[2]);
+    if (distance >= stored) return;
+    stored = static_cast<int32_t>(distance);
+    int32_t* value = table + NodeIndex(node[0], node[1], node[2]) * 3;
+    for (int k = 0; k < 3; ++k) value[k] = static_cast<int32_t>((nominalColour[k] + 8) >> 4);
+  };
+
+  for (int a = 0; a < kGridSize - 1; ++a) {
+    for (int b = 0; b < kGridSize - 1; ++b) {
+      for (int c = 0; c < kGridSize - 1; ++c) {
+        Point m[2][2][2], n[2][2][2];
+        for (int d0 = 0; d0 < 2; ++d0)
+          for (int d1 = 0; d1 < 2; ++d1)
+            for (int d2 = 0; d2 < 2; ++d2)
+              for (int k = 0; k < 3; ++k) {
+                m[d0][d1][d2][k] = measured[a + d0][b + d1][c + d2][k] * 16;
+                n[d0][d1][d2][k] = nominal[a + d0][b + d1][c + d2][k] * 16;
+              }
+        int64_t extent0 = 0;
+        for (int d1 = 0; d1 < 2; ++d1)
+          for (int d2 = 0; d2 < 2; ++d2) extent0 = std::max(extent0, Extent(m[0][d1][d2], m[1][d1][d2], 0));
+        ForEachFraction(extent0, [&](int64_t f0) {
+          Point sm[2][2], sn[2][2];
+          for (int d1 = 0; d1 < 2; ++d1)
+            for (int d2 = 0; d2 < 2; ++d2) {
+              sm[d1][d2] = Between(m[0][d1][d2], m[1][d1][d2], f0);
+              sn[d1][d2] = Between(n[0][d1][d2], n[1][d1][d2], f0);
+            }
+          const int64_t extent1 = std::max(Extent(sm[0][0], sm[1][0], 1), Extent(sm[0][1], sm[1][1], 1));
+          ForEachFraction(extent1, [&](int64_t f1) {
+            const Point lm[2] = {Between(sm[0][0], sm[1][0], f1), Between(sm[0][1], sm[1][1], f1)};
+            const Point ln[2] = {Between(sn[0][0], sn[1][0], f1), Between(sn[0][1], sn[1][1], f1)};
+            ForEachFraction(Extent(lm[0], lm[1], 2), [&](int64_t f2) {
+              sample(Between(lm[0], lm[1], f2), Between(ln[0], ln[1], f2));
+            });
+          });
+        });
+      }
+    }
+  }
+
+  FillUnreachedNodes(segment, true);
+}
+
+}  // namespace nk

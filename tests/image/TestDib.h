@@ -1,0 +1,83 @@
+#pragma once
+// The smallest concrete image of each depth: the tile kind, header and codec choice of the real
+// image classes, nothing of their colour handling.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "image/Dib.h"
+#include "image/Tile24Bpp.h"
+#include "image/Tile8Bpp.h"
+#include "image/TileMono.h"
+
+class CTestDib : public CDib {
+ public:
+  explicit CTestDib(int bits) : m_bits(bits) {
+    if (bits == 1) {
+      m_prototype = std::make_unique<CTileMono>();
+      m_kindCode = 0;
+    } else if (bits == 8) {
+      m_prototype = std::make_unique<CTile8Bpp>();
+      m_kindCode = 1;
+    } else {
+      m_prototype = std::make_unique<CTile24Bpp>();
+      m_kindCode = 4;
+    }
+  }
+
+  int Create(int width, int height, const RGBQUAD* palette, int writeRotation, int negative, int mirrored,
+             int reductionMode, int perTileCache, int order) override {
+    if (!CDib::Create(width, height, palette, writeRotation, negative, mirrored, reductionMode, perTileCache, order))
+      return 0;
+    if (m_bits == 1) m_largeImage = 0;
+    std::vector<RGBQUAD> grey(256);
+    for (int i = 0; i < 256; ++i) grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    if (m_bits == 1) grey[1] = RGBQUAD{255, 255, 255, 0};
+    m_header = std::make_unique<CBmpHeader>();
+    if (!m_header->Create(width, height, m_bits == 24 ? nullptr : (palette ? palette : grey.data()), m_bits, BI_RGB))
+      return 0;
+    AllocateGrid();
+    return 1;
+  }
+
+  // Plain create: no turn, no flags.
+  int Create(int width, int height, int order = 0) { return Create(width, height, nullptr, 0, 0, 0, 0, 0, order); }
+
+  COLORREF GetBackColor() override { return ValueToColor(m_back); }
+  int SetBackColor(COLORREF color) override { return SetBackValue(ColorToValue(color)); }
+  int GetBackValue() override { return m_back; }
+  int SetBackValue(int value) override {
+    int old = m_back;
+    m_back = value;
+    return old;
+  }
+
+  std::unique_ptr<CDib> Duplicate(CProgressBar* progress) override {
+    auto copy = NewSameKind();
+    if (!CopyTo(*copy, progress)) return nullptr;
+    return copy;
+  }
+  std::unique_ptr<CDib> CreateCompatible(int width, int height, int writeRotation, int negative, int mirrored,
+                                         int order) override {
+    auto image = NewSameKind();
+    if (!image->Create(width, height, nullptr, writeRotation, negative, mirrored, 0, 0, order)) return nullptr;
+    image->SetForeValue(GetForeValue());
+    return image;
+  }
+  std::unique_ptr<CDib> NewSameKind() override { return std::make_unique<CTestDib>(m_bits); }
+
+  int m_bits;
+
+ protected:
+  int WriteCodecId() const override {
+    switch (m_bits) {
+      case 1: return ChooseCodec(1, 257);
+      case 8: return ChooseCodec(2, 258);
+      default: return ChooseCodec(0, 260);
+    }
+  }
+
+ private:
+  int m_back = 0;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// Calibration pages and colour-matching objects for the colour tests.
+
+#include <functional>
+#include <vector>
+
+#include "platform/Types.h"
+#include "scanner/color/CalibrationBlock.h"
+#include "scanner/color/ColorMatching.h"
+#include "scanner/color/ColorMatching2.h"
+
+namespace colortest {
+
+// A page whose segment s measured component k of patch (i0, i1, i2) as value(s, k, level).
+inline std::vector<BYTE> MakePage(const std::function<int(int segment, int k, int level)>& value) {
+  std::vector<BYTE> page(nk::kCalibrationPageSize, 0);
+  page[1] = 1;
+  page[3] = 1;
+  nk::WriteBigEndian16(&page[4], nk::kCalibrationBlockSize);
+  for (int s = 0; s < nk::kSegmentCount; ++s)
+    for (int i0 = 0; i0 < 6; ++i0)
+      for (int i1 = 0; i1 < 6; ++i1)
+        for (int i2 = 0; i2 < 6; ++i2) {
+          const int level[3] = {i0, i1, i2};
+          for (int k = 0; k < 3; ++k) {
+            const std::size_t at = 6 + s * nk::kSegmentRecordSize + ((i0 * 6 + i1) * 6 + i2) * 6 + k * 2;
+            nk::WriteBigEndian16(&page[at], static_cast<uint32_t>(value(s, k, level[k])));
+          }
+        }
+  return page;
+}
+
+// Every segment measured exactly the nominal values.
+inline std::vector<BYTE> IdentityPage() {
+  return MakePage([](int, int, int level) { return nk::kChartStep * level; });
+}
+
+// Counts the calls of the expensive steps; `fake` replaces the build by a cheap pattern.
+template <typename Base>
+class Counting : public Base {
+ public:
+  explicit Counting(bool fake = false) : fake_(fake) {}
+  int reads = 0, builds = 0, writes = 0;
+
+  int ReadCacheFile(std::span<const BYTE> page) override {
+    ++reads;
+    return Base::ReadCacheFile(page);
+  }
+  int WriteCacheFile(std::span<const BYTE> page) override {
+    ++writes;
+    return Base::WriteCacheFile(page);
+  }
+  void BuildTables(const BYTE* block) override {
+    ++builds;
+    if (!fake_) return Base::BuildTables(block);
+    // A pattern that depends on the block, so that tables of different blocks differ; node values
+    // use all 16 bits (sampling can put nominal colours past the top of the scale).
+    for (int s = 0; s < nk::kSegmentCount; ++s) {
+      int32_t* node = this->MutableNode(s, 0);
+      for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i) node[i] = static_cast<int32_t>((i * 7919 + s + block[s * nk::kSegmentRecordSize + 1]) % 65536);
+      for (int o = 0; o < 256; ++o)
+        for (int k = 0; k < 3; ++k) this->MutableCurveEntry(s, o)[k] = (o * 16 + k + s) % 4089;
+    }
+  }
+
+  // Test access to the tables.
+  int32_t* EditNode(int segment, int i0, int i1, int i2) { return this->MutableNode(segment, nk::NodeIndex(i0, i1, i2)); }
+  int32_t* EditCurve(int segment, int byte) { return this->MutableCurveEntry(segment, byte); }
+  void SetReady() { this->tablesReady_ = true; }
+
+ private:
+  bool fake_;
+};
+
+}  // namespace colortest
