@@ -1,0 +1,99 @@
+#pragma once
+// What each TIFF type code of the filter interface means: compression, byte order, one or several
+// pages; and the little helpers that read and write TIFF values in either byte order.
+
+#include <array>
+#include <cstdint>
+
+namespace flt::tiff {
+
+enum Compression : uint16_t {
+  kNone = 1,
+  kModifiedHuffman = 2,
+  kT4 = 3,
+  kT6 = 4,
+  kLzw = 5,
+  kOldJpeg = 6,
+  kPackBits = 32773,
+};
+
+struct TypeCode {
+  Compression compression;
+  bool msb;    // "MM"
+  bool multi;  // several pages
+};
+
+// False for a code that is not a TIFF code.
+bool DescribeType(int type, TypeCode* code);
+// The single-page code for a compression and byte order (LZW and unknown: 0).
+int SingleCode(uint16_t compression, bool msb);
+// A single-page code's multi-page twin; other codes are returned as they are.
+int MultiTwin(int type);
+
+// Values in the file's byte order.
+inline uint16_t Get16(const uint8_t* p, bool msb) {
+  return msb ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
+}
+inline uint32_t Get32(const uint8_t* p, bool msb) {
+  return msb ? uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]
+             : uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
+inline void Put16(uint8_t* p, uint16_t v, bool msb) {
+  p[msb ? 0 : 1] = static_cast<uint8_t>(v >> 8);
+  p[msb ? 1 : 0] = static_cast<uint8_t>(v);
+}
+inline void Put32(uint8_t* p, uint32_t v, bool msb) {
+  for (int i = 0; i < 4; ++i) p[msb ? 3 - i : i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Field types.
+enum FieldType : uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
+
+// Tags the filter reads or writes.
+enum Tag : uint16_t {
+  kNewSubfileType = 254,
+  kSubfileType = 255,
+  kImageWidth = 256,
+  kImageLength = 257,
+  kBitsPerSample = 258,
+  kCompression = 259,
+  kPhotometric = 262,
+  kFillOrder = 266,
+  kMake = 271,
+  kModel = 272,
+  kStripOffsets = 273,
+  kOrientation = 274,
+  kSamplesPerPixel = 277,
+  kRowsPerStrip = 278,
+  kStripByteCounts = 279,
+  kXResolution = 282,
+  kYResolution = 283,
+  kPlanarConfiguration = 284,
+  kT4Options = 292,
+  kT6Options = 293,
+  kResolutionUnit = 296,
+  kPageNumber = 297,
+  kSoftware = 305,
+  kColorMap = 320,
+  kTileWidth = 322,
+  kTileByteCounts = 325,
+  kJpegProc = 512,
+  kJpegInterchangeFormat = 513,
+  kJpegInterchangeFormatLength = 514,
+  kJpegRestartInterval = 515,
+  kJpegQTables = 519,
+  kJpegDcTables = 520,
+  kJpegAcTables = 521,
+};
+
+constexpr std::array<uint8_t, 256> MakeReversed() {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i)
+    for (int b = 0; b < 8; ++b)
+      if (i & (1 << b)) t[i] = static_cast<uint8_t>(t[i] | 0x80 >> b);
+  return t;
+}
+// Every byte bit for bit reversed (FillOrder 2).
+inline constexpr std::array<uint8_t, 256> kReversed = MakeReversed();
+
+}  // namespace flt::tiff
