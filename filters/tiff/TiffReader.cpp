@@ -33,8 +33,9 @@ bool PreparePage(FltFileInfo* info, TiffInstance& inst) {
   inst.rows = 0;
   if (!TiffReadDirectory(info, inst)) return false;
   const Compression c = inst.rd.compression;
-  const uint64_t size = IsCcitt(c) ? kIoBufferSize : std::max<uint64_t>(inst.lineBytes, kIoBufferSize);
-  if (c != kNone && c != kOldJpeg) inst.reader = std::make_unique<BufferedReader>(&inst.file, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)));
+  // The coded strips are read as a byte stream, so the buffer need not hold a whole row: sizing it
+  // by the row would let a header that claims a huge width claim gigabytes before any data is read.
+  if (c != kNone && c != kOldJpeg) inst.reader = std::make_unique<BufferedReader>(&inst.file, kIoBufferSize);
   return true;
 }
 
