@@ -479,3 +479,33 @@ TEST_F(ScanRunTest, ReadsThatStarveEndEarlyOrFail) {
   EXPECT_EQ(read, 0);
   session.StopScan();
 }
+
+// The oldest models reduce in blocks of 4 or 2 lines: every READ takes whole blocks, however few
+// lines the scanner holds at a time, and the image still comes out whole.
+TEST_F(ScanRunTest, OldestModelsReadWholeLineBlocks) {
+  struct Case {
+    int16_t resolution;
+    int64_t block;
+    int64_t available;
+    int64_t lines;
+  };
+  for (const Case c : {Case{100, 4, 7, 118}, Case{100, 4, 6, 118}, Case{200, 2, 5, 236}}) {
+    SCOPED_TRACE(testing::Message() << c.resolution << " dpi, " << c.available << " lines at a time");
+    CScanner session(NK_INTERFACE_STI_USB);
+    auto scanner = Open(session, "NK4777");  // index 0: scans at 400
+    auto& commands = scanner->ScanCommands();
+    commands.SetAvailableLines(c.available);
+    const ScanOutcome scan = ScanAll(session, Block(c.resolution, 0), 50);
+    ASSERT_EQ(scan.start, NK_OK);
+    EXPECT_EQ(static_cast<int64_t>(scan.lines.size()), c.lines);
+    int64_t reads = 0;
+    for (const auto& r : scanner->Recorded()) {
+      if (r.cdb.empty() || r.cdb[0] != 0x28) continue;
+      ++reads;
+      EXPECT_EQ(static_cast<int64_t>(r.dataInLength) % (c.block * commands.RawLineBytes()), 0);
+      EXPECT_GT(r.dataInLength, 0u);
+    }
+    EXPECT_GT(reads, 0);
+    session.Close();
+  }
+}
