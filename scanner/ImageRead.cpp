@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "scanner/LibraryClock.h"
 #include "scanner/ScanRun.h"
 #include "scanner/Scanner.h"
 #include "scanner/include/norvik32.h"
@@ -160,7 +161,12 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
       *linesRead = blank;
       return NK_OK;
     }
-    if (nothingLeft && (run.endReached || scannerDone)) return NK_ERR_END_OF_IMAGE;
+    if (nothingLeft && !scannerDone && run.endReached && s.parallelRead && IsCentreReferencedIndex(modelIndex_)) {
+      // The reader thread may still be placing lines it read before the end was reported.
+      WaitMilliseconds(1);
+    } else if (nothingLeft && (run.endReached || scannerDone)) {
+      return NK_ERR_END_OF_IMAGE;
+    }
   }
 
   const int64_t rawAvailable = availableBytes / run.rawLineBytes;
