@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "scanner/LibraryClock.h"
 #include "scanner/ScanRun.h"
 #include "scanner/Scanner.h"
 #include "scanner/include/norvik32.h"
@@ -35,6 +36,15 @@ int64_t PaddingLimit(int32_t resolution) {
 }
 
 }  // namespace
+
+// A chunk of a 4:1 or 2:1 reduction on models below 18 is a whole number of line blocks, one block
+// when it would be smaller; none while the scanner holds less than a block.
+int64_t CScanner::ChunkLines(int64_t lines, int64_t rawAvailable) const {
+  const int64_t block = run_->readLineMultiple;
+  if (block <= 1) return lines;
+  if (rawAvailable < block) return 0;
+  return lines < block ? block : lines - lines % block;
+}
 
 int32_t CScanner::ReadMotorSpeed(int16_t* speed) {
   const BYTE test[4] = {kMotorSpeedTest, 0, 0, 0};
@@ -151,7 +161,12 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
       *linesRead = blank;
       return NK_OK;
     }
-    if (nothingLeft && (run.endReached || scannerDone)) return NK_ERR_END_OF_IMAGE;
+    if (nothingLeft && !scannerDone && run.endReached && s.parallelRead && IsCentreReferencedIndex(modelIndex_)) {
+      // The reader thread may still be placing lines it read before the end was reported.
+      WaitMilliseconds(1);
+    } else if (nothingLeft && (run.endReached || scannerDone)) {
+      return NK_ERR_END_OF_IMAGE;
+    }
   }
 
   const int64_t rawAvailable = availableBytes / run.rawLineBytes;
@@ -160,7 +175,8 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
   int64_t rawLeft = rawAvailable;
   while (run.pipeline->Queued() < wanted && rawLeft > 0) {
     const int64_t need = std::max<int64_t>(1, (wanted - run.pipeline->Queued()) * s.scanResolutionY / s.outputResolution);
-    const int64_t lines = std::min({rawLeft, chunkLines, std::max<int64_t>(need, 1)});
+    const int64_t lines = ChunkLines(std::min({rawLeft, chunkLines, std::max<int64_t>(need, 1)}), rawLeft);
+    if (lines == 0) break;
     const int32_t bytes = static_cast<int32_t>(lines * run.rawLineBytes);
     const int32_t request = IsOlderOemFamily() ? static_cast<int32_t>(lines) : 0;
     if (transport_->Read(0, run.readBuffer.data(), bytes, request) != kTkOk) {

@@ -24,6 +24,9 @@ struct ScanRun {
   std::vector<BYTE> readBuffer;
   int64_t rawLineBytes = 0;
   int64_t readChunkBytes = 0;
+  // Models below 18 reduce 4:1 and 2:1 in whole blocks of lines: every READ takes a multiple of the
+  // block height.
+  int64_t readLineMultiple = 1;
   int64_t skipPixels = 0;
   int64_t linesDelivered = 0;
   int64_t rawLinesRead = 0;

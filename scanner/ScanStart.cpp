@@ -194,7 +194,12 @@ int32_t CScanner::SizeLinesAndBuffers() {
   if (capability_.readChunkBytes >= run.rawLineBytes) run.readChunkBytes = capability_.readChunkBytes;
   try {
     const bool unreversedBits = bits == 1 && !s.reverseImage;
-    run.readBuffer.assign(static_cast<size_t>(2 * run.readChunkBytes), unreversedBits ? 0x00 : 0xFF);
+    run.readLineMultiple = 1;
+    if (i < 18 && s.scanResolutionY == 4 * s.outputResolution) run.readLineMultiple = 4;
+    if (i < 18 && s.scanResolutionY == 2 * s.outputResolution) run.readLineMultiple = 2;
+    // A chunk that holds fewer lines than the block is read as one block: the buffer must take it.
+    const int64_t readBufferBytes = std::max(2 * run.readChunkBytes, run.readLineMultiple * run.rawLineBytes);
+    run.readBuffer.assign(static_cast<size_t>(readBufferBytes), unreversedBits ? 0x00 : 0xFF);
     run.pipeline = std::make_unique<CLinePipeline>();
     PipelineSetup setup;
     setup.modelIndex = i;

@@ -105,6 +105,7 @@ class CScanner {
   void DropHeldData();
   int32_t WindowSense(bool afterWindow);
   int32_t FeedRawLines(const BYTE* raw, int32_t lines);
+  int64_t ChunkLines(int64_t lines, int64_t rawAvailable) const;
   int32_t FlushPartnerEnd(BYTE* buffer, int32_t maxLines, int32_t* linesRead);
 };
 

@@ -62,29 +62,6 @@ BYTE NodeToByte(int32_t r) { return static_cast<BYTE>(std::clamp((r + 8) >> 4, 0
 
 }  // namespace
 
-template <typename T>
-void InterpolateTetrahedral(const T* table, int i0, int i1, int i2, int f0, int f1, int f2, int32_t out[3]) {
-  constexpr std::ptrdiff_t kStride[3] = {kTableNodes * kTableNodes * 3, kTableNodes * 3, 3};
-  const T* c000 = table + NodeIndex(i0, i1, i2) * 3;
-  // Order the axes by falling fraction; equal fractions give the same result either way.
-  int order[3] = {0, 1, 2};
-  const int f[3] = {f0, f1, f2};
-  if (f[order[0]] < f[order[1]]) std::swap(order[0], order[1]);
-  if (f[order[1]] < f[order[2]]) std::swap(order[1], order[2]);
-  if (f[order[0]] < f[order[1]]) std::swap(order[0], order[1]);
-  const T* cA = c000 + kStride[order[0]];
-  const T* cB = cA + kStride[order[1]];
-  const T* c111 = c000 + kStride[0] + kStride[1] + kStride[2];
-  const int fa = f[order[0]], fb = f[order[1]], fc = f[order[2]];
-  for (int k = 0; k < 3; ++k) {
-    const int32_t sum = fa * (int32_t{cA[k]} - c000[k]) + fb * (int32_t{cB[k]} - cA[k]) + fc * (int32_t{c111[k]} - cB[k]);
-    out[k] = c000[k] + (sum >> 2);
-  }
-}
-
-template void InterpolateTetrahedral<int32_t>(const int32_t*, int, int, int, int, int, int, int32_t[3]);
-template void InterpolateTetrahedral<uint16_t>(const uint16_t*, int, int, int, int, int, int, int32_t[3]);
-
 int CColorMatching2::ConvertLine(BYTE* pixels, std::size_t bytes) {
   if (!tablesReady_) return 1;
   WalkSegments(pixels, bytes, [this](BYTE* pixel, int segment) {

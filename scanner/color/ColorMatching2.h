@@ -3,6 +3,9 @@
 // density that follows each chart cell's size, tetrahedral interpolation per pixel, and the
 // conversion of every node to standard RGB when the scan asks for it.
 
+#include <array>
+#include <cstddef>
+
 #include "scanner/color/ColorMatching.h"
 
 namespace nk {
@@ -27,9 +30,55 @@ class CColorMatching2 : public CColorMatching {
   void BuildSegment(const BYTE* block, int segment);
 };
 
+// The tetrahedron of a cell for each of the 64 fraction triples (f0, f1, f2), 0-3 each: the offsets
+// of its two inner corners from c000 and the fractions by falling size. Looked up per pixel, it
+// spares the ordering of the fractions in the colour loops.
+struct Tetrahedron {
+  std::ptrdiff_t offsetA, offsetB;
+  int fa, fb, fc;
+};
+
+constexpr std::array<Tetrahedron, 64> MakeTetrahedra() {
+  constexpr std::ptrdiff_t kStride[3] = {kTableNodes * kTableNodes * 3, kTableNodes * 3, 3};
+  std::array<Tetrahedron, 64> t{};
+  for (int code = 0; code < 64; ++code) {
+    const int f[3] = {code >> 4, (code >> 2) & 3, code & 3};
+    // Equal fractions give the same result in either order.
+    int order[3] = {0, 1, 2};
+    auto swap = [&order](int a, int b) {
+      const int keep = order[a];
+      order[a] = order[b];
+      order[b] = keep;
+    };
+    if (f[order[0]] < f[order[1]]) swap(0, 1);
+    if (f[order[1]] < f[order[2]]) swap(1, 2);
+    if (f[order[0]] < f[order[1]]) swap(0, 1);
+    t[code].offsetA = kStride[order[0]];
+    t[code].offsetB = kStride[order[0]] + kStride[order[1]];
+    t[code].fa = f[order[0]];
+    t[code].fb = f[order[1]];
+    t[code].fc = f[order[2]];
+  }
+  return t;
+}
+
+inline constexpr std::array<Tetrahedron, 64> kTetrahedra = MakeTetrahedra();
+
 // Tetrahedral interpolation in a 65-node table at node (i0, i1, i2) with fractions 0-3: the result
 // per component before scaling, c000 + ((fa·(cA − c000) + fb·(cB − cA) + fc·(c111 − cB)) >> 2).
 template <typename T>
-void InterpolateTetrahedral(const T* table, int i0, int i1, int i2, int f0, int f1, int f2, int32_t out[3]);
+inline void InterpolateTetrahedral(const T* table, int i0, int i1, int i2, int f0, int f1, int f2, int32_t out[3]) {
+  constexpr std::ptrdiff_t kCorner111 = (kTableNodes * kTableNodes + kTableNodes + 1) * 3;
+  const Tetrahedron& t = kTetrahedra[(f0 << 4) | (f1 << 2) | f2];
+  const T* c000 = table + NodeIndex(i0, i1, i2) * 3;
+  const T* cA = c000 + t.offsetA;
+  const T* cB = c000 + t.offsetB;
+  const T* c111 = c000 + kCorner111;
+  for (int k = 0; k < 3; ++k) {
+    const int32_t sum = t.fa * (int32_t{cA[k]} - int32_t{c000[k]}) + t.fb * (int32_t{cB[k]} - int32_t{cA[k]}) +
+                        t.fc * (int32_t{c111[k]} - int32_t{cB[k]});
+    out[k] = int32_t{c000[k]} + (sum >> 2);
+  }
+}
 
 }  // namespace nk

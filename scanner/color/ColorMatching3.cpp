@@ -1,6 +1,8 @@
 #include "scanner/color/ColorMatching3.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "scanner/color/ColorConversion.h"
 
@@ -12,15 +14,55 @@ CColorMatching3::~CColorMatching3() = default;
 
 int CColorMatching3::LoadCalibration(std::span<const BYTE>) { return 1; }
 
+namespace {
+
+// A node's three 8-bit components side by side in 10-bit fields: a weighted sum of four nodes
+// with weights that add up to 4 stays below 1024 in every field, so one integer sum interpolates
+// all three components at once.
+constexpr int kFieldBits = 10;
+constexpr uint32_t kFieldMask = (1u << kFieldBits) - 1;
+
+uint32_t PackNode(const uint16_t* node) {
+  return uint32_t{node[0]} | uint32_t{node[1]} << kFieldBits | uint32_t{node[2]} << (2 * kFieldBits);
+}
+
+// The corners of each fraction triple's tetrahedron in nodes, with the weights of c000, cA, cB and
+// c111: c000 + (fa·(cA − c000) + fb·(cB − cA) + fc·(c111 − cB)) >> 2 is the same as
+// ((4 − fa)·c000 + (fa − fb)·cA + (fb − fc)·cB + fc·c111) >> 2, whose terms are never negative.
+struct PackedCorners {
+  uint32_t offsetA, offsetB;
+  uint32_t w000, wA, wB, w111;
+};
+
+constexpr std::array<PackedCorners, 64> MakePackedCorners() {
+  std::array<PackedCorners, 64> c{};
+  for (std::size_t code = 0; code < 64; ++code) {
+    const Tetrahedron& t = kTetrahedra[code];
+    c[code] = {static_cast<uint32_t>(t.offsetA / 3), static_cast<uint32_t>(t.offsetB / 3),
+               static_cast<uint32_t>(4 - t.fa), static_cast<uint32_t>(t.fa - t.fb), static_cast<uint32_t>(t.fb - t.fc),
+               static_cast<uint32_t>(t.fc)};
+  }
+  return c;
+}
+
+constexpr std::array<PackedCorners, 64> kPackedCorners = MakePackedCorners();
+constexpr std::size_t kCorner111 = NodeIndex(1, 1, 1);
+
+}  // namespace
+
 int CColorMatching3::ConvertLine(BYTE* pixels, std::size_t bytes) {
   if (!tablesReady_) return 1;
   const std::size_t count = PixelsToConvert(bytes);
+  const uint32_t* packed = packed_.data();
   for (std::size_t i = 0; i < count; ++i) {
     BYTE* pixel = pixels + 3 * i;
-    int32_t r[3];
-    InterpolateTetrahedral(table_.data(), pixel[0] >> 2, pixel[1] >> 2, pixel[2] >> 2, pixel[0] & 3, pixel[1] & 3,
-                           pixel[2] & 3, r);
-    for (int k = 0; k < 3; ++k) pixel[k] = static_cast<BYTE>(std::clamp(r[k], 0, 255));
+    const int p0 = pixel[0], p1 = pixel[1], p2 = pixel[2];
+    const PackedCorners& c = kPackedCorners[static_cast<std::size_t>(((p0 & 3) << 4) | ((p1 & 3) << 2) | (p2 & 3))];
+    const uint32_t* c000 = packed + NodeIndex(p0 >> 2, p1 >> 2, p2 >> 2);
+    const uint32_t sum = c.w000 * c000[0] + c.wA * c000[c.offsetA] + c.wB * c000[c.offsetB] + c.w111 * c000[kCorner111];
+    pixel[0] = static_cast<BYTE>((sum >> 2) & 0xFF);
+    pixel[1] = static_cast<BYTE>((sum >> (kFieldBits + 2)) & 0xFF);
+    pixel[2] = static_cast<BYTE>((sum >> (2 * kFieldBits + 2)) & 0xFF);
   }
   return 1;
 }
@@ -38,6 +80,8 @@ int CColorMatching3::Prepare(int modelIndex, int firmwareVersion, int, int optio
         node[1] = pixel[1];
         node[2] = pixel[0];
       }
+  packed_.resize(kNodesPerTable);
+  for (std::size_t n = 0; n < kNodesPerTable; ++n) packed_[n] = PackNode(&table_[n * 3]);
   tablesReady_ = true;
   return 1;
 }

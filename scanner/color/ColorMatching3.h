@@ -2,6 +2,7 @@
 // Third-generation colour matching: no calibration data; one table that takes the model's device
 // colours to standard RGB through its polynomial, applied with tetrahedral interpolation.
 
+#include <cstdint>
 #include <vector>
 
 #include "scanner/color/ColorMatching2.h"
@@ -27,6 +28,8 @@ class CColorMatching3 : public CColorMatching2 {
 
  private:
   std::vector<uint16_t> table_;
+  // The table's nodes packed for the line conversion, made with it.
+  std::vector<uint32_t> packed_;
 };
 
 }  // namespace nk

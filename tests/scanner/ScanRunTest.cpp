@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "scanner/ImageConverter.h"
 #include "scanner/ScanRun.h"
 #include "scanner/Scanner.h"
+#include "scanner/StillImageToolKit.h"
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatorFixture.h"
 
@@ -478,4 +480,76 @@ TEST_F(ScanRunTest, ReadsThatStarveEndEarlyOrFail) {
   EXPECT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_ERR_READ);
   EXPECT_EQ(read, 0);
   session.StopScan();
+}
+
+// The oldest models reduce in blocks of 4 or 2 lines: every READ takes whole blocks, however few
+// lines the scanner holds at a time, and the image still comes out whole.
+TEST_F(ScanRunTest, OldestModelsReadWholeLineBlocks) {
+  struct Case {
+    int16_t resolution;
+    int64_t block;
+    int64_t available;
+    int64_t lines;
+  };
+  for (const Case c : {Case{100, 4, 7, 118}, Case{100, 4, 6, 118}, Case{200, 2, 5, 236}}) {
+    SCOPED_TRACE(testing::Message() << c.resolution << " dpi, " << c.available << " lines at a time");
+    CScanner session(NK_INTERFACE_STI_USB);
+    auto scanner = Open(session, "NK4777");  // index 0: scans at 400
+    auto& commands = scanner->ScanCommands();
+    commands.SetAvailableLines(c.available);
+    const ScanOutcome scan = ScanAll(session, Block(c.resolution, 0), 50);
+    ASSERT_EQ(scan.start, NK_OK);
+    EXPECT_EQ(static_cast<int64_t>(scan.lines.size()), c.lines);
+    int64_t reads = 0;
+    for (const auto& r : scanner->Recorded()) {
+      if (r.cdb.empty() || r.cdb[0] != 0x28) continue;
+      ++reads;
+      EXPECT_EQ(static_cast<int64_t>(r.dataInLength) % (c.block * commands.RawLineBytes()), 0);
+      EXPECT_GT(r.dataInLength, 0u);
+    }
+    EXPECT_GT(reads, 0);
+    session.Close();
+  }
+}
+
+// With the parallel reader an end-of-data report can overtake lines that the reader still places
+// in its ring: a status with nothing in it then waits a millisecond and goes on instead of ending
+// the image. The reader is left out (a direct transport) so that the order of answers is fixed.
+TEST_F(ScanRunTest, ParallelReadingWaitsForLinesAfterTheEndReport) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "parallel reading needs two processors";
+  for (const bool parallel : {true, false}) {
+    SCOPED_TRACE(parallel ? "parallel" : "direct");
+    auto scanner = Attach("RKQ847-75");  // index 61
+    CScanner session(NK_INTERFACE_STI_USB, std::make_unique<nk::CStillImageToolKit>(NK_INTERFACE_STI_USB));
+    ASSERT_EQ(session.Open("RKQ847-75", 0), NK_OK);
+    auto& commands = scanner->ScanCommands();
+    NKScanParams p = Block(400, 2);
+    p.scanFlags = parallel ? 0 : 0x40;
+    ASSERT_EQ(session.SetScanParameters(&p, 0, 0), 1);
+    ASSERT_TRUE(session.Settings().parallelRead == parallel);
+    ASSERT_EQ(session.StartScan(), NK_OK);
+    std::vector<BYTE> buffer(784 * 255);
+    int32_t read = 0, pending = 0;
+    ASSERT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_OK);
+    EXPECT_EQ(read, 10);
+    commands.EndDocumentAfter(commands.LinesDelivered());
+    EXPECT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_ERR_NO_DATA_YET);
+    // More lines after all, but not yet in the buffer.
+    commands.EndDocumentAfter(commands.LinesDelivered() + 20);
+    commands.StarveStatus(1);
+    const uint64_t slept = clock_.SleptMs();
+    const int32_t waited = session.ReadLines(buffer.data(), 10, &read, &pending);
+    EXPECT_EQ(read, 0);
+    if (!parallel) {
+      EXPECT_EQ(waited, NK_ERR_END_OF_IMAGE);
+    } else {
+      EXPECT_EQ(waited, NK_ERR_NO_DATA_YET);
+      EXPECT_EQ(clock_.SleptMs() - slept, 1u);
+      EXPECT_EQ(session.ReadLines(buffer.data(), 255, &read, &pending), NK_ERR_NO_DATA_YET);
+      EXPECT_EQ(read, 20);
+      EXPECT_EQ(session.ReadLines(buffer.data(), 255, &read, &pending), NK_ERR_END_OF_IMAGE);
+    }
+    session.StopScan();
+    session.Close();
+  }
 }

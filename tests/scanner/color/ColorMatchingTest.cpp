@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -183,6 +184,37 @@ TEST(ConvertLine, ThirdGenerationUsesItsOwnAxes) {
   const uint16_t* n64 = matching.TableNode(64, 64, 64);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(line[3 + k], n63[k] + ((3 * (n64[k] - n63[k])) >> 2));
   EXPECT_GE(line[3], 250);
+}
+
+// The line conversion interpolates all three components in one sum: every colour must come out as
+// the tetrahedral interpolation of the table gives it, clamped to a byte.
+TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
+  for (int colourSpace : {0, 1}) {
+    nk::CColorMatching3 matching;
+    constexpr int32_t kPixels = 256 * 256;
+    matching.SetLineWidth(kPixels);
+    ASSERT_EQ(matching.Prepare(63, 0x0001, 0, colourSpace), 1);
+    const uint16_t* table = matching.TableNode(0, 0, 0);
+    std::vector<BYTE> line(3 * kPixels);
+    int64_t mismatches = 0;
+    for (int b2 = 0; b2 < 256; ++b2) {
+      for (int i = 0; i < kPixels; ++i) {
+        line[3 * i] = static_cast<BYTE>(i & 255);
+        line[3 * i + 1] = static_cast<BYTE>(i >> 8);
+        line[3 * i + 2] = static_cast<BYTE>(b2);
+      }
+      matching.ConvertLine(line.data(), line.size());
+      for (int i = 0; i < kPixels; ++i) {
+        const int p[3] = {i & 255, i >> 8, b2};
+        int32_t expected[3];
+        nk::InterpolateTetrahedral(table, p[0] >> 2, p[1] >> 2, p[2] >> 2, p[0] & 3, p[1] & 3, p[2] & 3, expected);
+        for (int k = 0; k < 3; ++k)
+          if (line[3 * i + k] != std::clamp(expected[k], 0, 255) && ++mismatches < 5)
+            ADD_FAILURE() << "colour " << p[0] << "," << p[1] << "," << p[2] << " component " << k;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 TEST(Prepare, ThirdGenerationNearIdentity) {
