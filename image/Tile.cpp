@@ -22,6 +22,18 @@ struct MirrorTable {
 };
 constexpr MirrorTable kMirror;
 
+template <size_t kBytes>
+void CopyRowsOf(BYTE* dst, int64_t dstStride, const BYTE* src, int64_t srcStride, int count) {
+  for (int i = 0; i < count; ++i) std::memcpy(dst + i * dstStride, src + i * srcStride, kBytes);
+}
+
+// Copies `count` rows of `bytes` each. The rows of a full 1-bit tile are so short that a call per row
+// would cost more than the copy, so that size is copied inline.
+void CopyRows(BYTE* dst, int64_t dstStride, const BYTE* src, int64_t srcStride, int count, int64_t bytes) {
+  if (bytes == 64) return CopyRowsOf<64>(dst, dstStride, src, srcStride, count);
+  for (int i = 0; i < count; ++i) std::memcpy(dst + i * dstStride, src + i * srcStride, static_cast<size_t>(bytes));
+}
+
 }  // namespace
 
 CTile::~CTile() = default;
@@ -164,9 +176,7 @@ int CTile::ReadLinesStrided(BYTE* dst, int count, int64_t dstStride, int64_t byt
   if (!reading_ || !buffer_ || count <= 0) return 0;
   count = std::min(count, readLines_ - lineCounter_);
   if (count <= 0) return 0;
-  const BYTE* from = Advance(static_cast<int64_t>(count) * readStride_);
-  for (int i = 0; i < count; ++i)
-    std::memcpy(dst + i * dstStride, from + static_cast<int64_t>(i) * readStride_, static_cast<size_t>(bytes));
+  CopyRows(dst, dstStride, Advance(static_cast<int64_t>(count) * readStride_), readStride_, count, bytes);
   lineCounter_ += count;
   return count;
 }
@@ -186,9 +196,7 @@ int CTile::ReadPlainLines(BYTE* dst, int skip, int count, int64_t dstStride, int
   count = std::min(count, rows - skip);
   if (count <= 0) return 0;
   const int firstRow = fillOrder == kForward ? skip : rows - skip - count;
-  const BYTE* from = pixels + static_cast<int64_t>(firstRow) * stride_;
-  for (int i = 0; i < count; ++i)
-    std::memcpy(dst + i * dstStride, from + static_cast<int64_t>(i) * stride_, static_cast<size_t>(bytes));
+  CopyRows(dst, dstStride, pixels + static_cast<int64_t>(firstRow) * stride_, stride_, count, bytes);
   return count;
 }
 
