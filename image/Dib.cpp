@@ -546,8 +546,9 @@ CTile* CDib::BandTile(int k) const {
   }
 }
 
-// Unturned reads take plain pixels straight from their blocks; every other tile is unpacked.
-bool CDib::ReadsInPlace(const CTile& tile) const { return m_readRotation == 0 && tile.PlainPixels(); }
+// Unturned reads take plain rows straight from their blocks (in memory or in work files); every
+// other tile is unpacked.
+bool CDib::ReadsInPlace(const CTile& tile) const { return m_readRotation == 0 && tile.HasPlainRows(); }
 
 void CDib::OpenReadBand() {
   m_readBandOpen = 1;
@@ -580,10 +581,13 @@ int CDib::OpenBandLinesLeft() {
   return BandLines() - m_bandLine;
 }
 
-// Lines of one tile of the band, from `skip` lines past the band's current line on.
-int CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const {
-  if (tile.IsReading()) return tile.ReadLinesStrided(dst, count, dstStride, bytes);
-  return tile.ReadPlainLines(dst, m_bandLine + skip, count, dstStride, bytes, static_cast<unsigned>(m_order));
+// Lines of one tile of the band, from `skip` lines past the band's current line on; a tile that
+// cannot give them all fails the read as one that cannot be unpacked does.
+void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const {
+  const int got = tile.IsReading()
+                      ? tile.ReadLinesStrided(dst, count, dstStride, bytes)
+                      : tile.ReadPlainLines(dst, m_bandLine + skip, count, dstStride, static_cast<unsigned>(m_order));
+  if (got != count) throw std::bad_alloc();
 }
 
 // n lines of the open band, tile by tile: `base` is where the lowest of them goes, the others follow

@@ -172,7 +172,7 @@ class CDib {
   int OpenBandLinesLeft();
   void ReadBandLines(BYTE* base, int n, int64_t stride);
   bool ReadsInPlace(const CTile& tile) const;
-  int ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const;
+  void ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const;
   void ClearPadding(BYTE* line, int width, int64_t stride) const;
 
   // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "image/RowCopy.h"
 #include "image/TileBufferPool.h"
 
 namespace {
@@ -21,18 +22,6 @@ struct MirrorTable {
   }
 };
 constexpr MirrorTable kMirror;
-
-template <size_t kBytes>
-void CopyRowsOf(BYTE* dst, int64_t dstStride, const BYTE* src, int64_t srcStride, int count) {
-  for (int i = 0; i < count; ++i) std::memcpy(dst + i * dstStride, src + i * srcStride, kBytes);
-}
-
-// Copies `count` rows of `bytes` each. The rows of a full 1-bit tile are so short that a call per row
-// would cost more than the copy, so that size is copied inline.
-void CopyRows(BYTE* dst, int64_t dstStride, const BYTE* src, int64_t srcStride, int count, int64_t bytes) {
-  if (bytes == 64) return CopyRowsOf<64>(dst, dstStride, src, srcStride, count);
-  for (int i = 0; i < count; ++i) std::memcpy(dst + i * dstStride, src + i * srcStride, static_cast<size_t>(bytes));
-}
 
 }  // namespace
 
@@ -181,23 +170,22 @@ int CTile::ReadLinesStrided(BYTE* dst, int count, int64_t dstStride, int64_t byt
   return count;
 }
 
-const BYTE* CTile::PlainPixels() const {
-  if (buffer_ || !block_ || block_->GetCodecId() != kCodecCopy || !block_->GetData()) return nullptr;
-  if (block_->GetPackedSize() != bufferSize_ || block_->GetLines() != GetRows() ||
-      block_->GetLineBytes() != static_cast<int>(stride_))
-    return nullptr;
-  return block_->GetData();
+bool CTile::HasPlainRows() const {
+  return !buffer_ && block_ && block_->HasPlainRows() && block_->GetLines() == GetRows() &&
+         block_->GetLineBytes() == static_cast<int>(stride_);
 }
 
-int CTile::ReadPlainLines(BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes, unsigned fillOrder) const {
-  const BYTE* pixels = PlainPixels();
+const BYTE* CTile::PlainPixels() const {
+  return HasPlainRows() && block_->GetCodecId() == kCodecCopy ? block_->GetData() : nullptr;
+}
+
+int CTile::ReadPlainLines(BYTE* dst, int skip, int count, int64_t dstStride, unsigned fillOrder) const {
   const int rows = GetRows();
-  if (!pixels || skip < 0 || count <= 0) return 0;
+  if (!HasPlainRows() || skip < 0 || count <= 0) return 0;
   count = std::min(count, rows - skip);
   if (count <= 0) return 0;
   const int firstRow = fillOrder == kForward ? skip : rows - skip - count;
-  CopyRows(dst, dstStride, pixels + static_cast<int64_t>(firstRow) * stride_, stride_, count, bytes);
-  return count;
+  return block_->ReadRows(dst, dstStride, firstRow, count) ? count : 0;
 }
 
 int CTile::WriteLines(const BYTE* source, int count) {
