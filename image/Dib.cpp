@@ -546,8 +546,7 @@ CTile* CDib::BandTile(int k) const {
   }
 }
 
-// Unturned reads take plain rows straight from their blocks (in memory or in work files); every
-// other tile is unpacked.
+// Unturned reads take plain rows in memory straight from their blocks; every other tile is unpacked.
 bool CDib::ReadsInPlace(const CTile& tile) const { return m_readRotation == 0 && tile.HasPlainRows(); }
 
 void CDib::OpenReadBand() {

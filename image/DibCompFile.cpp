@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,24 +31,6 @@ bool Transfer(Io io, int fd, Buffer* data, int64_t size) {
 }
 bool WriteAll(int fd, const BYTE* data, int64_t size) { return Transfer(::write, fd, data, size); }
 bool ReadAll(int fd, BYTE* data, int64_t size) { return Transfer(::read, fd, data, size); }
-
-// Fills all n vectors from the file at offset with ::preadv, which may fill only a part each time.
-bool ReadVectors(int fd, iovec* vectors, int n, int64_t offset) {
-  while (n > 0) {
-    const ssize_t got = ::preadv(fd, vectors, n, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    offset += got;
-    for (size_t left = static_cast<size_t>(got); left > 0;) {
-      const size_t take = std::min(left, vectors->iov_len);
-      vectors->iov_base = static_cast<BYTE*>(vectors->iov_base) + take;
-      vectors->iov_len -= take;
-      left -= take;
-      if (vectors->iov_len == 0) ++vectors, --n;
-    }
-  }
-  return true;
-}
 
 // Closes its descriptor on every path.
 class ReadFile {
@@ -155,29 +136,6 @@ int64_t CDibCompFile::Decompress(BYTE* dst, const BYTE* packed, int lines, int w
   std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[static_cast<size_t>(size)]);
   if (!buffer || !ReadAll(file.Fd(), buffer.get(), size)) return 0;
   return CDibComp::Decompress(dst, buffer.get(), lines, width, lineBytes, size);
-}
-
-bool CDibCompFile::HasPlainRows() const {
-  return (codecId_ & 0xFF) == kCodecCopy && GetPath() && lines_ > 0 && lineBytes_ > 0;
-}
-
-int CDibCompFile::ReadRows(BYTE* dst, int64_t dstStride, int first, int count) const {
-  if (!HasPlainRows() || !dst || first < 0 || count <= 0 || count > lines_ - first) return 0;
-  ReadFile file(GetPath());
-  if (file.Fd() < 0 || file.Size() != CDataComp::BlockBytes(lines_, lineBytes_)) return 0;
-  // The rows lie one after another in the file; each goes to its own line.
-  constexpr int kVectors = 64;
-  iovec vectors[kVectors];
-  int64_t offset = static_cast<int64_t>(first) * lineBytes_;
-  for (int done = 0; done < count;) {
-    const int n = std::min(kVectors, count - done);
-    for (int i = 0; i < n; ++i)
-      vectors[i] = iovec{dst + (done + i) * dstStride, static_cast<size_t>(lineBytes_)};
-    if (!ReadVectors(file.Fd(), vectors, n, offset)) return 0;
-    offset += static_cast<int64_t>(n) * lineBytes_;
-    done += n;
-  }
-  return 1;
 }
 
 std::unique_ptr<CDibComp> CDibCompFile::Clone() const {

@@ -22,9 +22,6 @@ class CDibCompFile : public CDibComp {
   // Packs with the codec into a new work file and writes its path to dst; path length + 1, or 0.
   int64_t Compress(BYTE* dst, const BYTE* src, int lines, int width, int lineBytes) override;
   void FreeData() override;
-  // A plain work file: its rows are read straight into the destination lines.
-  bool HasPlainRows() const override;
-  int ReadRows(BYTE* dst, int64_t dstStride, int first, int count) const override;
 
   // The work file's path, or empty.
   const char* GetPath() const;

@@ -176,7 +176,7 @@ bool CTile::HasPlainRows() const {
 }
 
 const BYTE* CTile::PlainPixels() const {
-  return HasPlainRows() && block_->GetCodecId() == kCodecCopy ? block_->GetData() : nullptr;
+  return HasPlainRows() ? block_->GetData() : nullptr;
 }
 
 int CTile::ReadPlainLines(BYTE* dst, int skip, int count, int64_t dstStride, unsigned fillOrder) const {

@@ -46,10 +46,10 @@ class CTile {
   // Like ReadLines, but each line's first `bytes` bytes go to their own place, `dstStride` apart; in
   // both fill orders the lines land in buffer order (the tile's lowest line first).
   int ReadLinesStrided(BYTE* dst, int count, int64_t dstStride, int64_t bytes);
-  // Whether the tile is not loaded and its packed block is a plain copy (in memory or a work file), so
-  // that a read need not unpack it.
+  // Whether the tile is not loaded and its packed block is a plain copy in memory, so that a read
+  // need not unpack it.
   bool HasPlainRows() const;
-  // Those pixels when they are in memory, laid out as unpacked (buffer row 0 the bottom row), or null.
+  // Those pixels, laid out as unpacked (buffer row 0 the bottom row), or null.
   const BYTE* PlainPixels() const;
   // Without an access: lines of the stride's bytes as ReadLinesStrided with that fill order would
   // give them after `skip` lines, taken straight from the plain block. 0 when that fails.

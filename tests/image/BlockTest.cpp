@@ -139,33 +139,30 @@ TEST_F(WorkFileBlock, PlainWorkFileHoldsTheRawBytes) {
   fs::resize_file(block.GetPath(), px.size() - 1);
   EXPECT_EQ(block.Unpack(out.data()), 0);
   EXPECT_EQ(block.UnpackNew(), nullptr);
-  EXPECT_EQ(block.ReadRows(out.data(), 12, 0, 1), 0);
 }
 
-// Plain blocks, in memory and in work files, give rows straight into lines of another stride; other
-// codecs and rows outside the block are refused.
+// A plain block in memory gives rows straight into lines of another stride; other codecs, work
+// files and rows outside the block are refused.
 TEST_F(WorkFileBlock, PlainRowsGoStraightToTheirLines) {
   std::vector<uint8_t> px(12 * 5);
   for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7 + 1);
-  for (int codec : {int(kCodecCopy), kWorkFileCodec}) {
-    SCOPED_TRACE(codec);
-    auto block = MakeBlock(codec);
-    ASSERT_EQ(block->Pack(px.data(), 5, 12, 12), 1);
-    ASSERT_TRUE(block->HasPlainRows());
-    std::vector<uint8_t> lines(3 * 20, 0xEE);
-    ASSERT_EQ(block->ReadRows(lines.data(), 20, 1, 3), 1);
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(0, std::memcmp(lines.data() + i * 20, px.data() + (1 + i) * 12, 12)) << i;
-      EXPECT_EQ(lines[i * 20 + 12], 0xEE) << "only the row's bytes are written";
-    }
-    EXPECT_EQ(block->ReadRows(lines.data(), 20, 3, 3), 0);
-    EXPECT_EQ(block->ReadRows(lines.data(), 20, -1, 1), 0);
+  CDibComp block(kCodecCopy);
+  ASSERT_EQ(block.Pack(px.data(), 5, 12, 12), 1);
+  ASSERT_TRUE(block.HasPlainRows());
+  std::vector<uint8_t> lines(3 * 20, 0xEE);
+  ASSERT_EQ(block.ReadRows(lines.data(), 20, 1, 3), 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(0, std::memcmp(lines.data() + i * 20, px.data() + (1 + i) * 12, 12)) << i;
+    EXPECT_EQ(lines[i * 20 + 12], 0xEE) << "only the row's bytes are written";
   }
-  auto packed = MakeBlock(kCodecPackBits);
-  ASSERT_EQ(packed->Pack(px.data(), 5, 12, 12), 1);
-  EXPECT_FALSE(packed->HasPlainRows());
-  std::vector<uint8_t> line(12);
-  EXPECT_EQ(packed->ReadRows(line.data(), 12, 0, 1), 0);
+  EXPECT_EQ(block.ReadRows(lines.data(), 20, 3, 3), 0);
+  EXPECT_EQ(block.ReadRows(lines.data(), 20, -1, 1), 0);
+  for (int codec : {int(kCodecPackBits), kWorkFileCodec}) {
+    auto other = MakeBlock(codec);
+    ASSERT_EQ(other->Pack(px.data(), 5, 12, 12), 1);
+    EXPECT_FALSE(other->HasPlainRows()) << codec;
+    EXPECT_EQ(other->ReadRows(lines.data(), 12, 0, 1), 0) << codec;
+  }
 }
 
 TEST_F(WorkFileBlock, EmptyFolderMeansTheTemporaryFolder) {

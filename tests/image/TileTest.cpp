@@ -207,6 +207,36 @@ TEST_F(TileReadWrite, PooledReadsReuseBuffers) {
       }
 }
 
+// Lines taken straight from a plain block come as a read access in that fill order gives them.
+TEST_F(TileReadWrite, PlainLinesMatchAReadAccess) {
+  for (int bits : kBits)
+    for (int codec : {0, 256, CodecsOf(bits)[bits == 24 ? 1 : 0]}) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit codec " << codec);
+      auto tile = MakeTile(Random(bits, 13, 7, bits + 5), codec);
+      const bool plain = codec == kCodecCopy;
+      EXPECT_EQ(tile->HasPlainRows(), plain);
+      EXPECT_EQ(tile->PlainPixels() != nullptr, plain);
+      const int stride = tile->GetStride();
+      for (unsigned order : {CTile::kBackward, CTile::kForward}) {
+        std::vector<BYTE> accessed(size_t(stride) * 7), straight(accessed.size(), 0xEE), block(accessed.size(), 0xEE);
+        tile->BeginRead(0, order);
+        EXPECT_FALSE(tile->HasPlainRows()) << "a loaded tile is read through its buffer";
+        for (int j = 0; j < 7; ++j) EXPECT_EQ(tile->ReadLinesStrided(accessed.data() + j * stride, 1, 0, stride), 1);
+        tile->EndAccess(1);
+        for (int j = 0; j < 7; ++j)
+          EXPECT_EQ(tile->ReadPlainLines(straight.data() + j * stride, j, 1, 0, order), plain ? 1 : 0);
+        if (!plain) continue;
+        EXPECT_EQ(straight, accessed);
+        // A block of lines after the first two lands in buffer order, as ReadLinesStrided puts it.
+        EXPECT_EQ(tile->ReadPlainLines(block.data(), 2, 9, stride, order), 5);
+        for (int j = 0; j < 5; ++j) {
+          const int line = order == CTile::kForward ? 2 + j : 6 - j;  // index of the accessed line
+          EXPECT_EQ(0, std::memcmp(block.data() + j * stride, accessed.data() + line * stride, stride)) << j;
+        }
+      }
+    }
+}
+
 TEST(TileBufferPool, TakesTheSmallestBufferThatFits) {
   CTileBufferPool pool;
   int64_t size = 0;
