@@ -344,6 +344,7 @@ int CDib::WriteLines(const BYTE* buffer, int count) {
             r.top = r.bottom - kTileSize;
           }
           auto tile = m_prototype->NewTile();
+          tile->UseBufferPool(&m_bufferPool);
           tile->BeginWrite(r, codec, static_cast<unsigned>(m_order));
           m_rowTiles[f] = std::move(tile);
         }
@@ -414,6 +415,7 @@ int CDib::EndAccess(int commit) {
     CloseReadBand();
     m_reading = 0;
     m_readWork.clear();
+    m_bufferPool.Clear();
   }
   m_order = 0;
   m_tileBounds.clear();
@@ -430,6 +432,7 @@ void CDib::EndWrite(int commit) {
     CDib& dib;
     ~Cleanup() {
       dib.m_rowTiles.clear();
+      dib.m_bufferPool.Clear();
       dib.m_writing = 0;
       dib.m_writeFailed = 0;
       dib.m_order = 0;
@@ -493,11 +496,11 @@ void CDib::Trim() {
             tile->CopyRect(RECT{inside.left - r.left, inside.top - r.top, inside.right - r.left, inside.bottom - r.top});
         if (!cut) throw std::bad_alloc();
         cut->SetBitmapIndex(tile->GetBitmapIndex());
-        MoveTile(*cut, POINT{inside.left - band.left, inside.top - band.top});
+        cut->MoveTo(POINT{inside.left - band.left, inside.top - band.top});
         if (cut->GetCodecId() != tile->GetCodecId() && !cut->ChangeCompression(tile->GetCodecId())) throw std::bad_alloc();
         tile = std::move(cut);
       } else if (band.left != 0 || band.top != 0) {
-        MoveTile(*tile, POINT{inside.left - band.left, inside.top - band.top});
+        tile->MoveTo(POINT{inside.left - band.left, inside.top - band.top});
       }
       grid[static_cast<size_t>(row) * newColumns + col] = std::move(tile);
     }
@@ -505,13 +508,6 @@ void CDib::Trim() {
   m_grid = std::move(grid);
   m_height = written;
   m_tileRows = kept;
-}
-
-// A tile moves only together with a mirror, so it is mirrored twice.
-void CDib::MoveTile(CTile& tile, POINT topLeft) {
-  const RECT r = tile.GetRect();
-  tile.MirrorAndMove(POINT{r.left, r.top});
-  tile.MirrorAndMove(topLeft);
 }
 
 void CDib::ExchangeAxes() {
@@ -550,43 +546,76 @@ CTile* CDib::BandTile(int k) const {
   }
 }
 
+// Unturned reads take plain rows in memory straight from their blocks; every other tile is unpacked.
+bool CDib::ReadsInPlace(const CTile& tile) const { return m_readRotation == 0 && tile.HasPlainRows(); }
+
 void CDib::OpenReadBand() {
   m_readBandOpen = 1;
-  for (int k = 0; k < BandLength(); ++k)
-    BandTile(k)->BeginRead(static_cast<unsigned>(m_readRotation), static_cast<unsigned>(m_order));
+  m_bandLine = 0;
+  for (int k = 0; k < BandLength(); ++k) {
+    CTile* tile = BandTile(k);
+    if (ReadsInPlace(*tile)) continue;
+    tile->UseBufferPool(&m_bufferPool);
+    tile->BeginRead(static_cast<unsigned>(m_readRotation), static_cast<unsigned>(m_order));
+  }
 }
 
 void CDib::CloseReadBand() {
   if (!m_readBandOpen) return;
   m_readBandOpen = 0;
-  for (int k = 0; k < BandLength(); ++k)
-    if (CTile* t = BandTile(k)) t->EndAccess(1);
+  m_bandLine = 0;
+  for (int k = 0; k < BandLength(); ++k) {
+    CTile* t = BandTile(k);
+    if (t && t->IsReading()) t->EndAccess(1);
+  }
 }
 
-void CDib::ReadOneLine(BYTE* line, int64_t lineStride) {
+int CDib::BandLines() const {
+  const CTile* lead = BandTile(0);
+  return Turned(m_readRotation) ? lead->GetWidth() : lead->GetRows();
+}
+
+int CDib::OpenBandLinesLeft() {
   if (!m_readBandOpen) OpenReadBand();
+  return BandLines() - m_bandLine;
+}
+
+// Lines of one tile of the band, from `skip` lines past the band's current line on; a tile that
+// cannot give them all fails the read as one that cannot be unpacked does.
+void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const {
+  const int got = tile.IsReading()
+                      ? tile.ReadLinesStrided(dst, count, dstStride, bytes)
+                      : tile.ReadPlainLines(dst, m_bandLine + skip, count, dstStride, static_cast<unsigned>(m_order));
+  if (got != count) throw std::bad_alloc();
+}
+
+// n lines of the open band, tile by tile: `base` is where the lowest of them goes, the others follow
+// `stride` apart. A band that is used up is closed.
+void CDib::ReadBandLines(BYTE* base, int n, int64_t stride) {
   const bool turned = Turned(m_readRotation);
   const int bitsPerPixel = m_prototype->GetLineBytes(8);
   int position = 0;
-  const int n = BandLength();
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < BandLength(); ++k) {
     CTile* tile = BandTile(k);
-    const RECT& r = tile->GetRect();
-    const int extent = turned ? r.bottom - r.top : r.right - r.left;
+    const int extent = turned ? tile->GetRows() : tile->GetWidth();
     const int64_t bit = static_cast<int64_t>(position) * bitsPerPixel;
+    const int64_t tileStride = tile->IsReading() ? tile->GetReadStride() : tile->GetStride();
     // A tile line that starts on a byte and whose padded length stays inside the line goes straight
     // to its place (the next tile overwrites its padding); others are shifted in from the work line.
-    if (bit % 8 == 0 && bit / 8 + tile->GetReadStride() <= lineStride) {
-      tile->ReadLines(line + bit / 8, 1);
+    if (bit % 8 == 0 && bit / 8 + tileStride <= stride) {
+      ReadTileLines(*tile, base + bit / 8, 0, n, stride, tileStride);
     } else {
-      tile->ReadLines(m_readWork.data(), 1);
-      m_prototype->InsertBits(line, position, m_readWork.data(), extent);
+      for (int j = 0; j < n; ++j) {
+        // One line at a time comes in the fill order: top-down for order 0, bottom-up for order 1.
+        BYTE* line = base + (m_order == 1 ? j : n - 1 - j) * stride;
+        ReadTileLines(*tile, m_readWork.data(), j, 1, 0, tileStride);
+        m_prototype->InsertBits(line, position, m_readWork.data(), extent);
+      }
     }
     position += extent;
   }
-  const CTile* lead = BandTile(0);
-  const RECT& r = lead->GetRect();
-  if (lead->GetLineCount() >= (turned ? r.right - r.left : r.bottom - r.top)) {
+  m_bandLine += n;
+  if (m_bandLine >= BandLines()) {
     CloseReadBand();
     ++m_tileCounter;
   }
@@ -610,13 +639,20 @@ int CDib::ReadLines(BYTE* buffer, int count) {
   if (static_cast<int64_t>(m_linesDone) + count > rowsOfTurned) return 0;
   if (m_readWork.empty()) m_readWork.resize(static_cast<size_t>(LineStrideFor(kTileSize)));
   const int64_t stride = LineStrideFor(lineWidth);
-  for (int i = 0; i < count; ++i) {
-    BYTE* line = buffer + (m_order == 1 ? i : count - 1 - i) * stride;
-    ReadOneLine(line, stride);
-    ClearPadding(line, lineWidth, stride);
-    if (m_outputInvert) m_prototype->CopyLineInverted(line, line, lineWidth);
-    if (m_outputMirror) m_prototype->MirrorLine(line, lineWidth);
-    ++m_linesDone;
+  // Order 1 fills the buffer from its first line up, order 0 from its last line down.
+  for (int done = 0; done < count;) {
+    const int left = count - done;
+    const int n = std::min(left, OpenBandLinesLeft());
+    BYTE* base = buffer + (m_order == 1 ? done : left - n) * stride;
+    ReadBandLines(base, n, stride);
+    for (int j = 0; j < n; ++j) {
+      BYTE* line = base + j * stride;
+      ClearPadding(line, lineWidth, stride);
+      if (m_outputInvert) m_prototype->CopyLineInverted(line, line, lineWidth);
+      if (m_outputMirror) m_prototype->MirrorLine(line, lineWidth);
+    }
+    m_linesDone += n;
+    done += n;
   }
   return count;
 }

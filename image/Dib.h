@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/BmpHeader.h"
+#include "image/TileBufferPool.h"
 #include "platform/Types.h"
 
 class CTile;
@@ -160,17 +161,27 @@ class CDib {
   void FinishRowTiles();
   void FinishRowTile(int column);
   void Trim();
-  static void MoveTile(CTile& tile, POINT topLeft);
   void ExchangeAxes();
   CTile* BandTile(int index) const;
   int BandLength() const;
   void OpenReadBand();
   void CloseReadBand();
-  void ReadOneLine(BYTE* line, int64_t lineStride);
+  // Lines of a read band: its length in lines, what is left of it (opening it when needed), and
+  // reading n of them into lines `stride` apart from `base` up.
+  int BandLines() const;
+  int OpenBandLinesLeft();
+  void ReadBandLines(BYTE* base, int n, int64_t stride);
+  bool ReadsInPlace(const CTile& tile) const;
+  void ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const;
   void ClearPadding(BYTE* line, int width, int64_t stride) const;
 
   // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.
   int m_writeFailed = 0;
   int m_readBandOpen = 0;
+  // Lines of the open band already delivered.
+  int m_bandLine = 0;
   std::vector<BYTE> m_readWork;
+  // The pixel buffers of the tiles a stream has open; declared last so that it goes first, while no
+  // tile uses it (tiles free their buffers themselves when they are destroyed).
+  CTileBufferPool m_bufferPool;
 };

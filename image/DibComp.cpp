@@ -4,6 +4,7 @@
 #include <new>
 
 #include "image/DibCompFile.h"
+#include "image/RowCopy.h"
 
 CDibComp::CDibComp(int codecId) : codecId_(codecId) {}
 
@@ -55,6 +56,16 @@ std::unique_ptr<BYTE[]> CDibComp::UnpackNew() const {
   std::unique_ptr<BYTE[]> buffer(new BYTE[static_cast<size_t>(rawSize_)]);
   if (!Unpack(buffer.get())) return nullptr;
   return buffer;
+}
+
+bool CDibComp::HasPlainRows() const {
+  return codecId_ == kCodecCopy && data_ && rawSize_ > 0 && packedSize_ == rawSize_;
+}
+
+int CDibComp::ReadRows(BYTE* dst, int64_t dstStride, int first, int count) const {
+  if (!HasPlainRows() || !dst || first < 0 || count <= 0 || count > lines_ - first) return 0;
+  CopyRows(dst, dstStride, data_.get() + static_cast<int64_t>(first) * lineBytes_, lineBytes_, count, lineBytes_);
+  return 1;
 }
 
 int CDibComp::Pack(const BYTE* src, int lines, int width, int lineBytes) {

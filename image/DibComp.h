@@ -25,6 +25,13 @@ class CDibComp {
   // A new buffer of GetRawSize() bytes, or null when unpacking fails; std::bad_alloc without memory.
   std::unique_ptr<BYTE[]> UnpackNew() const;
   virtual int64_t Compress(BYTE* dst, const BYTE* src, int lines, int width, int lineBytes);
+  // Whether the packed data in memory are the rows themselves (a plain copy), so that ReadRows can
+  // give them. Work files are not: reading a few rows at a time from them costs more than reading
+  // the whole file once.
+  bool HasPlainRows() const;
+  // Rows first .. first + count - 1 of a plain block (buffer row 0 first), each GetLineBytes() long,
+  // to dst lines dstStride apart; 1, or 0 when the block is not plain or the rows are outside it.
+  int ReadRows(BYTE* dst, int64_t dstStride, int first, int count) const;
   // Packs the rows into the block, replacing earlier data; 1, or 0 when the codec or memory fails.
   int Pack(const BYTE* src, int lines, int width, int lineBytes);
 

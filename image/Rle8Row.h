@@ -3,8 +3,25 @@
 // bitmap, 0,2 position delta, 0,n literal bytes padded to an even count.
 
 #include <cstdint>
+#include <cstring>
 
 namespace rle8 {
+
+// A run of count bytes of value. Runs are mostly short, where the string store that a memset of
+// this size becomes costs more than the bytes it writes; whole 16-byte stores do better.
+inline void FillRun(uint8_t* out, uint8_t value, int count) {
+  uint8_t pattern[16];
+  std::memset(pattern, value, sizeof pattern);
+  if (count >= 16) {
+    for (int i = 0; i + 16 <= count; i += 16) std::memcpy(out + i, pattern, 16);
+    std::memcpy(out + count - 16, pattern, 16);
+    return;
+  }
+  if (count & 8) std::memcpy(out, pattern, 8), out += 8;
+  if (count & 4) std::memcpy(out, pattern, 4), out += 4;
+  if (count & 2) std::memcpy(out, pattern, 2), out += 2;
+  if (count & 1) *out = value;
+}
 
 // Codes a row of `width` pixels over `lineBytes` pixels (the pixels after `width` repeat the last
 // one), ended by end-of-bitmap when `lastInFile`, else end-of-line. `out` holds 2 * lineBytes + 8
@@ -23,7 +40,8 @@ bool DecodeRow(NextByte&& next, uint8_t* out, uint64_t lineBytes, uint64_t* prod
     if (!next(&count) || !next(&value)) return false;
     if (count > 0) {
       if (n + count > lineBytes) return false;
-      for (int i = 0; i < count; ++i) out[n++] = value;
+      FillRun(out + n, value, count);
+      n += count;
     } else if (value == 0 || value == 1) {
       *produced = n;
       return true;

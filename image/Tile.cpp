@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "image/RowCopy.h"
+#include "image/TileBufferPool.h"
+
 namespace {
 
 // Bit order reversed, for every byte value.
@@ -52,42 +55,65 @@ void CTile::SetGeometry(const RECT& rect) {
   bufferSize_ = static_cast<int64_t>(GetRows()) * stride_;
 }
 
+CTile::PixelBuffer CTile::NewBuffer(int64_t bytes) {
+  PixelBuffer buffer;
+  bytes = std::max<int64_t>(bytes, 1);
+  if (pool_) {
+    buffer.data = pool_->Take(bytes, buffer.size);
+  } else {
+    buffer.data.reset(new BYTE[static_cast<size_t>(bytes)]);
+    buffer.size = bytes;
+  }
+  return buffer;
+}
+
+void CTile::SetBuffer(PixelBuffer buffer) {
+  if (pool_ && buffer_) pool_->Give(std::move(buffer_), bufferCapacity_);
+  buffer_ = std::move(buffer.data);
+  bufferCapacity_ = buffer_ ? buffer.size : 0;
+}
+
+void CTile::MoveTo(const POINT& topLeft) {
+  rect_ = RECT{topLeft.x, topLeft.y, topLeft.x + GetWidth(), topLeft.y + GetRows()};
+}
+
 int CTile::BeginRead(unsigned rotation, unsigned fillOrder) {
-  buffer_.reset();
+  SetBuffer(PixelBuffer{});
   reading_ = 1;
   writing_ = 0;
   lineCounter_ = 0;
   modified_ = 0;
   rotation_ = rotation;
   fillOrder_ = fillOrder;
-  std::unique_ptr<BYTE[]> pixels = block_ ? block_->UnpackNew() : nullptr;
-  if (!pixels) {
-    Unload();
-    throw std::bad_alloc();
-  }
   const int width = GetWidth(), rows = GetRows();
   readLines_ = rows;
   readStride_ = static_cast<int>(stride_);
   try {
-    if (rotation == 180) {
-      std::unique_ptr<BYTE[]> turned(new BYTE[static_cast<size_t>(bufferSize_)]);
-      RotateCopy180(turned.get(), pixels.get(), width, rows);
-      pixels = std::move(turned);
-    } else if (rotation == 90 || rotation == 270) {
-      readLines_ = width;
-      readStride_ = GetLineStride(rows);
-      std::unique_ptr<BYTE[]> turned(new BYTE[static_cast<size_t>(readStride_) * std::max(width, 16)]);
-      if (rotation == 90)
-        RotateCopy90(turned.get(), pixels.get(), width, rows);
-      else
-        RotateCopy270(turned.get(), pixels.get(), width, rows);
-      pixels = std::move(turned);
+    if (!block_ || !block_->GetData() || block_->GetRawSize() <= 0) throw std::bad_alloc();
+    const bool turned = rotation == 90 || rotation == 180 || rotation == 270;
+    // A turned read of plain pixels turns them straight from the block.
+    const BYTE* pixels = turned ? PlainPixels() : nullptr;
+    if (!pixels) {
+      SetBuffer(NewBuffer(block_->GetRawSize()));
+      if (!block_->Unpack(buffer_.get())) throw std::bad_alloc();
+      pixels = buffer_.get();
+    }
+    if (turned) {
+      const bool quarter = rotation != 180;
+      if (quarter) {
+        readLines_ = width;
+        readStride_ = GetLineStride(rows);
+      }
+      PixelBuffer out = NewBuffer(quarter ? static_cast<int64_t>(readStride_) * std::max(width, 16) : bufferSize_);
+      if (rotation == 90) RotateCopy90(out.data.get(), pixels, width, rows);
+      if (rotation == 180) RotateCopy180(out.data.get(), pixels, width, rows);
+      if (rotation == 270) RotateCopy270(out.data.get(), pixels, width, rows);
+      SetBuffer(std::move(out));
     }
   } catch (...) {
     Unload();
     throw;
   }
-  buffer_ = std::move(pixels);
   cursor_ = fillOrder == kForward ? buffer_.get() : buffer_.get() + static_cast<int64_t>(readStride_) * readLines_;
   return 1;
 }
@@ -120,7 +146,8 @@ void CTile::Unload() {
   reading_ = 0;
   modified_ = 0;
   lineCounter_ = 0;
-  buffer_.reset();
+  SetBuffer(PixelBuffer{});
+  pool_ = nullptr;
   cursor_ = nullptr;
 }
 
@@ -132,6 +159,33 @@ int CTile::ReadLines(BYTE* buffer, int count) {
   std::memcpy(buffer, Advance(bytes), bytes);
   lineCounter_ += count;
   return count;
+}
+
+int CTile::ReadLinesStrided(BYTE* dst, int count, int64_t dstStride, int64_t bytes) {
+  if (!reading_ || !buffer_ || count <= 0) return 0;
+  count = std::min(count, readLines_ - lineCounter_);
+  if (count <= 0) return 0;
+  CopyRows(dst, dstStride, Advance(static_cast<int64_t>(count) * readStride_), readStride_, count, bytes);
+  lineCounter_ += count;
+  return count;
+}
+
+bool CTile::HasPlainRows() const {
+  return !buffer_ && block_ && block_->HasPlainRows() && block_->GetLines() == GetRows() &&
+         block_->GetLineBytes() == static_cast<int>(stride_);
+}
+
+const BYTE* CTile::PlainPixels() const {
+  return HasPlainRows() ? block_->GetData() : nullptr;
+}
+
+int CTile::ReadPlainLines(BYTE* dst, int skip, int count, int64_t dstStride, unsigned fillOrder) const {
+  const int rows = GetRows();
+  if (!HasPlainRows() || skip < 0 || count <= 0) return 0;
+  count = std::min(count, rows - skip);
+  if (count <= 0) return 0;
+  const int firstRow = fillOrder == kForward ? skip : rows - skip - count;
+  return block_->ReadRows(dst, dstStride, firstRow, count) ? count : 0;
 }
 
 int CTile::WriteLines(const BYTE* source, int count) {

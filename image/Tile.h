@@ -14,6 +14,8 @@
 #include "image/DibComp.h"
 #include "platform/Types.h"
 
+class CTileBufferPool;
+
 class CTile {
  public:
   // Fill orders: lines go forward from the buffer start, or backward from its end.
@@ -41,6 +43,17 @@ class CTile {
   virtual int EndAccess(int commit);
   virtual int FinishWrite() = 0;
   virtual int ReadLines(BYTE* buffer, int count);
+  // Like ReadLines, but each line's first `bytes` bytes go to their own place, `dstStride` apart; in
+  // both fill orders the lines land in buffer order (the tile's lowest line first).
+  int ReadLinesStrided(BYTE* dst, int count, int64_t dstStride, int64_t bytes);
+  // Whether the tile is not loaded and its packed block is a plain copy in memory, so that a read
+  // need not unpack it.
+  bool HasPlainRows() const;
+  // Those pixels, laid out as unpacked (buffer row 0 the bottom row), or null.
+  const BYTE* PlainPixels() const;
+  // Without an access: lines of the stride's bytes as ReadLinesStrided with that fill order would
+  // give them after `skip` lines, taken straight from the plain block. 0 when that fails.
+  int ReadPlainLines(BYTE* dst, int skip, int count, int64_t dstStride, unsigned fillOrder) const;
   virtual int WriteLinesStrided(const BYTE* source, int count, int sourceStride) = 0;
   virtual int WriteLines(const BYTE* source, int count);
 
@@ -112,6 +125,11 @@ class CTile {
   int GetBitmapIndex() const { return bitmapIndex_; }
   void SetBitmapIndex(int index) { bitmapIndex_ = index; }
   void SetModified() { modified_ = 1; }
+  // The next access (BeginRead or BeginWrite) takes its pixel buffers from the pool and gives them
+  // back when it ends; the pool must outlive that access.
+  void UseBufferPool(CTileBufferPool* pool) { pool_ = pool; }
+  // Moves the tile to a new top-left with its size and pixels kept.
+  void MoveTo(const POINT& topLeft);
 
  protected:
   // Loads the tile for an operation when it is not loaded; returns whether it did.
@@ -121,6 +139,14 @@ class CTile {
   // Drops the buffer and the access without packing (failure paths).
   void Unload();
   void SetGeometry(const RECT& rect);
+  struct PixelBuffer {
+    std::unique_ptr<BYTE[]> data;
+    int64_t size = 0;
+  };
+  // A pixel buffer of at least `bytes`, from the access's pool when it has one.
+  PixelBuffer NewBuffer(int64_t bytes);
+  // Replaces the pixel buffer; the old one goes back to the pool or is freed.
+  void SetBuffer(PixelBuffer buffer);
   // Where the next `bytes` of lines go or come from, in the fill order; moves the cursor past them.
   BYTE* Advance(int64_t bytes);
 
@@ -141,4 +167,7 @@ class CTile {
   int readStride_ = 0;
   unsigned fillOrder_ = 0;
   int bitmapIndex_ = -1;
+  // Valid during one access only: Unload forgets it.
+  CTileBufferPool* pool_ = nullptr;
+  int64_t bufferCapacity_ = 0;
 };

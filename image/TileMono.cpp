@@ -43,7 +43,7 @@ int CTileMono::BeginWrite(const RECT& rect, int codecId, unsigned fillOrder) {
   modified_ = 0;
   fillOrder_ = fillOrder;
   try {
-    buffer_.reset(new BYTE[static_cast<size_t>(std::max<int64_t>(bufferSize_, 1))]);
+    SetBuffer(NewBuffer(bufferSize_));
     cursor_ = fillOrder == kForward ? buffer_.get() : buffer_.get() + bufferSize_;
     block_.reset();
     block_ = CreateBlock(codecId);
@@ -77,9 +77,9 @@ int CTileMono::FinishWrite() {
       std::memset(end, 0, static_cast<size_t>(bufferSize_ - (end - buffer_.get())));
     } else {
       const int64_t kept = static_cast<int64_t>(lineCounter_) * stride_;
-      std::unique_ptr<BYTE[]> shrunk(new BYTE[static_cast<size_t>(std::max<int64_t>(kept, 1))]);
-      std::memcpy(shrunk.get(), buffer_.get() + bufferSize_ - kept, static_cast<size_t>(kept));
-      buffer_ = std::move(shrunk);
+      PixelBuffer shrunk = NewBuffer(kept);
+      std::memcpy(shrunk.data.get(), buffer_.get() + bufferSize_ - kept, static_cast<size_t>(kept));
+      SetBuffer(std::move(shrunk));
       rect_.bottom = rect_.top + lineCounter_;
       bufferSize_ = kept;
     }
@@ -221,8 +221,7 @@ int CTileMono::MirrorAndMove(const POINT& topLeft) {
   for (int r = 0; r < GetRows(); ++r) MirrorLine(buffer_.get() + static_cast<int64_t>(r) * stride_, width);
   ClearPadding(buffer_.get(), GetRows(), width);
   modified_ = 1;
-  const int rows = GetRows();
-  rect_ = RECT{topLeft.x, topLeft.y, topLeft.x + width, topLeft.y + rows};
+  MoveTo(topLeft);
   EndOperation(loaded);
   return 1;
 }
@@ -279,14 +278,13 @@ int CTileMono::Rotate(unsigned angle, const POINT& topLeft) {
   if (angle != 90 && angle != 180 && angle != 270) return 0;
   const bool loaded = LoadForOperation();
   const int width = GetWidth(), rows = GetRows();
-  std::unique_ptr<BYTE[]> turned;
   try {
     const int64_t size = angle == 180 ? bufferSize_ : static_cast<int64_t>(GetLineStride(rows)) * std::max(width, 16);
-    turned.reset(new BYTE[static_cast<size_t>(std::max<int64_t>(size, 1))]);
-    if (angle == 90) RotateCopy90(turned.get(), buffer_.get(), width, rows);
-    if (angle == 180) RotateCopy180(turned.get(), buffer_.get(), width, rows);
-    if (angle == 270) RotateCopy270(turned.get(), buffer_.get(), width, rows);
-    buffer_ = std::move(turned);
+    PixelBuffer turned = NewBuffer(size);
+    if (angle == 90) RotateCopy90(turned.data.get(), buffer_.get(), width, rows);
+    if (angle == 180) RotateCopy180(turned.data.get(), buffer_.get(), width, rows);
+    if (angle == 270) RotateCopy270(turned.data.get(), buffer_.get(), width, rows);
+    SetBuffer(std::move(turned));
     block_ = CreateBlock(codecId_);
   } catch (...) {
     if (loaded) Unload();

@@ -144,34 +144,54 @@ void SetBits(BYTE* row, int from, int count) {
   row[last] |= tailMask;
 }
 
-// One decoded block: the output rows and the row being built.
+// Rows are short and whole 32-bit words long; for a row the compiler would pick a string move,
+// which costs more than a few vector moves over such short rows.
+void CopyRow(BYTE* out, const BYTE* in, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) std::memcpy(out + i, in + i, 16);
+  for (; i < n; i += 4) std::memcpy(out + i, in + i, 4);
+}
+
+// One decoded block: the output rows, the row being built in place as the next output row, and a
+// white row before the first. The rows are all white to begin with, and no row after the one being
+// built is ever written, so every row starts white.
 struct RowSink {
   BYTE* dst;
   int rows;
   int rowLen;
   int produced = 0;
-  std::vector<BYTE> current;
   std::vector<BYTE> blank;
+  std::vector<BYTE> held;  // the row being built while repeats are put before it
 
-  const BYTE* Previous() const {
-    return produced ? dst + static_cast<int64_t>(produced - 1) * rowLen : blank.data();
-  }
+  BYTE* Row(int k) const { return dst + static_cast<int64_t>(k) * rowLen; }
+  BYTE* Current() const { return Row(produced); }
+  const BYTE* Previous() const { return produced ? Row(produced - 1) : blank.data(); }
   bool Append(const BYTE* row, int64_t times) {
     if (times > rows - produced) return false;
     for (int64_t i = 0; i < times; ++i) {
-      BYTE* out = dst + static_cast<int64_t>(produced) * rowLen;
-      if (out != row) std::memcpy(out, row, rowLen);
+      BYTE* out = Current();
+      if (out != row) CopyRow(out, row, rowLen);
       ++produced;
     }
     return true;
   }
+  // Puts `times` copies of the previous row before the row being built, which moves down (a row
+  // not yet started is white, as is every row after it).
+  bool Repeat(int64_t times, bool started) {
+    if (times > rows - produced) return false;
+    if (started) CopyRow(held.data(), Current(), rowLen);
+    if (!Append(Previous(), times)) return false;
+    if (started && produced < rows) CopyRow(Current(), held.data(), rowLen);
+    return true;
+  }
   bool EndRow(bool xorWithPrevious) {
+    if (produced >= rows) return false;
     if (xorWithPrevious) {
       const BYTE* prev = Previous();
-      for (int i = 0; i < rowLen; ++i) current[i] ^= prev[i];
+      BYTE* row = Current();
+      for (int i = 0; i < rowLen; ++i) row[i] ^= prev[i];
     }
-    if (!Append(current.data(), 1)) return false;
-    std::fill(current.begin(), current.end(), 0);
+    ++produced;
     return true;
   }
 };
@@ -306,6 +326,7 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
   const int rowLen = (bits + 31) / 32 * 4;
   if (rowLen == 0 || static_cast<int64_t>(rows) * rowLen > BlockBytes(lines, lineBytes)) return 0;
   RowSink sink{dst, rows, rowLen, 0, std::vector<BYTE>(rowLen), std::vector<BYTE>(rowLen)};
+  std::memset(dst, 0, static_cast<size_t>(rows) * rowLen);
   const int rowBits = rowLen * 8;
   NibbleReader in(packed + 4, packedLen - 4);
 
@@ -339,13 +360,13 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
             rowOpen = false;
             break;
           case kEndOfBlock:
-            if (!sink.Append(sink.current.data(), rows - sink.produced)) return 0;
+            if (!sink.Append(sink.Current(), rows - sink.produced)) return 0;
             return 1;
           case kRepeat:
           case kRepeatOnce: {
             int count = 1;
             if (c == kRepeat && (!in.Byte(count) || (count == 0 && !in.Word(count)))) return 0;
-            if (!sink.Append(sink.Previous(), count)) return 0;
+            if (!sink.Repeat(count, pos > 0)) return 0;
             if (sink.produced == rows) return 1;
             break;
           }
@@ -353,7 +374,7 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
             int length;
             if (!in.Byte(length) || (length == 0 && !in.Word(length))) return 0;
             const int at = (pos + 7) / 8;
-            if (length > rowLen - at || !in.Bytes(sink.current.data() + at, length)) return 0;
+            if (length > rowLen - at || !in.Bytes(sink.Current() + at, length)) return 0;
             pos = (at + length) * 8;
             black = false;
             break;
@@ -370,7 +391,7 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
       }
       if (run < 0) continue;
       if (run > rowBits - pos) return 0;
-      if (run && black) SetBits(sink.current.data(), pos, run);
+      if (run && black) SetBits(sink.Current(), pos, run);
       black = !black;
       pos += run;
     }

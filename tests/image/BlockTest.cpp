@@ -141,6 +141,30 @@ TEST_F(WorkFileBlock, PlainWorkFileHoldsTheRawBytes) {
   EXPECT_EQ(block.UnpackNew(), nullptr);
 }
 
+// A plain block in memory gives rows straight into lines of another stride; other codecs, work
+// files and rows outside the block are refused.
+TEST_F(WorkFileBlock, PlainRowsGoStraightToTheirLines) {
+  std::vector<uint8_t> px(12 * 5);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7 + 1);
+  CDibComp block(kCodecCopy);
+  ASSERT_EQ(block.Pack(px.data(), 5, 12, 12), 1);
+  ASSERT_TRUE(block.HasPlainRows());
+  std::vector<uint8_t> lines(3 * 20, 0xEE);
+  ASSERT_EQ(block.ReadRows(lines.data(), 20, 1, 3), 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(0, std::memcmp(lines.data() + i * 20, px.data() + (1 + i) * 12, 12)) << i;
+    EXPECT_EQ(lines[i * 20 + 12], 0xEE) << "only the row's bytes are written";
+  }
+  EXPECT_EQ(block.ReadRows(lines.data(), 20, 3, 3), 0);
+  EXPECT_EQ(block.ReadRows(lines.data(), 20, -1, 1), 0);
+  for (int codec : {int(kCodecPackBits), kWorkFileCodec}) {
+    auto other = MakeBlock(codec);
+    ASSERT_EQ(other->Pack(px.data(), 5, 12, 12), 1);
+    EXPECT_FALSE(other->HasPlainRows()) << codec;
+    EXPECT_EQ(other->ReadRows(lines.data(), 12, 0, 1), 0) << codec;
+  }
+}
+
 TEST_F(WorkFileBlock, EmptyFolderMeansTheTemporaryFolder) {
   ASSERT_EQ(CImageSettings::SetWorkFileLocation("", "QX"), 1);
   const char* old = getenv("TMPDIR");

@@ -53,7 +53,8 @@ TEST(DibTrim, FailedWriteCannotBeCommitted) {
   ASSERT_EQ(dib.Create(src.w, src.h, 0), 1);
   WriteRaster(dib, src, 0, 100, 500);
   std::vector<BYTE> buf(600 * 100);
-  g_failSize = 188 * 512;  // the pixel buffer of the last band's first tile
+  // The last band's first tile (its pixel buffer would come from those the first band gave back).
+  g_failSize = sizeof(CTile8Bpp);
   EXPECT_THROW(dib.WriteLines(buf.data(), 100), std::bad_alloc);
   g_failSize = 0;
   EXPECT_EQ(dib.WriteLines(buf.data(), 100), 0);

@@ -74,6 +74,20 @@ TEST_P(WorkFiles, ShortLargeWriteTrimsInWorkFiles) {
   EXPECT_EQ(CountFiles(dir_), 2 * 4 + 2) << "kept tiles only (two partly written tiles are cut in place)";
 }
 
+// A work file that has lost its end fails the read that needs it, as a tile that cannot be unpacked.
+TEST_P(WorkFiles, ReadOfACutWorkFileFails) {
+  const Raster src = Pattern(1000, 6000, 24, 13);
+  CTestDib dib(24);
+  ASSERT_EQ(dib.Create(1000, 6000, 0), 1);
+  WriteRaster(dib, src, 0, 512, 6000);
+  dib.EndAccess(1);
+  for (const auto& e : fs::directory_iterator(dir_)) fs::resize_file(e.path(), fs::file_size(e.path()) / 2);
+  std::vector<BYTE> lines(size_t(dib.GetLineStride()) * 10);
+  ASSERT_EQ(dib.BeginAccess(0, 0), 1);
+  EXPECT_THROW(dib.ReadLines(lines.data(), 10), std::bad_alloc);
+  dib.EndAccess(1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dib, WorkFiles, testing::Values(1, 3), [](const testing::TestParamInfo<int>& i) {
   return i.param == 1 ? std::string("plain") : std::string("compressed");
 });

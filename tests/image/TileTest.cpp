@@ -11,6 +11,7 @@
 #include "image/ImageSettings.h"
 #include "image/Tile24Bpp.h"
 #include "image/Tile8Bpp.h"
+#include "image/TileBufferPool.h"
 #include "image/TileMono.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +159,101 @@ TEST_F(TileReadWrite, RotatedReadsOfEveryKindAndCodec) {
           ASSERT_EQ(got.px, want.px);
         }
       }
+}
+
+// Moving a tile changes only its place: its packed block (in memory or a work file) is not rewritten.
+TEST_F(TileReadWrite, MoveKeepsPixelsAndPackedBlock) {
+  for (int bits : kBits)
+    for (int codec : {CodecsOf(bits)[0], 256}) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit codec " << codec);
+      const Picture p = Random(bits, 13, 7, bits + codec);
+      auto tile = MakeTile(p, codec, 512, 1024);
+      const CDibComp* block = tile->GetBlock();
+      const BYTE* packed = block->GetData();
+      tile->MoveTo(POINT{3, 4});
+      EXPECT_EQ(tile->GetRect().left, 3);
+      EXPECT_EQ(tile->GetRect().top, 4);
+      EXPECT_EQ(tile->GetRect().right, 16);
+      EXPECT_EQ(tile->GetRect().bottom, 11);
+      EXPECT_EQ(tile->GetBlock(), block);
+      EXPECT_EQ(tile->GetBlock()->GetData(), packed);
+      EXPECT_EQ(ReadBack(*tile, bits, 0).px, p.px);
+    }
+}
+
+// Reads that take their buffers from a pool give them back at the end of the access, a turned read
+// its unpacked copy too, and the next read reuses them.
+TEST_F(TileReadWrite, PooledReadsReuseBuffers) {
+  for (int bits : kBits)
+    for (int codec : CodecsOf(bits))
+      for (unsigned rotation : {0u, 90u, 180u, 270u}) {
+        SCOPED_TRACE(testing::Message() << bits << "-bit codec " << codec << " rot " << rotation);
+        const Picture p = Random(bits, 21, 11, bits * 7 + codec);
+        auto tile = MakeTile(p, codec);
+        CTileBufferPool pool;
+        tile->UseBufferPool(&pool);
+        const Picture first = ReadBack(*tile, bits, rotation);
+        EXPECT_EQ(first.px, Turned(p, rotation).px);
+        const size_t kept = pool.FreeCount();
+        EXPECT_GE(kept, 1u);
+        tile->UseBufferPool(&pool);
+        tile->BeginRead(rotation, CTile::kBackward);
+        EXPECT_LT(pool.FreeCount(), kept);
+        tile->EndAccess(1);
+        EXPECT_EQ(pool.FreeCount(), kept);
+        // Without the pool named again, the next access allocates and frees on its own.
+        EXPECT_EQ(ReadBack(*tile, bits, rotation).px, first.px);
+        EXPECT_EQ(pool.FreeCount(), kept);
+      }
+}
+
+// Lines taken straight from a plain block come as a read access in that fill order gives them.
+TEST_F(TileReadWrite, PlainLinesMatchAReadAccess) {
+  for (int bits : kBits)
+    for (int codec : {0, 256, CodecsOf(bits)[bits == 24 ? 1 : 0]}) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit codec " << codec);
+      auto tile = MakeTile(Random(bits, 13, 7, bits + 5), codec);
+      const bool plain = codec == kCodecCopy;
+      EXPECT_EQ(tile->HasPlainRows(), plain);
+      EXPECT_EQ(tile->PlainPixels() != nullptr, plain);
+      const int stride = tile->GetStride();
+      for (unsigned order : {CTile::kBackward, CTile::kForward}) {
+        std::vector<BYTE> accessed(size_t(stride) * 7), straight(accessed.size(), 0xEE), block(accessed.size(), 0xEE);
+        tile->BeginRead(0, order);
+        EXPECT_FALSE(tile->HasPlainRows()) << "a loaded tile is read through its buffer";
+        for (int j = 0; j < 7; ++j) EXPECT_EQ(tile->ReadLinesStrided(accessed.data() + j * stride, 1, 0, stride), 1);
+        tile->EndAccess(1);
+        for (int j = 0; j < 7; ++j)
+          EXPECT_EQ(tile->ReadPlainLines(straight.data() + j * stride, j, 1, 0, order), plain ? 1 : 0);
+        if (!plain) continue;
+        EXPECT_EQ(straight, accessed);
+        // A block of lines after the first two lands in buffer order, as ReadLinesStrided puts it.
+        EXPECT_EQ(tile->ReadPlainLines(block.data(), 2, 9, stride, order), 5);
+        for (int j = 0; j < 5; ++j) {
+          const int line = order == CTile::kForward ? 2 + j : 6 - j;  // index of the accessed line
+          EXPECT_EQ(0, std::memcmp(block.data() + j * stride, accessed.data() + line * stride, stride)) << j;
+        }
+      }
+    }
+}
+
+TEST(TileBufferPool, TakesTheSmallestBufferThatFits) {
+  CTileBufferPool pool;
+  int64_t size = 0;
+  auto a = pool.Take(200, size);
+  EXPECT_EQ(size, 200);
+  auto b = pool.Take(150, size);
+  const BYTE* smaller = b.get();
+  pool.Give(std::move(a), 200);
+  pool.Give(std::move(b), 150);
+  auto c = pool.Take(100, size);
+  EXPECT_EQ(c.get(), smaller);
+  EXPECT_EQ(size, 150);
+  auto d = pool.Take(300, size);
+  EXPECT_EQ(size, 300);
+  EXPECT_EQ(pool.FreeCount(), 1u);
+  pool.Clear();
+  EXPECT_EQ(pool.FreeCount(), 0u);
 }
 
 TEST(Tile, QuarterTurnOfThreeByTwo) {
