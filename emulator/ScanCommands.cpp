@@ -348,7 +348,7 @@ Reply CScanCommands::SensorControl(const Command& command) const {
 
 Reply CScanCommands::PixelLength(const Command& command) const {
   std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 18), 0);
-  for (int i = 0; i < 9; ++i) PutBE(reply, 2 * i, static_cast<uint32_t>(widths_[i]), 2);
+  for (int i = 0; i < 9; ++i) PutBE(reply, 2 * i, static_cast<uint32_t>(widths_[i] + (i == 0 ? overstated_ : 0)), 2);
   return Reply::Good(std::move(reply));
 }
 

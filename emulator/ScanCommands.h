@@ -51,6 +51,8 @@ class CScanCommands {
   // The sensor after each joint reads its overlap `levels` brighter (at most 255), so that a
   // blended joint differs from a copied one.
   void SetJointMismatch(int32_t levels) { jointMismatch_ = levels; }
+  // GET PIXEL LENGTH reports the first sensor this many pixels wider than the line holds.
+  void OverstateFirstSensor(int32_t pixels) { overstated_ = pixels; }
   // The document ends after this many raw lines: the next status query reports the end of data,
   // or, `quietly`, only that no data remain.
   void EndDocumentAfter(int64_t rawLines, bool quietly = false);
@@ -100,6 +102,7 @@ class CScanCommands {
   int32_t overlap_ = 32;
   int32_t backRowDelay_ = 8;
   int32_t jointMismatch_ = 0;
+  int32_t overstated_ = 0;
   int64_t windowPixels_ = 0;
   std::vector<int32_t> widths_ = std::vector<int32_t>(9, 0);
   std::vector<int64_t> sensorStart_;  // chart x of each sensor's first pixel

@@ -415,6 +415,20 @@ TEST_F(ScanRunTest, OlderColourModelJoinsFiveSensors) {
   }
 }
 
+// Sensors reported wider than the raw line would be read past its end: the start refuses them.
+TEST_F(ScanRunTest, OlderColourModelRefusesSensorsWiderThanTheLine) {
+  CScanner session(NK_INTERFACE_STI_USB);
+  auto scanner = Open(session, "RK9777");
+  scanner->ScanCommands().SetSensorLayout(3, 40, 0);
+  scanner->ScanCommands().OverstateFirstSensor(8);
+  NKScanParams p = Block(400, 4);
+  p.scanFlags = 2;
+  ASSERT_TRUE(session.SetScanParameters(&p, 0, 0));
+  EXPECT_EQ(session.StartScan(), NK_ERR_SCAN_RUNNING);
+  EXPECT_FALSE(session.Run()->pipeline);
+  session.Close();
+}
+
 TEST_F(ScanRunTest, PartnerLineShearKeepsEveryLine) {
   CScanner session(NK_INTERFACE_STI_USB);
   Open(session, "WK377");  // index 4
