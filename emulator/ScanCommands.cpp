@@ -155,7 +155,8 @@ Reply CScanCommands::SetWindow(const Command& command) {
 void CScanCommands::LayOutSensors(int64_t pixels) {
   std::fill(widths_.begin(), widths_.end(), 0);
   sensorStart_.assign(kMaxSensors, 0);
-  if (!CurrentGeneration()) {
+  windowPixels_ = pixels;
+  if (!SideBySide()) {
     pixels_ = pixels;
     return;
   }
@@ -183,7 +184,8 @@ int32_t CScanCommands::BaseLine() const {
 int32_t CScanCommands::ScaledOffset(int32_t sensor) const {
   const bool evenFront = (modelIndex_ >= 41 && modelIndex_ <= 47) || modelIndex_ >= 57;
   const bool back = evenFront ? sensor % 2 == 1 : sensor % 2 == 0;
-  const int32_t raw = back ? backRowDelay_ : 0;
+  // Only the current generation staggers its sensors.
+  const int32_t raw = back && CurrentGeneration() ? backRowDelay_ : 0;
   const int32_t maximum = modelIndex_ == 63 ? 1200 : 600;
   return window_.resolutionY * raw / maximum;
 }
@@ -196,7 +198,12 @@ Reply CScanCommands::Scan() {
   } else {
     rawLines_ = ToPixels(window_.length, window_.resolutionY);
   }
-  if (CurrentGeneration() || bits != 8 || (modelIndex_ != 13 && modelIndex_ != 14 && modelIndex_ != 16)) {
+  if (modelIndex_ == 16 && bits > 8) {
+    // Three planes of the window and the repeated joint pixels, the two window parts rounded to
+    // an even byte count.
+    const int64_t overlaps = pixels_ - windowPixels_;
+    rawLineBytes_ = bits * overlaps / 8 + (bits * windowPixels_ / 8 + 1) / 2 * 2;
+  } else if (CurrentGeneration() || bits != 8 || (modelIndex_ != 13 && modelIndex_ != 14 && modelIndex_ != 16)) {
     rawLineBytes_ = bits * pixels_ / 8;
   } else {
     rawLineBytes_ = (bits * pixels_ / 8 + 1) / 2 * 2;
@@ -263,15 +270,24 @@ void CScanCommands::FillSamples(int64_t rawLine, std::vector<BYTE>& grey, std::v
     grey[j] = ChartGrey(firstColumn + x, firstRow + row);
     if (colour) ChartColour(firstColumn + x, firstRow + row, colour->data() + 3 * j);
   };
-  if (!CurrentGeneration()) {
+  if (!SideBySide()) {
     for (int64_t j = 0; j < pixels_; ++j) put(j, j, rawLine);
     return;
   }
   const int32_t base = BaseLine();
+  auto brighten = [&](int64_t j) {
+    grey[j] = static_cast<BYTE>(std::min(grey[j] + jointMismatch_, 255));
+    if (!colour) return;
+    for (int c = 0; c < 3; ++c) (*colour)[3 * j + c] = static_cast<BYTE>(std::min((*colour)[3 * j + c] + jointMismatch_, 255));
+  };
   int64_t j = 0;
   for (int32_t k = 0; k < kMaxSensors; ++k) {
     const int64_t row = rawLine - (ScaledOffset(k) - base);
-    for (int32_t i = 0; i < widths_[k]; ++i, ++j) put(j, sensorStart_[k] + i, row);
+    const int32_t joint = k > 0 ? widths_[5 + k - 1] : 0;
+    for (int32_t i = 0; i < widths_[k]; ++i, ++j) {
+      put(j, sensorStart_[k] + i, row);
+      if (i < joint && row >= 0) brighten(j);
+    }
   }
 }
 
@@ -288,18 +304,19 @@ void CScanCommands::FillLine(int64_t rawLine, BYTE* out) const {
       return;
     }
     // Planes 0, 1, 2 carry output bytes 1, 2, 0.
+    const size_t plane = static_cast<size_t>(rawLineBytes_ / 3);
     for (size_t j = 0; j < n; ++j) {
       out[j] = rgb[3 * j + 1];
-      out[n + j] = rgb[3 * j + 2];
-      out[2 * n + j] = rgb[3 * j];
+      out[plane + j] = rgb[3 * j + 2];
+      out[2 * plane + j] = rgb[3 * j];
     }
     return;
   }
   if (bits == 12) {
-    const size_t plane = n / 2;
+    const size_t plane = static_cast<size_t>(rawLineBytes_ / 3);
     const int order[3] = {1, 2, 0};
     for (int p = 0; p < 3; ++p)
-      for (size_t j = 0; j + 1 < n; j += 2)
+      for (size_t j = 0; j + 1 < n && j / 2 < plane; j += 2)
         out[p * plane + j / 2] = static_cast<BYTE>((rgb[3 * j + order[p]] & 0xF0) | (rgb[3 * (j + 1) + order[p]] >> 4));
     return;
   }
@@ -331,7 +348,7 @@ Reply CScanCommands::SensorControl(const Command& command) const {
 
 Reply CScanCommands::PixelLength(const Command& command) const {
   std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 18), 0);
-  for (int i = 0; i < 9; ++i) PutBE(reply, 2 * i, static_cast<uint32_t>(widths_[i]), 2);
+  for (int i = 0; i < 9; ++i) PutBE(reply, 2 * i, static_cast<uint32_t>(widths_[i] + (i == 0 ? overstated_ : 0)), 2);
   return Reply::Good(std::move(reply));
 }
 

@@ -48,6 +48,11 @@ class CScanCommands {
   // Sensors across the window (1 to 5), the overlap of each joint in pixels, and the line delay
   // of the back row of sensors in lines at the maximum optical resolution.
   void SetSensorLayout(int32_t sensors, int32_t overlap, int32_t backRowDelay);
+  // The sensor after each joint reads its overlap `levels` brighter (at most 255), so that a
+  // blended joint differs from a copied one.
+  void SetJointMismatch(int32_t levels) { jointMismatch_ = levels; }
+  // GET PIXEL LENGTH reports the first sensor this many pixels wider than the line holds.
+  void OverstateFirstSensor(int32_t pixels) { overstated_ = pixels; }
   // The document ends after this many raw lines: the next status query reports the end of data,
   // or, `quietly`, only that no data remain.
   void EndDocumentAfter(int64_t rawLines, bool quietly = false);
@@ -70,6 +75,8 @@ class CScanCommands {
 
  private:
   bool CurrentGeneration() const { return modelIndex_ >= 18; }
+  // Sensors side by side in the raw line: the current generation, and index 16 in colour above 8 bits.
+  bool SideBySide() const { return CurrentGeneration() || (modelIndex_ == 16 && window_.bitsPerSample > 8); }
   bool PartnerFamily() const;
   Reply SetWindow(const Command& command);
   Reply Scan();
@@ -94,6 +101,9 @@ class CScanCommands {
   int32_t sensors_ = 3;
   int32_t overlap_ = 32;
   int32_t backRowDelay_ = 8;
+  int32_t jointMismatch_ = 0;
+  int32_t overstated_ = 0;
+  int64_t windowPixels_ = 0;
   std::vector<int32_t> widths_ = std::vector<int32_t>(9, 0);
   std::vector<int64_t> sensorStart_;  // chart x of each sensor's first pixel
   bool scanning_ = false;

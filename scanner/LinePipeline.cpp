@@ -10,9 +10,16 @@ namespace {
 
 BYTE Widen(int32_t nibble) { return static_cast<BYTE>(nibble * 17); }
 
-CResampler::Family FamilyOf(int32_t modelIndex) {
+// The older colour models' 12- and 24-bit lines.
+bool OlderColour(int32_t modelIndex, int32_t bits) {
+  return (modelIndex == 13 || modelIndex == 14 || modelIndex == 16) && (bits == 12 || bits == 24);
+}
+
+CResampler::Family FamilyOf(int32_t modelIndex, int32_t bits) {
   if (modelIndex >= 24) return CResampler::Family::kCurrent;
-  if (modelIndex >= 18) return CResampler::Family::kFirstCurrent;
+  // The older colour models repeat and drop lines and pixels, as the first current models do,
+  // and never reduce by blocks.
+  if (modelIndex >= 18 || OlderColour(modelIndex, bits)) return CResampler::Family::kFirstCurrent;
   return CResampler::Family::kOlder;
 }
 
@@ -32,7 +39,9 @@ void CLinePipeline::Setup(const ScanSettings& settings, const PipelineSetup& set
   setup_ = setup;
   const int32_t bits = settings.bitsPerSample;
   sortedBits_ = bits == 1 ? 1 : (bits == 12 || bits == 24) ? 24 : 8;
-  assemble_ = setup.modelIndex >= 18;
+  // Index 16 reports its sensors for colour above 8 bits; without widths its line is taken whole.
+  assemble_ = setup.modelIndex >= 18 ||
+              (setup.modelIndex == 16 && OlderColour(16, bits) && setup.geometry.TotalWidth() > 0);
   int64_t rawPixels = settings.scanPixelWidth;
   if (assemble_) rawPixels = setup.geometry.TotalWidth() + setup.skipPixels;
   sortedPixels_ = std::max<int64_t>(rawPixels - setup.skipPixels, 0);
@@ -41,9 +50,10 @@ void CLinePipeline::Setup(const ScanSettings& settings, const PipelineSetup& set
     int last = kSensors - 1;
     while (last > 0 && setup.geometry.widths[last] == 0) --last;
     for (int k = 0; k < last && k < kJoints; ++k) assembledPixels_ -= setup.geometry.overlaps[k];
-    assembly_.Setup(setup.geometry, sortedBits_, settings.cutJoints, setup.centredJoints, assembledPixels_);
+    assembly_.Setup(setup.geometry, sortedBits_, settings.cutJoints, setup.centredJoints, assembledPixels_,
+                    setup.modelIndex < 18);
   }
-  resampler_.Setup(FamilyOf(setup.modelIndex), settings.outputResolution, settings.scanResolutionX,
+  resampler_.Setup(FamilyOf(setup.modelIndex, bits), settings.outputResolution, settings.scanResolutionX,
                    settings.scanResolutionY, sortedBits_, assembledPixels_, settings.outputWidth,
                    settings.reverseImage && sortedBits_ == 1);
   converter_.Setup(ConversionOf(settings), settings.outputWidth, settings.whiteLevel, settings.blackLevel,
@@ -76,12 +86,14 @@ void CLinePipeline::Sort(const BYTE* raw, BYTE* sorted) const {
   }
   if (bits == 12) {
     const int64_t plane = setup_.rawLineBytes / 3;
-    const BYTE* p[3] = {raw + skip / 2, raw + plane + skip / 2, raw + 2 * plane + skip / 2};
+    const BYTE* p[3] = {raw, raw + plane, raw + 2 * plane};
+    // A skip through a sensor of odd width ends inside a byte: count samples, not bytes.
     for (int64_t i = 0; i < n; ++i) {
-      const int shift = i % 2 == 0 ? 4 : 0;
-      sorted[3 * i] = Widen((p[2][i / 2] >> shift) & 0x0F);
-      sorted[3 * i + 1] = Widen((p[0][i / 2] >> shift) & 0x0F);
-      sorted[3 * i + 2] = Widen((p[1][i / 2] >> shift) & 0x0F);
+      const int64_t at = (skip + i) / 2;
+      const int shift = (skip + i) % 2 == 0 ? 4 : 0;
+      sorted[3 * i] = Widen((p[2][at] >> shift) & 0x0F);
+      sorted[3 * i + 1] = Widen((p[0][at] >> shift) & 0x0F);
+      sorted[3 * i + 2] = Widen((p[1][at] >> shift) & 0x0F);
     }
     return;
   }

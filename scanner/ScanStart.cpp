@@ -177,8 +177,16 @@ int32_t CScanner::SizeLinesAndBuffers() {
   const ScanSettings& s = settings_;
   const int64_t bits = s.bitsPerSample;
   const int32_t i = modelIndex_;
+  const bool sensorsOf16 = i == 16 && bits > 8;
   if (i == 13 || i == 14 || (i == 16 && bits <= 8)) {
     run.rawLineBytes = (bits * s.scanPixelWidth / 8 + 1) / 2 * 2;
+  } else if (sensorsOf16) {
+    // Three planes, each holding the window and the pixels the joints repeat.
+    const int64_t plane = (bits * s.scanPixelWidth / 8 + 1) / 2;
+    run.rawLineBytes = bits * run.geometry.TotalOverlap() / 8 + 2 * plane;
+    // Sensors wider than a plane would be read past the end of the line.
+    const int64_t planePixels = run.rawLineBytes / 3 * 8 / (bits / 3);
+    if (run.geometry.TotalWidth() > planePixels) return NK_ERR_SCAN_RUNNING;
   } else if (i >= 18) {
     run.rawLineBytes = bits * run.geometry.TotalWidth() / 8;
   } else {
@@ -188,7 +196,8 @@ int32_t CScanner::SizeLinesAndBuffers() {
   // The unwanted left part of the window: the library skips it on the own family.
   if (s.storedOffsetX > 0 && !IsPartnerFamilyIndex(i)) {
     const int64_t skip = s.storedOffsetX * s.scanResolutionX / 9600 * 8;
-    run.skipPixels = i >= 18 ? run.geometry.ApplyLeftSkip(skip) : skip;
+    const bool onSensors = i >= 18 || (sensorsOf16 && run.geometry.TotalWidth() > 0);
+    run.skipPixels = onSensors ? run.geometry.ApplyLeftSkip(skip) : skip;
   }
   run.readChunkBytes = std::max<int64_t>(capability_.readChunkBytes, run.rawLineBytes + 96);
   if (capability_.readChunkBytes >= run.rawLineBytes) run.readChunkBytes = capability_.readChunkBytes;
@@ -214,7 +223,9 @@ int32_t CScanner::SizeLinesAndBuffers() {
   }
   if (run.colorMatching && !s.rawColour && (i >= 18 || (i == 16 && bits == 24)) && bits > 8) {
     CColorMatching& cm = *run.colorMatching;
-    cm.SetLineWidth(static_cast<int32_t>(run.rawLineBytes * 8 / bits));
+    const int64_t linePixels =
+        sensorsOf16 ? s.scanPixelWidth + run.geometry.TotalOverlap() : run.rawLineBytes * 8 / bits;
+    cm.SetLineWidth(static_cast<int32_t>(linePixels));
     cm.SetOutputBits(s.paletteFrom24 ? 8 : 24);
     std::array<int32_t, kSegmentCount> widths{};
     for (int k = 0; k < kSensors; ++k) widths[k] = run.geometry.widths[k];

@@ -29,6 +29,12 @@ int64_t SensorGeometry::TotalWidth() const {
   return total;
 }
 
+int64_t SensorGeometry::TotalOverlap() const {
+  int64_t total = 0;
+  for (int32_t o : overlaps) total += o;
+  return total;
+}
+
 int32_t SensorGeometry::LargestOffset() const { return *std::max_element(offsets, offsets + kSensors); }
 
 int64_t SensorGeometry::ApplyLeftSkip(int64_t skip) {
@@ -58,11 +64,12 @@ int64_t SensorGeometry::ApplyLeftSkip(int64_t skip) {
 }
 
 void CSensorAssembly::Setup(const SensorGeometry& geometry, int32_t bitsPerPixel, bool cutJoints, bool centredJoints,
-                            int64_t outputPixels) {
+                            int64_t outputPixels, bool fadeWholeOverlap) {
   geometry_ = geometry;
   bits_ = bitsPerPixel;
   cut_ = cutJoints || bitsPerPixel == 1;
   centred_ = centredJoints;
+  fadeWhole_ = fadeWholeOverlap;
   outputPixels_ = outputPixels;
   int64_t start = 0;
   for (int k = 0; k < kSensors; ++k) {
@@ -117,7 +124,7 @@ void CSensorAssembly::Joint(BYTE* out, int64_t outPixel, const BYTE* left, int64
       out[(outPixel + i) * bytes + c] = static_cast<BYTE>((weightRight * r + (total - weightRight) * l) / total);
     }
   };
-  if (overlap < kCrossFade) {
+  if (overlap < kCrossFade || fadeWhole_) {
     for (int32_t i = 0; i < overlap; ++i) blend(i, i, overlap);
     return;
   }

@@ -22,6 +22,7 @@ struct SensorGeometry {
   int32_t span = 0;
 
   int64_t TotalWidth() const;
+  int64_t TotalOverlap() const;
   int32_t LargestOffset() const;
   // Removes the first `skip` document pixels from the sensors; the raw pixels to drop at the start
   // of a line.
@@ -31,8 +32,10 @@ struct SensorGeometry {
 class CSensorAssembly {
  public:
   // bitsPerPixel 1, 8 or 24 (sorted lines); the output line holds outputPixels pixels.
+  // `fadeWholeOverlap`: a blended joint fades linearly across its whole overlap, however wide (the
+  // older colour model), rather than over at most 100 pixels.
   void Setup(const SensorGeometry& geometry, int32_t bitsPerPixel, bool cutJoints, bool centredJoints,
-             int64_t outputPixels);
+             int64_t outputPixels, bool fadeWholeOverlap = false);
   // One sorted raw line in; true when an assembled line was written to `out`.
   bool Push(const BYTE* sorted, BYTE* out);
   // A new pass: the delay store fills again before lines come out.
@@ -51,6 +54,7 @@ class CSensorAssembly {
   int32_t bits_ = 8;
   bool cut_ = false;
   bool centred_ = false;
+  bool fadeWhole_ = false;
   int64_t outputPixels_ = 0;
   int64_t inputBytes_ = 0;
   int64_t outputBytes_ = 0;

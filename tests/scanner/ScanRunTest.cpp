@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -366,6 +367,66 @@ TEST_F(ScanRunTest, ColourScansOfEachGeneration) {
     EXPECT_EQ(Contains(scanner->RecordedOpcodes(), kGetUserMemory), std::string(model) == "RK877-44");
     session.Close();
   }
+}
+
+// Index 16 above 8 bits: five sensors side by side in three planes, each joint repeated in both
+// sensors. The sensor after a joint reads its overlap brighter: a copied joint keeps the left
+// sensor exactly, a blended one fades linearly across the whole overlap (wider than 100 pixels
+// here, where the current models would fade over 100 only).
+TEST_F(ScanRunTest, OlderColourModelJoinsFiveSensors) {
+  constexpr int32_t kOverlap = 120;
+  constexpr int32_t kMismatch = 40;
+  struct Case {
+    int16_t type;
+    uint16_t flags;  // bit 1 raw colour, bit 2 copied joints
+    int64_t rawLineBytes;
+  };
+  // 784 window pixels and 4 x 120 repeated ones: 3 x 1264 bytes at 24 bits, 3 x 632 at 12.
+  const Case cases[] = {{4, 2 | 4, 3792}, {4, 2, 3792}, {5, 2 | 4, 1896}, {5, 2, 1896}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " flags " << c.flags);
+    CScanner session(NK_INTERFACE_STI_USB);
+    auto scanner = Open(session, "RK9777");
+    scanner->ScanCommands().SetSensorLayout(5, kOverlap, 0);
+    scanner->ScanCommands().SetJointMismatch(kMismatch);
+    NKScanParams p = Block(400, c.type);
+    p.scanFlags = c.flags;
+    const ScanOutcome scan = ScanAll(session, p, 255);
+    ASSERT_EQ(scan.start, NK_OK);
+    EXPECT_EQ(scan.last, NK_ERR_END_OF_IMAGE);
+    EXPECT_EQ(scanner->ScanCommands().RawLineBytes(), c.rawLineBytes);
+    const std::vector<int32_t> widths = scanner->ScanCommands().SensorWidths();
+    const bool cut = (c.flags & 4) != 0;
+    auto sample = [&](BYTE v) { return c.type == 5 ? Nibbles(v) : v; };
+    ExpectLines(scan, 472, 784 * 3, [&](int64_t, int64_t y, int64_t b) {
+      const int64_t x = b / 3;
+      const BYTE left = sample(static_cast<BYTE>(ColourAt(0, y, b)));
+      int64_t jointStart = 0;
+      for (int k = 0; k < 4; ++k) {
+        jointStart += widths[k] - kOverlap;
+        const int64_t i = x - jointStart;
+        if (i < 0 || i >= kOverlap || cut) continue;
+        const int right = sample(static_cast<BYTE>(std::min(ColourAt(0, y, b) + kMismatch, 255)));
+        return static_cast<BYTE>((i * right + (kOverlap - i) * left) / kOverlap);
+      }
+      return left;
+    });
+    session.Close();
+  }
+}
+
+// Sensors reported wider than the raw line would be read past its end: the start refuses them.
+TEST_F(ScanRunTest, OlderColourModelRefusesSensorsWiderThanTheLine) {
+  CScanner session(NK_INTERFACE_STI_USB);
+  auto scanner = Open(session, "RK9777");
+  scanner->ScanCommands().SetSensorLayout(3, 40, 0);
+  scanner->ScanCommands().OverstateFirstSensor(8);
+  NKScanParams p = Block(400, 4);
+  p.scanFlags = 2;
+  ASSERT_TRUE(session.SetScanParameters(&p, 0, 0));
+  EXPECT_EQ(session.StartScan(), NK_ERR_SCAN_RUNNING);
+  EXPECT_FALSE(session.Run()->pipeline);
+  session.Close();
 }
 
 TEST_F(ScanRunTest, PartnerLineShearKeepsEveryLine) {
