@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "scanner/LineBits.h"
+
 namespace nk {
 namespace {
 
@@ -22,7 +24,6 @@ constexpr BYTE kMatrixB[8][8] = {
     {11, 139, 63, 191, 55, 183, 7, 135},    {203, 75, 255, 127, 247, 119, 199, 71},
 };
 
-void SetBlack(BYTE* out, int64_t pixel) { out[pixel / 8] |= static_cast<BYTE>(0x80 >> (pixel % 8)); }
 
 int32_t Cube(int32_t v) { return (v + 25) / 51; }
 
@@ -89,7 +90,7 @@ void CImageConverter::Convert(const BYTE* in, BYTE* out, int64_t lineNumber) {
 void CImageConverter::Bilevel(const BYTE* in, BYTE* out) {
   const int32_t limit = 255 - brightness_;
   for (int64_t i = 0; i < pixels_; ++i)
-    if (Clip(in[i]) < limit) SetBlack(out, i);
+    if (Clip(in[i]) < limit) SetBit(out, i);
 }
 
 // Every line, the first included, is binarised: the history starts white.
@@ -108,7 +109,7 @@ void CImageConverter::DynamicThreshold(const BYTE* in, BYTE* out, int64_t lineNu
     t = periodic ? ((average - threshold_) * c + (256 - c) * t) / 256 : ((256 - c) * t + c * average) / 256;
     t = std::clamp(t, 0, 255);
     for (int64_t i = first; i < last; ++i)
-      if (Clip(in[i]) < t) SetBlack(out, i);
+      if (Clip(in[i]) < t) SetBit(out, i);
   }
   std::memcpy(history_.data() + slot * pixels_, in, static_cast<size_t>(pixels_));
 }
@@ -117,7 +118,7 @@ void CImageConverter::Dither(const BYTE* in, BYTE* out, int64_t lineNumber) cons
   const auto& matrix = matrix_ == 2 ? kMatrixB : kMatrixA;
   const int64_t row = ((lineNumber % 8) + 8) % 8;
   for (int64_t i = 0; i < pixels_; ++i)
-    if (Clip(in[i]) + brightness_ - 115 < matrix[row][i % 8]) SetBlack(out, i);
+    if (Clip(in[i]) + brightness_ - 115 < matrix[row][i % 8]) SetBit(out, i);
 }
 
 void CImageConverter::ErrorDiffusion(const BYTE* in, BYTE* out) {
@@ -132,7 +133,7 @@ void CImageConverter::ErrorDiffusion(const BYTE* in, BYTE* out) {
       e[k] = v - 255;
     } else {
       e[k] = v;
-      SetBlack(out, i);
+      SetBit(out, i);
     }
   }
   std::swap(errors_[0], errors_[1]);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "scanner/LineBits.h"
+
 namespace nk {
 namespace {
 
-bool BitAt(const BYTE* line, int64_t pixel) { return (line[pixel / 8] >> (7 - pixel % 8)) & 1; }
-void SetBit(BYTE* line, int64_t pixel) { line[pixel / 8] |= static_cast<BYTE>(0x80 >> (pixel % 8)); }
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "scanner/LineBits.h"
+
 namespace nk {
 namespace {
 
@@ -10,13 +12,10 @@ constexpr int32_t kCrossFade = 100;
 
 void CopyBits(BYTE* out, int64_t outBit, const BYTE* in, int64_t inBit, int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
-    const int64_t from = inBit + i;
-    const int64_t to = outBit + i;
-    const BYTE mask = static_cast<BYTE>(0x80 >> (to % 8));
-    if ((in[from / 8] >> (7 - from % 8)) & 1) {
-      out[to / 8] |= mask;
+    if (BitAt(in, inBit + i)) {
+      SetBit(out, outBit + i);
     } else {
-      out[to / 8] &= static_cast<BYTE>(~mask);
+      ClearBit(out, outBit + i);
     }
   }
 }

@@ -17,15 +17,6 @@
 namespace flt::test {
 namespace {
 
-class VectorSink final : public ByteSink {
- public:
-  bool Write(const uint8_t* data, size_t n) override {
-    bytes.insert(bytes.end(), data, data + n);
-    return true;
-  }
-  Bytes bytes;
-};
-
 Bytes LineArt(uint32_t width, uint32_t height) {
   const uint64_t lineBytes = (width + 7) / 8;
   Bytes rows(lineBytes * height);

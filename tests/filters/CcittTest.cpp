@@ -15,22 +15,6 @@
 namespace flt::test {
 namespace {
 
-class VectorSink final : public ByteSink {
- public:
-  // Fails the write numbered `failAt` (from 0) and every one after it.
-  explicit VectorSink(int failAt = -1) : failAt_(failAt) {}
-  bool Write(const uint8_t* data, size_t n) override {
-    if (failAt_ >= 0 && writes_++ >= failAt_) return false;
-    bytes.insert(bytes.end(), data, data + n);
-    return true;
-  }
-  Bytes bytes;
-
- private:
-  int failAt_;
-  int writes_ = 0;
-};
-
 // Rows of a drawing: long runs, thin lines and some noise, with padding bits left dirty.
 Bytes Drawing(uint32_t width, uint32_t height, unsigned seed) {
   const uint64_t lineBytes = (uint64_t{width} + 7) / 8;

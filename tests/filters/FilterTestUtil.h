@@ -6,11 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "filters/ccitt/ByteStream.h"
 #include "filters/include/imgfilter.h"
 
 namespace flt::test {
 
 using Bytes = std::vector<uint8_t>;
+
+// Collects what a coder writes; fails the write numbered `failAt` (from 0) and every one after it.
+class VectorSink final : public ByteSink {
+ public:
+  explicit VectorSink(int failAt = -1) : failAt_(failAt) {}
+  bool Write(const uint8_t* data, size_t n) override {
+    if (failAt_ >= 0 && writes_++ >= failAt_) return false;
+    bytes.insert(bytes.end(), data, data + n);
+    return true;
+  }
+  Bytes bytes;
+
+ private:
+  int failAt_;
+  int writes_ = 0;
+};
+
 
 // A fresh folder, removed with its content.
 class ScratchDir {

@@ -278,7 +278,7 @@ TEST(TiffReadTest, PhotometricAndPalettes) {
     EXPECT_EQ(info.whiteIsZero, photometric ? 0u : 1u);
     // Group 4 data mean black where they say so, whatever the photometric.
     G4Encoder enc(16);
-    CodedBytes g4;
+    VectorSink g4;
     for (int y = 0; y < 2; ++y) enc.EncodeRow(&rows[2 * y], g4);
     enc.End(g4, false);
     WriteAll(path, lsb.Build({Page(16, 2, g4.bytes, {{259, 3, {4}}, {262, 3, {uint32_t(photometric)}}})}));

@@ -13,15 +13,6 @@
 namespace flt::test {
 
 // Coded bytes kept in memory, to compare with a strip.
-class CodedBytes final : public ByteSink {
- public:
-  bool Write(const uint8_t* data, size_t n) override {
-    bytes.insert(bytes.end(), data, data + n);
-    return true;
-  }
-  Bytes bytes;
-};
-
 // Packed interface rows of a test image: 1 bit (lines and diagonals), 8 bits (indices), 24 bits.
 Bytes TestRows(uint32_t width, uint32_t height, int bitCount, uint32_t seed = 1);
 

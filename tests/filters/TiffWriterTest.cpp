@@ -177,7 +177,7 @@ TEST(TiffWriteTest, EarlyCommitRecordsTheRowsWrittenAndOneEndOfData) {
     EXPECT_EQ(dirs[0].Values(257), std::to_string(count));
     EXPECT_EQ(dirs[0].Values(278), std::to_string(count));
     G4Encoder enc(width);
-    CodedBytes sink;
+    VectorSink sink;
     for (unsigned y = 0; y < count; ++y) enc.EncodeRow(&rows[y * 80], sink);
     enc.End(sink, false);
     Bytes file = ReadAll(w.path);
