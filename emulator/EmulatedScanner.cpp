@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "emulator/Opcodes.h"
 #include "emulator/ScanCommands.h"
 
 namespace emu {
 namespace {
-
-constexpr BYTE kOpTestUnitReady = 0x00;
-constexpr BYTE kOpRequestSense = 0x03;
-constexpr BYTE kOpInquiry = 0x12;
-constexpr BYTE kOpReserveUnit = 0x16;
-constexpr BYTE kOpReleaseUnit = 0x17;
 
 constexpr Sense kInvalidOpcode{kSenseIllegalRequest, 0x20, 0x00};
 constexpr Sense kInvalidFieldInCdb{kSenseIllegalRequest, 0x24, 0x00};

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "emulator/Opcodes.h"
+
 namespace emu {
 namespace {
 
-constexpr BYTE kOpScan = 0x1B;
-constexpr BYTE kOpRead = 0x28;
-constexpr BYTE kOpSend = 0x2A;
-constexpr BYTE kOpGetDataBufferStatus = 0x34;
 constexpr BYTE kSendStop = 0;
 constexpr BYTE kSendClearImage = 2;
 constexpr size_t kStatusBytes = 12;

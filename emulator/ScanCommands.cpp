@@ -5,24 +5,10 @@
 #include <string>
 
 #include "emulator/ModelIdentity.h"
+#include "emulator/Opcodes.h"
 
 namespace emu {
 namespace {
-
-constexpr BYTE kOpScan = 0x1B;
-constexpr BYTE kOpReceiveDiagnostic = 0x1C;
-constexpr BYTE kOpSendDiagnostic = 0x1D;
-constexpr BYTE kOpSetWindow = 0x24;
-constexpr BYTE kOpRead = 0x28;
-constexpr BYTE kOpSend = 0x2A;
-constexpr BYTE kOpObjectPosition = 0x31;
-constexpr BYTE kOpGetDataBufferStatus = 0x34;
-constexpr BYTE kOpGetSensorControl = 0xC5;
-constexpr BYTE kOpSensorYOffsetSwitch = 0xC9;
-constexpr BYTE kOpSetAutoRewind = 0xCA;
-constexpr BYTE kOpGetUserMemory = 0xCF;
-constexpr BYTE kOpGetPixelLength = 0xD0;
-constexpr BYTE kOpLoadImageControl = 0xE1;
 
 constexpr Sense kSequenceError{kSenseIllegalRequest, 0x2C, 0x00};
 constexpr Sense kParameterListError{kSenseIllegalRequest, 0x26, 0x00};
