@@ -19,7 +19,7 @@
 
 #include "emulator/CommandShape.h"
 #include "emulator/ModelIdentity.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace emu {
 

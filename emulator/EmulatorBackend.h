@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "emulator/RawPort.h"
-#include "platform/StillImage.h"
+#include "platform/devices/StillImage.h"
 
 namespace emu {
 

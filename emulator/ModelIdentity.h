@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace emu {
 

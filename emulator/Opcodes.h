@@ -1,7 +1,7 @@
 #pragma once
 // The opcodes the emulated scanner answers.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace emu {
 

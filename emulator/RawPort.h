@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "emulator/EmulatedScanner.h"
-#include "platform/StillImage.h"
+#include "platform/devices/StillImage.h"
 
 namespace emu {
 

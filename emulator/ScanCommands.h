@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emulator/EmulatedScanner.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace emu {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 
 namespace {
 

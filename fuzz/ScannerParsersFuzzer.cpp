@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/StillImage.h"
+#include "platform/devices/StillImage.h"
 #include "scanner/DeviceIdentity.h"
 #include "scanner/SharedScanners.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 class CBmpHeader {
  public:

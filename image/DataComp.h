@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 class CDataComp {
  public:

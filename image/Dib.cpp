@@ -9,7 +9,7 @@
 
 #include "image/ImageSettings.h"
 #include "image/Tile.h"
-#include "platform/ProgressBar.h"
+#include "platform/core/ProgressBar.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "image/BmpHeader.h"
 #include "image/TileBufferPool.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 class CTile;
 class CProgressBar;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "image/ImageSettings.h"
-#include "platform/TempFile.h"
+#include "platform/core/TempFile.h"
 
 namespace {
 

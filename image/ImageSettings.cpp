@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/TempFile.h"
+#include "platform/core/TempFile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace packbits {
 

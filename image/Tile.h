@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "image/DibComp.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 class CTileBufferPool;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 class CTileBufferPool {
  public:

@@ -1,6 +1,6 @@
 #include "scanner/LibraryClock.h"
 
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 namespace nk {
 

@@ -1,6 +1,6 @@
 #include "scanner/LibraryFolders.h"
 
-#include "platform/KnownFolders.h"
+#include "platform/core/KnownFolders.h"
 
 namespace nk {
 

@@ -1,6 +1,6 @@
 #include "scanner/LibraryMutex.h"
 
-#include "platform/InstanceLock.h"
+#include "platform/core/InstanceLock.h"
 
 namespace nk {
 namespace {

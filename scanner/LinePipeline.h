@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/ImageConverter.h"
 #include "scanner/Resampler.h"
 #include "scanner/ScanSettings.h"

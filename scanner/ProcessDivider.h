@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/RingBuffer.h"
 
 namespace nk {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/LinePipeline.h"
 #include "scanner/SensorAssembly.h"
 #include "scanner/Tilt.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/ModelCapability.h"
 #include "scanner/include/norvik32.h"
 

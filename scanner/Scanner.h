@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/ModelCapability.h"
 #include "scanner/ScanSettings.h"
 #include "scanner/ToolKit.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/include/norvik32.h"
 
 namespace nk {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/StillImage.h"
+#include "platform/devices/StillImage.h"
 #include "scanner/DeviceList.h"
 #include "scanner/ToolKit.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace nk {
 

@@ -22,7 +22,7 @@
 
 #include "emulator/EmulatorBackend.h"
 #include "emulator/ScanCommands.h"
-#include "platform/StillImage.h"
+#include "platform/devices/StillImage.h"
 #include "scanner/ScanRun.h"
 #include "scanner/Scanner.h"
 #include "scanner/include/norvik32.h"

@@ -10,7 +10,7 @@
 #include "filters/common/File.h"
 #include "filters/common/FilterCommon.h"
 #include "filters/common/OutputFile.h"
-#include "platform/TempFile.h"
+#include "platform/core/TempFile.h"
 
 namespace flt {
 

@@ -6,7 +6,7 @@
 
 #include "filters/bmp/BmpInstance.h"
 #include "image/Rle8Row.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace flt {
 namespace {

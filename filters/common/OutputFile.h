@@ -5,7 +5,7 @@
 #include <string>
 
 #include "filters/common/File.h"
-#include "platform/TempFile.h"
+#include "platform/core/TempFile.h"
 
 namespace flt {
 

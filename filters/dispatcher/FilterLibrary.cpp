@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "filters/include/imgfilter.h"
-#include "platform/KnownFolders.h"
+#include "platform/core/KnownFolders.h"
 
 namespace flt {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace nk {
 

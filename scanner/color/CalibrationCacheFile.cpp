@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "platform/AtomicFile.h"
-#include "platform/KnownFolders.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/KnownFolders.h"
 #include "scanner/color/CalibrationBlock.h"
 
 namespace nk {

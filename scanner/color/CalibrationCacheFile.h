@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace nk {
 

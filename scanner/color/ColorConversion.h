@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/color/CharacterisationTables.h"
 
 namespace nk {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/AtomicFile.h"
-#include "platform/KnownFolders.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/KnownFolders.h"
 #include "scanner/color/CalibrationCacheFile.h"
 #include "scanner/color/ChartGrid.h"
 

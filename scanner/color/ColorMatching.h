@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/color/CalibrationBlock.h"
 
 namespace nk {

@@ -10,7 +10,7 @@
 
 #include "image/Rle8Row.h"
 #include "filters/include/imgfilter.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "tests/filters/FilterTestUtil.h"
 
 namespace flt::test {

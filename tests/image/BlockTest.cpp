@@ -11,7 +11,7 @@
 #include "image/DibComp.h"
 #include "image/DibCompFile.h"
 #include "image/ImageSettings.h"
-#include "platform/TempFile.h"
+#include "platform/core/TempFile.h"
 #include "tests/image/TestImages.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include "Raster.h"
 #include "TestDib.h"
-#include "platform/ProgressBar.h"
+#include "platform/core/ProgressBar.h"
 
 TEST(Dib, NewImageIsOneByOneWithoutHeader) {
   CTestDib dib(8);

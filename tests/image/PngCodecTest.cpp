@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/PngComp.h"
-#include "platform/TempFile.h"
+#include "platform/core/TempFile.h"
 #include "tests/image/TestImages.h"
 
 namespace {

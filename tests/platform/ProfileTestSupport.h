@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/TempFile.h"
+#include "platform/core/TempFile.h"
 
 namespace profiletest {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/TempFile.h"
+#include "platform/core/TempFile.h"
 
 class TestFolder {
  public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emulator/EmulatorBackend.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 #include "scanner/ScsiGenericDevices.h"
 #include "tests/scanner/EmulatedDevices.h"
 

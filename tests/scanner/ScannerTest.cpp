@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "emulator/EmulatorBackend.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 #include "scanner/Scanner.h"
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatorFixture.h"

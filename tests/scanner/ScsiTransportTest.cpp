@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "emulator/EmulatedScanner.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 #include "scanner/AdaptecToolKit.h"
 #include "scanner/ModelTable.h"
 #include "scanner/RelayDockToolKit.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "emulator/EmulatorBackend.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 #include "scanner/LibraryState.h"
 #include "scanner/StillImageToolKit.h"
 #include "tests/scanner/EmulatedDevices.h"

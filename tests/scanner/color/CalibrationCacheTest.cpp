@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/AtomicFile.h"
+#include "platform/core/AtomicFile.h"
 #include "scanner/color/CalibrationBlock.h"
 #include "scanner/color/CalibrationCacheFile.h"
 #include "scanner/color/ColorMatching.h"

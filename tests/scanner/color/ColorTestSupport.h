@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "scanner/color/CalibrationBlock.h"
 #include "scanner/color/ColorMatching.h"
 #include "scanner/color/ColorMatching2.h"

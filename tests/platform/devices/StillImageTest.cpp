@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/devices/StillImage.h"
+
+using plat::ParseStillImageDeviceFile;
+
+TEST(StillImageDeviceFile, ReadsEntriesWithTheirDefaults) {
+  const auto entries = ParseStillImageDeviceFile(
+      "# emulated scanners\n"
+      "[scanner]\n"
+      "model = RK877-44jZ\r\n"
+      "bus = usb ; the default\n"
+      "\n"
+      "[scanner]\n"
+      "model=H443\n"
+      "vendor=HUX\n"
+      "bus=scsi\n"
+      "target=3\n"
+      "name=Front desk\n"
+      "[scanner]\n"
+      "model = WK377\n"
+      "bus = 1394\n"
+      "description = ZEMRO WK377\n");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].model, "RK877-44jZ");
+  EXPECT_EQ(entries[0].info.vendorDescription, "Veltrane");
+  EXPECT_EQ(entries[0].info.deviceDescription, "Veltrane RK877-44jZ");
+  EXPECT_EQ(entries[0].info.localName, "Veltrane RK877-44jZ");
+  EXPECT_EQ(entries[0].info.hardwareConfiguration, plat::kStiHwConfigUsb);
+  EXPECT_EQ(entries[0].info.deviceType, plat::kStiDeviceTypeScanner << 16);
+  EXPECT_EQ(entries[0].info.internalName, "emulated-0");
+  EXPECT_EQ(entries[1].info.hardwareConfiguration, plat::kStiHwConfigScsi);
+  EXPECT_EQ(entries[1].info.deviceType & 0xFFFF, plat::kStiSubTypeScsi);
+  EXPECT_EQ(entries[1].targetId, 3);
+  EXPECT_EQ(entries[1].info.localName, "Front desk");
+  EXPECT_EQ(entries[1].info.deviceDescription, "HUX H443");
+  EXPECT_EQ(entries[2].info.hardwareConfiguration, plat::kStiHwConfig1394);
+  EXPECT_EQ(entries[2].info.deviceDescription, "ZEMRO WK377");
+  EXPECT_EQ(entries[2].info.internalName, "emulated-2");
+}
+
+TEST(StillImageDeviceFile, LeavesOutWhatItCannotUse) {
+  const auto entries = ParseStillImageDeviceFile(
+      "model = before any entry\n"
+      "[scanner]\n"
+      "bus = usb\n"
+      "[scanner]\n"
+      "model = RK877-44\n"
+      "target = 4000\n"
+      "target = -1\n"
+      "bus = parallel\n"
+      "colour = blue\n"
+      "no equals sign\n");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].model, "RK877-44");
+  EXPECT_EQ(entries[0].targetId, 0);
+  EXPECT_EQ(entries[0].info.hardwareConfiguration, plat::kStiHwConfigUsb);
+  EXPECT_TRUE(ParseStillImageDeviceFile("").empty());
+  EXPECT_TRUE(ParseStillImageDeviceFile("[scanner]").empty());
+}
+
+TEST(StillImageDeviceFile, RandomTextNeverBreaksTheParser) {
+  std::mt19937 random(3);
+  const std::string pieces[] = {"[scanner]", "model", "=", "bus", "usb", "target", "9", "\n", "#", ";", " ", "\r", "\0"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int i = random() % 40; i > 0; --i) text += pieces[random() % std::size(pieces)];
+    for (const auto& entry : ParseStillImageDeviceFile(text)) EXPECT_FALSE(entry.model.empty());
+  }
+}
+
+TEST(StillImage, DevicesComeFromTheFileAnEnvironmentVariableNames) {
+  setenv("KELDA_STILL_IMAGE_DEVICES", "/nonexistent/devices.conf", 1);
+  EXPECT_EQ(plat::StillImageDeviceFilePath(), "/nonexistent/devices.conf");
+  std::unique_ptr<plat::StillImage> sti;
+  ASSERT_EQ(plat::StillImage::Create(2, &sti), plat::kStiOk);
+  std::vector<plat::StiDeviceInfo> devices(3);
+  EXPECT_EQ(sti->GetDeviceList(&devices), plat::kStiOk);
+  EXPECT_TRUE(devices.empty());
+  std::unique_ptr<plat::StiDevice> device;
+  EXPECT_EQ(sti->CreateDevice("emulated-0", 1, &device), plat::kStiErrDeviceGone);
+  unsetenv("KELDA_STILL_IMAGE_DEVICES");
+  setenv("XDG_CONFIG_HOME", "/nonexistent/config", 1);
+  EXPECT_EQ(plat::StillImageDeviceFilePath(), "/nonexistent/config/Veltrane/StillImageDevices.conf");
+  EXPECT_EQ(plat::StillImage::Create(1, &sti), plat::kStiErrNotSupported);
+}
