@@ -10,6 +10,8 @@
 #include "image/DataComp.h"
 #include "tests/image/TestImages.h"
 
+using namespace img;
+
 namespace {
 
 using testimg::Kind;

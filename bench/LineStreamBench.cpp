@@ -22,6 +22,8 @@
 #include "image/Tile8Bpp.h"
 #include "image/TileMono.h"
 
+using namespace img;
+
 namespace {
 
 constexpr int kWidth = 25772;
@@ -30,17 +32,17 @@ constexpr int kChunk = 64;
 class BenchDib : public CDib {
  public:
   explicit BenchDib(int bits) : bits_(bits) {
-    if (bits == 1) m_prototype = std::make_unique<CTileMono>();
-    else if (bits == 8) m_prototype = std::make_unique<CTile8Bpp>();
-    else m_prototype = std::make_unique<CTile24Bpp>();
+    if (bits == 1) prototype_ = std::make_unique<CTileMono>();
+    else if (bits == 8) prototype_ = std::make_unique<CTile8Bpp>();
+    else prototype_ = std::make_unique<CTile24Bpp>();
   }
   int Create(int w, int h, const RGBQUAD* pal, int rot, int neg, int mir, int red, int cache, int order) override {
     if (!CDib::Create(w, h, pal, rot, neg, mir, red, cache, order)) return 0;
-    if (bits_ == 1) m_largeImage = 0;
+    if (bits_ == 1) largeImage_ = 0;
     std::vector<RGBQUAD> grey(256);
     for (int i = 0; i < 256; ++i) grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    m_header = std::make_unique<CBmpHeader>();
-    m_header->Create(w, h, bits_ == 24 ? nullptr : grey.data(), bits_, BI_RGB);
+    header_ = std::make_unique<CBmpHeader>();
+    header_->Create(w, h, bits_ == 24 ? nullptr : grey.data(), bits_, BI_RGB);
     AllocateGrid();
     return 1;
   }
@@ -48,7 +50,7 @@ class BenchDib : public CDib {
   int SetBackColor(COLORREF) override { return 0; }
   int GetBackValue() override { return 0; }
   int SetBackValue(int) override { return 0; }
-  std::unique_ptr<CDib> Duplicate(CProgressBar*) override { return nullptr; }
+  std::unique_ptr<CDib> Duplicate(plat::CProgressBar*) override { return nullptr; }
   std::unique_ptr<CDib> CreateCompatible(int, int, int, int, int, int) override { return nullptr; }
   std::unique_ptr<CDib> NewSameKind() override { return nullptr; }
 

@@ -9,6 +9,8 @@
 #include "image/TileMono.h"
 #include "tests/image/TestImages.h"
 
+using namespace img;
+
 namespace {
 
 std::unique_ptr<CTile> MakeTile(int bits) {

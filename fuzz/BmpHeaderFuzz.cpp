@@ -6,6 +6,8 @@
 
 #include "image/BmpHeader.h"
 
+using namespace img;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> source(data, data + size);
   CBmpHeader header;

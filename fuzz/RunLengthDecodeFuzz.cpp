@@ -1,6 +1,8 @@
 #include "fuzz/DecoderFuzz.h"
 #include "image/VelComp.h"
 
+using namespace img;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzBlock b;
   if (!b.Take(data, size)) return 0;

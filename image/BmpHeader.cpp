@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace img {
+
 namespace {
 
 constexpr int kInfoHeaderSize = static_cast<int>(sizeof(BITMAPINFOHEADER));
@@ -35,22 +37,22 @@ int MaxColors(int bits) { return bits >= 1 && bits <= 8 ? 1 << bits : (bits == 0
 void CBmpHeader::AllocateBlock(int colorCount) {
   const int blockSize = kInfoHeaderSize + colorCount * static_cast<int>(sizeof(RGBQUAD));
   auto info = std::make_unique<BYTE[]>(blockSize);  // zeroed
-  m_info = std::move(info);
-  m_header = reinterpret_cast<BITMAPINFOHEADER*>(m_info.get());
-  m_blockSize = blockSize;
-  m_colorCount = colorCount;
-  m_palette = nullptr;
-  m_paletteSize = 0;
-  m_order.reset();
-  m_ranks.reset();
-  m_header->biSize = kInfoHeaderSize;
+  info_ = std::move(info);
+  header_ = reinterpret_cast<BITMAPINFOHEADER*>(info_.get());
+  blockSize_ = blockSize;
+  colorCount_ = colorCount;
+  palette_ = nullptr;
+  paletteSize_ = 0;
+  order_.reset();
+  ranks_.reset();
+  header_->biSize = kInfoHeaderSize;
 }
 
 void CBmpHeader::AdoptPalette() {
-  if (m_colorCount == 0) return;
-  m_palette = reinterpret_cast<RGBQUAD*>(m_info.get() + kInfoHeaderSize);
-  m_paletteSize = m_colorCount * static_cast<int>(sizeof(RGBQUAD));
-  for (int i = 0; i < m_colorCount; ++i) m_palette[i].rgbReserved = 0;
+  if (colorCount_ == 0) return;
+  palette_ = reinterpret_cast<RGBQUAD*>(info_.get() + kInfoHeaderSize);
+  paletteSize_ = colorCount_ * static_cast<int>(sizeof(RGBQUAD));
+  for (int i = 0; i < colorCount_; ++i) palette_[i].rgbReserved = 0;
   BuildBrightnessOrder();
 }
 
@@ -71,13 +73,13 @@ int CBmpHeader::Create(int width, int height, const RGBQUAD* palette, int bits, 
       return 0;
   }
   AllocateBlock(count);
-  m_header->biWidth = width;
-  m_header->biHeight = height;
-  m_header->biPlanes = 1;
-  m_header->biBitCount = static_cast<WORD>(bits);
-  m_header->biCompression = compression;
+  header_->biWidth = width;
+  header_->biHeight = height;
+  header_->biPlanes = 1;
+  header_->biBitCount = static_cast<WORD>(bits);
+  header_->biCompression = compression;
   if (!palette || count == 0) return 1;
-  std::memcpy(m_info.get() + kInfoHeaderSize, palette, static_cast<std::size_t>(count) * sizeof(RGBQUAD));
+  std::memcpy(info_.get() + kInfoHeaderSize, palette, static_cast<std::size_t>(count) * sizeof(RGBQUAD));
   AdoptPalette();
   return 1;
 }
@@ -98,13 +100,13 @@ int CBmpHeader::CreateFromCore(const BYTE* source, std::size_t sourceSize) {
   const std::size_t available = (sourceSize - kCoreHeaderSize) / 3;
   const int count = static_cast<int>(std::min<std::size_t>(MaxColors(core.bcBitCount), available));
   AllocateBlock(count);
-  m_header->biWidth = core.bcWidth;
-  m_header->biHeight = core.bcHeight;
-  m_header->biPlanes = core.bcPlanes;
-  m_header->biBitCount = core.bcBitCount;
-  m_header->biClrUsed = static_cast<DWORD>(count);
+  header_->biWidth = core.bcWidth;
+  header_->biHeight = core.bcHeight;
+  header_->biPlanes = core.bcPlanes;
+  header_->biBitCount = core.bcBitCount;
+  header_->biClrUsed = static_cast<DWORD>(count);
   const BYTE* triple = source + kCoreHeaderSize;
-  auto* quads = reinterpret_cast<RGBQUAD*>(m_info.get() + kInfoHeaderSize);
+  auto* quads = reinterpret_cast<RGBQUAD*>(info_.get() + kInfoHeaderSize);
   for (int i = 0; i < count; ++i, triple += 3) quads[i] = RGBQUAD{triple[0], triple[1], triple[2], 0};
   AdoptPalette();
   return 1;
@@ -122,22 +124,22 @@ int CBmpHeader::CreateFromInfoHeader(const BYTE* source, std::size_t sourceSize)
   wanted = std::min<std::size_t>(wanted, (sourceSize - in.biSize) / sizeof(RGBQUAD));
   const int count = static_cast<int>(wanted);
   AllocateBlock(count);
-  m_header->biWidth = in.biWidth;
-  m_header->biHeight = in.biHeight;
-  m_header->biPlanes = in.biPlanes;
-  m_header->biBitCount = in.biBitCount;
-  m_header->biCompression = in.biCompression;
+  header_->biWidth = in.biWidth;
+  header_->biHeight = in.biHeight;
+  header_->biPlanes = in.biPlanes;
+  header_->biBitCount = in.biBitCount;
+  header_->biCompression = in.biCompression;
   const bool tableAsDeclared = in.biClrUsed == static_cast<DWORD>(count) ||
                                (in.biClrUsed == 0 && count == maxColors && count != 0);
-  m_header->biClrUsed = tableAsDeclared ? in.biClrUsed : static_cast<DWORD>(count);
-  std::memcpy(m_info.get() + kInfoHeaderSize, source + in.biSize, static_cast<std::size_t>(count) * sizeof(RGBQUAD));
+  header_->biClrUsed = tableAsDeclared ? in.biClrUsed : static_cast<DWORD>(count);
+  std::memcpy(info_.get() + kInfoHeaderSize, source + in.biSize, static_cast<std::size_t>(count) * sizeof(RGBQUAD));
   AdoptPalette();
   return 1;
 }
 
 std::unique_ptr<CBmpHeader> CBmpHeader::Clone() const {
   auto copy = std::make_unique<CBmpHeader>();
-  if (!m_info || !copy->CreateFromInfo(m_info.get(), static_cast<std::size_t>(m_blockSize))) return nullptr;
+  if (!info_ || !copy->CreateFromInfo(info_.get(), static_cast<std::size_t>(blockSize_))) return nullptr;
   return copy;
 }
 
@@ -146,31 +148,31 @@ std::unique_ptr<CBmpHeader> CBmpHeader::CloneNegative() const {
   try {
     copy = Clone();
     if (!copy) return nullptr;
-    if (m_palette && m_colorCount > 0) {
+    if (palette_ && colorCount_ > 0) {
       auto inverted = NewInvertedPalette();
-      std::memcpy(copy->m_palette, inverted.get(), static_cast<std::size_t>(m_paletteSize));
+      std::memcpy(copy->palette_, inverted.get(), static_cast<std::size_t>(paletteSize_));
     }
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  copy->m_order.reset();
-  copy->m_ranks.reset();
-  if (m_order && m_ranks) {
-    copy->m_order.reset(new (std::nothrow) int[m_colorCount]);
-    copy->m_ranks.reset(new (std::nothrow) int[m_colorCount]);
-    if (!copy->m_order || !copy->m_ranks) {
-      copy->m_ranks.reset();
+  copy->order_.reset();
+  copy->ranks_.reset();
+  if (order_ && ranks_) {
+    copy->order_.reset(new (std::nothrow) int[colorCount_]);
+    copy->ranks_.reset(new (std::nothrow) int[colorCount_]);
+    if (!copy->order_ || !copy->ranks_) {
+      copy->ranks_.reset();
       return copy;
     }
-    for (int k = 0; k < m_colorCount; ++k) copy->m_order[k] = m_order[m_colorCount - 1 - k];
-    for (int i = 0; i < m_colorCount; ++i) copy->m_ranks[i] = m_colorCount - 1 - m_ranks[i];
+    for (int k = 0; k < colorCount_; ++k) copy->order_[k] = order_[colorCount_ - 1 - k];
+    for (int i = 0; i < colorCount_; ++i) copy->ranks_[i] = colorCount_ - 1 - ranks_[i];
   }
   return copy;
 }
 
 int CBmpHeader::CopyInfoTo(void* destination, LONG width, LONG height, DWORD compression, DWORD imageSize) const {
-  if (!destination || !m_info) return 0;
-  std::memcpy(destination, m_info.get(), static_cast<std::size_t>(m_blockSize));
+  if (!destination || !info_) return 0;
+  std::memcpy(destination, info_.get(), static_cast<std::size_t>(blockSize_));
   auto* out = static_cast<BYTE*>(destination);
   BITMAPINFOHEADER h;
   std::memcpy(&h, out, sizeof h);
@@ -184,38 +186,38 @@ int CBmpHeader::CopyInfoTo(void* destination, LONG width, LONG height, DWORD com
 }
 
 std::unique_ptr<RGBQUAD[]> CBmpHeader::NewInvertedPalette() const {
-  if (!m_palette || m_colorCount == 0) return nullptr;
-  auto inverted = std::make_unique<RGBQUAD[]>(static_cast<std::size_t>(m_colorCount));
-  for (int i = 0; i < m_colorCount; ++i) {
-    const RGBQUAD& q = m_palette[i];
+  if (!palette_ || colorCount_ == 0) return nullptr;
+  auto inverted = std::make_unique<RGBQUAD[]>(static_cast<std::size_t>(colorCount_));
+  for (int i = 0; i < colorCount_; ++i) {
+    const RGBQUAD& q = palette_[i];
     inverted[i] = RGBQUAD{static_cast<BYTE>(~q.rgbBlue), static_cast<BYTE>(~q.rgbGreen), static_cast<BYTE>(~q.rgbRed), 0};
   }
   return inverted;
 }
 
 int CBmpHeader::BuildBrightnessOrder() {
-  m_order.reset();
-  m_ranks.reset();
-  if (!m_palette || m_colorCount == 0) return 0;
+  order_.reset();
+  ranks_.reset();
+  if (!palette_ || colorCount_ == 0) return 0;
   // Without the order the rank queries fall back to the index, so a failed allocation is harmless.
-  m_order.reset(new (std::nothrow) int[m_colorCount]);
-  if (!m_order) return 1;
-  m_ranks.reset(new (std::nothrow) int[m_colorCount]);
-  if (!m_ranks) return 1;
-  for (int i = 0; i < m_colorCount; ++i) m_order[i] = i;
-  SortByBrightness(m_order.get(), 0, m_colorCount - 1);
-  for (int k = 0; k < m_colorCount; ++k) m_ranks[m_order[k]] = k;
+  order_.reset(new (std::nothrow) int[colorCount_]);
+  if (!order_) return 1;
+  ranks_.reset(new (std::nothrow) int[colorCount_]);
+  if (!ranks_) return 1;
+  for (int i = 0; i < colorCount_; ++i) order_[i] = i;
+  SortByBrightness(order_.get(), 0, colorCount_ - 1);
+  for (int k = 0; k < colorCount_; ++k) ranks_[order_[k]] = k;
   return 1;
 }
 
 int CBmpHeader::GetBrightnessRank(int index) const {
-  if (!m_ranks || index < 0 || index >= m_colorCount) return index;
-  return m_ranks[index];
+  if (!ranks_ || index < 0 || index >= colorCount_) return index;
+  return ranks_[index];
 }
 
 int CBmpHeader::GetDarknessRank(int index) const {
-  if (!m_ranks || index < 0 || index >= m_colorCount) return index;
-  return m_colorCount - m_ranks[index] - 1;
+  if (!ranks_ || index < 0 || index >= colorCount_) return index;
+  return colorCount_ - ranks_[index] - 1;
 }
 
 int CBmpHeader::CompareBrightness(const RGBQUAD& a, const RGBQUAD& b) {
@@ -225,8 +227,8 @@ int CBmpHeader::CompareBrightness(const RGBQUAD& a, const RGBQUAD& b) {
 }
 
 void CBmpHeader::SortByBrightness(int* indices, int first, int last) const {
-  if (!indices || !m_palette || first >= last) return;
-  const RGBQUAD* pal = m_palette;
+  if (!indices || !palette_ || first >= last) return;
+  const RGBQUAD* pal = palette_;
   std::sort(indices + first, indices + last + 1,
             [pal](int a, int b) { return CompareBrightness(pal[a], pal[b]) > 0; });
 }
@@ -235,3 +237,5 @@ void CBmpHeader::ReverseInts(int* values, int count) {
   if (!values || count <= 1) return;
   std::reverse(values, values + count);
 }
+
+}  // namespace img

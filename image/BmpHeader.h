@@ -8,6 +8,8 @@
 
 #include "platform/core/Types.h"
 
+namespace img {
+
 class CBmpHeader {
  public:
   CBmpHeader() = default;
@@ -38,15 +40,15 @@ class CBmpHeader {
   void SortByBrightness(int* indices, int first, int last) const;
   static void ReverseInts(int* values, int count);
 
-  int GetColorCount() const { return m_colorCount; }
-  const RGBQUAD* GetPalette() const { return m_palette; }
-  RGBQUAD* GetPalette() { return m_palette; }
-  const BITMAPINFOHEADER* GetInfoHeader() const { return m_header; }
-  BITMAPINFOHEADER* GetInfoHeader() { return m_header; }
-  const BYTE* GetBlock() const { return m_info.get(); }
-  int GetPaletteSize() const { return m_paletteSize; }
-  int GetBlockSize() const { return m_blockSize; }
-  const int* GetBrightnessOrder() const { return m_order.get(); }
+  int GetColorCount() const { return colorCount_; }
+  const RGBQUAD* GetPalette() const { return palette_; }
+  RGBQUAD* GetPalette() { return palette_; }
+  const BITMAPINFOHEADER* GetInfoHeader() const { return header_; }
+  BITMAPINFOHEADER* GetInfoHeader() { return header_; }
+  const BYTE* GetBlock() const { return info_.get(); }
+  int GetPaletteSize() const { return paletteSize_; }
+  int GetBlockSize() const { return blockSize_; }
+  const int* GetBrightnessOrder() const { return order_.get(); }
 
  private:
   void AllocateBlock(int colorCount);
@@ -54,12 +56,14 @@ class CBmpHeader {
   int CreateFromCore(const BYTE* source, std::size_t sourceSize);
   int CreateFromInfoHeader(const BYTE* source, std::size_t sourceSize);
 
-  std::unique_ptr<BYTE[]> m_info;
-  RGBQUAD* m_palette = nullptr;
-  int m_colorCount = 0;
-  BITMAPINFOHEADER* m_header = nullptr;
-  int m_paletteSize = 0;
-  int m_blockSize = 0;
-  std::unique_ptr<int[]> m_order;
-  std::unique_ptr<int[]> m_ranks;
+  std::unique_ptr<BYTE[]> info_;
+  RGBQUAD* palette_ = nullptr;
+  int colorCount_ = 0;
+  BITMAPINFOHEADER* header_ = nullptr;
+  int paletteSize_ = 0;
+  int blockSize_ = 0;
+  std::unique_ptr<int[]> order_;
+  std::unique_ptr<int[]> ranks_;
 };
+
+}  // namespace img

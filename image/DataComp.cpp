@@ -7,6 +7,8 @@
 #include "image/Rle8Comp.h"
 #include "image/VelComp.h"
 
+namespace img {
+
 int64_t CDataComp::GetMaxSize(int lines, int lineBytes) { return BlockBytes(lines, lineBytes); }
 
 int64_t CDataComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int lineBytes, int64_t packedLen) {
@@ -40,3 +42,5 @@ std::unique_ptr<CDataComp> NewCodec(int codecId) {
       return nullptr;
   }
 }
+
+}  // namespace img

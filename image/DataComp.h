@@ -10,6 +10,8 @@
 
 #include "platform/core/Types.h"
 
+namespace img {
+
 class CDataComp {
  public:
   CDataComp() = default;
@@ -46,3 +48,5 @@ constexpr int kWorkFileCodec = 256;
 
 // A fresh codec for the low 8 bits of a codec id; null when no codec has that number.
 std::unique_ptr<CDataComp> NewCodec(int codecId);
+
+}  // namespace img

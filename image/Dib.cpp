@@ -11,6 +11,8 @@
 #include "image/Tile.h"
 #include "platform/core/ProgressBar.h"
 
+namespace img {
+
 namespace {
 
 int g_displayCacheMargin = 0;
@@ -51,7 +53,7 @@ std::vector<int> BuildBicubicWeights() {
 
 }  // namespace
 
-CDib::CDib() : m_options(CImageSettings::GetOptions()) {}
+CDib::CDib() : options_(CImageSettings::GetOptions()) {}
 
 CDib::~CDib() = default;
 
@@ -68,13 +70,13 @@ void CDib::SetDisplayCacheMargin(int pixels) { g_displayCacheMargin = pixels; }
 
 int CDib::GetDisplayCacheMargin() { return g_displayCacheMargin; }
 
-int CDib::LineBytesFor(int pixels) const { return m_prototype->GetLineBytes(pixels); }
+int CDib::LineBytesFor(int pixels) const { return prototype_->GetLineBytes(pixels); }
 
-int CDib::LineStrideFor(int pixels) const { return static_cast<int>(m_prototype->GetLineStride(pixels)); }
+int CDib::LineStrideFor(int pixels) const { return static_cast<int>(prototype_->GetLineStride(pixels)); }
 
 CTile* CDib::GetTile(int column, int row) const {
-  if (column < 0 || row < 0 || column >= m_tileColumns || row >= m_tileRows || m_grid.empty()) return nullptr;
-  return m_grid[static_cast<size_t>(row) * m_tileColumns + column].get();
+  if (column < 0 || row < 0 || column >= tileColumns_ || row >= tileRows_ || grid_.empty()) return nullptr;
+  return grid_[static_cast<size_t>(row) * tileColumns_ + column].get();
 }
 
 // ---- colours -----------------------------------------------------------------------------------
@@ -105,12 +107,12 @@ COLORREF CDib::ValueToColor(int index) {
   return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
-int CDib::GetForeValue() { return m_foreValue; }
+int CDib::GetForeValue() { return foreValue_; }
 
 int CDib::SetForeValue(int value) {
   CBmpHeader* header = GetHeader();
   if (!header || !header->GetPalette() || value < 0 || value >= header->GetColorCount()) return -1;
-  return std::exchange(m_foreValue, value);
+  return std::exchange(foreValue_, value);
 }
 
 COLORREF CDib::GetForeColor() { return ValueToColor(GetForeValue()); }
@@ -124,13 +126,13 @@ int CDib::SetForeColor(COLORREF color) {
 }
 
 int CDib::ToggleNegative() {
-  m_outputInvert = !m_outputInvert;
-  return std::exchange(m_negative, !m_negative);
+  outputInvert_ = !outputInvert_;
+  return std::exchange(negative_, !negative_);
 }
 
 int CDib::ToggleMirror() {
-  m_outputMirror = !m_outputMirror;
-  return std::exchange(m_mirrored, !m_mirrored);
+  outputMirror_ = !outputMirror_;
+  return std::exchange(mirrored_, !mirrored_);
 }
 
 int CDib::GetPalette(RGBQUAD* buffer) {
@@ -140,7 +142,7 @@ int CDib::GetPalette(RGBQUAD* buffer) {
   return 1;
 }
 
-void CDib::SetReductionMode(int mode) { m_reductionMode = mode == 0 ? m_reductionModeDefault : mode; }
+void CDib::SetReductionMode(int mode) { reductionMode_ = mode == 0 ? reductionModeDefault_ : mode; }
 
 int CDib::CompareColorTolerance(COLORREF a, COLORREF b, int tolerance) {
   int sum = 0;
@@ -160,22 +162,22 @@ RECT CDib::ScaleRect(const RECT& rect, double factor) {
 // ---- geometry ----------------------------------------------------------------------------------
 
 POINT CDib::GetTileIndexAt(POINT p) const {
-  if (p.x < 0 || p.x > m_width || p.y < 0 || p.y > m_height) return POINT{-1, -1};
-  if (!m_tileBounds.empty()) {
-    POINT r{m_tileColumns, m_tileRows};
-    for (int i = 0; i < m_tileColumns; ++i)
-      if (m_tileBounds[i].x > p.x) { r.x = i; break; }
-    for (int i = 0; i < m_tileRows; ++i)
-      if (m_tileBounds[i].y > p.y) { r.y = i; break; }
+  if (p.x < 0 || p.x > width_ || p.y < 0 || p.y > height_) return POINT{-1, -1};
+  if (!tileBounds_.empty()) {
+    POINT r{tileColumns_, tileRows_};
+    for (int i = 0; i < tileColumns_; ++i)
+      if (tileBounds_[i].x > p.x) { r.x = i; break; }
+    for (int i = 0; i < tileRows_; ++i)
+      if (tileBounds_[i].y > p.y) { r.y = i; break; }
     return r;
   }
-  if (!m_grid.empty()) {
-    POINT r{m_tileColumns, m_tileRows};
-    for (int i = 0; i < m_tileColumns; ++i) {
+  if (!grid_.empty()) {
+    POINT r{tileColumns_, tileRows_};
+    for (int i = 0; i < tileColumns_; ++i) {
       const CTile* t = GetTile(i, 0);
       if (t && t->GetRect().left <= p.x && p.x < t->GetRect().right) { r.x = i; break; }
     }
-    for (int i = 0; i < m_tileRows; ++i) {
+    for (int i = 0; i < tileRows_; ++i) {
       const CTile* t = GetTile(0, i);
       if (t && t->GetRect().top <= p.y && p.y < t->GetRect().bottom) { r.y = i; break; }
     }
@@ -185,23 +187,23 @@ POINT CDib::GetTileIndexAt(POINT p) const {
 }
 
 void CDib::BuildTileBounds() {
-  const int n = std::max(m_tileColumns, m_tileRows);
-  m_tileBounds.assign(static_cast<size_t>(n), POINT{0, 0});
+  const int n = std::max(tileColumns_, tileRows_);
+  tileBounds_.assign(static_cast<size_t>(n), POINT{0, 0});
   for (int i = 0; i < n; ++i) {
-    m_tileBounds[i] = POINT{kTileSize * (i + 1), kTileSize * (i + 1)};
-    if (!m_irregularTiles) continue;
-    if (const CTile* t = GetTile(i, 0)) m_tileBounds[i].x = t->GetRect().right;
-    if (const CTile* t = GetTile(0, i)) m_tileBounds[i].y = t->GetRect().bottom;
+    tileBounds_[i] = POINT{kTileSize * (i + 1), kTileSize * (i + 1)};
+    if (!irregularTiles_) continue;
+    if (const CTile* t = GetTile(i, 0)) tileBounds_[i].x = t->GetRect().right;
+    if (const CTile* t = GetTile(0, i)) tileBounds_[i].y = t->GetRect().bottom;
   }
 }
 
 int CDib::RotatePoint(int angle, POINT& p) const {
-  if (p.x < 0 || p.x > m_width || p.y < 0 || p.y > m_height) return 0;
+  if (p.x < 0 || p.x > width_ || p.y < 0 || p.y > height_) return 0;
   const POINT q = p;
   switch (angle) {
-    case 90: p = POINT{q.y, m_width - q.x}; break;
-    case 180: p = POINT{m_width - q.x, m_height - q.y}; break;
-    case 270: p = POINT{m_height - q.y, q.x}; break;
+    case 90: p = POINT{q.y, width_ - q.x}; break;
+    case 180: p = POINT{width_ - q.x, height_ - q.y}; break;
+    case 270: p = POINT{height_ - q.y, q.x}; break;
     default: break;
   }
   return 1;
@@ -218,167 +220,167 @@ int CDib::RotateRect(int angle, RECT& rect) const {
 // ---- creation and copies -----------------------------------------------------------------------
 
 void CDib::DeleteTiles() {
-  m_header.reset();
-  m_grid.clear();
-  m_rowTiles.clear();
-  m_tileBounds.clear();
-  m_tileBitmaps.clear();
+  header_.reset();
+  grid_.clear();
+  rowTiles_.clear();
+  tileBounds_.clear();
+  tileBitmaps_.clear();
 }
 
 int CDib::Create(int width, int height, const RGBQUAD*, int writeRotation, int negative, int mirrored,
                  int reductionMode, int perTileCache, int order) {
   if (width < 1 || height < 1 || !IsQuarterTurn(writeRotation)) return 0;
-  if (m_reading) {
+  if (reading_) {
     CloseReadBand();
-    m_reading = 0;
+    reading_ = 0;
   }
   DeleteTiles();
-  m_width = width;
-  m_height = height;
-  m_writeRotation = writeRotation;
-  m_negative = m_outputInvert = negative ? 1 : 0;
-  m_mirrored = m_outputMirror = mirrored ? 1 : 0;
-  m_tileColumns = (width + kTileSize - 1) / kTileSize;
-  m_tileRows = (height + kTileSize - 1) / kTileSize;
-  m_linesDone = 0;
-  m_tileCounter = 0;
-  m_perTileCache = perTileCache ? 1 : 0;
-  if (m_perTileCache) m_tileBitmaps.resize(static_cast<size_t>(m_tileColumns) * m_tileRows);
+  width_ = width;
+  height_ = height;
+  writeRotation_ = writeRotation;
+  negative_ = outputInvert_ = negative ? 1 : 0;
+  mirrored_ = outputMirror_ = mirrored ? 1 : 0;
+  tileColumns_ = (width + kTileSize - 1) / kTileSize;
+  tileRows_ = (height + kTileSize - 1) / kTileSize;
+  linesDone_ = 0;
+  tileCounter_ = 0;
+  perTileCache_ = perTileCache ? 1 : 0;
+  if (perTileCache_) tileBitmaps_.resize(static_cast<size_t>(tileColumns_) * tileRows_);
   SetReductionMode(reductionMode);
-  m_order = order ? 1 : 0;
-  m_writing = 1;
-  m_writeFailed = 0;
-  m_irregularTiles = 0;
+  order_ = order ? 1 : 0;
+  writing_ = 1;
+  writeFailed_ = 0;
+  irregularTiles_ = 0;
   // 64-bit: a long scan overflows 32 bits here long before its tiles do.
   const int64_t pixelBytes = static_cast<int64_t>(height) * LineStrideFor(width);
-  m_largeImage = pixelBytes > m_largeImageThreshold && (m_options & CImageSettings::kUseWorkFiles) ? 1 : 0;
+  largeImage_ = pixelBytes > largeImageThreshold_ && (options_ & CImageSettings::kUseWorkFiles) ? 1 : 0;
   return 1;
 }
 
 void CDib::AllocateGrid() {
-  m_grid.clear();
-  m_grid.resize(static_cast<size_t>(m_tileColumns) * m_tileRows);
-  m_rowTiles.clear();
-  m_rowTiles.resize(static_cast<size_t>(m_tileColumns));
+  grid_.clear();
+  grid_.resize(static_cast<size_t>(tileColumns_) * tileRows_);
+  rowTiles_.clear();
+  rowTiles_.resize(static_cast<size_t>(tileColumns_));
   BuildTileBounds();
-  m_lineBytes = LineBytesFor(m_width);
-  m_lineStride = LineStrideFor(m_width);
+  lineBytes_ = LineBytesFor(width_);
+  lineStride_ = LineStrideFor(width_);
 }
 
 int CDib::ChooseCodec(int normal, int compressed) const {
-  if (!m_largeImage) return normal;
-  return (m_options & CImageSettings::kCompressWorkFiles) ? compressed : 256;
+  if (!largeImage_) return normal;
+  return (options_ & CImageSettings::kCompressWorkFiles) ? compressed : 256;
 }
 
-int CDib::CopyTo(CDib& target, CProgressBar* progress) {
-  if (m_writing || !m_header) return 0;
-  target.m_width = m_width;
-  target.m_height = m_height;
-  target.m_tileColumns = m_tileColumns;
-  target.m_tileRows = m_tileRows;
-  target.m_outputMirror = m_outputMirror;
-  target.m_outputInvert = m_outputInvert;
-  target.m_mirrored = m_mirrored;
-  target.m_negative = m_negative;
-  target.m_writeRotation = m_writeRotation;
-  target.m_lineStride = m_lineStride;
-  target.m_lineBytes = m_lineBytes;
-  target.m_stretchMode = m_stretchMode;
-  target.m_tileSize = m_tileSize;
-  target.m_irregularTiles = m_irregularTiles;
-  target.m_perTileCache = m_perTileCache;
-  target.m_foreValue = m_foreValue;
-  target.m_reductionMode = m_reductionMode;
+int CDib::CopyTo(CDib& target, plat::CProgressBar* progress) {
+  if (writing_ || !header_) return 0;
+  target.width_ = width_;
+  target.height_ = height_;
+  target.tileColumns_ = tileColumns_;
+  target.tileRows_ = tileRows_;
+  target.outputMirror_ = outputMirror_;
+  target.outputInvert_ = outputInvert_;
+  target.mirrored_ = mirrored_;
+  target.negative_ = negative_;
+  target.writeRotation_ = writeRotation_;
+  target.lineStride_ = lineStride_;
+  target.lineBytes_ = lineBytes_;
+  target.stretchMode_ = stretchMode_;
+  target.tileSize_ = tileSize_;
+  target.irregularTiles_ = irregularTiles_;
+  target.perTileCache_ = perTileCache_;
+  target.foreValue_ = foreValue_;
+  target.reductionMode_ = reductionMode_;
   // A copy starts with no access open: an open read's position does not travel with it.
-  target.m_writing = 0;
-  target.m_reading = 0;
-  target.m_largeImageThreshold = m_largeImageThreshold;
-  target.m_largeImage = m_largeImage;
-  target.m_options = m_options;
-  target.m_header = m_header->Clone();
-  if (!target.m_header) throw std::bad_alloc();
+  target.writing_ = 0;
+  target.reading_ = 0;
+  target.largeImageThreshold_ = largeImageThreshold_;
+  target.largeImage_ = largeImage_;
+  target.options_ = options_;
+  target.header_ = header_->Clone();
+  if (!target.header_) throw std::bad_alloc();
 
-  std::vector<std::unique_ptr<CTile>> grid(m_grid.size());
-  const int divisor = m_height < 32768 ? 1 : 8;
-  for (int row = 0; row < m_tileRows; ++row) {
-    for (int col = 0; col < m_tileColumns; ++col) {
+  std::vector<std::unique_ptr<CTile>> grid(grid_.size());
+  const int divisor = height_ < 32768 ? 1 : 8;
+  for (int row = 0; row < tileRows_; ++row) {
+    for (int col = 0; col < tileColumns_; ++col) {
       CTile* tile = GetTile(col, row);
       if (!tile) continue;
       if (col == 0 && progress) progress->OffsetPos((tile->GetRect().bottom - tile->GetRect().top) / divisor);
-      grid[static_cast<size_t>(row) * m_tileColumns + col] = tile->Duplicate();
+      grid[static_cast<size_t>(row) * tileColumns_ + col] = tile->Duplicate();
     }
   }
-  target.m_grid = std::move(grid);
-  target.m_rowTiles.clear();
-  target.m_tileBounds.clear();
-  target.m_tileBitmaps = m_tileBitmaps;
+  target.grid_ = std::move(grid);
+  target.rowTiles_.clear();
+  target.tileBounds_.clear();
+  target.tileBitmaps_ = tileBitmaps_;
   return 1;
 }
 
 // ---- write stream ------------------------------------------------------------------------------
 
 int CDib::WriteLines(const BYTE* buffer, int count) {
-  if (!m_writing || m_writeFailed || m_grid.empty() || !buffer || count < 1) return 0;
-  if (static_cast<int64_t>(m_linesDone) + count > m_height) return 0;
+  if (!writing_ || writeFailed_ || grid_.empty() || !buffer || count < 1) return 0;
+  if (static_cast<int64_t>(linesDone_) + count > height_) return 0;
   try {
     const int codec = WriteCodecId();
-    const int64_t stride = m_lineStride;
+    const int64_t stride = lineStride_;
     const int64_t tileLineBytes = LineBytesFor(kTileSize);
     int t = 0;
     while (t < count) {
       int u = 0;
       int64_t first = 0;
-      for (int f = 0; f < m_tileColumns; ++f) {
-        if (!m_rowTiles[f]) {
+      for (int f = 0; f < tileColumns_; ++f) {
+        if (!rowTiles_[f]) {
           RECT r;
           r.left = f * kTileSize;
-          r.right = std::min(m_width, r.left + kTileSize);
-          if (m_order == 0) {
-            r.top = m_linesDone;
-            r.bottom = std::min(m_height, r.top + kTileSize);
-          } else if (m_linesDone == 0) {
-            r.bottom = m_height;
-            r.top = m_height % kTileSize ? m_height - m_height % kTileSize : m_height - kTileSize;
+          r.right = std::min(width_, r.left + kTileSize);
+          if (order_ == 0) {
+            r.top = linesDone_;
+            r.bottom = std::min(height_, r.top + kTileSize);
+          } else if (linesDone_ == 0) {
+            r.bottom = height_;
+            r.top = height_ % kTileSize ? height_ - height_ % kTileSize : height_ - kTileSize;
           } else {
-            r.bottom = m_height - m_linesDone;
+            r.bottom = height_ - linesDone_;
             r.top = r.bottom - kTileSize;
           }
-          auto tile = m_prototype->NewTile();
-          tile->UseBufferPool(&m_bufferPool);
-          tile->BeginWrite(r, codec, static_cast<unsigned>(m_order));
-          m_rowTiles[f] = std::move(tile);
+          auto tile = prototype_->NewTile();
+          tile->UseBufferPool(&bufferPool_);
+          tile->BeginWrite(r, codec, static_cast<unsigned>(order_));
+          rowTiles_[f] = std::move(tile);
         }
-        CTile* tile = m_rowTiles[f].get();
+        CTile* tile = rowTiles_[f].get();
         if (f == 0) {
           const RECT& r = tile->GetRect();
           u = std::min(r.bottom - r.top - tile->GetLineCount(), count - t);
-          first = m_order == 1 ? t : count - t - u;
+          first = order_ == 1 ? t : count - t - u;
         }
         tile->WriteLinesStrided(buffer + first * stride + f * tileLineBytes, u, static_cast<int>(stride));
         if (tile->GetLineCount() == tile->GetRows()) FinishRowTile(f);
       }
-      m_linesDone += u;
+      linesDone_ += u;
       t += u;
     }
   } catch (...) {
-    for (auto& tile : m_rowTiles) tile.reset();
-    m_writeFailed = 1;
+    for (auto& tile : rowTiles_) tile.reset();
+    writeFailed_ = 1;
     throw;
   }
   return count;
 }
 
 void CDib::FinishRowTile(int column) {
-  std::unique_ptr<CTile> tile = std::move(m_rowTiles[column]);
+  std::unique_ptr<CTile> tile = std::move(rowTiles_[column]);
   tile->FinishWrite();
   const int index = FinishTile(tile.get());
   if (!tile->EndAccess(1)) throw std::bad_alloc();
-  m_grid.at(static_cast<size_t>(index)) = std::move(tile);
+  grid_.at(static_cast<size_t>(index)) = std::move(tile);
 }
 
 void CDib::FinishRowTiles() {
-  for (int f = 0; f < static_cast<int>(m_rowTiles.size()); ++f)
-    if (m_rowTiles[f]) FinishRowTile(f);
+  for (int f = 0; f < static_cast<int>(rowTiles_.size()); ++f)
+    if (rowTiles_[f]) FinishRowTile(f);
 }
 
 int CDib::FinishTile(CTile* tile) {
@@ -386,21 +388,21 @@ int CDib::FinishTile(CTile* tile) {
   const POINT at = GetTileIndexAt(POINT{r.left, r.top});
   int a = at.x;
   const int b = at.y;
-  if (m_outputMirror) a = m_tileColumns - 1 - a;
+  if (outputMirror_) a = tileColumns_ - 1 - a;
   int index = 0;
-  switch (m_writeRotation) {
-    case 90: index = b + (m_tileColumns - 1 - a) * m_tileRows; break;
-    case 180: index = (m_tileRows - b) * m_tileColumns - a - 1; break;
-    case 270: index = (a + 1) * m_tileRows - b - 1; break;
-    default: index = b * m_tileColumns + a; break;
+  switch (writeRotation_) {
+    case 90: index = b + (tileColumns_ - 1 - a) * tileRows_; break;
+    case 180: index = (tileRows_ - b) * tileColumns_ - a - 1; break;
+    case 270: index = (a + 1) * tileRows_ - b - 1; break;
+    default: index = b * tileColumns_ + a; break;
   }
   if (tile->GetBitmapIndex() == -1) tile->SetBitmapIndex(index);
-  if (m_outputMirror) tile->MirrorAndMove(POINT{m_width - r.right, r.top});
-  if (m_outputInvert) tile->Invert();
-  if (m_writeRotation != 0) {
+  if (outputMirror_) tile->MirrorAndMove(POINT{width_ - r.right, r.top});
+  if (outputInvert_) tile->Invert();
+  if (writeRotation_ != 0) {
     RECT turned = tile->GetRect();
-    RotateRect(m_writeRotation, turned);
-    tile->Rotate(m_writeRotation, POINT{turned.left, turned.top});
+    RotateRect(writeRotation_, turned);
+    tile->Rotate(writeRotation_, POINT{turned.left, turned.top});
   }
   UpdateTileBitmap(tile);
   return index;
@@ -409,67 +411,67 @@ int CDib::FinishTile(CTile* tile) {
 // ---- end of an access --------------------------------------------------------------------------
 
 int CDib::EndAccess(int commit) {
-  if (m_writing) {
+  if (writing_) {
     EndWrite(commit);
-  } else if (m_reading) {
+  } else if (reading_) {
     CloseReadBand();
-    m_reading = 0;
-    m_readWork.clear();
-    m_bufferPool.Clear();
+    reading_ = 0;
+    readWork_.clear();
+    bufferPool_.Clear();
   }
-  m_order = 0;
-  m_tileBounds.clear();
-  return m_irregularTiles;
+  order_ = 0;
+  tileBounds_.clear();
+  return irregularTiles_;
 }
 
 void CDib::DropGrid() {
-  m_grid.clear();
-  m_rowTiles.clear();
+  grid_.clear();
+  rowTiles_.clear();
 }
 
 void CDib::EndWrite(int commit) {
   struct Cleanup {
     CDib& dib;
     ~Cleanup() {
-      dib.m_rowTiles.clear();
-      dib.m_bufferPool.Clear();
-      dib.m_writing = 0;
-      dib.m_writeFailed = 0;
-      dib.m_order = 0;
-      dib.m_tileBounds.clear();
+      dib.rowTiles_.clear();
+      dib.bufferPool_.Clear();
+      dib.writing_ = 0;
+      dib.writeFailed_ = 0;
+      dib.order_ = 0;
+      dib.tileBounds_.clear();
     }
   } cleanup{*this};
-  if (!commit || m_linesDone == 0 || m_writeFailed) {
+  if (!commit || linesDone_ == 0 || writeFailed_) {
     // An incomplete image: nothing may read the tiles it never received.
     DropGrid();
     return;
   }
   try {
     FinishRowTiles();
-    if (m_linesDone != m_height) Trim();
-    if (Turned(m_writeRotation)) ExchangeAxes();
+    if (linesDone_ != height_) Trim();
+    if (Turned(writeRotation_)) ExchangeAxes();
   } catch (...) {
     DropGrid();
     throw;
   }
-  m_outputMirror = 0;
-  m_outputInvert = 0;
-  m_writeRotation = 0;
-  m_irregularTiles = 1;
+  outputMirror_ = 0;
+  outputInvert_ = 0;
+  writeRotation_ = 0;
+  irregularTiles_ = 1;
 }
 
 // Keeps the bands that received lines, moved to the image's origin, and cuts a band that was only
 // partly written down to its written rows. Works on the grid in its stored, already turned layout.
 void CDib::Trim() {
-  const int written = m_linesDone;
-  RECT band{0, m_order == 1 ? m_height - written : 0, m_width, m_order == 1 ? m_height : written};
-  RotateRect(m_writeRotation, band);
-  const bool rowBands = !Turned(m_writeRotation);
-  const int gridColumns = rowBands ? m_tileColumns : m_tileRows;
-  const int gridRows = rowBands ? m_tileRows : m_tileColumns;
+  const int written = linesDone_;
+  RECT band{0, order_ == 1 ? height_ - written : 0, width_, order_ == 1 ? height_ : written};
+  RotateRect(writeRotation_, band);
+  const bool rowBands = !Turned(writeRotation_);
+  const int gridColumns = rowBands ? tileColumns_ : tileRows_;
+  const int gridRows = rowBands ? tileRows_ : tileColumns_;
   const int bands = rowBands ? gridRows : gridColumns;
   auto cell = [&](int gridRow, int gridColumn) -> std::unique_ptr<CTile>& {
-    return m_grid[static_cast<size_t>(gridRow) * gridColumns + gridColumn];
+    return grid_[static_cast<size_t>(gridRow) * gridColumns + gridColumn];
   };
   int first = -1, last = -1;
   for (int k = 0; k < bands; ++k) {
@@ -505,65 +507,65 @@ void CDib::Trim() {
       grid[static_cast<size_t>(row) * newColumns + col] = std::move(tile);
     }
   }
-  m_grid = std::move(grid);
-  m_height = written;
-  m_tileRows = kept;
+  grid_ = std::move(grid);
+  height_ = written;
+  tileRows_ = kept;
 }
 
 void CDib::ExchangeAxes() {
-  std::swap(m_width, m_height);
-  std::swap(m_tileColumns, m_tileRows);
-  m_lineBytes = LineBytesFor(m_width);
-  m_lineStride = LineStrideFor(m_width);
+  std::swap(width_, height_);
+  std::swap(tileColumns_, tileRows_);
+  lineBytes_ = LineBytesFor(width_);
+  lineStride_ = LineStrideFor(width_);
 }
 
 // ---- read stream -------------------------------------------------------------------------------
 
 int CDib::BeginAccess(int rotation, int order) {
-  if (m_grid.empty() || m_writing || !IsQuarterTurn(rotation)) return 0;
-  for (const auto& tile : m_grid)
+  if (grid_.empty() || writing_ || !IsQuarterTurn(rotation)) return 0;
+  for (const auto& tile : grid_)
     if (!tile) return 0;
-  if (m_reading) CloseReadBand();
-  m_readRotation = rotation;
-  m_order = order ? 1 : 0;
-  m_linesDone = 0;
-  m_tileCounter = 0;
-  m_reading = 1;
+  if (reading_) CloseReadBand();
+  readRotation_ = rotation;
+  order_ = order ? 1 : 0;
+  linesDone_ = 0;
+  tileCounter_ = 0;
+  reading_ = 1;
   return 1;
 }
 
-int CDib::BandLength() const { return Turned(m_readRotation) ? m_tileRows : m_tileColumns; }
+int CDib::BandLength() const { return Turned(readRotation_) ? tileRows_ : tileColumns_; }
 
 // The k-th tile of the band that makes the current lines of the turned image, in line order.
 CTile* CDib::BandTile(int k) const {
-  const bool down = m_order == 0;
-  const int c = m_tileCounter;
-  switch (m_readRotation) {
-    case 90: return GetTile(down ? m_tileColumns - 1 - c : c, k);
-    case 180: return GetTile(m_tileColumns - 1 - k, down ? m_tileRows - 1 - c : c);
-    case 270: return GetTile(down ? c : m_tileColumns - 1 - c, m_tileRows - 1 - k);
-    default: return GetTile(k, down ? c : m_tileRows - 1 - c);
+  const bool down = order_ == 0;
+  const int c = tileCounter_;
+  switch (readRotation_) {
+    case 90: return GetTile(down ? tileColumns_ - 1 - c : c, k);
+    case 180: return GetTile(tileColumns_ - 1 - k, down ? tileRows_ - 1 - c : c);
+    case 270: return GetTile(down ? c : tileColumns_ - 1 - c, tileRows_ - 1 - k);
+    default: return GetTile(k, down ? c : tileRows_ - 1 - c);
   }
 }
 
 // Unturned reads take plain rows in memory straight from their blocks; every other tile is unpacked.
-bool CDib::ReadsInPlace(const CTile& tile) const { return m_readRotation == 0 && tile.HasPlainRows(); }
+bool CDib::ReadsInPlace(const CTile& tile) const { return readRotation_ == 0 && tile.HasPlainRows(); }
 
 void CDib::OpenReadBand() {
-  m_readBandOpen = 1;
-  m_bandLine = 0;
+  readBandOpen_ = 1;
+  bandLine_ = 0;
   for (int k = 0; k < BandLength(); ++k) {
     CTile* tile = BandTile(k);
     if (ReadsInPlace(*tile)) continue;
-    tile->UseBufferPool(&m_bufferPool);
-    tile->BeginRead(static_cast<unsigned>(m_readRotation), static_cast<unsigned>(m_order));
+    tile->UseBufferPool(&bufferPool_);
+    tile->BeginRead(static_cast<unsigned>(readRotation_), static_cast<unsigned>(order_));
   }
 }
 
 void CDib::CloseReadBand() {
-  if (!m_readBandOpen) return;
-  m_readBandOpen = 0;
-  m_bandLine = 0;
+  if (!readBandOpen_) return;
+  readBandOpen_ = 0;
+  bandLine_ = 0;
   for (int k = 0; k < BandLength(); ++k) {
     CTile* t = BandTile(k);
     if (t && t->IsReading()) t->EndAccess(1);
@@ -572,12 +574,12 @@ void CDib::CloseReadBand() {
 
 int CDib::BandLines() const {
   const CTile* lead = BandTile(0);
-  return Turned(m_readRotation) ? lead->GetWidth() : lead->GetRows();
+  return Turned(readRotation_) ? lead->GetWidth() : lead->GetRows();
 }
 
 int CDib::OpenBandLinesLeft() {
-  if (!m_readBandOpen) OpenReadBand();
-  return BandLines() - m_bandLine;
+  if (!readBandOpen_) OpenReadBand();
+  return BandLines() - bandLine_;
 }
 
 // Lines of one tile of the band, from `skip` lines past the band's current line on; a tile that
@@ -585,15 +587,15 @@ int CDib::OpenBandLinesLeft() {
 void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const {
   const int got = tile.IsReading()
                       ? tile.ReadLinesStrided(dst, count, dstStride, bytes)
-                      : tile.ReadPlainLines(dst, m_bandLine + skip, count, dstStride, static_cast<unsigned>(m_order));
+                      : tile.ReadPlainLines(dst, bandLine_ + skip, count, dstStride, static_cast<unsigned>(order_));
   if (got != count) throw std::bad_alloc();
 }
 
 // n lines of the open band, tile by tile: `base` is where the lowest of them goes, the others follow
 // `stride` apart. A band that is used up is closed.
 void CDib::ReadBandLines(BYTE* base, int n, int64_t stride) {
-  const bool turned = Turned(m_readRotation);
-  const int bitsPerPixel = m_prototype->GetLineBytes(8);
+  const bool turned = Turned(readRotation_);
+  const int bitsPerPixel = prototype_->GetLineBytes(8);
   int position = 0;
   for (int k = 0; k < BandLength(); ++k) {
     CTile* tile = BandTile(k);
@@ -607,23 +609,23 @@ void CDib::ReadBandLines(BYTE* base, int n, int64_t stride) {
     } else {
       for (int j = 0; j < n; ++j) {
         // One line at a time comes in the fill order: top-down for order 0, bottom-up for order 1.
-        BYTE* line = base + (m_order == 1 ? j : n - 1 - j) * stride;
-        ReadTileLines(*tile, m_readWork.data(), j, 1, 0, tileStride);
-        m_prototype->InsertBits(line, position, m_readWork.data(), extent);
+        BYTE* line = base + (order_ == 1 ? j : n - 1 - j) * stride;
+        ReadTileLines(*tile, readWork_.data(), j, 1, 0, tileStride);
+        prototype_->InsertBits(line, position, readWork_.data(), extent);
       }
     }
     position += extent;
   }
-  m_bandLine += n;
-  if (m_bandLine >= BandLines()) {
+  bandLine_ += n;
+  if (bandLine_ >= BandLines()) {
     CloseReadBand();
-    ++m_tileCounter;
+    ++tileCounter_;
   }
 }
 
 // Tiles and codecs leave the bits past a line's width undefined; a delivered line has them 0.
 void CDib::ClearPadding(BYTE* line, int width, int64_t stride) const {
-  const int bitsPerPixel = m_prototype->GetLineBytes(8);
+  const int bitsPerPixel = prototype_->GetLineBytes(8);
   const int64_t usedBits = static_cast<int64_t>(width) * bitsPerPixel;
   const int64_t fullBytes = usedBits / 8;
   if (usedBits % 8) line[fullBytes] &= static_cast<BYTE>(0xFF00 >> (usedBits % 8));
@@ -632,27 +634,29 @@ void CDib::ClearPadding(BYTE* line, int width, int64_t stride) const {
 }
 
 int CDib::ReadLines(BYTE* buffer, int count) {
-  if (!m_reading || m_grid.empty() || !buffer || count < 1) return 0;
-  const bool turned = Turned(m_readRotation);
-  const int rowsOfTurned = turned ? m_width : m_height;
-  const int lineWidth = turned ? m_height : m_width;
-  if (static_cast<int64_t>(m_linesDone) + count > rowsOfTurned) return 0;
-  if (m_readWork.empty()) m_readWork.resize(static_cast<size_t>(LineStrideFor(kTileSize)));
+  if (!reading_ || grid_.empty() || !buffer || count < 1) return 0;
+  const bool turned = Turned(readRotation_);
+  const int rowsOfTurned = turned ? width_ : height_;
+  const int lineWidth = turned ? height_ : width_;
+  if (static_cast<int64_t>(linesDone_) + count > rowsOfTurned) return 0;
+  if (readWork_.empty()) readWork_.resize(static_cast<size_t>(LineStrideFor(kTileSize)));
   const int64_t stride = LineStrideFor(lineWidth);
   // Order 1 fills the buffer from its first line up, order 0 from its last line down.
   for (int done = 0; done < count;) {
     const int left = count - done;
     const int n = std::min(left, OpenBandLinesLeft());
-    BYTE* base = buffer + (m_order == 1 ? done : left - n) * stride;
+    BYTE* base = buffer + (order_ == 1 ? done : left - n) * stride;
     ReadBandLines(base, n, stride);
     for (int j = 0; j < n; ++j) {
       BYTE* line = base + j * stride;
       ClearPadding(line, lineWidth, stride);
-      if (m_outputInvert) m_prototype->CopyLineInverted(line, line, lineWidth);
-      if (m_outputMirror) m_prototype->MirrorLine(line, lineWidth);
+      if (outputInvert_) prototype_->CopyLineInverted(line, line, lineWidth);
+      if (outputMirror_) prototype_->MirrorLine(line, lineWidth);
     }
-    m_linesDone += n;
+    linesDone_ += n;
     done += n;
   }
   return count;
 }
+
+}  // namespace img

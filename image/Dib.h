@@ -14,10 +14,13 @@
 
 #include "image/BmpHeader.h"
 #include "image/TileBufferPool.h"
+#include "platform/core/ProgressBar.h"
 #include "platform/core/Types.h"
 
+namespace img {
+
 class CTile;
-class CProgressBar;
+
 
 class CDib {
  public:
@@ -45,10 +48,10 @@ class CDib {
   // Presentation state: pending transformations that reads apply; the pixels stay as they are.
   virtual int ToggleNegative();
   virtual int ToggleMirror();
-  virtual int IsNegative() const { return m_negative; }
-  virtual int IsMirrored() const { return m_mirrored; }
-  virtual int HasTileBitmaps() const { return m_perTileCache; }
-  virtual CBmpHeader* GetHeader() { return m_header.get(); }
+  virtual int IsNegative() const { return negative_; }
+  virtual int IsMirrored() const { return mirrored_; }
+  virtual int HasTileBitmaps() const { return perTileCache_; }
+  virtual CBmpHeader* GetHeader() { return header_.get(); }
   // 0 before Create has made the header.
   virtual int GetBitCount() { return GetHeader() ? GetHeader()->GetInfoHeader()->biBitCount : 0; }
 
@@ -60,7 +63,7 @@ class CDib {
   int ReadLines(BYTE* buffer, int count);
   int EndAccess(int commit);
 
-  virtual std::unique_ptr<CDib> Duplicate(CProgressBar* progress) = 0;
+  virtual std::unique_ptr<CDib> Duplicate(plat::CProgressBar* progress) = 0;
   virtual std::unique_ptr<CDib> CreateCompatible(int width, int height, int writeRotation, int negative,
                                                  int mirrored, int order) = 0;
   virtual std::unique_ptr<CDib> NewSameKind() = 0;
@@ -77,28 +80,28 @@ class CDib {
   void SetReductionMode(int mode);
   POINT GetTileIndexAt(POINT point) const;
   void BuildTileBounds();
-  int CopyTo(CDib& target, CProgressBar* progress);
+  int CopyTo(CDib& target, plat::CProgressBar* progress);
   static int CompareColorTolerance(COLORREF a, COLORREF b, int tolerance);
   static RECT ScaleRect(const RECT& rect, double factor);
   // Turns a point or rectangle of the image as written (width x height) by a quarter-turn angle.
   int RotatePoint(int angle, POINT& point) const;
   int RotateRect(int angle, RECT& rect) const;
 
-  int GetWidth() const { return m_width; }
-  int GetHeight() const { return m_height; }
-  int GetTileColumns() const { return m_tileColumns; }
-  int GetTileRows() const { return m_tileRows; }
-  int GetLineStride() const { return m_lineStride; }
-  int GetLineBytes() const { return m_lineBytes; }
-  int GetKindCode() const { return m_kindCode; }
-  int GetReductionMode() const { return m_reductionMode; }
-  int GetStretchMode() const { return m_stretchMode; }
-  int IsLargeImage() const { return m_largeImage; }
-  int GetOptions() const { return m_options; }
-  int IsWriting() const { return m_writing; }
-  int IsReading() const { return m_reading; }
-  int HasIrregularTiles() const { return m_irregularTiles; }
-  uint32_t GetCapabilities(int which) const { return which == 0 ? m_capabilities[0] : m_capabilities[1]; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  int GetTileColumns() const { return tileColumns_; }
+  int GetTileRows() const { return tileRows_; }
+  int GetLineStride() const { return lineStride_; }
+  int GetLineBytes() const { return lineBytes_; }
+  int GetKindCode() const { return kindCode_; }
+  int GetReductionMode() const { return reductionMode_; }
+  int GetStretchMode() const { return stretchMode_; }
+  int IsLargeImage() const { return largeImage_; }
+  int GetOptions() const { return options_; }
+  int IsWriting() const { return writing_; }
+  int IsReading() const { return reading_; }
+  int HasIrregularTiles() const { return irregularTiles_; }
+  uint32_t GetCapabilities(int which) const { return which == 0 ? capabilities_[0] : capabilities_[1]; }
   // The tile at a grid place (row-major, tile row 0 at the top); null outside the grid.
   CTile* GetTile(int column, int row) const;
   // Line bytes and stride for a line of that many pixels of this image's depth.
@@ -118,41 +121,41 @@ class CDib {
   // Draws a finished tile into the display bitmap; there is none yet, so nothing to do.
   virtual void UpdateTileBitmap(CTile*) {}
 
-  std::unique_ptr<CTile> m_prototype;
-  int m_width = 1;
-  int m_height = 1;
-  std::unique_ptr<CBmpHeader> m_header;
-  std::vector<std::unique_ptr<CTile>> m_grid;
-  std::vector<std::unique_ptr<CTile>> m_rowTiles;
-  int m_tileColumns = 1;
-  int m_tileRows = 1;
-  int m_outputMirror = 0;
-  int m_outputInvert = 0;
-  int m_mirrored = 0;
-  int m_negative = 0;
-  int m_writeRotation = 0;
-  int m_linesDone = 0;
-  int m_tileCounter = 0;
-  int m_lineStride = 0;
-  int m_lineBytes = 0;
-  int m_writing = 0;
-  int m_reading = 0;
-  int m_stretchMode = 1;
-  int m_tileSize = kTileSize;
-  std::vector<POINT> m_tileBounds;
-  int m_irregularTiles = 0;
-  uint32_t m_capabilities[2] = {0, 0};
-  int m_perTileCache = 0;
-  std::vector<std::vector<BYTE>> m_tileBitmaps;
-  int m_readRotation = 0;
-  int m_foreValue = 0;
-  int m_kindCode = 0;
-  int m_reductionMode = 2;
-  int m_reductionModeDefault = 2;
-  int64_t m_largeImageThreshold = kLargeImageThreshold;
-  int m_largeImage = 0;
-  int m_order = 0;
-  int m_options = 0;
+  std::unique_ptr<CTile> prototype_;
+  int width_ = 1;
+  int height_ = 1;
+  std::unique_ptr<CBmpHeader> header_;
+  std::vector<std::unique_ptr<CTile>> grid_;
+  std::vector<std::unique_ptr<CTile>> rowTiles_;
+  int tileColumns_ = 1;
+  int tileRows_ = 1;
+  int outputMirror_ = 0;
+  int outputInvert_ = 0;
+  int mirrored_ = 0;
+  int negative_ = 0;
+  int writeRotation_ = 0;
+  int linesDone_ = 0;
+  int tileCounter_ = 0;
+  int lineStride_ = 0;
+  int lineBytes_ = 0;
+  int writing_ = 0;
+  int reading_ = 0;
+  int stretchMode_ = 1;
+  int tileSize_ = kTileSize;
+  std::vector<POINT> tileBounds_;
+  int irregularTiles_ = 0;
+  uint32_t capabilities_[2] = {0, 0};
+  int perTileCache_ = 0;
+  std::vector<std::vector<BYTE>> tileBitmaps_;
+  int readRotation_ = 0;
+  int foreValue_ = 0;
+  int kindCode_ = 0;
+  int reductionMode_ = 2;
+  int reductionModeDefault_ = 2;
+  int64_t largeImageThreshold_ = kLargeImageThreshold;
+  int largeImage_ = 0;
+  int order_ = 0;
+  int options_ = 0;
 
  private:
   void DeleteTiles();
@@ -176,12 +179,14 @@ class CDib {
   void ClearPadding(BYTE* line, int width, int64_t stride) const;
 
   // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.
-  int m_writeFailed = 0;
-  int m_readBandOpen = 0;
+  int writeFailed_ = 0;
+  int readBandOpen_ = 0;
   // Lines of the open band already delivered.
-  int m_bandLine = 0;
-  std::vector<BYTE> m_readWork;
+  int bandLine_ = 0;
+  std::vector<BYTE> readWork_;
   // The pixel buffers of the tiles a stream has open; declared last so that it goes first, while no
   // tile uses it (tiles free their buffers themselves when they are destroyed).
-  CTileBufferPool m_bufferPool;
+  CTileBufferPool bufferPool_;
 };
+
+}  // namespace img

@@ -6,6 +6,8 @@
 #include "image/DibCompFile.h"
 #include "image/RowCopy.h"
 
+namespace img {
+
 CDibComp::CDibComp(int codecId) : codecId_(codecId) {}
 
 CDibComp::~CDibComp() { data_.reset(); }
@@ -115,3 +117,5 @@ std::unique_ptr<CDibComp> MakeBlock(int codecId) {
   if (codecId >= kWorkFileCodecBase) return std::make_unique<CDibCompFile>(codecId);
   return std::make_unique<CDibComp>(codecId);
 }
+
+}  // namespace img

@@ -7,6 +7,8 @@
 
 #include "image/DataComp.h"
 
+namespace img {
+
 class CDibComp {
  public:
   explicit CDibComp(int codecId);
@@ -70,3 +72,5 @@ class CDibComp {
 
 // A block for the codec id: in memory below 100, in a work file from 100 on.
 std::unique_ptr<CDibComp> MakeBlock(int codecId);
+
+}  // namespace img

@@ -13,6 +13,8 @@
 #include "image/ImageSettings.h"
 #include "platform/core/TempFile.h"
 
+namespace img {
+
 namespace {
 
 constexpr const char* kWorkFileSuffix = ".TMP";
@@ -155,3 +157,5 @@ std::unique_ptr<CDibComp> CDibCompFile::Clone() const {
   file.Keep();
   return copy;
 }
+
+}  // namespace img

@@ -4,6 +4,8 @@
 
 #include "image/DibComp.h"
 
+namespace img {
+
 class CDibCompFile : public CDibComp {
  public:
   // Room in a Pack buffer for the work file's path and its NUL.
@@ -29,3 +31,5 @@ class CDibCompFile : public CDibComp {
  protected:
   void DiscardPacked(const BYTE* packed, int64_t size) override;
 };
+
+}  // namespace img

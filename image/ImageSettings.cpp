@@ -4,6 +4,8 @@
 
 #include "platform/core/TempFile.h"
 
+namespace img {
+
 namespace {
 
 int g_options = 0;
@@ -44,3 +46,5 @@ const std::string& CImageSettings::GetWorkFilePrefix() { return Prefix(); }
 std::filesystem::path CImageSettings::WorkFileDirectory() {
   return Folder().empty() ? plat::TempFolder() : std::filesystem::path(Folder());
 }
+
+}  // namespace img

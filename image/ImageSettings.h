@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+namespace img {
+
 class CImageSettings {
  public:
   // Bits of the image options word.
@@ -24,3 +26,5 @@ class CImageSettings {
   // Where work files are made: the work-file folder, or the temporary folder when it is empty.
   static std::filesystem::path WorkFileDirectory();
 };
+
+}  // namespace img

@@ -2,6 +2,8 @@
 
 #include "image/PackBits.h"
 
+namespace img {
+
 int64_t CPackBitsComp::GetMaxSize(int lines, int lineBytes) { return 2 * BlockBytes(lines, lineBytes); }
 
 int64_t CPackBitsComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int lineBytes,
@@ -25,3 +27,5 @@ size_t CPackBitsComp::Encode(BYTE* dst, const BYTE* src, size_t count) { return 
 int64_t CPackBitsComp::Decode(BYTE* dst, size_t dstSize, const BYTE* src, size_t count) {
   return packbits::Decode(dst, dstSize, src, count);
 }
+
+}  // namespace img

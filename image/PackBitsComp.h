@@ -3,6 +3,8 @@
 
 #include "image/DataComp.h"
 
+namespace img {
+
 class CPackBitsComp : public CDataComp {
  public:
   int64_t GetMaxSize(int lines, int lineBytes) override;
@@ -18,3 +20,5 @@ class CPackBitsComp : public CDataComp {
   static size_t Encode(BYTE* dst, const BYTE* src, size_t count);
   static int64_t Decode(BYTE* dst, size_t dstSize, const BYTE* src, size_t count);
 };
+
+}  // namespace img

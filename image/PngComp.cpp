@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstring>
 
+namespace img {
+
 // libpng reports errors by longjmp. The jumps land in RunEncode / RunDecode, whose frames, like the
 // libpng frames and callbacks they jump over, own nothing that needs a destructor; the structures are
 // created and destroyed by the caller around them.
@@ -142,3 +144,5 @@ int64_t CPngComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
 }
 
 std::unique_ptr<CDataComp> CPngComp::NewSame() const { return std::make_unique<CPngComp>(colourType_); }
+
+}  // namespace img

@@ -4,6 +4,8 @@
 
 #include "image/DataComp.h"
 
+namespace img {
+
 class CPngComp : public CDataComp {
  public:
   static constexpr int kColourRgb = 2;
@@ -28,3 +30,5 @@ class CPngComp : public CDataComp {
   int bitDepth_ = 8;
   int colourType_;
 };
+
+}  // namespace img

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace img {
+
 int64_t CRle8Comp::GetMaxSize(int lines, int lineBytes) {
   return lines > 0 && lineBytes > 0 ? 2 * static_cast<int64_t>(lines) * (lineBytes + 4) : 0;
 }
@@ -39,3 +41,5 @@ int64_t CRle8Comp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int
 }
 
 std::unique_ptr<CDataComp> CRle8Comp::NewSame() const { return std::make_unique<CRle8Comp>(); }
+
+}  // namespace img

@@ -5,6 +5,8 @@
 
 #include "image/DataComp.h"
 
+namespace img {
+
 class CRle8Comp : public CDataComp {
  public:
   int64_t GetMaxSize(int lines, int lineBytes) override;
@@ -15,3 +17,5 @@ class CRle8Comp : public CDataComp {
   int64_t Compress(BYTE* dst, const BYTE* src, int lines, int width, int lineBytes) override;
   std::unique_ptr<CDataComp> NewSame() const override;
 };
+
+}  // namespace img

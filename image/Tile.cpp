@@ -7,6 +7,8 @@
 #include "image/RowCopy.h"
 #include "image/TileBufferPool.h"
 
+namespace img {
+
 namespace {
 
 // Bit order reversed, for every byte value.
@@ -245,3 +247,5 @@ bool CTile::LoadForOperation() {
 void CTile::EndOperation(bool loadedHere) {
   if (loadedHere) EndAccess(1);
 }
+
+}  // namespace img

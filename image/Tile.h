@@ -14,6 +14,8 @@
 #include "image/DibComp.h"
 #include "platform/core/Types.h"
 
+namespace img {
+
 class CTileBufferPool;
 
 class CTile {
@@ -171,3 +173,5 @@ class CTile {
   CTileBufferPool* pool_ = nullptr;
   int64_t bufferCapacity_ = 0;
 };
+
+}  // namespace img

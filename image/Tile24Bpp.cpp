@@ -1,5 +1,7 @@
 #include "image/Tile24Bpp.h"
 
+namespace img {
+
 std::unique_ptr<CTile> CTile24Bpp::NewTile() const { return std::make_unique<CTile24Bpp>(); }
 
 void CTile24Bpp::FillLine(BYTE* row, int value, int width) {
@@ -21,3 +23,5 @@ int CTile24Bpp::CopyTransparent(BYTE* dst, const BYTE* src, int width, uint32_t 
   }
   return 1;
 }
+
+}  // namespace img

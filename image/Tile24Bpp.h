@@ -4,6 +4,8 @@
 
 #include "image/Tile8Bpp.h"
 
+namespace img {
+
 class CTile24Bpp : public CTile8Bpp {
  public:
   std::unique_ptr<CTile> NewTile() const override;
@@ -14,3 +16,5 @@ class CTile24Bpp : public CTile8Bpp {
  protected:
   int PixelBytes() const override { return 3; }
 };
+
+}  // namespace img

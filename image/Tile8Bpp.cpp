@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace img {
+
 int CTile8Bpp::GetLineBytes(int width) const { return width * PixelBytes(); }
 int CTile8Bpp::GetLineStride(int width) const { return (width * PixelBytes() + 3) / 4 * 4; }
 std::unique_ptr<CTile> CTile8Bpp::NewTile() const { return std::make_unique<CTile8Bpp>(); }
@@ -89,3 +91,5 @@ void CTile8Bpp::RotateCopy270(BYTE* dst, const BYTE* src, int width, int height)
   Turn(PixelBytes(), dst, GetLineStride(height), src, GetLineStride(width), width, height,
        [width](int i, int j) { return PixelAt{width - 1 - i, j}; });
 }
+
+}  // namespace img

@@ -4,6 +4,8 @@
 
 #include "image/TileMono.h"
 
+namespace img {
+
 class CTile8Bpp : public CTileMono {
  public:
   int GetBits(BYTE* dst, const BYTE* row, int x0, int x1) override;
@@ -23,3 +25,5 @@ class CTile8Bpp : public CTileMono {
   virtual int PixelBytes() const { return 1; }
   void ClearTail(BYTE*, int) const override {}
 };
+
+}  // namespace img

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace img {
+
 std::unique_ptr<BYTE[]> CTileBufferPool::Take(int64_t bytes, int64_t& size) {
   bytes = std::max<int64_t>(bytes, 1);
   auto best = free_.end();
@@ -22,3 +24,5 @@ std::unique_ptr<BYTE[]> CTileBufferPool::Take(int64_t bytes, int64_t& size) {
 void CTileBufferPool::Give(std::unique_ptr<BYTE[]> buffer, int64_t size) {
   if (buffer && size > 0) free_.push_back(Entry{std::move(buffer), size});
 }
+
+}  // namespace img

@@ -9,6 +9,8 @@
 
 #include "platform/core/Types.h"
 
+namespace img {
+
 class CTileBufferPool {
  public:
   CTileBufferPool() = default;
@@ -31,3 +33,5 @@ class CTileBufferPool {
   };
   std::vector<Entry> free_;
 };
+
+}  // namespace img

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+namespace img {
+
 namespace {
 
 // The 8 source bits from bit position pos on (pos may be negative); bits past `bytes` read as 0.
@@ -396,3 +398,5 @@ std::unique_ptr<CTile> CTileMono::AppendRight(CTile& other) {
   }
   return joined;
 }
+
+}  // namespace img

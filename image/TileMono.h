@@ -4,6 +4,8 @@
 
 #include "image/Tile.h"
 
+namespace img {
+
 class CTileMono : public CTile {
  public:
   int Compress() override;
@@ -59,3 +61,5 @@ class CTileMono : public CTile {
   // What an unloaded tile's line-part copy needs: a line inside the tile and a range inside its width.
   bool LinePartInRange(int line, int x0, int x1) const;
 };
+
+}  // namespace img

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace img {
+
 namespace {
 
 constexpr int kEndOfRow = 0x00;
@@ -400,3 +402,5 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
 }
 
 std::unique_ptr<CDataComp> CVelComp::NewSame() const { return std::make_unique<CVelComp>(); }
+
+}  // namespace img

@@ -10,6 +10,8 @@
 
 #include "image/DataComp.h"
 
+namespace img {
+
 class CVelComp : public CDataComp {
  public:
   // lines x (lineBytes + 10).
@@ -37,3 +39,5 @@ class CVelComp : public CDataComp {
   std::vector<BYTE> code_;
   std::vector<int> changes_;
 };
+
+}  // namespace img

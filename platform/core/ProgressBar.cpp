@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace plat {
+
 namespace {
 
 IStatusBarHost* g_host = nullptr;
@@ -18,7 +20,7 @@ CProgressBar::CProgressBar(const std::string& label, int percent, int upper, boo
 
 CProgressBar::~CProgressBar() {
   Clear();
-  m_control.reset();
+  control_.reset();
 }
 
 void CProgressBar::SetStatusBarHost(IStatusBarHost* host) { g_host = host; }
@@ -26,49 +28,49 @@ void CProgressBar::SetStatusBarHost(IStatusBarHost* host) { g_host = host; }
 IStatusBarHost* CProgressBar::GetStatusBar() const { return g_host; }
 
 bool CProgressBar::Create(const std::string& label, int percent, int upper, bool smooth) {
-  m_created = false;
-  m_lastPlacement = RECT{0, 0, 0, 0};
+  created_ = false;
+  lastPlacement_ = RECT{0, 0, 0, 0};
   IStatusBarHost* bar = GetStatusBar();
   if (!bar) return false;
-  m_control = bar->CreateProgressControl(kControlId, smooth, [this] { RecalcLayout(); });
-  m_created = m_control != nullptr;
-  if (!m_created) return false;
-  m_control->SetVisible(true);
+  control_ = bar->CreateProgressControl(kControlId, smooth, [this] { RecalcLayout(); });
+  created_ = control_ != nullptr;
+  if (!created_) return false;
+  control_->SetVisible(true);
   SetRange(0, upper, 1);
-  m_control->SetStep(1);
-  m_label = label;
-  m_percent = percent;
+  control_->SetStep(1);
+  label_ = label;
+  percent_ = percent;
   RecalcLayout();
   return true;
 }
 
 void CProgressBar::SetRange(int lower, int upper, int step) {
-  if (!m_created) return;
-  m_control->SetRange32(lower, upper);
-  m_control->SetStep(step);
+  if (!created_) return;
+  control_->SetRange32(lower, upper);
+  control_->SetStep(step);
 }
 
 void CProgressBar::Show() {
-  if (m_control) m_control->SetVisible(true);
+  if (control_) control_->SetVisible(true);
 }
 
 int CProgressBar::OffsetPos(int delta) {
   Show();
-  return m_created ? m_control->DeltaPos(delta) : 0;
+  return created_ ? control_->DeltaPos(delta) : 0;
 }
 
 int CProgressBar::SetStep(int step) {
   Show();
-  return m_created ? m_control->SetStep(step) : 0;
+  return created_ ? control_->SetStep(step) : 0;
 }
 
 int CProgressBar::StepIt() {
   Show();
-  return m_created ? m_control->StepIt() : 0;
+  return created_ ? control_->StepIt() : 0;
 }
 
 void CProgressBar::SetText(const std::string& label) {
-  m_label = label;
+  label_ = label;
   RecalcLayout();
 }
 
@@ -76,7 +78,7 @@ void CProgressBar::SetText(const char* label) { SetText(std::string(label ? labe
 
 void CProgressBar::Clear() {
   RecalcLayout();
-  if (m_control) m_control->SetVisible(false);
+  if (control_) control_->SetVisible(false);
   IStatusBarHost* bar = GetStatusBar();
   if (bar) bar->SetText(bar->LoadString(kIdlePromptId));
 }
@@ -84,21 +86,23 @@ void CProgressBar::Clear() {
 void CProgressBar::RecalcLayout() {
   IStatusBarHost* bar = GetStatusBar();
   if (!bar) return;
-  if (m_control && m_control->IsVisible()) {
-    bar->SetText(m_label);
+  if (control_ && control_->IsVisible()) {
+    bar->SetText(label_);
     bar->UpdateNow();
   }
-  const int labelWidth = bar->TextWidth(m_label);
+  const int labelWidth = bar->TextWidth(label_);
   const int blankWidth = bar->TextWidth(" ");
   const RECT pane = bar->PaneRect(0);
   RECT place;
   place.left = labelWidth + 4 * blankWidth;
-  const int64_t span = static_cast<int64_t>(pane.right - place.left) * m_percent / 100;
+  const int64_t span = static_cast<int64_t>(pane.right - place.left) * percent_ / 100;
   place.right = static_cast<LONG>(place.left + span);
   if (place.right < place.left) place.right = place.left;
   const int inset = (pane.bottom - pane.top) / 10;
   place.top = pane.top + inset;
   place.bottom = pane.bottom - inset;
-  if (m_control && !SameRect(place, m_lastPlacement)) m_control->MoveTo(place);
-  m_lastPlacement = place;
+  if (control_ && !SameRect(place, lastPlacement_)) control_->MoveTo(place);
+  lastPlacement_ = place;
 }
+
+}  // namespace plat

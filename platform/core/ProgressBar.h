@@ -10,6 +10,8 @@
 
 #include "platform/core/Types.h"
 
+namespace plat {
+
 // The progress control a host makes for a bar. It must stay safe to call after its widget has
 // gone (the frame may be destroyed before an operation's bar).
 class IProgressControl {
@@ -70,16 +72,18 @@ class CProgressBar {
   void Clear();
   void RecalcLayout();
 
-  bool IsCreated() const { return m_created; }
-  const std::string& GetLabel() const { return m_label; }
-  const RECT& GetLastPlacement() const { return m_lastPlacement; }
+  bool IsCreated() const { return created_; }
+  const std::string& GetLabel() const { return label_; }
+  const RECT& GetLastPlacement() const { return lastPlacement_; }
 
  private:
   void Show();
 
-  bool m_created = false;
-  int m_percent = 0;
-  std::string m_label;
-  RECT m_lastPlacement{0, 0, 0, 0};
-  std::unique_ptr<IProgressControl> m_control;
+  bool created_ = false;
+  int percent_ = 0;
+  std::string label_;
+  RECT lastPlacement_{0, 0, 0, 0};
+  std::unique_ptr<IProgressControl> control_;
 };
+
+}  // namespace plat

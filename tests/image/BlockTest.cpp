@@ -14,6 +14,8 @@
 #include "platform/core/TempFile.h"
 #include "tests/image/TestImages.h"
 
+using namespace img;
+
 namespace fs = std::filesystem;
 using testimg::Kind;
 

@@ -5,6 +5,8 @@
 
 #include "image/BmpHeader.h"
 
+using namespace img;
+
 namespace {
 
 std::vector<RGBQUAD> GreyRamp() {

@@ -8,6 +8,8 @@
 #include "image/Rle8Comp.h"
 #include "tests/image/Hex.h"
 
+using namespace img;
+
 using testhex::Bytes;
 using testhex::Hex;
 

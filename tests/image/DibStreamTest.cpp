@@ -7,6 +7,8 @@
 #include "TestDib.h"
 #include "image/Tile.h"
 
+using namespace img;
+
 namespace {
 
 enum Transform { kPlain, kMirror, kNegative };

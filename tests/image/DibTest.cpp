@@ -105,7 +105,7 @@ TEST(Dib, TileIndexAndHelpers) {
 }
 
 namespace {
-struct CountingControl : IProgressControl {
+struct CountingControl : plat::IProgressControl {
   int pos = 0;
   void SetRange32(int, int) override {}
   int SetStep(int) override { return 0; }
@@ -115,13 +115,13 @@ struct CountingControl : IProgressControl {
   bool IsVisible() const override { return true; }
   void MoveTo(const RECT&) override {}
 };
-struct Host : IStatusBarHost {
+struct Host : plat::IStatusBarHost {
   CountingControl* control = nullptr;
   void SetText(const std::string&) override {}
   void UpdateNow() override {}
   int TextWidth(const std::string&) override { return 0; }
   RECT PaneRect(int) override { return RECT{0, 0, 100, 20}; }
-  std::unique_ptr<IProgressControl> CreateProgressControl(int, bool, std::function<void()>) override {
+  std::unique_ptr<plat::IProgressControl> CreateProgressControl(int, bool, std::function<void()>) override {
     auto c = std::make_unique<CountingControl>();
     control = c.get();
     return c;
@@ -132,17 +132,17 @@ struct Host : IStatusBarHost {
 
 TEST(Dib, DuplicateAdvancesProgressByTheImageHeight) {
   Host host;
-  CProgressBar::SetStatusBarHost(&host);
+  plat::CProgressBar::SetStatusBarHost(&host);
   CTestDib dib(8);
   ASSERT_EQ(dib.Create(600, 1300, 0), 1);
   std::vector<BYTE> buf(600 * 1300);
   ASSERT_EQ(dib.WriteLines(buf.data(), 1300), 1300);
   dib.EndAccess(1);
   {
-    CProgressBar bar("copy", 100, 1300, false);
+    plat::CProgressBar bar("copy", 100, 1300, false);
     auto copy = dib.Duplicate(&bar);
     ASSERT_TRUE(copy);
     EXPECT_EQ(host.control->pos, 1300);
   }
-  CProgressBar::SetStatusBarHost(nullptr);
+  plat::CProgressBar::SetStatusBarHost(nullptr);
 }

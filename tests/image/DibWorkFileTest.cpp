@@ -8,6 +8,8 @@
 #include "TestDib.h"
 #include "image/ImageSettings.h"
 
+using namespace img;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "platform/core/TempFile.h"
 #include "tests/image/TestImages.h"
 
+using namespace img;
+
 namespace {
 
 using testimg::Kind;

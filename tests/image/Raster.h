@@ -12,6 +12,8 @@
 #include "image/Dib.h"
 #include "image/Tile.h"
 
+using namespace img;
+
 struct Raster {
   int w = 0, h = 0, bits = 8;
   std::vector<uint32_t> px;  // row 0 at the top

@@ -6,6 +6,8 @@
 #include "image/VelComp.h"
 #include "tests/image/Hex.h"
 
+using namespace img;
+
 using testhex::Bytes;
 using testhex::Hex;
 

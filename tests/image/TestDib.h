@@ -11,18 +11,20 @@
 #include "image/Tile8Bpp.h"
 #include "image/TileMono.h"
 
+using namespace img;
+
 class CTestDib : public CDib {
  public:
-  explicit CTestDib(int bits) : m_bits(bits) {
+  explicit CTestDib(int bits) : bits_(bits) {
     if (bits == 1) {
-      m_prototype = std::make_unique<CTileMono>();
-      m_kindCode = 0;
+      prototype_ = std::make_unique<CTileMono>();
+      kindCode_ = 0;
     } else if (bits == 8) {
-      m_prototype = std::make_unique<CTile8Bpp>();
-      m_kindCode = 1;
+      prototype_ = std::make_unique<CTile8Bpp>();
+      kindCode_ = 1;
     } else {
-      m_prototype = std::make_unique<CTile24Bpp>();
-      m_kindCode = 4;
+      prototype_ = std::make_unique<CTile24Bpp>();
+      kindCode_ = 4;
     }
   }
 
@@ -30,12 +32,12 @@ class CTestDib : public CDib {
              int reductionMode, int perTileCache, int order) override {
     if (!CDib::Create(width, height, palette, writeRotation, negative, mirrored, reductionMode, perTileCache, order))
       return 0;
-    if (m_bits == 1) m_largeImage = 0;
+    if (bits_ == 1) largeImage_ = 0;
     std::vector<RGBQUAD> grey(256);
     for (int i = 0; i < 256; ++i) grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    if (m_bits == 1) grey[1] = RGBQUAD{255, 255, 255, 0};
-    m_header = std::make_unique<CBmpHeader>();
-    if (!m_header->Create(width, height, m_bits == 24 ? nullptr : (palette ? palette : grey.data()), m_bits, BI_RGB))
+    if (bits_ == 1) grey[1] = RGBQUAD{255, 255, 255, 0};
+    header_ = std::make_unique<CBmpHeader>();
+    if (!header_->Create(width, height, bits_ == 24 ? nullptr : (palette ? palette : grey.data()), bits_, BI_RGB))
       return 0;
     AllocateGrid();
     return 1;
@@ -44,16 +46,16 @@ class CTestDib : public CDib {
   // Plain create: no turn, no flags.
   int Create(int width, int height, int order = 0) { return Create(width, height, nullptr, 0, 0, 0, 0, 0, order); }
 
-  COLORREF GetBackColor() override { return ValueToColor(m_back); }
+  COLORREF GetBackColor() override { return ValueToColor(back_); }
   int SetBackColor(COLORREF color) override { return SetBackValue(ColorToValue(color)); }
-  int GetBackValue() override { return m_back; }
+  int GetBackValue() override { return back_; }
   int SetBackValue(int value) override {
-    int old = m_back;
-    m_back = value;
+    int old = back_;
+    back_ = value;
     return old;
   }
 
-  std::unique_ptr<CDib> Duplicate(CProgressBar* progress) override {
+  std::unique_ptr<CDib> Duplicate(plat::CProgressBar* progress) override {
     auto copy = NewSameKind();
     if (!CopyTo(*copy, progress)) return nullptr;
     return copy;
@@ -65,13 +67,13 @@ class CTestDib : public CDib {
     image->SetForeValue(GetForeValue());
     return image;
   }
-  std::unique_ptr<CDib> NewSameKind() override { return std::make_unique<CTestDib>(m_bits); }
+  std::unique_ptr<CDib> NewSameKind() override { return std::make_unique<CTestDib>(bits_); }
 
-  int m_bits;
+  int bits_;
 
  protected:
   int WriteCodecId() const override {
-    switch (m_bits) {
+    switch (bits_) {
       case 1: return ChooseCodec(1, 257);
       case 8: return ChooseCodec(2, 258);
       default: return ChooseCodec(0, 260);
@@ -79,5 +81,5 @@ class CTestDib : public CDib {
   }
 
  private:
-  int m_back = 0;
+  int back_ = 0;
 };

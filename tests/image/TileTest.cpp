@@ -14,6 +14,8 @@
 #include "image/TileBufferPool.h"
 #include "image/TileMono.h"
 
+using namespace img;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "platform/core/ProgressBar.h"
 
+using namespace plat;
+
 namespace {
 
 struct FakeControl : IProgressControl {
