@@ -19,7 +19,7 @@ int C8BppColor::ConvertLine(BYTE* dst, const BYTE* src) {
     return width;
   }
   const BYTE set = polarity == 1 ? 1 : 0;
-  for (int64_t i = 0; i < width; ++i) dst[i] = BitAt(src, i) ? set : BYTE(1 - set);
+  ExpandBitRow(dst, src, width, set, BYTE(1 - set));
   return width;
 }
 

@@ -32,4 +32,14 @@ int64_t PackBitRow(BYTE* dst, int64_t width, IsSet&& isSet) {
   return out - dst;
 }
 
+// Expands `width` pixels into one byte each: `set` for a set bit, `clear` for a clear one.
+inline void ExpandBitRow(BYTE* dst, const BYTE* src, int64_t width, BYTE set, BYTE clear) {
+  int64_t i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const unsigned v = src[i / 8];
+    for (int bit = 0; bit < 8; ++bit) dst[i + bit] = (v >> (7 - bit)) & 1 ? set : clear;
+  }
+  for (; i < width; ++i) dst[i] = BitAt(src, i) ? set : clear;
+}
+
 }  // namespace imgops

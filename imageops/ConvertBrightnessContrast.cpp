@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "imageops/ByteMap.h"
 #include "imageops/Tone.h"
 
 namespace imgops {
@@ -113,7 +114,7 @@ void CConvertBrightnessContrast::BuildTables(const ConvertDepthInfo& info) {
 int CConvertBrightnessContrast::ConvertLine(BYTE* dst, const BYTE* src) {
   if (width <= 0) return 0;
   if (bitsPerPixel == 8 && paletteMode == 1 && !indexMap.empty()) {
-    for (int64_t i = 0; i < width; ++i) dst[i] = indexMap[src[i]];
+    MapBytes(dst, src, width, indexMap.data());
     return width;
   }
   if (bitsPerPixel == 8 && paletteMode == 2) {
@@ -121,15 +122,10 @@ int CConvertBrightnessContrast::ConvertLine(BYTE* dst, const BYTE* src) {
     return width;
   }
   if (bitsPerPixel != 24) return 0;
-  const int64_t bytes = 3 * static_cast<int64_t>(width);
-  for (int64_t i = 0; i < bytes; i += 3) {
-    int b = lut[2][src[i]], g = lut[1][src[i + 1]], r = lut[0][src[i + 2]];
-    ClipColor(r, g, b, whiteThreshold, blackThreshold, nearWhiteLevel, nearWhiteSpread);
-    dst[i] = static_cast<BYTE>(b);
-    dst[i + 1] = static_cast<BYTE>(g);
-    dst[i + 2] = static_cast<BYTE>(r);
-  }
-  return static_cast<int>(bytes);
+  AdjustRow24(dst, src, width,
+              {lut, whiteThreshold, blackThreshold, nearWhiteLevel, nearWhiteSpread,
+               ClipsActive(whiteThreshold, blackThreshold, nearWhiteLevel, nearWhiteSpread)});
+  return 3 * width;
 }
 
 }  // namespace imgops

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "imageops/ByteMap.h"
 #include "imageops/Tone.h"
 
 namespace imgops {
@@ -31,6 +32,7 @@ BOOL CGrayFilter::Init(const ConvertDepthInfo* info) {
     for (int j = 1; j < 256; ++j)
       if (std::abs(paletteGrey[j] - v) < std::abs(paletteGrey[best] - v)) best = j;
     indexMap[i] = best;
+    byteMap_[i] = static_cast<BYTE>(best);
   }
   width = info->width;
   return TRUE;
@@ -38,7 +40,7 @@ BOOL CGrayFilter::Init(const ConvertDepthInfo* info) {
 
 int CGrayFilter::ConvertLine(BYTE* dst, const BYTE* src) {
   if (width <= 0) return 0;
-  for (int64_t i = 0; i < width; ++i) dst[i] = static_cast<BYTE>(indexMap[src[i]]);
+  MapBytes(dst, src, width, byteMap_);
   return width;
 }
 

@@ -19,6 +19,9 @@ class CGrayFilter : public CConvertDepth {
  protected:
   int indexMap[256] = {};
   int paletteGrey[256] = {};
+
+ private:
+  BYTE byteMap_[256] = {};  // indexMap as bytes, for the rows
 };
 
 }  // namespace imgops

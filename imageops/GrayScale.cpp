@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imageops/BitRow.h"
+#include "imageops/ByteMap.h"
 
 namespace imgops {
 namespace {
@@ -42,14 +43,13 @@ void CGrayScale::FindPageColors(const ConvertDepthInfo& info) {
 int CGrayScale::ConvertLine(BYTE* dst, const BYTE* src) {
   if (width <= 0) return 0;
   if (bitsPerPixel == 1) {
-    const BYTE set = static_cast<BYTE>(setIndex), clear = static_cast<BYTE>(clearIndex);
-    for (int64_t i = 0; i < width; ++i) dst[i] = BitAt(src, i) ? set : clear;
+    ExpandBitRow(dst, src, width, static_cast<BYTE>(setIndex), static_cast<BYTE>(clearIndex));
   } else if (bitsPerPixel == 8) {
     if (!greyTable) {
       if (dst != src) std::memcpy(dst, src, static_cast<size_t>(width));
       return width;
     }
-    for (int64_t i = 0; i < width; ++i) dst[i] = greyTable[src[i]];
+    MapBytes(dst, src, width, greyTable);
   } else {
     for (int64_t i = 0; i < width; ++i) {
       const BYTE* px = src + 3 * i;

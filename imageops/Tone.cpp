@@ -26,4 +26,27 @@ double ScanContrastFactor(int contrast) {
   return 50.0 / (100 - contrast);
 }
 
+void AdjustRow24(BYTE* dst, const BYTE* src, int64_t pixels, const RowTables& t) {
+  const int* red = t.lut[0];
+  const int* green = t.lut[1];
+  const int* blue = t.lut[2];
+  const int64_t bytes = 3 * pixels;
+  if (!t.clips) {
+    for (int64_t i = 0; i < bytes; i += 3) {
+      const int b = blue[src[i]], g = green[src[i + 1]], r = red[src[i + 2]];
+      dst[i] = static_cast<BYTE>(b);
+      dst[i + 1] = static_cast<BYTE>(g);
+      dst[i + 2] = static_cast<BYTE>(r);
+    }
+    return;
+  }
+  for (int64_t i = 0; i < bytes; i += 3) {
+    int b = blue[src[i]], g = green[src[i + 1]], r = red[src[i + 2]];
+    ClipColor(r, g, b, t.white, t.black, t.nearLevel, t.nearSpread);
+    dst[i] = static_cast<BYTE>(b);
+    dst[i + 1] = static_cast<BYTE>(g);
+    dst[i + 2] = static_cast<BYTE>(r);
+  }
+}
+
 }  // namespace imgops

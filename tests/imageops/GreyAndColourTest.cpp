@@ -104,6 +104,15 @@ TEST(GrayScale, EachDepth) {
   ASSERT_TRUE(conv.Init(&info));
   conv.ConvertLine(dst.data(), Bytes{0, 200}.data());
   EXPECT_EQ(dst, (Bytes{255, 55}));
+
+  // A width past a multiple of eight, in place, and nothing written beyond it.
+  info.width = 19;
+  ASSERT_TRUE(conv.Init(&info));
+  Bytes row(20, 0);
+  for (int i = 0; i < 19; ++i) row[i] = BYTE(10 * i);
+  conv.ConvertLine(row.data(), row.data());
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(row[i], 255 - 10 * i) << i;
+  EXPECT_EQ(row[19], 0);
 }
 
 TEST(GrayScale, PageColoursOfOneBitRows) {
