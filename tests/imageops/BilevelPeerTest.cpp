@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -64,39 +63,28 @@ bool HaveConvert() {
   return false;
 }
 
-// ImageMagick's three bilevel results of one image, from one run of convert (its start-up is most of
-// the cost), each as one grey per pixel (black 0, white 255).
-struct PeerResults {
-  std::vector<BYTE> threshold, ordered, diffusion;
-};
-
-std::vector<BYTE> ReadGrey(const std::string& path) {
-  const flt::test::Bytes data = flt::test::ReadAll(path);
-  flt::test::RgbImage image;
-  if (!flt::test::ParsePnm(std::string(data.begin(), data.end()), &image) || image.width != unsigned(kSize) ||
-      image.height != unsigned(kSize)) {
-    ADD_FAILURE() << "ImageMagick wrote no " << kSize << " x " << kSize << " image to " << path;
-    return {};
-  }
-  std::vector<BYTE> grey;
-  for (size_t i = 0; i < image.rgb.size(); i += 3) grey.push_back(image.rgb[i]);
-  return grey;
-}
-
-PeerResults ThroughConvert(const Grey& image) {
+// The image through ImageMagick, back as one grey per pixel (black 0, white 255). One operation a
+// run: each test runs in a process of its own and needs one result.
+std::vector<BYTE> ThroughConvert(const Grey& image, const std::vector<std::string>& operation) {
   flt::test::ScratchDir dir;
   flt::test::RgbImage in;
   in.width = in.height = kSize;
   for (BYTE v : image.px) in.rgb.insert(in.rgb.end(), {v, v, v});
   const std::string pgm = flt::test::MakePnm(in, true);
   flt::test::WriteAll(dir.File("in.pgm"), flt::test::Bytes(pgm.begin(), pgm.end()));
-  const std::vector<std::string> argv = {
-      "convert", dir.File("in.pgm"),
-      "(", "+clone", "-threshold", "50%", "-write", "pbm:" + dir.File("t.pbm"), "+delete", ")",
-      "(", "+clone", "-ordered-dither", "o8x8", "-write", "pgm:" + dir.File("o.pgm"), "+delete", ")",
-      "-dither", "FloydSteinberg", "-monochrome", "pgm:" + dir.File("f.pgm")};
-  if (!flt::test::RunTool(argv)) return {};
-  return {ReadGrey(dir.File("t.pbm")), ReadGrey(dir.File("o.pgm")), ReadGrey(dir.File("f.pgm"))};
+  std::vector<std::string> argv = {"convert", dir.File("in.pgm")};
+  argv.insert(argv.end(), operation.begin(), operation.end());
+  argv.push_back("pbm:-");
+  std::string data;
+  if (!flt::test::RunTool(argv, &data)) return {};
+  flt::test::RgbImage out;
+  if (!flt::test::ParsePnm(data, &out) || out.width != unsigned(kSize) || out.height != unsigned(kSize)) {
+    ADD_FAILURE() << "ImageMagick gave no " << kSize << " x " << kSize << " bilevel image";
+    return {};
+  }
+  std::vector<BYTE> grey;
+  for (size_t i = 0; i < out.rgb.size(); i += 3) grey.push_back(out.rgb[i]);
+  return grey;
 }
 
 // The image through one of our converters, as the binarisation command drives it: 8-bit rows with
@@ -139,35 +127,14 @@ class BilevelPeer : public ::testing::TestWithParam<int> {
   void SetUp() override {
     if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   }
-  static void TearDownTestSuite() { cache_.clear(); }
-  const Grey& Image() { return Cached().image; }
-  const PeerResults& Peer() { return Cached().peer; }
-
- private:
-  struct Entry {
-    Grey image;
-    PeerResults peer;
-  };
-  // Each test usually runs in a process of its own, so an image goes through convert once, when a
-  // test first asks for it.
-  Entry& Cached() {
-    auto it = cache_.find(GetParam());
-    if (it == cache_.end()) {
-      Grey image = GetParam() == 0 ? Photograph() : Drawing();
-      PeerResults peer = ThroughConvert(image);
-      it = cache_.emplace(GetParam(), Entry{std::move(image), std::move(peer)}).first;
-    }
-    return it->second;
-  }
-  static std::map<int, Entry> cache_;
+  static Grey Image() { return GetParam() == 0 ? Photograph() : Drawing(); }
 };
-std::map<int, BilevelPeer::Entry> BilevelPeer::cache_;
 
 TEST_P(BilevelPeer, ThresholdEqualsImageMagickPixelForPixel) {
-  const Grey& image = Image();
+  const Grey image = Image();
   CManualThreshold conv;
   const std::vector<BYTE> ours = ThroughConverter(conv, image, false);
-  const std::vector<BYTE>& peer = Peer().threshold;
+  const std::vector<BYTE> peer = ThroughConvert(image, {"-threshold", "50%"});
   ASSERT_EQ(peer.size(), ours.size());
   int differ = 0;
   for (size_t i = 0; i < ours.size(); ++i) differ += ours[i] != peer[i];
@@ -178,10 +145,10 @@ TEST_P(BilevelPeer, ThresholdEqualsImageMagickPixelForPixel) {
 }
 
 TEST_P(BilevelPeer, OrderedDitherKeepsTheBlockMeans) {
-  const Grey& image = Image();
+  const Grey image = Image();
   CDither conv;
   const double ours = WorstBlockMeanDifference(ThroughConverter(conv, image, false), image.px);
-  const std::vector<BYTE>& peer = Peer().ordered;
+  const std::vector<BYTE> peer = ThroughConvert(image, {"-ordered-dither", "o8x8"});
   ASSERT_EQ(peer.size(), image.px.size());
   const double theirs = WorstBlockMeanDifference(peer, image.px);
   EXPECT_LE(ours, 8.0) << image.name << ": ImageMagick's o8x8 is off by " << theirs;
@@ -189,10 +156,10 @@ TEST_P(BilevelPeer, OrderedDitherKeepsTheBlockMeans) {
 }
 
 TEST_P(BilevelPeer, ErrorDiffusionKeepsTheBlockMeans) {
-  const Grey& image = Image();
+  const Grey image = Image();
   CErrorDiffusion conv;
   const double ours = WorstBlockMeanDifference(ThroughConverter(conv, image, true), image.px);
-  const std::vector<BYTE>& peer = Peer().diffusion;
+  const std::vector<BYTE> peer = ThroughConvert(image, {"-dither", "FloydSteinberg", "-monochrome"});
   ASSERT_EQ(peer.size(), image.px.size());
   const double theirs = WorstBlockMeanDifference(peer, image.px);
   EXPECT_LE(ours, 8.0) << image.name << ": ImageMagick's Floyd-Steinberg is off by " << theirs;
