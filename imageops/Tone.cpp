@@ -40,9 +40,13 @@ void AdjustRow24(BYTE* dst, const BYTE* src, int64_t pixels, const RowTables& t)
     }
     return;
   }
+  // Local copies: stores to the byte row could alias the settings and force a reload per pixel.
+  const int white[3] = {t.white[0], t.white[1], t.white[2]};
+  const int black[3] = {t.black[0], t.black[1], t.black[2]};
+  const int nearLevel = t.nearLevel, nearSpread = t.nearSpread;
   for (int64_t i = 0; i < bytes; i += 3) {
     int b = blue[src[i]], g = green[src[i + 1]], r = red[src[i + 2]];
-    ClipColor(r, g, b, t.white, t.black, t.nearLevel, t.nearSpread);
+    ClipColor(r, g, b, white, black, nearLevel, nearSpread);
     dst[i] = static_cast<BYTE>(b);
     dst[i + 1] = static_cast<BYTE>(g);
     dst[i + 2] = static_cast<BYTE>(r);
