@@ -1,0 +1,171 @@
+#include "imageops/DecPaletteTree.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/imageops/PaletteTestUtil.h"
+
+using namespace imgops;
+using imgops::test::Bgr;
+
+namespace {
+
+// Opens the tree up, so that a test can check the inverse table against the rule it comes from.
+class OpenTree : public CDecPaletteTree {
+ public:
+  using CDecPaletteTree::ComputePalette;
+  using CDecPaletteTree::SnapLeafColour;
+
+  // The tree descent and neighbour search for one cell, evaluated directly.
+  int DirectIndex(int blue, int green, int red) const {
+    const int value[3] = {2 * (blue >> 1), 2 * (green >> 1), 2 * (red >> 1)};
+    int n = 0;
+    while (!nodes_[n].IsLeaf()) n = nodes_[n].firstChild + (value[nodes_[n].splitChannel] >= nodes_[n].splitValue);
+    const int p = nodes_[n].priority;
+    int best = -1, bestDist = 1 << 30;
+    for (int j = 0; j < neighbourCount_[p]; ++j) {
+      const RGBQUAD& e = palette_[neighbours_[p * kMaxNeighbours + j]];
+      const int db = value[0] - e.rgbBlue, dg = value[1] - e.rgbGreen, dr = value[2] - e.rgbRed;
+      const int d = db * db + dg * dg + dr * dr;
+      if (d < bestDist) best = neighbours_[p * kMaxNeighbours + j], bestDist = d;
+    }
+    return best;
+  }
+  uint32_t TableAt(int blue, int green, int red) const { return histogram_[IndexCell(blue, green, red)]; }
+  int NeighbourCount(int entry) const { return neighbourCount_[entry]; }
+};
+
+std::vector<RGBQUAD> PaletteOf(CDecreasePalette& builder) {
+  std::vector<RGBQUAD> pal(256);
+  pal.resize(static_cast<size_t>(std::max(builder.GetPalette(pal.data()), 0)));
+  return pal;
+}
+
+void ExpectEntry(const RGBQUAD& e, int blue, int green, int red) {
+  EXPECT_EQ(e.rgbBlue, blue);
+  EXPECT_EQ(e.rgbGreen, green);
+  EXPECT_EQ(e.rgbRed, red);
+}
+
+}  // namespace
+
+TEST(DecPaletteTree, InitAcceptsThreeToTwoHundredFiftySixColours) {
+  for (auto [colors, ok] : {std::pair{2, false}, {3, true}, {256, true}, {257, false}, {-1, false}}) {
+    CDecPaletteTree builder;
+    EXPECT_EQ(builder.Init(1, 1, 3, colors), ok) << colors;
+  }
+}
+
+TEST(DecPaletteTree, OneColourGivesItsEvenValuesAndWhiteRest) {
+  // (red, green, blue) 101, 50, 33 halves into bins and comes back as 100, 50, 32.
+  CDecPaletteTree builder;
+  ASSERT_TRUE(builder.Init(4, 5, 15, 16));
+  EXPECT_EQ(builder.GetPaletteTriples(nullptr), -1);
+  ASSERT_TRUE(test::AddAndBuild(builder, test::Solid(5, 4, 33, 50, 101)));
+  const auto pal = PaletteOf(builder);
+  ASSERT_EQ(pal.size(), 16u);
+  ExpectEntry(pal[0], 32, 50, 100);
+  for (size_t i = 1; i < pal.size(); ++i) ExpectEntry(pal[i], 255, 255, 255);
+  EXPECT_EQ(builder.GetPalette(nullptr), 16);
+  const auto mapper = builder.CreateConvertIndex();
+  ASSERT_NE(mapper, nullptr);
+  for (int v : {0, 77, 255}) EXPECT_EQ(mapper->Map(v, 255 - v, v / 2), 0);
+  EXPECT_EQ(mapper->Map(101, 50, 33), 0);
+}
+
+TEST(DecPaletteTree, WhiteImageStaysWhite) {
+  CDecPaletteTree builder;
+  ASSERT_TRUE(builder.Init(2, 2, 6, 3));
+  ASSERT_TRUE(test::AddAndBuild(builder, test::Solid(2, 2, 255, 255, 255)));
+  ExpectEntry(PaletteOf(builder)[0], 255, 255, 255);
+}
+
+TEST(DecPaletteTree, BlackAndWhitePixelAtThreeColours) {
+  Bgr img{2, 1, {0, 0, 0, 255, 255, 255}};
+  CDecPaletteTree builder;
+  ASSERT_TRUE(builder.Init(1, 2, 6, 3));
+  ASSERT_TRUE(test::AddAndBuild(builder, img));
+  const auto pal = PaletteOf(builder);
+  ASSERT_EQ(pal.size(), 3u);
+  ExpectEntry(pal[0], 0, 0, 0);
+  ExpectEntry(pal[1], 255, 255, 255);  // the mean 254 snaps to white
+  ExpectEntry(pal[2], 255, 255, 255);
+  const auto mapper = builder.CreateConvertIndex();
+  ASSERT_NE(mapper, nullptr);
+  EXPECT_EQ(mapper->Map(0, 0, 0), 0);
+  EXPECT_EQ(mapper->Map(255, 255, 255), 1);
+  EXPECT_EQ(mapper->Map(128, 128, 128), 1);
+  EXPECT_EQ(mapper->Map(0, 0, 200), 0);  // white's side of the split, but nearer to black
+}
+
+TEST(DecPaletteTree, LeafMeansSnapAndDrawTowardGrey) {
+  struct Case {
+    int in[3], out[3];
+  } cases[] = {
+      {{120, 122, 121}, {121, 121, 121}},
+      {{100, 104, 180}, {102, 102, 180}},
+      {{2, 128, 253}, {0, 128, 255}},
+      {{10, 200, 14}, {12, 200, 12}},  // blue-red is the closest pair
+      {{60, 120, 180}, {60, 120, 180}},
+  };
+  for (const Case& c : cases) {
+    int b = c.in[0], g = c.in[1], r = c.in[2];
+    OpenTree::SnapLeafColour(b, g, r);
+    EXPECT_EQ(b, c.out[0]);
+    EXPECT_EQ(g, c.out[1]);
+    EXPECT_EQ(r, c.out[2]);
+  }
+}
+
+TEST(DecPaletteTree, TriplesAndPaletteAgreeAfterBuild) {
+  const Bgr img = test::Photo(64, 48);
+  CDecPaletteTree builder;
+  ASSERT_TRUE(builder.Init(img.height, img.width, img.Stride(), 40));
+  ASSERT_TRUE(test::AddAndBuild(builder, img));
+  std::vector<BYTE> triples(3 * 256);
+  ASSERT_EQ(builder.GetPaletteTriples(triples.data()), 40);
+  const auto pal = PaletteOf(builder);
+  ASSERT_EQ(pal.size(), 40u);
+  for (int i = 0; i < 40; ++i) {
+    ExpectEntry(pal[i], triples[3 * i], triples[3 * i + 1], triples[3 * i + 2]);
+    EXPECT_EQ(pal[i].rgbReserved, 0);
+  }
+}
+
+TEST(DecPaletteTree, EveryCellCarriesItsLeafsNearestNeighbour) {
+  for (const Bgr& img : {test::Photo(160, 120), test::Map(160, 120)}) {
+    for (int colors : {17, 256}) {
+      OpenTree builder;
+      ASSERT_TRUE(builder.Init(img.height, img.width, img.Stride(), colors));
+      for (int y = 0; y < img.height; ++y) ASSERT_TRUE(builder.AddLines(img.Row(y), 1));
+      ASSERT_EQ(builder.ComputePalette(), colors);
+      EXPECT_EQ(builder.NeighbourCount(0), std::min(16, colors));
+      for (int b = 0; b < 256; b += 2)
+        for (int g = 0; g < 256; g += 6)
+          for (int r = 0; r < 256; r += 2)
+            ASSERT_EQ(builder.TableAt(b, g, r), static_cast<uint32_t>(builder.DirectIndex(b, g, r)))
+                << colors << " colours at " << b << "," << g << "," << r;
+    }
+  }
+}
+
+TEST(DecPaletteTree, MapperOutlivesBuilderAndFailsWithoutInit) {
+  CDecPaletteTree idle;
+  EXPECT_EQ(idle.CreateConvertIndex(), nullptr);
+  EXPECT_FALSE(idle.AddLines(nullptr, 0));
+  EXPECT_FALSE(idle.Build(true));
+  EXPECT_EQ(idle.GetPalette(nullptr), -1);
+
+  std::unique_ptr<CConvertIndex> mapper;
+  {
+    const Bgr img = test::Map(50, 40);
+    CDecPaletteTree builder;
+    ASSERT_TRUE(builder.Init(img.height, img.width, img.Stride(), 8));
+    ASSERT_TRUE(test::AddAndBuild(builder, img));
+    mapper = builder.CreateConvertIndex();
+    EXPECT_FALSE(builder.AddLines(img.Row(0), 1));  // the histogram is a table now
+  }
+  ASSERT_NE(mapper, nullptr);
+  const int i = mapper->Map(200, 40, 40);
+  EXPECT_GE(i, 0);
+  EXPECT_LT(i, 8);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Images and measures shared by the palette tests.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "imageops/DecreasePalette.h"
+
+namespace imgops::test {
+
+// 24-bit rows (blue, green, red), top row first, rows packed without padding.
+struct Bgr {
+  int width = 0, height = 0;
+  std::vector<BYTE> pixels;
+  BYTE* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width * 3; }
+  const BYTE* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * width * 3; }
+  int Stride() const { return width * 3; }
+};
+
+inline Bgr Solid(int width, int height, BYTE blue, BYTE green, BYTE red) {
+  Bgr img{width, height, {}};
+  for (int i = 0; i < width * height; ++i) img.pixels.insert(img.pixels.end(), {blue, green, red});
+  return img;
+}
+
+// Smooth colour fields with fine noise: what a photograph offers a palette builder.
+inline Bgr Photo(int width, int height, uint32_t seed = 1) {
+  Bgr img{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 3)};
+  uint32_t state = seed;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(state >> 28) - 8;
+      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+      const double r = 128 + 110 * std::sin(6.0 * u + 2.0 * v) + noise;
+      const double g = 120 + 100 * std::cos(4.0 * v - 3.0 * u * v) + noise;
+      const double b = 90 + 80 * std::sin(9.0 * u * v + 1.0) + 40 * v + noise;
+      BYTE* p = img.Row(y) + 3 * x;
+      p[0] = static_cast<BYTE>(std::clamp(b, 0.0, 255.0));
+      p[1] = static_cast<BYTE>(std::clamp(g, 0.0, 255.0));
+      p[2] = static_cast<BYTE>(std::clamp(r, 0.0, 255.0));
+    }
+  }
+  return img;
+}
+
+// A scanned map: paper with grain, flat tinted areas, dark lines and lettering strokes.
+inline Bgr Map(int width, int height, uint32_t seed = 3) {
+  Bgr img{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 3)};
+  const BYTE tints[5][3] = {{200, 235, 245}, {170, 220, 180}, {230, 200, 160}, {150, 190, 240}, {215, 215, 215}};
+  uint32_t state = seed;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(state >> 29) - 4;
+      const int area = ((x / 37 + y / 29) ^ (x / 53)) % 5;
+      int c[3] = {tints[area][0], tints[area][1], tints[area][2]};
+      const bool road = (x + 2 * y) % 61 < 3 || (3 * x - y + 1000) % 97 < 2;
+      const bool river = std::abs(y - height / 2 - static_cast<int>(20 * std::sin(x / 15.0))) < 4;
+      const bool contour = (x * x + y * y) % 2311 < 12;
+      if (road) c[0] = 40, c[1] = 40, c[2] = 200;
+      if (river) c[0] = 220, c[1] = 140, c[2] = 60;
+      if (contour) c[0] = 60, c[1] = 90, c[2] = 140;
+      BYTE* p = img.Row(y) + 3 * x;
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<BYTE>(std::clamp(c[k] + grain, 0, 255));
+    }
+  }
+  return img;
+}
+
+// Streams an image through a started builder, one row per call as the clients do, and builds.
+inline bool AddAndBuild(CDecreasePalette& builder, const Bgr& img) {
+  for (int y = 0; y < img.height; ++y)
+    if (!builder.AddLines(img.Row(y), 1)) return false;
+  return builder.Build(true);
+}
+
+inline double Psnr(const Bgr& a, const Bgr& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const double d = static_cast<double>(a.pixels[i]) - b.pixels[i];
+    sum += d * d;
+  }
+  const double mse = sum / static_cast<double>(a.pixels.size());
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace imgops::test
