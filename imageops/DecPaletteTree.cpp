@@ -78,17 +78,13 @@ bool CDecPaletteTree::AddLines(const BYTE* rows, UINT count) {
   uint32_t* blue = Projection(0);
   uint32_t* green = Projection(1);
   uint32_t* red = Projection(2);
-  for (UINT i = 0; i < count; ++i) {
-    const BYTE* p = rows + static_cast<int64_t>(i) * stride_;
-    for (int x = 0; x < width_; ++x, p += 3) {
-      const int b = p[0] >> 1, g = p[1] >> 1, r = p[2] >> 1;
-      ++hist[b * 16384 + g * 128 + r];
-      ++blue[b];
-      ++green[g];
-      ++red[r];
-    }
-  }
-  rowsAdded_ += static_cast<int>(count);
+  ForEachPixel(rows, count, [=](int b, int g, int r) {
+    b >>= 1, g >>= 1, r >>= 1;
+    ++hist[b * 16384 + g * 128 + r];
+    ++blue[b];
+    ++green[g];
+    ++red[r];
+  });
   return true;
 }
 
@@ -102,9 +98,10 @@ bool CDecPaletteTree::Build(bool compute) {
 int CDecPaletteTree::GetPaletteTriples(BYTE* out) {
   if (!built_) return -1;
   for (int i = 0; i < resultCount_; ++i) {
-    out[3 * i] = palette_[i].rgbBlue;
-    out[3 * i + 1] = palette_[i].rgbGreen;
-    out[3 * i + 2] = palette_[i].rgbRed;
+    const RGBQUAD e = OutputEntry(i);
+    out[3 * i] = e.rgbBlue;
+    out[3 * i + 1] = e.rgbGreen;
+    out[3 * i + 2] = e.rgbRed;
   }
   return resultCount_;
 }
@@ -112,7 +109,7 @@ int CDecPaletteTree::GetPaletteTriples(BYTE* out) {
 int CDecPaletteTree::GetPalette(RGBQUAD* out) {
   if (resultCount_ == 0) return -1;
   if (out == nullptr) return resultCount_;
-  for (int i = 0; i < resultCount_; ++i) out[i] = RGBQUAD{palette_[i].rgbBlue, palette_[i].rgbGreen, palette_[i].rgbRed, 0};
+  for (int i = 0; i < resultCount_; ++i) out[i] = OutputEntry(i);
   return resultCount_;
 }
 
@@ -292,8 +289,8 @@ void CDecPaletteTree::ProjectBox(const Node& box, int channelA, uint32_t* projA,
   }
 }
 
-int CDecPaletteTree::NumberLeaves() {
-  int next = 0;
+int CDecPaletteTree::NumberLeaves(int first) {
+  int next = first;
   for (int i = 0; i < nodeCount_; ++i) {
     Node& n = nodes_[i];
     if (!n.IsLeaf()) {
@@ -303,7 +300,7 @@ int CDecPaletteTree::NumberLeaves() {
     n.splitValue = 0;
     n.priority = static_cast<uint8_t>(next++);
   }
-  return next;
+  return next - first;
 }
 
 int CDecPaletteTree::LeafMean(const Node& leaf, int channel) const {

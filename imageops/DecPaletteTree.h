@@ -62,18 +62,29 @@ class CDecPaletteTree : public CDecreasePalette {
   bool AllocateWork() override;
   void FreeWork(bool all) override;
 
-  bool WorkReady() const { return histogram_ && pool_ && nodes_; }
+  virtual bool WorkReady() const { return histogram_ && pool_ && nodes_; }
   // Allocates the arrays of this class; bins is the number of bins per channel.
   void AllocateTree(int bins);
   uint32_t* Projection(int number) const { return pool_.get() + static_cast<int64_t>(number) * bins_; }
+
+  // Calls f(blue, green, red) for every pixel of count 24-bit rows, stride apart; counts the rows.
+  template <class F>
+  void ForEachPixel(const BYTE* rows, UINT count, F f) {
+    for (UINT i = 0; i < count; ++i) {
+      const BYTE* p = rows + static_cast<int64_t>(i) * stride_;
+      for (int x = 0; x < width_; ++x, p += 3) f(p[0], p[1], p[2]);
+    }
+    rowsAdded_ += static_cast<int>(count);
+  }
 
   void SetRootBox(uint32_t count);
   void SplitNodes(int leaves, NodeChoice choice, SplitPoint point);
   // Counts what lies inside box (bounds of all three channels) into the projections of two channels.
   virtual void ProjectBox(const Node& box, int channelA, uint32_t* projA, int channelB, uint32_t* projB) const;
 
-  // Doubles the inner nodes' split values and numbers the leaves in node order; the leaf count.
-  int NumberLeaves();
+  // Doubles the inner nodes' split values and numbers the leaves in node order from first; the
+  // number of leaves.
+  int NumberLeaves(int first = 0);
   // The base's mean of a leaf on one channel as an 8-bit value, before snapping.
   int LeafMean(const Node& leaf, int channel) const;
   static int Snap(int value) { return value < 3 ? 0 : (value >= 253 ? 255 : value); }
@@ -81,6 +92,12 @@ class CDecPaletteTree : public CDecreasePalette {
   static void SnapLeafColour(int& blue, int& green, int& red);
   // The pair with the smallest difference below 6 (blue-green, blue-red, green-red) meets halfway.
   static void MergeClosePair(int& blue, int& green, int& red);
+
+  // The entry that GetPalette lists at position (reserved byte 0).
+  virtual RGBQUAD OutputEntry(int position) const {
+    const RGBQUAD& e = palette_[position];
+    return RGBQUAD{e.rgbBlue, e.rgbGreen, e.rgbRed, 0};
+  }
 
   // weights per channel (blue, green, red) of the squared distance.
   void BuildNeighbourLists(int entries, int k, const std::array<int, 3>& weights);

@@ -9,36 +9,7 @@ using imgops::test::Bgr;
 
 namespace {
 
-// Opens the tree up, so that a test can check the inverse table against the rule it comes from.
-class OpenTree : public CDecPaletteTree {
- public:
-  using CDecPaletteTree::ComputePalette;
-  using CDecPaletteTree::SnapLeafColour;
-
-  // The tree descent and neighbour search for one cell, evaluated directly.
-  int DirectIndex(int blue, int green, int red) const {
-    const int value[3] = {2 * (blue >> 1), 2 * (green >> 1), 2 * (red >> 1)};
-    int n = 0;
-    while (!nodes_[n].IsLeaf()) n = nodes_[n].firstChild + (value[nodes_[n].splitChannel] >= nodes_[n].splitValue);
-    const int p = nodes_[n].priority;
-    int best = -1, bestDist = 1 << 30;
-    for (int j = 0; j < neighbourCount_[p]; ++j) {
-      const RGBQUAD& e = palette_[neighbours_[p * kMaxNeighbours + j]];
-      const int db = value[0] - e.rgbBlue, dg = value[1] - e.rgbGreen, dr = value[2] - e.rgbRed;
-      const int d = db * db + dg * dg + dr * dr;
-      if (d < bestDist) best = neighbours_[p * kMaxNeighbours + j], bestDist = d;
-    }
-    return best;
-  }
-  uint32_t TableAt(int blue, int green, int red) const { return histogram_[IndexCell(blue, green, red)]; }
-  int NeighbourCount(int entry) const { return neighbourCount_[entry]; }
-};
-
-std::vector<RGBQUAD> PaletteOf(CDecreasePalette& builder) {
-  std::vector<RGBQUAD> pal(256);
-  pal.resize(static_cast<size_t>(std::max(builder.GetPalette(pal.data()), 0)));
-  return pal;
-}
+using OpenTree = test::OpenTree<CDecPaletteTree>;
 
 void ExpectEntry(const RGBQUAD& e, int blue, int green, int red) {
   EXPECT_EQ(e.rgbBlue, blue);
@@ -61,8 +32,8 @@ TEST(DecPaletteTree, OneColourGivesItsEvenValuesAndWhiteRest) {
   ASSERT_TRUE(builder.Init(4, 5, 15, 16));
   EXPECT_EQ(builder.GetPaletteTriples(nullptr), -1);
   ASSERT_TRUE(test::AddAndBuild(builder, test::Solid(5, 4, 33, 50, 101)));
-  const auto pal = PaletteOf(builder);
-  ASSERT_EQ(pal.size(), 16u);
+  std::vector<RGBQUAD> pal(16);
+  ASSERT_EQ(builder.GetPalette(pal.data()), 16);
   ExpectEntry(pal[0], 32, 50, 100);
   for (size_t i = 1; i < pal.size(); ++i) ExpectEntry(pal[i], 255, 255, 255);
   EXPECT_EQ(builder.GetPalette(nullptr), 16);
@@ -74,17 +45,13 @@ TEST(DecPaletteTree, OneColourGivesItsEvenValuesAndWhiteRest) {
 
 TEST(DecPaletteTree, WhiteImageStaysWhite) {
   CDecPaletteTree builder;
-  ASSERT_TRUE(builder.Init(2, 2, 6, 3));
-  ASSERT_TRUE(test::AddAndBuild(builder, test::Solid(2, 2, 255, 255, 255)));
-  ExpectEntry(PaletteOf(builder)[0], 255, 255, 255);
+  ExpectEntry(test::Reduce(builder, test::Solid(2, 2, 255, 255, 255), 3).at(0), 255, 255, 255);
 }
 
 TEST(DecPaletteTree, BlackAndWhitePixelAtThreeColours) {
   Bgr img{2, 1, {0, 0, 0, 255, 255, 255}};
   CDecPaletteTree builder;
-  ASSERT_TRUE(builder.Init(1, 2, 6, 3));
-  ASSERT_TRUE(test::AddAndBuild(builder, img));
-  const auto pal = PaletteOf(builder);
+  const auto pal = test::Reduce(builder, img, 3);
   ASSERT_EQ(pal.size(), 3u);
   ExpectEntry(pal[0], 0, 0, 0);
   ExpectEntry(pal[1], 255, 255, 255);  // the mean 254 snaps to white
@@ -119,12 +86,11 @@ TEST(DecPaletteTree, LeafMeansSnapAndDrawTowardGrey) {
 TEST(DecPaletteTree, TriplesAndPaletteAgreeAfterBuild) {
   const Bgr img = test::Photo(64, 48);
   CDecPaletteTree builder;
-  ASSERT_TRUE(builder.Init(img.height, img.width, img.Stride(), 40));
-  ASSERT_TRUE(test::AddAndBuild(builder, img));
+  ASSERT_FALSE(test::Reduce(builder, img, 40).empty());
   std::vector<BYTE> triples(3 * 256);
   ASSERT_EQ(builder.GetPaletteTriples(triples.data()), 40);
-  const auto pal = PaletteOf(builder);
-  ASSERT_EQ(pal.size(), 40u);
+  std::vector<RGBQUAD> pal(256);
+  ASSERT_EQ(builder.GetPalette(pal.data()), 40);
   for (int i = 0; i < 40; ++i) {
     ExpectEntry(pal[i], triples[3 * i], triples[3 * i + 1], triples[3 * i + 2]);
     EXPECT_EQ(pal[i].rgbReserved, 0);
@@ -159,8 +125,7 @@ TEST(DecPaletteTree, MapperOutlivesBuilderAndFailsWithoutInit) {
   {
     const Bgr img = test::Map(50, 40);
     CDecPaletteTree builder;
-    ASSERT_TRUE(builder.Init(img.height, img.width, img.Stride(), 8));
-    ASSERT_TRUE(test::AddAndBuild(builder, img));
+    ASSERT_FALSE(test::Reduce(builder, img, 8).empty());
     mapper = builder.CreateConvertIndex();
     EXPECT_FALSE(builder.AddLines(img.Row(0), 1));  // the histogram is a table now
   }

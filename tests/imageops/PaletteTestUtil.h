@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageops/DecreasePalette.h"
+#include "imageops/DecPaletteTree.h"
 
 namespace imgops::test {
 
@@ -70,11 +70,48 @@ inline Bgr Map(int width, int height, uint32_t seed = 3) {
   return img;
 }
 
+// Opens a median-cut builder up, so that a test can check its inverse table against the rule it
+// comes from.
+template <class Builder>
+class OpenTree : public Builder {
+ public:
+  using Builder::ComputePalette;
+  using Builder::SnapLeafColour;
+
+  // The tree descent and neighbour search for one cell, evaluated directly.
+  int DirectIndex(int blue, int green, int red) const {
+    const int value[3] = {2 * (blue >> 1), 2 * (green >> 1), 2 * (red >> 1)};
+    const auto* nodes = this->nodes_.get();
+    int n = 0;
+    while (!nodes[n].IsLeaf()) n = nodes[n].firstChild + (value[nodes[n].splitChannel] >= nodes[n].splitValue);
+    const int p = nodes[n].priority;
+    const BYTE* list = this->neighbours_.get() + p * Builder::kMaxNeighbours;
+    int best = -1, bestDist = 1 << 30;
+    for (int j = 0; j < this->neighbourCount_[p]; ++j) {
+      const RGBQUAD& e = this->palette_[list[j]];
+      const int db = value[0] - e.rgbBlue, dg = value[1] - e.rgbGreen, dr = value[2] - e.rgbRed;
+      const int d = db * db + dg * dg + dr * dr;
+      if (d < bestDist) best = list[j], bestDist = d;
+    }
+    return best;
+  }
+  uint32_t TableAt(int blue, int green, int red) const { return this->histogram_[IndexCell(blue, green, red)]; }
+  int NeighbourCount(int entry) const { return this->neighbourCount_[entry]; }
+};
+
 // Streams an image through a started builder, one row per call as the clients do, and builds.
 inline bool AddAndBuild(CDecreasePalette& builder, const Bgr& img) {
   for (int y = 0; y < img.height; ++y)
     if (!builder.AddLines(img.Row(y), 1)) return false;
   return builder.Build(true);
+}
+
+// Starts the builder on the image, streams it and returns the palette; empty on any failure.
+inline std::vector<RGBQUAD> Reduce(CDecreasePalette& builder, const Bgr& img, int colors) {
+  if (!builder.Init(img.height, img.width, img.Stride(), colors) || !AddAndBuild(builder, img)) return {};
+  std::vector<RGBQUAD> pal(256);
+  pal.resize(static_cast<size_t>(std::max(builder.GetPalette(pal.data()), 0)));
+  return pal;
 }
 
 inline double Psnr(const Bgr& a, const Bgr& b) {
@@ -85,6 +122,21 @@ inline double Psnr(const Bgr& a, const Bgr& b) {
   }
   const double mse = sum / static_cast<double>(a.pixels.size());
   return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The image read back through the builder's palette and mapper.
+inline Bgr MapThrough(CDecreasePalette& builder, const Bgr& img) {
+  std::vector<RGBQUAD> pal(256);
+  builder.GetPalette(pal.data());
+  const auto mapper = builder.CreateConvertIndex();
+  Bgr out = img;
+  if (!mapper) return out;
+  for (size_t i = 0; i < img.pixels.size(); i += 3) {
+    const int p = mapper->Map(img.pixels[i + 2], img.pixels[i + 1], img.pixels[i]);
+    const RGBQUAD& e = pal[static_cast<size_t>(p) & 255];
+    out.pixels[i] = e.rgbBlue, out.pixels[i + 1] = e.rgbGreen, out.pixels[i + 2] = e.rgbRed;
+  }
+  return out;
 }
 
 }  // namespace imgops::test
