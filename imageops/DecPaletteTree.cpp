@@ -127,7 +127,7 @@ std::unique_ptr<CConvertIndex> CDecPaletteTree::CreateConvertIndex() {
   auto table = CopyIndexTable(nullptr);
   if (!table) return nullptr;
   try {
-    return std::make_unique<CConvertIndexTree>(std::move(table));
+    return std::make_unique<CConvertIndexTree>(std::move(table), TreeOrderTable());
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -16,8 +16,15 @@ class CDecPaletteTree : public CDecreasePalette {
   // Maps through a copy of a builder's inverse colour table.
   class CConvertIndexTree : public CConvertIndex {
    public:
-    explicit CConvertIndexTree(std::unique_ptr<int32_t[]> table) : CConvertIndex(std::move(table)) {}
+    explicit CConvertIndexTree(std::unique_ptr<int32_t[]> table, bool treeOrder = false)
+        : CConvertIndex(std::move(table)), treeOrder_(treeOrder) {}
     int Map(int red, int green, int blue) const override { return table_[IndexCell(blue, green, red)]; }
+    // The table holds positions of the tree-ordered palette of CDecPaletteTreeOptErr, which its error
+    // diffusion needs.
+    bool TreeOrder() const { return treeOrder_; }
+
+   private:
+    bool treeOrder_;
   };
 
   CDecPaletteTree() = default;
@@ -92,6 +99,9 @@ class CDecPaletteTree : public CDecreasePalette {
   static void SnapLeafColour(int& blue, int& green, int& red);
   // The pair with the smallest difference below 6 (blue-green, blue-red, green-red) meets halfway.
   static void MergeClosePair(int& blue, int& green, int& red);
+
+  // The inverse table indexes the palette in tree order.
+  virtual bool TreeOrderTable() const { return false; }
 
   // The entry that GetPalette lists at position (reserved byte 0).
   virtual RGBQUAD OutputEntry(int position) const {

@@ -20,6 +20,7 @@ class CDecPaletteTreeOptErr : public CDecPaletteTree {
   void SetExtremes(int entries);
   void WalkTree(int number);
   RGBQUAD OutputEntry(int position) const override;
+  bool TreeOrderTable() const override { return true; }
 
   std::array<BYTE, 256> outputOrder_{};     // palette entry at each output position
   std::array<BYTE, 256> outputPosition_{};  // output position of each palette entry

@@ -5,7 +5,7 @@
 #include "tests/imageops/PaletteTestUtil.h"
 
 using namespace imgops;
-using imgops::test::Bgr;
+using imgops::test::BgrImage;
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(DecPaletteTree, WhiteImageStaysWhite) {
 }
 
 TEST(DecPaletteTree, BlackAndWhitePixelAtThreeColours) {
-  Bgr img{2, 1, {0, 0, 0, 255, 255, 255}};
+  BgrImage img{2, 1, {0, 0, 0, 255, 255, 255}};
   CDecPaletteTree builder;
   const auto pal = test::Reduce(builder, img, 3);
   ASSERT_EQ(pal.size(), 3u);
@@ -84,7 +84,7 @@ TEST(DecPaletteTree, LeafMeansSnapAndDrawTowardGrey) {
 }
 
 TEST(DecPaletteTree, TriplesAndPaletteAgreeAfterBuild) {
-  const Bgr img = test::Photo(64, 48);
+  const BgrImage img = test::Photo(64, 48);
   CDecPaletteTree builder;
   ASSERT_FALSE(test::Reduce(builder, img, 40).empty());
   std::vector<BYTE> triples(3 * 256);
@@ -98,7 +98,7 @@ TEST(DecPaletteTree, TriplesAndPaletteAgreeAfterBuild) {
 }
 
 TEST(DecPaletteTree, EveryCellCarriesItsLeafsNearestNeighbour) {
-  for (const Bgr& img : {test::Photo(160, 120), test::Map(160, 120)}) {
+  for (const BgrImage& img : {test::Photo(160, 120), test::Map(160, 120)}) {
     for (int colors : {17, 256}) {
       OpenTree builder;
       ASSERT_TRUE(builder.Init(img.height, img.width, img.Stride(), colors));
@@ -123,7 +123,7 @@ TEST(DecPaletteTree, MapperOutlivesBuilderAndFailsWithoutInit) {
 
   std::unique_ptr<CConvertIndex> mapper;
   {
-    const Bgr img = test::Map(50, 40);
+    const BgrImage img = test::Map(50, 40);
     CDecPaletteTree builder;
     ASSERT_FALSE(test::Reduce(builder, img, 8).empty());
     mapper = builder.CreateConvertIndex();

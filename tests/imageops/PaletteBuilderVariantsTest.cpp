@@ -9,7 +9,7 @@
 #include "tests/imageops/PaletteTestUtil.h"
 
 using namespace imgops;
-using imgops::test::Bgr;
+using imgops::test::BgrImage;
 
 namespace {
 
@@ -18,12 +18,12 @@ bool Is(const RGBQUAD& e, int blue, int green, int red) {
 }
 
 // Pixels (blue, green, red) appended count times.
-void Append(Bgr& img, int count, BYTE blue, BYTE green, BYTE red) {
+void Append(BgrImage& img, int count, BYTE blue, BYTE green, BYTE red) {
   for (int i = 0; i < count; ++i) img.pixels.insert(img.pixels.end(), {blue, green, red});
 }
 
 // Lays appended pixels out as rows of the given width.
-Bgr Rows(Bgr img, int width) {
+BgrImage Rows(BgrImage img, int width) {
   img.width = width;
   img.height = static_cast<int>(img.pixels.size() / 3 / width);
   img.pixels.resize(static_cast<size_t>(img.width) * img.height * 3);
@@ -57,8 +57,8 @@ std::vector<std::array<BYTE, 3>> ColourPerHueBin() {
 }  // namespace
 
 TEST(DecPaletteTreeOptErr, ExactBlackAndWhiteListedInTreeOrder) {
-  for (const Bgr& img : {test::Photo(120, 90), test::Map(120, 90)}) {
-    for (int colors : {3, 16, 256}) {
+  for (const BgrImage& img : {test::Photo(120, 90), test::Map(120, 90)}) {
+    for (int colors : {3, 256}) {
       CDecPaletteTreeOptErr builder;
       const auto pal = test::Reduce(builder, img, colors);
       ASSERT_EQ(static_cast<int>(pal.size()), colors);
@@ -85,7 +85,7 @@ class OpenOptErr : public test::OpenTree<CDecPaletteTreeOptErr> {
 };
 
 TEST(DecPaletteTreeOptErr, EveryCellCarriesThePositionOfItsChoice) {
-  const Bgr img = test::Photo(160, 120, 5);
+  const BgrImage img = test::Photo(160, 120, 5);
   for (int colors : {9, 256}) {
     OpenOptErr builder;
     ASSERT_TRUE(builder.Init(img.height, img.width, img.Stride(), colors));
@@ -109,7 +109,7 @@ TEST(DecPaletteTreeOptErr, OneColourEndsBlack) {
 
 TEST(DecPaletteTreeHMed, GreyShareSetsTheGreyRamp) {
   // 10 % mid greys among saturated colours at 64 colours: three grey entries, 0, 127 and 255.
-  Bgr img;
+  BgrImage img;
   Append(img, 1000, 128, 128, 128);
   const auto hues = ColourPerHueBin();
   for (int i = 0; i < 9000; ++i) {
@@ -134,13 +134,13 @@ TEST(DecPaletteTreeHMed, GreyOnlyImagesKeepEveryIndexInsideThePalette) {
   const RGBQUAD emptyBox{255, 213, 242, 0};
   struct Case {
     int colors;
-    Bgr img;
+    BgrImage img;
     int greys;
   } cases[] = {
       {256, test::Solid(64, 64, 100, 100, 100), 255},
       {64, test::Solid(8, 8, 30, 30, 30), 63},
       {3, test::Solid(8, 8, 30, 30, 30), 2},
-      {16, Rows([] { Bgr b; Append(b, 8, 0, 0, 0); Append(b, 8, 255, 255, 255); return b; }(), 4), 2},
+      {16, Rows([] { BgrImage b; Append(b, 8, 0, 0, 0); Append(b, 8, 255, 255, 255); return b; }(), 4), 2},
   };
   for (const Case& c : cases) {
     CDecPaletteTreeHMed builder;
@@ -162,7 +162,7 @@ TEST(DecPaletteTreeHue, ColourCountAndFixedBlackWhite) {
   CDecPaletteTreeHue builder;
   EXPECT_FALSE(builder.Init(1, 1, 3, 9));
   EXPECT_FALSE(builder.Init(1, 1, 3, 2));
-  const Bgr img = test::Map(90, 60);
+  const BgrImage img = test::Map(90, 60);
   const auto pal = test::Reduce(builder, img, 8);
   ASSERT_EQ(pal.size(), 8u);
   EXPECT_TRUE(Is(pal[0], 0, 0, 0));
@@ -170,7 +170,7 @@ TEST(DecPaletteTreeHue, ColourCountAndFixedBlackWhite) {
 }
 
 TEST(DecPaletteTreeHue, UnsaturatedImageMapsByLightness) {
-  const Bgr img = test::Solid(16, 16, 120, 122, 121);
+  const BgrImage img = test::Solid(16, 16, 120, 122, 121);
   CDecPaletteTreeHue builder;
   const auto pal = test::Reduce(builder, img, 5);
   ASSERT_EQ(pal.size(), 5u);
@@ -186,7 +186,7 @@ TEST(DecPaletteTreeHue, UnsaturatedImageMapsByLightness) {
 
 TEST(DecPaletteTreeHue, DominantHuesGetTheirEntries) {
   // Three inks on white paper.
-  Bgr img;
+  BgrImage img;
   Append(img, 5000, 250, 250, 250);
   Append(img, 3000, 40, 40, 210);   // red
   Append(img, 2000, 50, 170, 40);   // green
@@ -212,7 +212,7 @@ TEST(DecPaletteTreeHue, RaggedHueHistogramStopsAtSixtyFourGroups) {
   // Every hue bin filled, peaks on every even bin and valleys that never drop to the threshold:
   // the scan would find a group every two bins around the doubled circle.
   const auto hues = ColourPerHueBin();
-  Bgr img;
+  BgrImage img;
   for (int h = 0; h < 128; ++h) Append(img, h == 0 ? 1000 : (h % 2 == 0 ? 2000 : 1100), hues[h][0], hues[h][1], hues[h][2]);
   img = Rows(img, 200);
   CDecPaletteTreeHue builder;

@@ -11,7 +11,7 @@
 namespace imgops::test {
 
 // 24-bit rows (blue, green, red), top row first, rows packed without padding.
-struct Bgr {
+struct BgrImage {
   int width = 0, height = 0;
   std::vector<BYTE> pixels;
   BYTE* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width * 3; }
@@ -19,15 +19,15 @@ struct Bgr {
   int Stride() const { return width * 3; }
 };
 
-inline Bgr Solid(int width, int height, BYTE blue, BYTE green, BYTE red) {
-  Bgr img{width, height, {}};
+inline BgrImage Solid(int width, int height, BYTE blue, BYTE green, BYTE red) {
+  BgrImage img{width, height, {}};
   for (int i = 0; i < width * height; ++i) img.pixels.insert(img.pixels.end(), {blue, green, red});
   return img;
 }
 
 // Smooth colour fields with fine noise: what a photograph offers a palette builder.
-inline Bgr Photo(int width, int height, uint32_t seed = 1) {
-  Bgr img{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 3)};
+inline BgrImage Photo(int width, int height, uint32_t seed = 1) {
+  BgrImage img{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 3)};
   uint32_t state = seed;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -47,8 +47,8 @@ inline Bgr Photo(int width, int height, uint32_t seed = 1) {
 }
 
 // A scanned map: paper with grain, flat tinted areas, dark lines and lettering strokes.
-inline Bgr Map(int width, int height, uint32_t seed = 3) {
-  Bgr img{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 3)};
+inline BgrImage Map(int width, int height, uint32_t seed = 3) {
+  BgrImage img{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 3)};
   const BYTE tints[5][3] = {{200, 235, 245}, {170, 220, 180}, {230, 200, 160}, {150, 190, 240}, {215, 215, 215}};
   uint32_t state = seed;
   for (int y = 0; y < height; ++y) {
@@ -100,21 +100,21 @@ class OpenTree : public Builder {
 };
 
 // Streams an image through a started builder, one row per call as the clients do, and builds.
-inline bool AddAndBuild(CDecreasePalette& builder, const Bgr& img) {
+inline bool AddAndBuild(CDecreasePalette& builder, const BgrImage& img) {
   for (int y = 0; y < img.height; ++y)
     if (!builder.AddLines(img.Row(y), 1)) return false;
   return builder.Build(true);
 }
 
 // Starts the builder on the image, streams it and returns the palette; empty on any failure.
-inline std::vector<RGBQUAD> Reduce(CDecreasePalette& builder, const Bgr& img, int colors) {
+inline std::vector<RGBQUAD> Reduce(CDecreasePalette& builder, const BgrImage& img, int colors) {
   if (!builder.Init(img.height, img.width, img.Stride(), colors) || !AddAndBuild(builder, img)) return {};
   std::vector<RGBQUAD> pal(256);
   pal.resize(static_cast<size_t>(std::max(builder.GetPalette(pal.data()), 0)));
   return pal;
 }
 
-inline double Psnr(const Bgr& a, const Bgr& b) {
+inline double Psnr(const BgrImage& a, const BgrImage& b) {
   double sum = 0;
   for (size_t i = 0; i < a.pixels.size(); ++i) {
     const double d = static_cast<double>(a.pixels[i]) - b.pixels[i];
@@ -125,11 +125,11 @@ inline double Psnr(const Bgr& a, const Bgr& b) {
 }
 
 // The image read back through the builder's palette and mapper.
-inline Bgr MapThrough(CDecreasePalette& builder, const Bgr& img) {
+inline BgrImage MapThrough(CDecreasePalette& builder, const BgrImage& img) {
   std::vector<RGBQUAD> pal(256);
   builder.GetPalette(pal.data());
   const auto mapper = builder.CreateConvertIndex();
-  Bgr out = img;
+  BgrImage out = img;
   if (!mapper) return out;
   for (size_t i = 0; i < img.pixels.size(); i += 3) {
     const int p = mapper->Map(img.pixels[i + 2], img.pixels[i + 1], img.pixels[i]);
