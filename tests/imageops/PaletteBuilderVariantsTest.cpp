@@ -222,3 +222,39 @@ TEST(DecPaletteTreeHue, RaggedHueHistogramStopsAtSixtyFourGroups) {
   EXPECT_TRUE(Is(pal[1], 255, 255, 255));
   for (int i = 2; i < 8; ++i) EXPECT_FALSE(Is(pal[i], 255, 255, 255)) << i;
 }
+
+TEST(DecPaletteTreeHue, SmallGroupKeepsItsColourUnderTheCountShift) {
+  // One hue taken by more than 2^23 pixels, so that every count is halved, and a small group of
+  // another hue whose pixels each have a lightness bin of their own, which the halving empties.
+  constexpr int kWidth = 8192;
+  ASSERT_EQ(HueOf(96, 134, 128).first, 64);
+  std::vector<BYTE> big, mixed;
+  for (int i = 0; i < kWidth; ++i) big.insert(big.end(), {96, 134, 128});
+  std::set<int> lightness;
+  for (int red = 7; red <= 223; ++red) {
+    for (int g = red - 9; g <= red - 5; ++g) {
+      const int y = (59 * g + 30 * red + 11 * (red + 32) + 50) / 100;
+      if (HueOf(red + 32, g, red).first != 0 || lightness.count(y >> 2) != 0) continue;
+      lightness.insert(y >> 2);
+      mixed.insert(mixed.end(), {static_cast<BYTE>(red + 32), static_cast<BYTE>(g), static_cast<BYTE>(red)});
+      break;
+    }
+  }
+  ASSERT_GT(lightness.size(), 50u);
+  mixed.insert(mixed.end(), big.begin(), big.begin() + (3 * kWidth - static_cast<int>(mixed.size())));
+
+  CDecPaletteTreeHue builder;
+  ASSERT_TRUE(builder.Init(1025, kWidth, 0, 4));  // stride 0: the same row again
+  ASSERT_TRUE(builder.AddLines(mixed.data(), 1));
+  ASSERT_TRUE(builder.AddLines(big.data(), 1024));
+  ASSERT_TRUE(builder.Build(true));
+  std::vector<RGBQUAD> pal(4);
+  ASSERT_EQ(builder.GetPalette(pal.data()), 4);
+  // Hue bin 0 lies toward blue: blue about 32 above red, green a little below red.
+  bool found = false;
+  for (int i = 2; i < 4; ++i) {
+    const int d = pal[i].rgbBlue - pal[i].rgbRed;
+    found = found || (d > 20 && d < 45 && pal[i].rgbRed > 60 && pal[i].rgbRed < 180);
+  }
+  EXPECT_TRUE(found) << "the small group's entry lost its colour";
+}

@@ -46,15 +46,14 @@ inline BgrImage Photo(int width, int height, uint32_t seed = 1) {
   return img;
 }
 
-// A scanned map: paper with grain, flat tinted areas, dark lines and lettering strokes.
+// A scanned map: paper with grain, flat tinted areas, dark lines and lettering strokes, with the
+// scanner's noise in every channel.
 inline BgrImage Map(int width, int height, uint32_t seed = 3) {
   BgrImage img{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 3)};
   const BYTE tints[5][3] = {{200, 235, 245}, {170, 220, 180}, {230, 200, 160}, {150, 190, 240}, {215, 215, 215}};
   uint32_t state = seed;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      state = state * 1664525u + 1013904223u;
-      const int grain = static_cast<int>(state >> 29) - 4;
       const int area = ((x / 37 + y / 29) ^ (x / 53)) % 5;
       int c[3] = {tints[area][0], tints[area][1], tints[area][2]};
       const bool road = (x + 2 * y) % 61 < 3 || (3 * x - y + 1000) % 97 < 2;
@@ -64,7 +63,11 @@ inline BgrImage Map(int width, int height, uint32_t seed = 3) {
       if (river) c[0] = 220, c[1] = 140, c[2] = 60;
       if (contour) c[0] = 60, c[1] = 90, c[2] = 140;
       BYTE* p = img.Row(y) + 3 * x;
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<BYTE>(std::clamp(c[k] + grain, 0, 255));
+      for (int k = 0; k < 3; ++k) {
+        state = state * 1664525u + 1013904223u;
+        const int grain = static_cast<int>(state >> 27) - 16;
+        p[k] = static_cast<BYTE>(std::clamp(c[k] + grain, 0, 255));
+      }
     }
   }
   return img;
