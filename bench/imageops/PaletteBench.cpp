@@ -3,7 +3,6 @@
 // the same pixels in the same run. Memory is what each builder holds while it is alive.
 
 #include <benchmark/benchmark.h>
-#include <leptonica/allheaders.h>
 #include <malloc.h>
 
 #include <memory>
@@ -14,6 +13,9 @@
 #include "imageops/FullColorTo256Color.h"
 #include "tests/imageops/PaletteTestUtil.h"
 #include "tests/imageops/RowTestUtil.h"
+
+// Last: its TRUE and FALSE are macros.
+#include <leptonica/allheaders.h>
 
 using namespace imgops;
 
@@ -49,6 +51,24 @@ void Histogram(CDecPaletteTree& builder) {
   for (int y = 0; y < kHeight; ++y) builder.AddLines(Row(y), 1);
 }
 
+// The mapping pass over the page through the built palette's mapper.
+void MapPage(CDecPaletteTree& builder, benchmark::State* state = nullptr) {
+  std::vector<RGBQUAD> palette(256);
+  builder.GetPalette(palette.data());
+  const int64_t before = HeapBytes();
+  CFullColorTo256Color conv;
+  conv.SetConvertIndex(builder.CreateConvertIndex());
+  if (state != nullptr) state->counters["mapper_MB"] = static_cast<double>(HeapBytes() - before) / (1 << 20);
+  ConvertDepthInfo info = test::ScanNeutral(kWidth);
+  info.height = kHeight;
+  info.palette = palette.data();
+  info.paletteEntries = 256;
+  conv.Init(&info);
+  std::vector<BYTE> out(kWidth);
+  for (int y = 0; y < kHeight; ++y) conv.ConvertLine(out.data(), Row(y));
+  benchmark::DoNotOptimize(out.data());
+}
+
 void SetRate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kWidth) * kHeight);
 }
@@ -81,43 +101,18 @@ void BM_MappingPass(benchmark::State& state) {
   CDecPaletteTree builder;
   Histogram(builder);
   builder.Build(true);
-  std::vector<RGBQUAD> palette(256);
-  builder.GetPalette(palette.data());
-  std::vector<BYTE> out(kWidth);
-  for (auto _ : state) {
-    const int64_t before = HeapBytes();
-    CFullColorTo256Color conv;
-    conv.SetConvertIndex(builder.CreateConvertIndex());
-    state.counters["mapper_MB"] = static_cast<double>(HeapBytes() - before) / (1 << 20);
-    ConvertDepthInfo info = test::ScanNeutral(kWidth);
-    info.height = kHeight;
-    info.palette = palette.data();
-    info.paletteEntries = 256;
-    conv.Init(&info);
-    for (int y = 0; y < kHeight; ++y) conv.ConvertLine(out.data(), Row(y));
-    benchmark::DoNotOptimize(out.data());
-  }
+  for (auto _ : state) MapPage(builder, &state);
   SetRate(state);
 }
 
 // Our whole reduction, for the comparison with Leptonica's.
 void BM_OurMedianCutReduction(benchmark::State& state) {
   Band();
-  std::vector<BYTE> out(kWidth);
   for (auto _ : state) {
     CDecPaletteTree builder;
     Histogram(builder);
     builder.Build(true);
-    std::vector<RGBQUAD> palette(256);
-    builder.GetPalette(palette.data());
-    CFullColorTo256Color conv;
-    conv.SetConvertIndex(builder.CreateConvertIndex());
-    ConvertDepthInfo info = test::ScanNeutral(kWidth);
-    info.palette = palette.data();
-    info.paletteEntries = 256;
-    conv.Init(&info);
-    for (int y = 0; y < kHeight; ++y) conv.ConvertLine(out.data(), Row(y));
-    benchmark::DoNotOptimize(out.data());
+    MapPage(builder);
   }
   SetRate(state);
 }

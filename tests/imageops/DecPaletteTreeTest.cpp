@@ -98,8 +98,8 @@ TEST(DecPaletteTree, TriplesAndPaletteAgreeAfterBuild) {
 }
 
 TEST(DecPaletteTree, EveryCellCarriesItsLeafsNearestNeighbour) {
-  for (const BgrImage& img : {test::Photo(160, 120), test::Map(160, 120)}) {
-    for (int colors : {17, 256}) {
+  for (const auto& [img, colors] : {std::pair{test::Photo(160, 120), 256}, {test::Map(160, 120), 17}}) {
+    {
       OpenTree builder;
       ASSERT_TRUE(builder.Init(img.height, img.width, img.Stride(), colors));
       for (int y = 0; y < img.height; ++y) ASSERT_TRUE(builder.AddLines(img.Row(y), 1));

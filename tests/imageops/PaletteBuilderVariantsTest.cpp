@@ -152,9 +152,9 @@ TEST(DecPaletteTreeHMed, GreyOnlyImagesKeepEveryIndexInsideThePalette) {
     int count = 0;
     auto table = builder.CopyIndexTable(&count);
     ASSERT_EQ(count, 128 * 128 * 128);
-    std::set<int> used(table.get(), table.get() + count);
-    EXPECT_GE(*used.begin(), 0);
-    EXPECT_LT(*used.rbegin(), c.colors);
+    const auto [lowest, highest] = std::minmax_element(table.get(), table.get() + count);
+    EXPECT_GE(*lowest, 0);
+    EXPECT_LT(*highest, c.colors);
   }
 }
 

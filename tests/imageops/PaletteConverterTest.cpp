@@ -150,11 +150,7 @@ TEST(FullColorTo256ColorOptErr, NeedsTheOptimisedBuildersTable) {
   Bytes row(static_cast<size_t>(img.width));
   for (int y = 0; y < img.height; ++y) {
     conv.ConvertLine(row.data(), img.Row(y));
-    for (int x = 0; x < img.width; ++x) {
-      const RGBQUAD& e = pal[row[x]];
-      BYTE* p = out.Row(y) + 3 * x;
-      p[0] = e.rgbBlue, p[1] = e.rgbGreen, p[2] = e.rgbRed;
-    }
+    test::PutIndexes(out, y, row.data(), pal);
   }
   EXPECT_GT(test::Psnr(img, out), 20.0);
 }

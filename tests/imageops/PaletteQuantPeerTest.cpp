@@ -54,11 +54,7 @@ test::BgrImage Reduce256(const test::BgrImage& img) {
   std::vector<BYTE> row(static_cast<size_t>(img.width));
   for (int y = 0; y < img.height; ++y) {
     conv.ConvertLine(row.data(), img.Row(y));
-    for (int x = 0; x < img.width; ++x) {
-      const RGBQUAD& e = palette[row[x]];
-      BYTE* p = out.Row(y) + 3 * x;
-      p[0] = e.rgbBlue, p[1] = e.rgbGreen, p[2] = e.rgbRed;
-    }
+    test::PutIndexes(out, y, row.data(), palette);
   }
   return out;
 }

@@ -117,6 +117,15 @@ inline std::vector<RGBQUAD> Reduce(CDecreasePalette& builder, const BgrImage& im
   return pal;
 }
 
+// Writes row y of out from palette indexes.
+inline void PutIndexes(BgrImage& out, int y, const BYTE* indexes, const std::vector<RGBQUAD>& palette) {
+  BYTE* p = out.Row(y);
+  for (int x = 0; x < out.width; ++x, p += 3) {
+    const RGBQUAD& e = palette[indexes[x]];
+    p[0] = e.rgbBlue, p[1] = e.rgbGreen, p[2] = e.rgbRed;
+  }
+}
+
 inline double Psnr(const BgrImage& a, const BgrImage& b) {
   double sum = 0;
   for (size_t i = 0; i < a.pixels.size(); ++i) {
