@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "imageops/BitRow.h"
+
 namespace imgops {
 
 BOOL C24BppColor::Init(const ConvertDepthInfo* info) {
@@ -22,7 +24,7 @@ BOOL C24BppColor::Init(const ConvertDepthInfo* info) {
 
 int C24BppColor::ConvertLine(BYTE* dst, const BYTE* src) {
   for (int x = 0; x < width; ++x, dst += 3) {
-    const RGBQUAD& c = bitsPerPixel == 1 ? ((src[x >> 3] >> (7 - (x & 7))) & 1 ? oneColor_ : zeroColor_) : colors_[src[x]];
+    const RGBQUAD& c = bitsPerPixel == 1 ? (BitAt(src, x) ? oneColor_ : zeroColor_) : colors_[src[x]];
     dst[0] = c.rgbBlue;
     dst[1] = c.rgbGreen;
     dst[2] = c.rgbRed;

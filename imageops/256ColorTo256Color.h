@@ -14,7 +14,7 @@ class C256ColorTo256Color : public CFullColorTo256Color {
   int ConvertLine(BYTE* dst, const BYTE* src) override;
 
  private:
-  std::unique_ptr<int32_t[]> remap_;
+  std::unique_ptr<BYTE[]> remap_;  // 256 entries
 };
 
 }  // namespace imgops

@@ -18,6 +18,7 @@ BOOL CConvertColorDepth::Init(const ConvertDepthInfo* info) {
   nearWhiteLevel = info->nearWhiteLevel;
   nearWhiteSpread = info->nearWhiteSpread;
   if (nearWhiteSpread != 0) changed = TRUE;
+  clips_ = ClipsActive(whiteThreshold, blackThreshold, nearWhiteLevel, nearWhiteSpread);
 
   for (int k = 0; k < 3; ++k) {
     const int gamma = info->gamma[k];
@@ -50,13 +51,7 @@ int CConvertColorDepth::ConvertLine(BYTE* dst, const BYTE* src) {
     if (dst != src) std::memcpy(dst, src, static_cast<size_t>(bytes));
     return static_cast<int>(bytes);
   }
-  for (int64_t i = 0; i < bytes; i += 3) {
-    int blue = src[i], green = src[i + 1], red = src[i + 2];
-    AdjustPixel(red, green, blue);
-    dst[i] = static_cast<BYTE>(blue);
-    dst[i + 1] = static_cast<BYTE>(green);
-    dst[i + 2] = static_cast<BYTE>(red);
-  }
+  AdjustRow24(dst, src, width, {lut, whiteThreshold, blackThreshold, nearWhiteLevel, nearWhiteSpread, clips_});
   return static_cast<int>(bytes);
 }
 

@@ -27,6 +27,9 @@ class CConvertColorDepth : public CConvertDepth {
   int nearWhiteSpread = 0;
   int lut[3][256] = {};  // red, green, blue
   BOOL changed = FALSE;
+
+ private:
+  bool clips_ = false;  // whether a clip can change a pixel; rows skip them when not
 };
 
 }  // namespace imgops

@@ -56,6 +56,13 @@ class CConvertDepth {
   virtual int ConvertLine(BYTE* dst, const BYTE* src) = 0;
 
  protected:
+  // Takes height, width and bitsPerPixel from the record.
+  void TakeSize(const ConvertDepthInfo& info) {
+    height = info.height;
+    width = info.width;
+    bitsPerPixel = info.bitsPerPixel;
+  }
+
   int height = 0;
   int width = 0;
   int bitsPerPixel = 1;

@@ -3,7 +3,10 @@
 // contrast factor, clamping, and the white, black and near-white clips of a colour. Real numbers
 // become integers by truncation toward zero, as the tables of every converter expect.
 
+#include <cstdint>
 #include <cstdlib>
+
+#include "platform/core/Types.h"
 
 namespace imgops {
 
@@ -40,5 +43,25 @@ inline void ClipColor(int& r, int& g, int& b, const int white[3], const int blac
   BlackClip(r, g, b, black);
   NearWhite(r, g, b, nearLevel, nearSpread);
 }
+
+// Whether the clips can change a colour of 0..255 channels at all; rows skip them when not.
+inline bool ClipsActive(const int white[3], const int black[3], int nearLevel, int nearSpread) {
+  const bool whiteActive = white[0] < 255 || white[1] < 255 || white[2] < 255;
+  const bool blackActive = black[0] > 0 || black[1] > 0 || black[2] > 0;
+  const bool nearActive = nearSpread > 0 && nearLevel < 255;
+  return whiteActive || blackActive || nearActive;
+}
+
+// A 24-bit row (blue, green, red) through the red, green and blue tables and then, when `clips`, the
+// clips; dst may be src.
+struct RowTables {
+  const int (*lut)[256];  // red, green, blue
+  const int* white;
+  const int* black;
+  int nearLevel;
+  int nearSpread;
+  bool clips;
+};
+void AdjustRow24(BYTE* dst, const BYTE* src, int64_t pixels, const RowTables& t);
 
 }  // namespace imgops

@@ -85,6 +85,13 @@ TEST(ConvertColorDepth, GammaTruncatesAfterAddingAHalf) {
   EXPECT_EQ(c[255], 255);
   info.gamma[0] = 50;
   EXPECT_EQ(RedCurve(info)[128], 64);  // (128/255)^2 x 255 = 64.25
+  // Outside its range a gamma still gives numbers of the table: 0 raised to a negative power is
+  // infinite and clamps to white rather than overflowing the conversion.
+  info.gamma[0] = -100;
+  c = RedCurve(info);
+  EXPECT_EQ(c[0], 255);
+  EXPECT_EQ(c[255], 255);
+  EXPECT_EQ(c[1], 255);
 }
 
 TEST(ConvertColorDepth, ChannelsHaveTheirOwnSettings) {
