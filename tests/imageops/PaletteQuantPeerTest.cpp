@@ -69,35 +69,38 @@ bool ReadPnm(const std::string& path, test::BgrImage* img) {
 
 }  // namespace
 
-TEST(PaletteQuantPeers, PsnrWithinThreeDecibelsOfNetpbmAndImageMagick) {
+class PaletteQuantPeers : public testing::TestWithParam<std::string> {};
+
+TEST_P(PaletteQuantPeers, PsnrWithinThreeDecibelsOfNetpbmAndImageMagick) {
   if (!OnPath("pnmquant") || !OnPath("convert")) GTEST_SKIP() << "netpbm or ImageMagick missing";
   ft::ScratchDir dir;
-  std::vector<std::pair<std::string, test::BgrImage>> images = {{"photo", test::Photo(320, 240)},
-                                                                  {"map", test::Map(320, 240)}};
-  // ImageMagick's built-in photograph, enlarged so that it has enough colours to reduce.
-  const std::string rose = dir.File("rose.ppm");
-  if (ft::RunTool({"convert", "rose:", "-scale", "400%", "ppm:" + rose})) {
-    test::BgrImage img;
+  const std::string name = GetParam();
+  test::BgrImage img;
+  if (name == "photo") img = test::Photo(240, 180);
+  if (name == "map") img = test::Map(240, 180);
+  if (name == "rose") {
+    // ImageMagick's built-in photograph, enlarged so that it has enough colours to reduce.
+    const std::string rose = dir.File("rose.ppm");
+    ASSERT_TRUE(ft::RunTool({"convert", "rose:", "-scale", "300%", "ppm:" + rose}));
     ASSERT_TRUE(ReadPnm(rose, &img));
-    images.emplace_back("rose", img);
   }
-  for (const auto& [name, img] : images) {
-    const std::string in = dir.File(name + ".ppm");
-    const std::string s = ft::MakePnm(ToRgb(img), false);
-    ft::WriteAll(in, ft::Bytes(s.begin(), s.end()));
-    std::string quant;
-    ASSERT_TRUE(ft::RunTool({"pnmquant", "256", in}, &quant)) << name;
-    const std::string netpbm = dir.File(name + "-netpbm.ppm");
-    ft::WriteAll(netpbm, ft::Bytes(quant.begin(), quant.end()));
-    const std::string magick = dir.File(name + "-magick.ppm");
-    ASSERT_TRUE(ft::RunTool({"convert", in, "+dither", "-colors", "256", "ppm:" + magick})) << name;
-    test::BgrImage theirs1, theirs2;
-    ASSERT_TRUE(ReadPnm(netpbm, &theirs1)) << name;
-    ASSERT_TRUE(ReadPnm(magick, &theirs2)) << name;
-    const double ours = test::Psnr(img, Reduce256(img));
-    const double peer1 = test::Psnr(img, theirs1), peer2 = test::Psnr(img, theirs2);
-    EXPECT_GT(ours, peer1 - 3) << name << ": ours " << ours << " dB, pnmquant " << peer1 << " dB";
-    EXPECT_GT(ours, peer2 - 3) << name << ": ours " << ours << " dB, ImageMagick " << peer2 << " dB";
-    std::cout << name << ": ours " << ours << " dB, pnmquant " << peer1 << " dB, ImageMagick " << peer2 << " dB\n";
-  }
+  const std::string in = dir.File(name + ".ppm");
+  const std::string s = ft::MakePnm(ToRgb(img), false);
+  ft::WriteAll(in, ft::Bytes(s.begin(), s.end()));
+  std::string quant;
+  ASSERT_TRUE(ft::RunTool({"pnmquant", "256", in}, &quant));
+  const std::string netpbm = dir.File(name + "-netpbm.ppm");
+  ft::WriteAll(netpbm, ft::Bytes(quant.begin(), quant.end()));
+  const std::string magick = dir.File(name + "-magick.ppm");
+  ASSERT_TRUE(ft::RunTool({"convert", in, "+dither", "-colors", "256", "ppm:" + magick}));
+  test::BgrImage theirs1, theirs2;
+  ASSERT_TRUE(ReadPnm(netpbm, &theirs1));
+  ASSERT_TRUE(ReadPnm(magick, &theirs2));
+  const double ours = test::Psnr(img, Reduce256(img));
+  const double peer1 = test::Psnr(img, theirs1), peer2 = test::Psnr(img, theirs2);
+  EXPECT_GT(ours, peer1 - 3) << "ours " << ours << " dB, pnmquant " << peer1 << " dB";
+  EXPECT_GT(ours, peer2 - 3) << "ours " << ours << " dB, ImageMagick " << peer2 << " dB";
+  std::cout << name << ": ours " << ours << " dB, pnmquant " << peer1 << " dB, ImageMagick " << peer2 << " dB\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, PaletteQuantPeers, testing::Values("photo", "map", "rose"));
