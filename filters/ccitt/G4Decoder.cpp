@@ -11,7 +11,7 @@ namespace {
 constexpr int kOk = 0, kEndOfData = 1, kFileEnded = 101, kBadData = 106;
 }
 
-G4Decoder::G4Decoder(uint32_t width, ByteSource* source, bool reverseBits) : width_(width), ref_(width), cur_(width) {
+G4Decoder::G4Decoder(uint32_t width, plat::ByteSource* source, bool reverseBits) : width_(width), ref_(width), cur_(width) {
   in_.Reset(source, reverseBits);
 }
 

@@ -709,7 +709,7 @@ int JpegSkipSegment(JpegDecoder& d) {
   return 0;
 }
 
-bool JpegReadHeader(FltFileInfo* info, JpegDecoder& d, JpegSource& source) {
+bool JpegReadHeader(FltFileInfo* info, JpegDecoder& d, plat::ByteSource& source) {
   auto fail = [&](int code) {
     info->error = code;
     return false;

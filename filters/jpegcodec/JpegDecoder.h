@@ -13,7 +13,7 @@
 
 #include "filters/include/imgfilter.h"
 #include "filters/jpegcodec/JpegInput.h"
-#include "filters/jpegcodec/JpegIo.h"
+#include "platform/core/ByteStream.h"
 
 namespace jpeg {
 
@@ -97,7 +97,7 @@ struct JpegDecoder {
 // The JPEG filter's header reader: reads `source` from offset 0 to the end of the scan header and
 // fills width, height, bitCount, dpi, pageCount, type and (8 bits) the grey palette. False with
 // the code in info->error: 103 (invalid), 134 (another JPEG process).
-bool JpegReadHeader(FltFileInfo* info, JpegDecoder& dec, JpegSource& source);
+bool JpegReadHeader(FltFileInfo* info, JpegDecoder& dec, plat::ByteSource& source);
 
 // Allocates the strip and the tables for the frame read. 0, 103 (the scan names a table never
 // defined), 104 (memory).

@@ -40,13 +40,14 @@ bool PreparePage(FltFileInfo* info, TiffInstance& inst) {
 }
 
 // PackBits bytes from the strip, reversed bit for bit when the file says so.
-class PackBitsSource final : public packbits::ByteSource {
+class PackBitsSource final : public plat::ByteSource {
  public:
   PackBitsSource(BufferedReader& reader, bool reverse) : reader_(reader), reverse_(reverse) {}
-  bool Next(BYTE& byte) override {
-    if (!reader_.ReadByte(&byte)) return false;
-    if (reverse_) byte = kReversed[byte];
-    return true;
+  int64_t Read(uint8_t* out, size_t n) override {
+    const int64_t got = reader_.Read(out, n);
+    if (reverse_)
+      for (int64_t i = 0; i < got; ++i) out[i] = kReversed[out[i]];
+    return got;
   }
 
  private:

@@ -100,7 +100,7 @@ TEST(G4Test, APageAbandonedAfterAFailingRowEndsAfterTheLastGoodRow) {
   Bytes rows = Drawing(500, 8, 2);
   for (int failAt : {0, 3, 5}) {
     G4Encoder enc(500);
-    VectorSink sink(failAt);
+    FailingSink sink(failAt);
     int result = 0, good = 0;
     for (int y = 0; y < 8 && result == 0; ++y) {
       result = enc.EncodeRow(&rows[y * 63], sink);

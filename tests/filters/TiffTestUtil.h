@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/ccitt/ByteStream.h"
+#include "platform/core/ByteStream.h"
 #include "tests/filters/FilterTestUtil.h"
 
 namespace flt::test {

@@ -279,7 +279,7 @@ TEST(JpegDecoder, RefusesBadExif) {
 TEST(JpegDecoder, RestartAtTheScanDataDecodesAgain) {
   const Bytes file = OurColourFile();
   JpegDecoder dec;
-  JpegMemorySource source(file.data(), file.size());
+  plat::MemorySource source(file.data(), file.size());
   FltFileInfo info{};
   ASSERT_TRUE(JpegReadHeader(&info, dec, source));
   ASSERT_EQ(JpegSetupDecoder(dec), 0);
