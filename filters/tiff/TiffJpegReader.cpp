@@ -127,7 +127,7 @@ int TiffReadJpegStream(FltFileInfo* info, TiffInstance& inst) {
   info->width = dec.width;
   info->height = dec.height;
   if (dec.jfifKind == 1 && dec.xDensity > 0 && (dec.unit == 1 || dec.unit == 2))
-    info->dpi = static_cast<int16_t>(dec.unit == 2 ? dec.xDensity * 254 / 100 : dec.xDensity);
+    info->dpi = dec.dpi;
   if (info->bitCount == 8)
     for (int i = 0; i < 256; ++i) info->palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
   return FLT_OK;

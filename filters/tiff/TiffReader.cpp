@@ -13,8 +13,6 @@ using namespace tiff;
 
 constexpr uint32_t kIoBufferSize = 65536;
 
-bool IsCcitt(Compression c) { return c == kT6 || c == kT4 || c == kModifiedHuffman; }
-
 // The record as a reader fills it, keeping the page asked for.
 void ResetRecord(FltFileInfo* info) {
   const int16_t page = info->page;
@@ -120,12 +118,13 @@ int DecodeChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   }
 }
 
-// Rows as the interface wants them: blue, green, red; 1 for black.
+// Rows as the interface wants them: blue, green, red; 1 for black. Decoded CCITT rows are sample
+// values like any others: with BlackIsZero their 1 bits are white.
 void FinishChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   const uint64_t bytes = n * inst.lineBytes;
   if (inst.info.bitCount == 24 && inst.rd.compression != kOldJpeg) {
     for (uint64_t i = 0; i + 2 < bytes; i += 3) std::swap(rows[i], rows[i + 2]);
-  } else if (inst.info.bitCount == 1 && inst.rd.invert && !IsCcitt(inst.rd.compression)) {
+  } else if (inst.info.bitCount == 1 && inst.rd.invert) {
     for (uint64_t i = 0; i < bytes; ++i) rows[i] = static_cast<uint8_t>(~rows[i]);
   }
 }

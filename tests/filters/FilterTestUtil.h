@@ -49,6 +49,8 @@ void WriteAll(const std::string& path, const Bytes& data);
 // Runs a program (looked up on PATH) with its arguments; false, with a test failure that names it,
 // when it is missing or fails. *out receives its standard output.
 bool RunTool(const std::vector<std::string>& argv, std::string* out = nullptr);
+// Whether a program is on PATH, for tests that skip without it.
+bool ToolInstalled(const std::string& name);
 
 // An image as red, green, blue bytes per pixel, top row first.
 struct RgbImage {
