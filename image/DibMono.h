@@ -1,0 +1,70 @@
+#pragma once
+// The 1-bit image: line drawings, maps, bi-level files, the editor's masks and clips. The two
+// colours come from the 2-entry palette given to Create, so either bit value may be the ink.
+//
+// The foreground value is the bit value of the ink: shrinking keeps it and the stretch mode is
+// chosen to keep its colour. The negative state is the output invert flag: reads deliver inverted
+// bits, writes and rotations store the inversion into the pixels, and pastes use the
+// complementary row operations so that what is seen through the inversion is what was asked for.
+// 1-bit images keep their packed tiles in memory.
+
+#include <memory>
+
+#include "image/Dib.h"
+
+namespace img {
+
+class CDibMono : public CDib {
+ public:
+  static constexpr uint32_t kCapabilities0 = 0x547F;
+  static constexpr uint32_t kCapabilities1 = 0x3FFF;
+
+  CDibMono();
+  ~CDibMono() override;
+
+  COLORREF GetBackColor() override;
+  int SetBackColor(COLORREF color) override;
+  int GetBackValue() override;
+  int SetBackValue(int value) override;
+  int GetForeValue() override;
+  int SetForeValue(int value) override;
+
+  int Create(int width, int height, const RGBQUAD* palette, int writeRotation, int negative, int mirrored,
+             int reductionMode, int perTileCache, int order) override;
+  std::unique_ptr<CDib> Duplicate(plat::CProgressBar* progress) override;
+  std::unique_ptr<CDib> CreateCompatible(int width, int height, int writeRotation, int negative, int mirrored,
+                                         int order) override;
+  std::unique_ptr<CDib> NewSameKind() override;
+
+  // Bit-row kernels; widths in pixels, dst holds LineStrideFor(newWidth) bytes.
+  // Each destination pixel takes the last source pixel of its span.
+  void ResampleLineNearest(BYTE* dst, const BYTE* src, int newWidth, int oldWidth);
+  // mode 2: a span with any 1 gives 1; 3: a span with any 0 gives 0; else its first pixel.
+  void ResampleLine(BYTE* dst, const BYTE* src, int newWidth, int oldWidth, int mode);
+  // weight1 of row1, weight0 of row0, in 1/256; the bit is set above half the weight.
+  void ResampleLineBilinear(BYTE* dst, int newWidth, const BYTE* row0, const BYTE* row1, int oldWidth,
+                            int weight1, int weight0);
+  // Rows -1, 0, +1, +2 with their distances in 1/256 pixel; last is the last column index.
+  void ResampleLineBicubic(BYTE* dst, int newWidth, const BYTE* const rows[4], int oldWidth,
+                           const int distances[4], int last);
+
+  // The stretch mode GDI uses when it scales the image, from the stored foreground value.
+  int ChooseStretchMode() const;
+
+ protected:
+  int WriteCodecId() const override;
+};
+
+// A 1-bit image whose two colours may be replaced, for text rendered in colour. Its copies and
+// results are plain CDibMono images.
+class CDibMonoColor : public CDibMono {
+ public:
+  CDibMonoColor() = default;
+  ~CDibMonoColor() override = default;
+
+  int CanSetPalette(const RGBQUAD* palette) const { return palette ? 1 : 0; }
+  // 1 when the two entries now are the image's colours; the pixels keep their values.
+  int SetPalette(const RGBQUAD* palette);
+};
+
+}  // namespace img
