@@ -6,7 +6,11 @@
 #include <utility>
 
 #include "image/DataComp.h"
+#include "image/NotSupportedException.h"
 #include "image/TileMono.h"
+#include "imageops/AutoDeg.h"
+#include "imageops/Deskew.h"
+#include "imageops/DespeckleEx.h"
 #include "platform/core/LineBits.h"
 
 namespace img {
@@ -41,6 +45,30 @@ bool AnyPixelIs(const BYTE* row, int64_t from, int64_t to, bool bit) {
   for (int64_t i = first + 1; i < last; ++i)
     if ((row[i] ^ flip) != 0) return true;
   return ((row[last] ^ flip) & MaskBefore(static_cast<int>((to - 1) % 8 + 1))) != 0;
+}
+
+void Advance(plat::CProgressBar* progress, int lines) {
+  if (progress && lines > 0) progress->OffsetPos(lines);
+}
+
+// Ends an access a whole-image operation opened, whatever way it leaves. A result that is being
+// written is committed by the operation itself once it is whole; the guard only drops it.
+class AccessGuard {
+ public:
+  AccessGuard(CDib& image, int commit) : image_(&image), commit_(commit) {}
+  ~AccessGuard() { image_->EndAccess(commit_); }
+  AccessGuard(const AccessGuard&) = delete;
+  AccessGuard& operator=(const AccessGuard&) = delete;
+
+ private:
+  CDib* image_;
+  int commit_;
+};
+
+// Writes lines `stride` apart in the order they lie in the buffer (the first is the top one).
+void WriteInOrder(CDib& result, const BYTE* lines, int count, int64_t stride) {
+  for (int j = 0; j < count; ++j)
+    if (result.WriteLines(lines + j * stride, 1) != 1) throw CNotSupportedException("the result refused a line");
 }
 
 }  // namespace
@@ -221,6 +249,107 @@ void CDibMono::ResampleLineBicubic(BYTE* dst, int newWidth, const BYTE* const ro
       c -= n;
     }
   }
+}
+
+// ---- skew and specks ----------------------------------------------------------------------------
+
+int CDibMono::DetectSkew(double* angle, plat::CProgressBar* progress) {
+  if (!angle) return 0;
+  std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[static_cast<size_t>(int64_t(kTileSize) * lineStride_)]);
+  if (!block || !BeginAccess(0, 0)) return 0;
+  AccessGuard access(*this, 1);
+  imgops::CAutoDeg detector;
+  if (!detector.Init(width_, 4, GetForeValue() == 0, 0)) return 0;
+  for (int done = 0; done < height_;) {
+    const int n = std::min(kTileSize, height_ - done);
+    if (ReadLines(block.get(), n) != n) return 0;
+    done += n;
+    Advance(progress, n);
+    if (detector.AddLines(block.get(), n) == 1) {
+      Advance(progress, height_ - done);
+      break;
+    }
+  }
+  detector.Calculate();
+  *angle = detector.GetAngle();
+  return 1;
+}
+
+std::unique_ptr<CDib> CDibMono::Deskew(double angle, int, plat::CProgressBar* progress) {
+  const int64_t stride = lineStride_;
+  std::unique_ptr<BYTE[]> block(new BYTE[static_cast<size_t>(kTileSize * stride)]);
+  std::unique_ptr<CDib> result = CreateCompatible(width_, height_, 0, 0, 0, 0);
+  if (!result) throw CNotSupportedException("the deskewed image cannot be made");
+  AccessGuard writing(*result, 0);
+  if (!BeginAccess(0, 0)) throw CNotSupportedException("the image cannot be read");
+  AccessGuard read(*this, 1);
+  RGBQUAD palette[2] = {};
+  GetPalette(palette);
+  imgops::CDeskew engine;
+  imgops::DeskewParam param;
+  param.width = width_;
+  param.height = height_;
+  param.alignment = 4;
+  param.fillValue = GetBackValue();
+  param.linesPerBlock = kTileSize;
+  param.mode = 0;
+  param.palette = palette;
+  param.paletteEntries = 2;
+  const int setUp = engine.Init(angle, &param);
+  if (setUp == imgops::CDeskew::kNoMemory) throw std::bad_alloc();
+  if (setUp != imgops::CDeskew::kOk) throw CNotSupportedException("the angle cannot be applied");
+  int64_t out = 0;
+  for (int done = 0; done < height_;) {
+    const int n = std::min(kTileSize, height_ - done);
+    if (ReadLines(block.get(), n) != n) throw CNotSupportedException("a short read");
+    const int code = engine.PutLines(block.get(), n);
+    if (code == imgops::CDeskew::kNoMemory) throw std::bad_alloc();
+    if (code != imgops::CDeskew::kOk) throw CNotSupportedException("the deskew engine failed");
+    if (const int ready = engine.GetOutputLineCount(); ready > 0) {
+      if (result->WriteLines(engine.GetOutputLines(), ready) != ready) throw CNotSupportedException("a refused write");
+      out += ready;
+    }
+    done += n;
+    Advance(progress, n);
+  }
+  if (out != height_) throw CNotSupportedException("the deskew engine gave too few lines");
+  result->EndAccess(1);
+  return result;
+}
+
+std::unique_ptr<CDib> CDibMono::Despeckle(int size, plat::CProgressBar* progress, int option) {
+  if (size < 1) throw CNotSupportedException("no speck size");
+  std::unique_ptr<CDib> result = CreateCompatible(width_, height_, 0, 0, 0, 0);
+  if (!result) throw CNotSupportedException("the despeckled image cannot be made");
+  AccessGuard writing(*result, 0);
+  const int64_t stride = lineStride_;
+  const int bufferLines = size + 2;
+  std::unique_ptr<BYTE[]> buffer(new BYTE[static_cast<size_t>(bufferLines * stride)]);
+  imgops::CDespeckleEx engine;
+  if (!engine.Init(width_, lineStride_, size, GetForeValue() == 0 ? 1 : 0, option)) throw std::bad_alloc();
+  if (!BeginAccess(0, 0)) throw CNotSupportedException("the image cannot be read");
+  AccessGuard read(*this, 1);
+  int written = 0;
+  auto take = [&](int produced) {
+    if (produced < 0) throw CNotSupportedException("the speck engine failed");
+    WriteInOrder(*result, buffer.get(), produced, stride);
+    written += produced;
+    Advance(progress, produced);
+  };
+  for (int y = 0; y < height_; ++y) {
+    if (ReadLines(buffer.get(), 1) != 1) throw CNotSupportedException("a short read");
+    take(engine.ProcessLines(buffer.get(), 1, 0));
+  }
+  while (written < height_) {
+    const int missing = height_ - written;
+    // The engine gives all it holds in one call and then starts over: it must fit the buffer.
+    if (missing > bufferLines) throw CNotSupportedException("the speck engine held too many lines");
+    const int produced = engine.ProcessLines(buffer.get(), missing, 1);
+    if (produced == 0) throw CNotSupportedException("the speck engine gave too few lines");
+    take(produced);
+  }
+  result->EndAccess(1);
+  return result;
 }
 
 // ---- colour variant ----------------------------------------------------------------------------

@@ -48,6 +48,14 @@ class CDibMono : public CDib {
   void ResampleLineBicubic(BYTE* dst, int newWidth, const BYTE* const rows[4], int oldWidth,
                            const int distances[4], int last);
 
+  // The skew of the page in degrees, measured from the first ink of each column; 0 when the block
+  // buffer cannot be had or the image cannot be read (angle then unchanged).
+  int DetectSkew(double* angle, plat::CProgressBar* progress);
+  // New images: turned by the angle (mode ignored), and with specks of up to size pixels removed.
+  // CNotSupportedException when the engine or the streams fail, std::bad_alloc without memory.
+  std::unique_ptr<CDib> Deskew(double angle, int mode, plat::CProgressBar* progress);
+  std::unique_ptr<CDib> Despeckle(int size, plat::CProgressBar* progress, int option);
+
   // The stretch mode GDI uses when it scales the image, from the stored foreground value.
   int ChooseStretchMode() const;
 

@@ -1,0 +1,139 @@
+// Skew detection, deskew and speck removal of 1-bit images through the class.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "image/DibMono.h"
+#include "image/NotSupportedException.h"
+
+using img::CDib;
+using img::CDibMono;
+
+namespace {
+
+const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+
+class Page {
+ public:
+  Page(int width, int height) : width_(width), height_(height), stride_((width + 31) / 32 * 4),
+                                bits_(size_t(stride_) * height, 0) {}
+  void Set(int x, int y) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    bits_[size_t(y) * stride_ + x / 8] |= BYTE(0x80 >> (x % 8));
+  }
+  bool Get(int x, int y) const { return (bits_[size_t(y) * stride_ + x / 8] >> (7 - x % 8)) & 1; }
+  // Ink lines of a document whose measured skew is `degrees`: the lines fall to the right for
+  // positive angles.
+  void DrawTilted(double degrees) {
+    const double t = std::tan(degrees * M_PI / 180.0);
+    for (int line = 0; line < 12; ++line) {
+      const double y0 = height_ * 0.1 + line * height_ * 0.07;
+      for (int x = width_ / 20; x < width_ - width_ / 20; ++x) {
+        const int y = int(std::lround(y0 + (x - width_ / 2) * t));
+        for (int k = 0; k < 4; ++k) Set(x, y + k);
+      }
+    }
+  }
+  // Into a new image: rows top-down, written one at a time.
+  std::unique_ptr<CDibMono> Image(int negative = 0) const {
+    auto dib = std::make_unique<CDibMono>();
+    if (!dib->Create(width_, height_, kWhiteBlack, 0, negative, 0, 2, 0, 0)) return nullptr;
+    for (int y = 0; y < height_; ++y) dib->WriteLines(bits_.data() + size_t(y) * stride_, 1);
+    dib->EndAccess(1);
+    return dib;
+  }
+  static Page Read(CDib& dib) {
+    Page page(dib.GetWidth(), dib.GetHeight());
+    dib.BeginAccess(0, 0);
+    for (int y = 0; y < page.height_; ++y) dib.ReadLines(page.bits_.data() + size_t(y) * page.stride_, 1);
+    dib.EndAccess(1);
+    return page;
+  }
+
+ private:
+  int width_, height_;
+  int64_t stride_;
+  std::vector<BYTE> bits_;
+};
+
+}  // namespace
+
+TEST(DibMonoEngines, DetectsSkewAndDeskews) {
+  for (double degrees : {-7.0, -2.5, 1.0, 4.0, 7.0}) {
+    Page page(2400, 1800);
+    page.DrawTilted(degrees);
+    auto dib = page.Image();
+    ASSERT_TRUE(dib);
+    double angle = 99;
+    ASSERT_EQ(dib->DetectSkew(&angle, nullptr), 1);
+    EXPECT_NEAR(angle, degrees, 0.05) << degrees;
+    auto straight = dib->Deskew(angle, 0, nullptr);
+    ASSERT_TRUE(straight);
+    EXPECT_EQ(straight->GetWidth(), 2400);
+    EXPECT_EQ(straight->GetHeight(), 1800);
+    double after = 99;
+    ASSERT_EQ(static_cast<CDibMono&>(*straight).DetectSkew(&after, nullptr), 1);
+    EXPECT_LT(std::fabs(after), 0.05) << degrees;
+  }
+  // An angle too small to move a pixel is the engine's refusal, reported as such.
+  Page page(800, 600);
+  page.DrawTilted(0.0);
+  auto dib = page.Image();
+  double angle = 99;
+  ASSERT_EQ(dib->DetectSkew(&angle, nullptr), 1);
+  EXPECT_NEAR(angle, 0.0, 0.05);
+  EXPECT_THROW(dib->Deskew(0.0, 0, nullptr), img::CNotSupportedException);
+}
+
+TEST(DibMonoEngines, SkewOfANegativeImageLooksForTheInk) {
+  // Stored inverted: the ink reads back as 1 through the inversion, and GetForeValue stays 1.
+  Page page(1600, 1200);
+  page.DrawTilted(3.0);
+  auto dib = page.Image(1);
+  ASSERT_TRUE(dib);
+  dib->ToggleNegative();  // show the ink again: now the pixels hold 0 for ink and reads invert
+  double angle = 99;
+  ASSERT_EQ(dib->DetectSkew(&angle, nullptr), 1);
+  EXPECT_NEAR(angle, 3.0, 0.05);
+}
+
+TEST(DibMonoEngines, DespeckleRemovesSinglePixelsAndKeepsPairs) {
+  Page page(64, 40);
+  page.Set(10, 10);                    // a speck
+  page.Set(30, 20), page.Set(31, 20);  // a 2 x 1 pair
+  for (int x = 5; x < 60; ++x) page.Set(x, 35);  // a line
+  auto dib = page.Image();
+  auto clean = dib->Despeckle(1, nullptr, 0);
+  ASSERT_TRUE(clean);
+  ASSERT_EQ(clean->GetHeight(), 40);
+  Page out = Page::Read(*clean);
+  EXPECT_FALSE(out.Get(10, 10));
+  EXPECT_TRUE(out.Get(30, 20));
+  EXPECT_TRUE(out.Get(31, 20));
+  for (int x = 5; x < 58; ++x) EXPECT_TRUE(out.Get(x, 35)) << x;
+  auto wider = dib->Despeckle(2, nullptr, 0);
+  Page out2 = Page::Read(*wider);
+  EXPECT_FALSE(out2.Get(30, 20));
+  EXPECT_TRUE(out2.Get(20, 35));
+  // The source is untouched.
+  Page again = Page::Read(*dib);
+  EXPECT_TRUE(again.Get(10, 10));
+}
+
+TEST(DibMonoEngines, RefusalsAreReported) {
+  CDibMono writing;
+  ASSERT_EQ(writing.Create(32, 8, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
+  double angle = 5;
+  EXPECT_EQ(writing.DetectSkew(&angle, nullptr), 0);  // still open for writing
+  EXPECT_EQ(angle, 5);
+  EXPECT_THROW(writing.Deskew(1.0, 0, nullptr), img::CNotSupportedException);
+  Page page(64, 64);
+  auto dib = page.Image();
+  EXPECT_THROW(dib->Deskew(30.0, 0, nullptr), img::CNotSupportedException);
+  // The image stays usable afterwards.
+  EXPECT_EQ(dib->BeginAccess(0, 0), 1);
+  dib->EndAccess(1);
+}
