@@ -20,6 +20,7 @@
 
 namespace imgops {
 class CDeskew;
+class CDespeckleEx;
 }
 
 namespace img {
@@ -185,6 +186,14 @@ class CDib {
   int TurnTiles(int angle, plat::CProgressBar* progress);
   // A new image for a whole-image operation, or CNotSupportedException.
   std::unique_ptr<CDib> MakeResult(int width, int height);
+  // The bodies of Deskew and Despeckle that every class shares over its own engine: the image
+  // streams through in blocks (of the tile size for deskew, single lines for specks held in a
+  // buffer of bufferLines) into a new image. The engine's set-up takes the image's width, line
+  // stride, background value and palette. CNotSupportedException when the engine, the read or
+  // the write fails; std::bad_alloc without memory.
+  std::unique_ptr<CDib> DeskewThrough(imgops::CDeskew& engine, double angle, int mode, plat::CProgressBar* progress);
+  std::unique_ptr<CDib> DespeckleThrough(imgops::CDespeckleEx& engine, int size, int bufferLines, int option,
+                                         plat::CProgressBar* progress);
 
   std::unique_ptr<CTile> prototype_;
   int width_ = 1;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
+#include "image/AccessGuard.h"
 #include "image/DataComp.h"
 #include "image/NotSupportedException.h"
 #include "image/TileMono.h"
@@ -49,26 +51,6 @@ bool AnyPixelIs(const BYTE* row, int64_t from, int64_t to, bool bit) {
 
 void Advance(plat::CProgressBar* progress, int lines) {
   if (progress && lines > 0) progress->OffsetPos(lines);
-}
-
-// Ends an access a whole-image operation opened, whatever way it leaves. A result that is being
-// written is committed by the operation itself once it is whole; the guard only drops it.
-class AccessGuard {
- public:
-  AccessGuard(CDib& image, int commit) : image_(&image), commit_(commit) {}
-  ~AccessGuard() { image_->EndAccess(commit_); }
-  AccessGuard(const AccessGuard&) = delete;
-  AccessGuard& operator=(const AccessGuard&) = delete;
-
- private:
-  CDib* image_;
-  int commit_;
-};
-
-// Writes lines `stride` apart in the order they lie in the buffer (the first is the top one).
-void WriteInOrder(CDib& result, const BYTE* lines, int count, int64_t stride) {
-  for (int j = 0; j < count; ++j)
-    if (result.WriteLines(lines + j * stride, 1) != 1) throw CNotSupportedException("the result refused a line");
 }
 
 }  // namespace
@@ -156,6 +138,66 @@ std::unique_ptr<CDib> CDibMono::CreateCompatible(int width, int height, int writ
     return nullptr;
   image->SetForeValue(GetForeValue());
   return image;
+}
+
+// ---- pastes and turns ---------------------------------------------------------------------------
+
+// Under the inversion the pixels hold the complement of what is shown, so each mode combines with
+// its complementary operation: the result seen through the inversion is the one asked for.
+CDib::PasteRowOperation CDibMono::MonoRowOperation(int mode) const {
+  if (!outputInvert_) return RowOperation(mode);
+  static constexpr int kComplement[10] = {0, 4, 5, 6, 1, 2, 3, 2, 1, 0};
+  if (mode == 9) {
+    CTile* tile = prototype_.get();
+    return [tile](BYTE* d, const BYTE* s, int width) {
+      tile->XorLine(d, s, width);
+      tile->InvertLineInPlace(d, width);
+    };
+  }
+  if (mode < 1 || mode > 8) return RowOperation(mode);
+  return RowOperation(kComplement[mode]);
+}
+
+int CDibMono::Paste(POINT at, CDib& source, plat::CProgressBar* progress, int mode) {
+  if (at.x < 0 || at.y < 0 || source.GetBitCount() != 1) return 0;
+  const RECT rect{at.x, at.y, at.x + source.GetWidth(), at.y + source.GetHeight()};
+  if (rect.right > width_ || rect.bottom > height_ || writing_ || reading_) return 0;
+  const int width = source.GetWidth();
+  std::vector<BYTE> line(static_cast<size_t>(source.GetLineStride()) + 4, 0);
+  if (!source.BeginAccess(0, 0)) throw CNotSupportedException("the pasted image cannot be read");
+  CAccessGuard reading(source, 1);
+  const bool invertCopy = mode == 0 && outputInvert_;
+  return PasteRows(rect, [&]() -> const BYTE* {
+    if (source.ReadLines(line.data(), 1) != 1) throw CNotSupportedException("short read of the pasted image");
+    if (invertCopy) prototype_->InvertLineInPlace(line.data(), width);
+    return line.data();
+  }, MonoRowOperation(mode), progress);
+}
+
+int CDibMono::PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) {
+  if (!bits || rect.left < 0 || rect.top < 0 || rect.right < 0 || rect.bottom < 0) return 0;
+  if (rect.left == rect.right || rect.top == rect.bottom) return 0;
+  const int width = std::abs(rect.right - rect.left);
+  const int height = std::abs(rect.bottom - rect.top);
+  const int64_t stride = LineStrideFor(width);
+  const BYTE* row = bits + static_cast<int64_t>(height - 1) * stride;
+  // The caller's block stays as it is: an inverted row is made in a work line.
+  std::vector<BYTE> work(mode == 0 && outputInvert_ ? static_cast<size_t>(stride) : 0);
+  return PasteRows(rect, [&]() -> const BYTE* {
+    const BYTE* next = std::exchange(row, row - stride);
+    if (work.empty()) return next;
+    prototype_->CopyLineInverted(work.data(), next, width);
+    return work.data();
+  }, MonoRowOperation(mode), progress);
+}
+
+int CDibMono::Rotate(int angle, plat::CProgressBar* progress) {
+  const int inverted = outputInvert_;
+  if (!TurnTiles(angle, progress)) return 0;
+  // The turn stored the inversion in the pixels; so is the foreground value.
+  if (inverted) foreValue_ = 1 - foreValue_;
+  stretchMode_ = ChooseStretchMode();
+  return 1;
 }
 
 // ---- row kernels -------------------------------------------------------------------------------
@@ -257,7 +299,7 @@ int CDibMono::DetectSkew(double* angle, plat::CProgressBar* progress) {
   if (!angle) return 0;
   std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[static_cast<size_t>(int64_t(kTileSize) * lineStride_)]);
   if (!block || !BeginAccess(0, 0)) return 0;
-  AccessGuard access(*this, 1);
+  CAccessGuard access(*this, 1);
   imgops::CAutoDeg detector;
   if (!detector.Init(width_, 4, GetForeValue() == 0, 0)) return 0;
   for (int done = 0; done < height_;) {
@@ -276,81 +318,16 @@ int CDibMono::DetectSkew(double* angle, plat::CProgressBar* progress) {
 }
 
 std::unique_ptr<CDib> CDibMono::Deskew(double angle, int, plat::CProgressBar* progress) {
-  const int64_t stride = lineStride_;
-  std::unique_ptr<BYTE[]> block(new BYTE[static_cast<size_t>(kTileSize * stride)]);
-  std::unique_ptr<CDib> result = CreateCompatible(width_, height_, 0, 0, 0, 0);
-  if (!result) throw CNotSupportedException("the deskewed image cannot be made");
-  AccessGuard writing(*result, 0);
-  if (!BeginAccess(0, 0)) throw CNotSupportedException("the image cannot be read");
-  AccessGuard read(*this, 1);
-  RGBQUAD palette[2] = {};
-  GetPalette(palette);
   imgops::CDeskew engine;
-  imgops::DeskewParam param;
-  param.width = width_;
-  param.height = height_;
-  param.alignment = 4;
-  param.fillValue = GetBackValue();
-  param.linesPerBlock = kTileSize;
-  param.mode = 0;
-  param.palette = palette;
-  param.paletteEntries = 2;
-  const int setUp = engine.Init(angle, &param);
-  if (setUp == imgops::CDeskew::kNoMemory) throw std::bad_alloc();
-  if (setUp != imgops::CDeskew::kOk) throw CNotSupportedException("the angle cannot be applied");
-  int64_t out = 0;
-  for (int done = 0; done < height_;) {
-    const int n = std::min(kTileSize, height_ - done);
-    if (ReadLines(block.get(), n) != n) throw CNotSupportedException("a short read");
-    const int code = engine.PutLines(block.get(), n);
-    if (code == imgops::CDeskew::kNoMemory) throw std::bad_alloc();
-    if (code != imgops::CDeskew::kOk) throw CNotSupportedException("the deskew engine failed");
-    if (const int ready = engine.GetOutputLineCount(); ready > 0) {
-      if (result->WriteLines(engine.GetOutputLines(), ready) != ready) throw CNotSupportedException("a refused write");
-      out += ready;
-    }
-    done += n;
-    Advance(progress, n);
-  }
-  if (out != height_) throw CNotSupportedException("the deskew engine gave too few lines");
-  result->EndAccess(1);
-  return result;
+  return DeskewThrough(engine, angle, 0, progress);
 }
 
 std::unique_ptr<CDib> CDibMono::Despeckle(int size, plat::CProgressBar* progress, int option) {
-  if (size < 1) throw CNotSupportedException("no speck size");
-  std::unique_ptr<CDib> result = CreateCompatible(width_, height_, 0, 0, 0, 0);
-  if (!result) throw CNotSupportedException("the despeckled image cannot be made");
-  AccessGuard writing(*result, 0);
-  const int64_t stride = lineStride_;
-  const int bufferLines = size + 2;
-  std::unique_ptr<BYTE[]> buffer(new BYTE[static_cast<size_t>(bufferLines * stride)]);
   imgops::CDespeckleEx engine;
-  if (!engine.Init(width_, lineStride_, size, GetForeValue() == 0 ? 1 : 0, option)) throw std::bad_alloc();
-  if (!BeginAccess(0, 0)) throw CNotSupportedException("the image cannot be read");
-  AccessGuard read(*this, 1);
-  int written = 0;
-  auto take = [&](int produced) {
-    if (produced < 0) throw CNotSupportedException("the speck engine failed");
-    WriteInOrder(*result, buffer.get(), produced, stride);
-    written += produced;
-    Advance(progress, produced);
-  };
-  for (int y = 0; y < height_; ++y) {
-    if (ReadLines(buffer.get(), 1) != 1) throw CNotSupportedException("a short read");
-    take(engine.ProcessLines(buffer.get(), 1, 0));
-  }
-  while (written < height_) {
-    const int missing = height_ - written;
-    // The engine gives all it holds in one call and then starts over: it must fit the buffer.
-    if (missing > bufferLines) throw CNotSupportedException("the speck engine held too many lines");
-    const int produced = engine.ProcessLines(buffer.get(), missing, 1);
-    if (produced == 0) throw CNotSupportedException("the speck engine gave too few lines");
-    take(produced);
-  }
-  result->EndAccess(1);
-  return result;
+  return DespeckleThrough(engine, size, size + 2, option, progress);
 }
+
+std::unique_ptr<imgops::CDeskew> CDibMono::CreateDeskewEngine() { return std::make_unique<imgops::CDeskew>(); }
 
 // ---- colour variant ----------------------------------------------------------------------------
 

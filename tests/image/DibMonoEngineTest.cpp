@@ -8,58 +8,11 @@
 
 #include "image/DibMono.h"
 #include "image/NotSupportedException.h"
+#include "tests/image/MonoPage.h"
 
-using img::CDib;
 using img::CDibMono;
-
-namespace {
-
-const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-
-class Page {
- public:
-  Page(int width, int height) : width_(width), height_(height), stride_((width + 31) / 32 * 4),
-                                bits_(size_t(stride_) * height, 0) {}
-  void Set(int x, int y) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    bits_[size_t(y) * stride_ + x / 8] |= BYTE(0x80 >> (x % 8));
-  }
-  bool Get(int x, int y) const { return (bits_[size_t(y) * stride_ + x / 8] >> (7 - x % 8)) & 1; }
-  // Ink lines of a document whose measured skew is `degrees`: the lines fall to the right for
-  // positive angles.
-  void DrawTilted(double degrees) {
-    const double t = std::tan(degrees * M_PI / 180.0);
-    for (int line = 0; line < 12; ++line) {
-      const double y0 = height_ * 0.1 + line * height_ * 0.07;
-      for (int x = width_ / 20; x < width_ - width_ / 20; ++x) {
-        const int y = int(std::lround(y0 + (x - width_ / 2) * t));
-        for (int k = 0; k < 4; ++k) Set(x, y + k);
-      }
-    }
-  }
-  // Into a new image: rows top-down, written one at a time.
-  std::unique_ptr<CDibMono> Image(int negative = 0) const {
-    auto dib = std::make_unique<CDibMono>();
-    if (!dib->Create(width_, height_, kWhiteBlack, 0, negative, 0, 2, 0, 0)) return nullptr;
-    for (int y = 0; y < height_; ++y) dib->WriteLines(bits_.data() + size_t(y) * stride_, 1);
-    dib->EndAccess(1);
-    return dib;
-  }
-  static Page Read(CDib& dib) {
-    Page page(dib.GetWidth(), dib.GetHeight());
-    dib.BeginAccess(0, 0);
-    for (int y = 0; y < page.height_; ++y) dib.ReadLines(page.bits_.data() + size_t(y) * page.stride_, 1);
-    dib.EndAccess(1);
-    return page;
-  }
-
- private:
-  int width_, height_;
-  int64_t stride_;
-  std::vector<BYTE> bits_;
-};
-
-}  // namespace
+using monotest::kWhiteBlack;
+using monotest::Page;
 
 TEST(DibMonoEngines, DetectsSkewAndDeskews) {
   for (double degrees : {-7.0, -2.5, 1.0, 4.0, 7.0}) {
