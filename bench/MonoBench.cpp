@@ -2,7 +2,7 @@
 //   build/bin/mono_bench --benchmark_counters_tabular=true
 // - line read: ReadLines of an A0 page at 400 dpi (13,244 x 18,724) against memcpy of the same
 //   bytes from a buffer larger than any cache (read_per_memcpy is the time ratio);
-// - speck removal of that page against Leptonica's pixSelectBySize in the same run;
+// - Rotate(90) of that page against Leptonica's pixRotateOrth, and speck removal against Leptonica's pixSelectBySize in the same run;
 // - the line store: 8-bit rows of a full-width scan put and got, MB/s of row bytes beside memcpy;
 // - the big page: 17,180 x 1,574,800 line art (1091 mm x 100 m at 400 dpi), a sparse drawing and
 //   a dense grid, written and read through the class, with the peak resident memory above the
@@ -124,6 +124,26 @@ void BM_LineRead(benchmark::State& state) {
   }
 }
 
+void BM_Rotate90(benchmark::State& state) {
+  auto dib = MakePage(kA0Width, kA0Height);
+  PIX* pix = MakePix(kA0Width, kA0Height);
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    dib->Rotate(90, nullptr);
+    auto t1 = Clock::now();
+    PIX* peer = pixRotateOrth(pix, 1);
+    auto t2 = Clock::now();
+    pixDestroy(&peer);
+    const double ours = std::chrono::duration<double>(t1 - t0).count();
+    const double theirs = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(ours);
+    state.counters["ours_s"] = ours;
+    state.counters["leptonica_s"] = theirs;
+    state.counters["ours_per_leptonica"] = ours / theirs;
+  }
+  pixDestroy(&pix);
+}
+
 void BM_Despeckle(benchmark::State& state) {
   const int size = int(state.range(0));
   auto dib = MakePage(kA0Width, kA0Height);
@@ -234,6 +254,7 @@ void BM_BigPage(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LineRead)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate90)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Despeckle)->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineStore)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigPage)->Args({100000, 0})->Args({1574800, 0})->Args({1574800, 1})->ArgNames({"rows", "dense"})

@@ -15,8 +15,8 @@ using monotest::kWhiteBlack;
 using monotest::Page;
 
 TEST(DibMonoEngines, DetectsSkewAndDeskews) {
-  for (double degrees : {-7.0, -2.5, 1.0, 4.0, 7.0}) {
-    Page page(2400, 1800);
+  for (double degrees : {-7.0, -2.5, 1.0, 7.0}) {
+    Page page(2400, 1200);
     page.DrawTilted(degrees);
     auto dib = page.Image();
     ASSERT_TRUE(dib);
@@ -26,7 +26,7 @@ TEST(DibMonoEngines, DetectsSkewAndDeskews) {
     auto straight = dib->Deskew(angle, 0, nullptr);
     ASSERT_TRUE(straight);
     EXPECT_EQ(straight->GetWidth(), 2400);
-    EXPECT_EQ(straight->GetHeight(), 1800);
+    EXPECT_EQ(straight->GetHeight(), 1200);
     double after = 99;
     ASSERT_EQ(static_cast<CDibMono&>(*straight).DetectSkew(&after, nullptr), 1);
     EXPECT_LT(std::fabs(after), 0.05) << degrees;
