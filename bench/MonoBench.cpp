@@ -94,6 +94,15 @@ PIX* MakePix(int width, int height) {
   return pix;
 }
 
+void ReportAgainstPeer(benchmark::State& state, Clock::duration oursTime, Clock::duration theirsTime) {
+  const double ours = std::chrono::duration<double>(oursTime).count();
+  const double theirs = std::chrono::duration<double>(theirsTime).count();
+  state.SetIterationTime(ours);
+  state.counters["ours_s"] = ours;
+  state.counters["leptonica_s"] = theirs;
+  state.counters["ours_per_leptonica"] = ours / theirs;
+}
+
 void BM_LineRead(benchmark::State& state) {
   auto dib = MakePage(kA0Width, kA0Height);
   const int64_t stride = StrideOf(kA0Width);
@@ -134,12 +143,7 @@ void BM_Rotate90(benchmark::State& state) {
     PIX* peer = pixRotateOrth(pix, 1);
     auto t2 = Clock::now();
     pixDestroy(&peer);
-    const double ours = std::chrono::duration<double>(t1 - t0).count();
-    const double theirs = std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(ours);
-    state.counters["ours_s"] = ours;
-    state.counters["leptonica_s"] = theirs;
-    state.counters["ours_per_leptonica"] = ours / theirs;
+    ReportAgainstPeer(state, t1 - t0, t2 - t1);
   }
   pixDestroy(&pix);
 }
@@ -158,12 +162,7 @@ void BM_Despeckle(benchmark::State& state) {
     PIX* peer = pixSelectBySize(pix, size, size, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GT, nullptr);
     auto t3 = Clock::now();
     pixDestroy(&peer);
-    const double ours = std::chrono::duration<double>(t1 - t0).count();
-    const double theirs = std::chrono::duration<double>(t3 - t2).count();
-    state.SetIterationTime(ours);
-    state.counters["ours_s"] = ours;
-    state.counters["leptonica_s"] = theirs;
-    state.counters["ours_per_leptonica"] = ours / theirs;
+    ReportAgainstPeer(state, t1 - t0, t3 - t2);
   }
   pixDestroy(&pix);
 }
