@@ -190,7 +190,11 @@ TEST(DibMono, OnlyTheColourVariantTakesAPalette) {
   ASSERT_EQ(color.ReadLines(out.data(), 2), 2);
   color.EndAccess(1);
   EXPECT_EQ(out, lines);
-  // Its copies are plain 1-bit images, which keep their palette.
+  CDibMono mono;
+  ASSERT_EQ(mono.Create(9, 2, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
+  EXPECT_EQ(mono.SetPalette(redBlue), 0);
+  EXPECT_EQ(mono.ValueToColor(0), 0xFFFFFFu);
+  // Its copies are plain 1-bit images.
   auto copy = color.NewSameKind();
   EXPECT_EQ(dynamic_cast<CDibMonoColor*>(copy.get()), nullptr);
 }
