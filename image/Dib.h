@@ -20,6 +20,8 @@
 
 namespace imgops {
 class CDeskew;
+class CDespeckleEx;
+class CSmooth;
 }
 
 namespace img {
@@ -185,6 +187,14 @@ class CDib {
   int TurnTiles(int angle, plat::CProgressBar* progress);
   // A new image for a whole-image operation, or CNotSupportedException.
   std::unique_ptr<CDib> MakeResult(int width, int height);
+  // The bodies the depths share around their engines. A window filter fed line by line, null on
+  // any failure; speck removal through a buffer of that many lines; deskew by blocks of 512 lines
+  // with this image's background and palette. The last two raise CNotSupportedException for an
+  // engine error, a short read or a refused write, and std::bad_alloc for memory.
+  std::unique_ptr<CDib> FilterLines(imgops::CSmooth& engine, plat::CProgressBar* progress);
+  std::unique_ptr<CDib> DespeckleLines(imgops::CDespeckleEx& engine, int bufferLines, plat::CProgressBar* progress);
+  std::unique_ptr<CDib> DeskewLines(double angle, int mode, imgops::CDeskew& engine, plat::CProgressBar* progress);
+  std::unique_ptr<imgops::CDeskew> CreateEngineOrFail();
 
   std::unique_ptr<CTile> prototype_;
   int width_ = 1;

@@ -8,6 +8,10 @@
 
 #include "image/NotSupportedException.h"
 #include "image/Tile8Bpp.h"
+#include "imageops/Deskew8Bpp.h"
+#include "imageops/DespeckleEx8Bpp.h"
+#include "imageops/Mean8Bpp.h"
+#include "imageops/Sharp8Bpp.h"
 
 namespace img {
 
@@ -321,12 +325,32 @@ void CDib8Bpp::UpdateTileBitmap(CTile* tile) {
 
 // ---- filters through the image-operation engines -----------------------------------------------
 
-std::unique_ptr<CDib> CDib8Bpp::Smooth(int, plat::CProgressBar*) { return nullptr; }
-std::unique_ptr<CDib> CDib8Bpp::Sharpen(int, plat::CProgressBar*, int) { return nullptr; }
-std::unique_ptr<CDib> CDib8Bpp::Despeckle(int, plat::CProgressBar*, int) { return nullptr; }
-std::unique_ptr<CDib> CDib8Bpp::Deskew(double, int, plat::CProgressBar*) { return nullptr; }
-std::unique_ptr<imgops::CDeskew> CDib8Bpp::CreateDeskewEngine() {
-  throw CNotSupportedException("the grey deskew engine is not available");
+std::unique_ptr<CDib> CDib8Bpp::Smooth(int size, plat::CProgressBar* progress) {
+  CBmpHeader* header = GetHeader();
+  if (!header || writing_ || grid_.empty()) return nullptr;
+  imgops::CMean8Bpp engine(0);
+  if (!engine.Init(width_, height_, lineStride_, header->GetPalette(), header->GetColorCount(), size)) return nullptr;
+  return FilterLines(engine, progress);
 }
+
+std::unique_ptr<CDib> CDib8Bpp::Sharpen(int size, plat::CProgressBar* progress, int threshold) {
+  CBmpHeader* header = GetHeader();
+  if (!header || writing_ || grid_.empty()) return nullptr;
+  imgops::CSharp8Bpp engine(0);
+  if (!engine.InitSharpen(width_, height_, lineStride_, header->GetPalette(), header->GetColorCount(), size, 5,
+                          threshold))
+    return nullptr;
+  return FilterLines(engine, progress);
+}
+
+std::unique_ptr<CDib> CDib8Bpp::Despeckle(int size, plat::CProgressBar* progress, int option) {
+  if (size < 1 || writing_ || grid_.empty()) return nullptr;
+  imgops::CDespeckleEx8Bpp engine;
+  if (!engine.Init(width_, lineStride_, size, GetForeValue() == 0 ? 1 : 0, option))
+    throw CNotSupportedException("the speck engine cannot be set up");
+  return DespeckleLines(engine, size / 2 + size + 3, progress);
+}
+
+std::unique_ptr<imgops::CDeskew> CDib8Bpp::CreateDeskewEngine() { return std::make_unique<imgops::CDeskew8Bpp>(); }
 
 }  // namespace img

@@ -42,7 +42,6 @@ class CDib8Bpp : public CDib {
   std::unique_ptr<CDib> Smooth(int strength, plat::CProgressBar* progress) override;
   std::unique_ptr<CDib> Sharpen(int strength, plat::CProgressBar* progress, int threshold) override;
   std::unique_ptr<CDib> Despeckle(int size, plat::CProgressBar* progress, int option) override;
-  std::unique_ptr<CDib> Deskew(double angle, int mode, plat::CProgressBar* progress) override;
   std::unique_ptr<imgops::CDeskew> CreateDeskewEngine() override;
 
   std::unique_ptr<int[]> GetPaletteRemap(const RGBQUAD* entries, int count) override;

@@ -12,10 +12,14 @@
 
 #include "image/Dib8Bpp.h"
 #include "image/ImageSettings.h"
+#include "image/NotSupportedException.h"
 #include "image/Tile.h"
+#include "imageops/Deskew8Bpp.h"
+#include "imageops/Mean8Bpp.h"
+#include "imageops/Sharp8Bpp.h"
 #include "tests/filters/FilterTestUtil.h"
 #include "tests/image/Raster.h"
-#include "tests/image/TestImages.h"
+#include "tests/image/GreyImages.h"
 
 using namespace img;
 using namespace flt::test;
@@ -23,31 +27,6 @@ using namespace flt::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::array<RGBQUAD, 256> Ramp(bool inverse = false) {
-  std::array<RGBQUAD, 256> p{};
-  for (int i = 0; i < 256; ++i) {
-    const BYTE v = BYTE(inverse ? 255 - i : i);
-    p[i] = RGBQUAD{v, v, v, 0};
-  }
-  return p;
-}
-
-std::unique_ptr<CDib8Bpp> Grey(const Raster& r, int negative = 0, const RGBQUAD* palette = nullptr) {
-  auto dib = std::make_unique<CDib8Bpp>();
-  const auto ramp = Ramp();
-  EXPECT_EQ(dib->Create(r.w, r.h, palette ? palette : ramp.data(), 0, negative, 0, 0, 0, 0), 1);
-  WriteRaster(*dib, r, 0, 64, r.h);
-  dib->EndAccess(1);
-  return dib;
-}
-
-Raster Photo(int w, int h) {
-  const auto bytes = testimg::Make(testimg::Kind::kPhoto, 8, w, h, w);
-  Raster r(w, h, 8);
-  for (size_t i = 0; i < r.px.size(); ++i) r.px[i] = bytes[i];
-  return r;
-}
 
 bool Loaded(const CDib& dib) {
   for (int row = 0; row < dib.GetTileRows(); ++row)
@@ -295,52 +274,104 @@ TEST(Dib8BppPeers, PasteModesEqualNetpbmArithmetic) {
   }
 }
 
-// ---- large images ------------------------------------------------------------------------------
+// ---- filters and deskew through the engines ----------------------------------------------------
 
-int CountFiles(const fs::path& dir) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file();
-  return n;
+// The engine run over the whole raster in memory, as the image feeds it.
+template <class Feed>
+Raster ThroughEngine(const Raster& src, Feed feed) {
+  const int stride = StrideFor(8, src.w);
+  std::vector<BYTE> all(size_t(stride) * src.h);
+  for (int y = 0; y < src.h; ++y) PackRow(src, y, all.data() + size_t(y) * stride);
+  std::vector<BYTE> out = feed(all, stride);
+  Raster r(src.w, src.h, 8);
+  for (int y = 0; y < src.h && size_t(y + 1) * stride <= out.size(); ++y) UnpackRow(r, y, out.data() + size_t(y) * stride);
+  return r;
 }
 
-TEST(Dib8BppLarge, WorkFileImageGoesThroughTheOperationsIntact) {
-  ScratchDir dir;
-  ASSERT_EQ(CDib::SetWorkFileLocation(dir.Path().c_str(), "TST"), 1);
-  CImageSettings::SetOptions(CImageSettings::kUseWorkFiles);
-  struct Restore {
-    ~Restore() {
-      CImageSettings::SetOptions(0);
-      CDib::SetWorkFileLocation("", "VEL");
-    }
-  } restore;
-  {
-    Raster src(5000, 4000, 8);
-    for (int y = 0; y < src.h; ++y)
-      for (int x = 0; x < src.w; ++x) src.at(x, y) = uint32_t((x / 7 + y / 5) & 0xFF);
-    auto dib = Grey(src);
-    ASSERT_EQ(dib->IsLargeImage(), 1);
-    EXPECT_GT(CountFiles(dir.Path()), 0);
-    auto crop = dib->Crop(RECT{1000, 3000, 4990, 3990}, nullptr);
-    ASSERT_TRUE(crop);
-    std::vector<BYTE> line(4000);
-    ASSERT_EQ(crop->BeginAccess(0, 0), 1);
-    ASSERT_EQ(crop->ReadLines(line.data(), 1), 1);
-    EXPECT_EQ(line[0], src.at(1000, 3000));
-    EXPECT_EQ(line[3989], src.at(4989, 3000));
-    crop->EndAccess(1);
-    auto half = dib->ResizeBilinear(SIZE{2500, 2000}, 255, 0, nullptr);
-    ASSERT_TRUE(half);
-    EXPECT_EQ(half->GetWidth(), 2500);
-    ASSERT_EQ(dib->Rotate(90, nullptr), 1);
-    EXPECT_EQ(dib->GetWidth(), 4000);
-    std::vector<BYTE> corner(4);
-    ASSERT_EQ(dib->GetRect(RECT{0, 0, 1, 1}, corner.data(), nullptr), 1);
-    // Turned counter-clockwise, the top right corner comes to the top left.
-    EXPECT_EQ(corner[0], src.at(4999, 0));
-    ASSERT_EQ(dib->GetRect(RECT{3999, 4999, 4000, 5000}, corner.data(), nullptr), 1);
-    EXPECT_EQ(corner[0], src.at(0, 3999));
+TEST(Dib8BppFilters, SmoothAndSharpenStreamTheImageThroughTheWindow) {
+  const Raster src = Photo(300, 90);
+  auto dib = Grey(src);
+  const auto ramp = Ramp();
+  for (int sharpen : {0, 1}) {
+    SCOPED_TRACE(sharpen);
+    auto out = sharpen ? dib->Sharpen(5, nullptr, 0) : dib->Smooth(5, nullptr);
+    ASSERT_TRUE(out);
+    const Raster want = ThroughEngine(src, [&](const std::vector<BYTE>& all, int stride) {
+      std::unique_ptr<imgops::CSmooth> engine;
+      if (sharpen) {
+        auto s = std::make_unique<imgops::CSharp8Bpp>(0);
+        EXPECT_TRUE(s->InitSharpen(src.w, src.h, stride, ramp.data(), 256, 5, 5, 0));
+        engine = std::move(s);
+      } else {
+        engine = std::make_unique<imgops::CMean8Bpp>(0);
+        EXPECT_TRUE(engine->Init(src.w, src.h, stride, ramp.data(), 256, 5));
+      }
+      std::vector<BYTE> result, line(stride);
+      for (int y = 0; int(result.size()) < src.h * stride; ++y) {
+        if (y < src.h) std::copy_n(all.begin() + size_t(y) * stride, stride, line.begin());
+        if (engine->ProcessLines(line.data(), 1) == 1) result.insert(result.end(), line.begin(), line.end());
+      }
+      return result;
+    });
+    EXPECT_TRUE(SameRaster(want, ReadRaster(*out, 8, 0, 0, 90)));
   }
-  EXPECT_EQ(CountFiles(dir.Path()), 0);
+  EXPECT_TRUE(SameRaster(src, ReadRaster(*dib, 8, 0, 0, 90)));
+  CDib8Bpp empty;
+  EXPECT_EQ(empty.Smooth(3, nullptr), nullptr);
+}
+
+TEST(Dib8BppFilters, DespeckleRemovesSmallSpecksOnly) {
+  Raster src(200, 120, 8);
+  for (auto& v : src.px) v = 255;
+  for (int y = 50; y < 52; ++y)
+    for (int x = 30; x < 32; ++x) src.at(x, y) = 0;  // a speck
+  for (int y = 20; y < 100; ++y)
+    for (int x = 100; x < 180; ++x) src.at(x, y) = 0;  // an area
+  auto dib = Grey(src);
+  auto out = dib->Despeckle(4, nullptr, 0);
+  ASSERT_TRUE(out);
+  const Raster got = ReadRaster(*out, 8, 0, 0, 120);
+  EXPECT_EQ(got.at(30, 50), 255u);
+  EXPECT_EQ(got.at(140, 60), 0u);
+  EXPECT_EQ(got.at(5, 5), 255u);
+}
+
+TEST(Dib8BppFilters, DeskewStreamsBlocksThroughTheGreyEngine) {
+  const Raster src = Photo(260, 1100);
+  auto dib = Grey(src);
+  EXPECT_EQ(dib->GetCapabilities(0) & 1, 1u);
+  auto out = dib->Deskew(2.5, 0, nullptr);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->GetWidth(), 260);
+  EXPECT_EQ(out->GetHeight(), 1100);
+  const Raster want = ThroughEngine(src, [&](const std::vector<BYTE>& all, int stride) {
+    imgops::CDeskew8Bpp engine;
+    imgops::DeskewParam param;
+    param.width = src.w;
+    param.height = src.h;
+    param.fillValue = 255;
+    param.linesPerBlock = 512;
+    const auto ramp = Ramp();
+    param.palette = ramp.data();
+    param.paletteEntries = 256;
+    EXPECT_EQ(engine.Init(2.5, &param), 0);
+    std::vector<BYTE> result, block;
+    for (int top = 0; top < src.h; top += 512) {
+      const int n = std::min(512, src.h - top);
+      block.assign(size_t(n) * stride, 0);
+      // Bottom-up: the block's first line last.
+      for (int j = 0; j < n; ++j) std::copy_n(all.begin() + size_t(top + j) * stride, stride, block.begin() + size_t(n - 1 - j) * stride);
+      EXPECT_EQ(engine.PutLines(block.data(), n), 0);
+      const int k = engine.GetOutputLineCount();
+      for (int j = k - 1; j >= 0; --j)
+        result.insert(result.end(), engine.GetOutputLines() + size_t(j) * stride, engine.GetOutputLines() + size_t(j + 1) * stride);
+    }
+    return result;
+  });
+  EXPECT_TRUE(SameRaster(want, ReadRaster(*out, 8, 0, 0, 128)));
+  // An angle the engine cannot apply fails the whole operation and leaves the source closed.
+  EXPECT_THROW(dib->Deskew(60.0, 0, nullptr), CNotSupportedException);
+  EXPECT_EQ(dib->IsReading(), 0);
 }
 
 }  // namespace
