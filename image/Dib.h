@@ -21,6 +21,7 @@
 namespace imgops {
 class CDeskew;
 class CDespeckleEx;
+class CSmooth;
 }
 
 namespace img {
@@ -186,14 +187,14 @@ class CDib {
   int TurnTiles(int angle, plat::CProgressBar* progress);
   // A new image for a whole-image operation, or CNotSupportedException.
   std::unique_ptr<CDib> MakeResult(int width, int height);
-  // The bodies of Deskew and Despeckle that every class shares over its own engine: the image
-  // streams through in blocks (of the tile size for deskew, single lines for specks held in a
-  // buffer of bufferLines) into a new image. The engine's set-up takes the image's width, line
-  // stride, background value and palette. CNotSupportedException when the engine, the read or
-  // the write fails; std::bad_alloc without memory.
-  std::unique_ptr<CDib> DeskewThrough(imgops::CDeskew& engine, double angle, int mode, plat::CProgressBar* progress);
-  std::unique_ptr<CDib> DespeckleThrough(imgops::CDespeckleEx& engine, int size, int bufferLines, int option,
-                                         plat::CProgressBar* progress);
+  // The bodies the depths share around their engines. A window filter fed line by line, null on
+  // any failure; speck removal through a buffer of that many lines; deskew by blocks of 512 lines
+  // with this image's background and palette. The last two raise CNotSupportedException for an
+  // engine error, a short read or a refused write, and std::bad_alloc for memory.
+  std::unique_ptr<CDib> FilterLines(imgops::CSmooth& engine, plat::CProgressBar* progress);
+  std::unique_ptr<CDib> DespeckleLines(imgops::CDespeckleEx& engine, int bufferLines, plat::CProgressBar* progress);
+  std::unique_ptr<CDib> DeskewLines(double angle, int mode, imgops::CDeskew& engine, plat::CProgressBar* progress);
+  std::unique_ptr<imgops::CDeskew> CreateEngineOrFail();
 
   std::unique_ptr<CTile> prototype_;
   int width_ = 1;

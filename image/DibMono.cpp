@@ -318,13 +318,16 @@ int CDibMono::DetectSkew(double* angle, plat::CProgressBar* progress) {
 }
 
 std::unique_ptr<CDib> CDibMono::Deskew(double angle, int, plat::CProgressBar* progress) {
+  // The 1-bit engine is made for the call; the mode is always 0 for bits.
   imgops::CDeskew engine;
-  return DeskewThrough(engine, angle, 0, progress);
+  return DeskewLines(angle, 0, engine, progress);
 }
 
 std::unique_ptr<CDib> CDibMono::Despeckle(int size, plat::CProgressBar* progress, int option) {
+  if (size < 1) throw CNotSupportedException("no speck size");
   imgops::CDespeckleEx engine;
-  return DespeckleThrough(engine, size, size + 2, option, progress);
+  if (!engine.Init(width_, lineStride_, size, GetForeValue() == 0 ? 1 : 0, option)) throw std::bad_alloc();
+  return DespeckleLines(engine, size + 2, progress);
 }
 
 std::unique_ptr<imgops::CDeskew> CDibMono::CreateDeskewEngine() { return std::make_unique<imgops::CDeskew>(); }

@@ -238,11 +238,6 @@ int CDib::TurnTiles(int angle, plat::CProgressBar* progress) {
   return 1;
 }
 
-std::unique_ptr<CDib> CDib::Deskew(double, int, plat::CProgressBar*) {
-  if (!(capabilities_[0] & 1)) return nullptr;
-  return nullptr;
-}
-
 int CDib::DetectSkew(double*, plat::CProgressBar*) { return 0; }
 std::unique_ptr<CDib> CDib::Smooth(int, plat::CProgressBar*) { return nullptr; }
 std::unique_ptr<CDib> CDib::Sharpen(int, plat::CProgressBar*, int) { return nullptr; }

@@ -271,26 +271,39 @@ void CDeskew::ShearRowBits(uint8_t* row, const uint8_t* src, int64_t h) {
   }
 }
 
+namespace {
+
+// Result pixel `to` of a sheared row takes source pixel `from`, or the fill outside the line.
+template <int kPixelBytes>
+void ShearPixels(uint8_t* row, const uint8_t* src, const uint8_t* fill, int64_t width, int64_t first,
+                 int64_t count, const int32_t* fieldIndex, int64_t h) {
+  for (int64_t j = 0; j < count; ++j) {
+    const int64_t from = (fieldIndex ? fieldIndex[j] : j) - h;
+    const uint8_t* p = from >= 0 && from < width ? src + from * kPixelBytes : fill;
+    uint8_t* q = row + (first + j) * kPixelBytes;
+    for (int c = 0; c < kPixelBytes; ++c) q[c] = p[c];
+  }
+}
+
+}  // namespace
+
 void CDeskew::ShearRow(uint8_t* row, const uint8_t* src, int64_t h) {
   if (pixelBits_ == 1) {
     ShearRowBits(row, src, h);
     return;
   }
-  const int pixelBytes = pixelBits_ / 8;
+  // Without drops result pixel j is source pixel j - h; with them the first result pixel is the
+  // fill and pixel j + 1 takes field pixel fieldIndex[j].
   const int64_t w = width_;
-  auto put = [&](int64_t to, int64_t from) {
-    if (from < 0 || from >= w) {
-      std::memcpy(row + to * pixelBytes, fill_, static_cast<size_t>(pixelBytes));
-    } else {
-      std::memcpy(row + to * pixelBytes, src + from * pixelBytes, static_cast<size_t>(pixelBytes));
-    }
-  };
-  if (drop_ == 0) {
-    for (int64_t j = 0; j < w; ++j) put(j, j - h);
-    return;
+  const int64_t first = drop_ == 0 ? 0 : 1;
+  const int32_t* index = drop_ == 0 ? nullptr : fieldIndex_.data();
+  if (pixelBits_ == 8) {
+    if (first != 0) row[0] = fill_[0];
+    ShearPixels<1>(row, src, fill_, w, first, w - first, index, h);
+  } else {
+    if (first != 0) std::memcpy(row, fill_, 3);
+    ShearPixels<3>(row, src, fill_, w, first, w - first, index, h);
   }
-  put(0, -1);
-  for (int64_t j = 0; j + 1 < w; ++j) put(j + 1, fieldIndex_[j] - h);
 }
 
 int CDeskew::PutLinesShear(const uint8_t* lines, int count) {

@@ -118,13 +118,22 @@ void CDespeckleEx::RunPass(BYTE target, BYTE kept, BYTE removed, BYTE skipCode, 
       if (x >= width_) break;
     }
     if (line[x] != target) continue;
-    // The codes above x - 1 .. x + 1 in one read; kept codes are single bits, so a mask finds one.
-    if (x > 0 && (Read4(Codes(0) + x - 1) & keptMask) != 0) {
+    if (TouchesKept(x, keptMask)) {
       line[x] = kept;
       continue;
     }
     RemoveSpeckAt(x);
   }
+}
+
+// The fill never steps up or left from its start, so a pixel next to a kept area there would be
+// judged on its own: the end of a long line, cut off where a fill stopped, would go as a speck.
+// All four neighbours already examined count: the three above and the one on the left.
+bool CDespeckleEx::TouchesKept(int x, uint32_t keptMask) {
+  const BYTE* above = Codes(0);
+  if (x == 0) return above[0] == kept_ || above[1] == kept_;
+  // The codes above x - 1 .. x + 1 in one read; kept codes are single bits, so a mask finds one.
+  return (Read4(above + x - 1) & keptMask) != 0 || Codes(1)[x - 1] == kept_;
 }
 
 bool CDespeckleEx::Visit(int x, int line) {

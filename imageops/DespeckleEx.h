@@ -49,6 +49,7 @@ class CDespeckleEx {
   int DrainWindow(BYTE* lines, int count, int produced);
   void RunPass(BYTE target, BYTE kept, BYTE removed, BYTE skipCode, bool skipRuns);
   void FillFrom(int d, int x, int line);
+  bool TouchesKept(int x, uint32_t keptMask);
   bool Visit(int x, int line);
   void FinishSpeck();
   void FillSteps(int x, int line, const int* directions, int n);
