@@ -10,7 +10,6 @@
 //   --benchmark_filter='BigPage/rows:1574800/dense:1'.
 
 #include <benchmark/benchmark.h>
-#include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,9 @@
 #include "bench/ResidentMemory.h"
 #include "image/DibMono.h"
 #include "image/LineComp.h"
+
+// After the project's headers: Leptonica defines TRUE and FALSE as macros.
+#include <leptonica/allheaders.h>
 
 using namespace img;
 using Clock = std::chrono::steady_clock;

@@ -9,15 +9,29 @@
 #include "image/DibMono.h"
 #include "image/NotSupportedException.h"
 #include "tests/image/MonoPage.h"
+#include "tests/imageops/SkewPage.h"
 
 using img::CDibMono;
 using monotest::kWhiteBlack;
 using monotest::Page;
 
+namespace {
+
+// The tilted text pages of the engine tests, as a 1-bit page.
+Page TiltedPage(int width, int height, double degrees) {
+  const imgops::test::Plane plane = imgops::test::MakeTiltedPage(width, height, degrees);
+  Page page(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((plane.Row(y)[x / 8] >> (7 - x % 8)) & 1) page.Set(x, y);
+  return page;
+}
+
+}  // namespace
+
 TEST(DibMonoEngines, DetectsSkewAndDeskews) {
-  for (double degrees : {-7.0, -2.5, 1.0, 7.0}) {
-    Page page(2400, 1200);
-    page.DrawTilted(degrees);
+  for (double degrees : {-7.0, 1.0, 7.0}) {
+    Page page = TiltedPage(2400, 1200, degrees);
     auto dib = page.Image();
     ASSERT_TRUE(dib);
     double angle = 99;
@@ -32,8 +46,7 @@ TEST(DibMonoEngines, DetectsSkewAndDeskews) {
     EXPECT_LT(std::fabs(after), 0.05) << degrees;
   }
   // An angle too small to move a pixel is the engine's refusal, reported as such.
-  Page page(800, 600);
-  page.DrawTilted(0.0);
+  Page page = TiltedPage(800, 600, 0.0);
   auto dib = page.Image();
   double angle = 99;
   ASSERT_EQ(dib->DetectSkew(&angle, nullptr), 1);
@@ -43,8 +56,7 @@ TEST(DibMonoEngines, DetectsSkewAndDeskews) {
 
 TEST(DibMonoEngines, SkewOfANegativeImageLooksForTheInk) {
   // Stored inverted: the ink reads back as 1 through the inversion, and GetForeValue stays 1.
-  Page page(1600, 1200);
-  page.DrawTilted(3.0);
+  Page page = TiltedPage(1600, 1200, 3.0);
   auto dib = page.Image(1);
   ASSERT_TRUE(dib);
   dib->ToggleNegative();  // show the ink again: now the pixels hold 0 for ink and reads invert

@@ -2,7 +2,6 @@
 // A 1-bit page held plainly (top row first, bit 1 = black) for the tests of the 1-bit image: drawn,
 // made into an image, read back from one.
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,18 +51,6 @@ class Page {
     std::vector<BYTE> rows;
     for (int y = 0; y < height_; ++y) rows.insert(rows.end(), Row(y), Row(y) + bytes);
     return rows;
-  }
-  // Ink lines of a document whose measured skew is `degrees`: the lines fall to the right for
-  // positive angles.
-  void DrawTilted(double degrees) {
-    const double t = std::tan(degrees * M_PI / 180.0);
-    for (int line = 0; line < 12; ++line) {
-      const double y0 = height_ * 0.1 + line * height_ * 0.07;
-      for (int x = width_ / 20; x < width_ - width_ / 20; ++x) {
-        const int y = int(std::lround(y0 + (x - width_ / 2) * t));
-        for (int k = 0; k < 4; ++k) Set(x, y + k);
-      }
-    }
   }
   // Into a new image: rows top-down, written one at a time.
   std::unique_ptr<CDibMono> Image(int negative = 0) const {
