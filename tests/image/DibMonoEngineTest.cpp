@@ -78,7 +78,7 @@ TEST(DibMonoEngines, DespeckleRemovesSinglePixelsAndKeepsPairs) {
   EXPECT_FALSE(out.Get(10, 10));
   EXPECT_TRUE(out.Get(30, 20));
   EXPECT_TRUE(out.Get(31, 20));
-  for (int x = 5; x < 58; ++x) EXPECT_TRUE(out.Get(x, 35)) << x;
+  for (int x = 5; x < 60; ++x) EXPECT_TRUE(out.Get(x, 35)) << x;
   auto wider = dib->Despeckle(2, nullptr, 0);
   Page out2 = Page::Read(*wider);
   EXPECT_FALSE(out2.Get(30, 20));
