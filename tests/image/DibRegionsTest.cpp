@@ -291,3 +291,27 @@ TEST(DibResize, FailsCleanlyOnARefusedResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every row stepping reads each source row at most once and never past the last: a short read
+// would raise. Shrinking and enlarging, by whole and by odd factors.
+TEST(DibResize, RowSteppingStaysInsideTheSourceForAnySize) {
+  for (int height : {1, 2, 3, 4, 5, 7, 16, 33}) {
+    auto dib = Make(RowNumbers(3, height));
+    for (int target : {1, 2, 3, 5, 8, 13, 31, 64}) {
+      SCOPED_TRACE(testing::Message() << height << " -> " << target);
+      // Wide enough that the height decides the scale.
+      const SIZE size{200, target};
+      EXPECT_NO_THROW({
+        ASSERT_TRUE(dib->Resize(size));
+        ASSERT_TRUE(dib->ResizeNearest(size, 0, 1, nullptr));
+        ASSERT_TRUE(dib->ResizeBilinear(size, 0, 1, nullptr));
+        ASSERT_TRUE(dib->ResizeBicubic(size, 0, 1, nullptr));
+      });
+      EXPECT_EQ(dib->IsReading(), 0);
+    }
+  }
+}
+
+}  // namespace
