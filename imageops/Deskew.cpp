@@ -63,6 +63,13 @@ const uint8_t* CDeskew::GetOutputLines() const {
   return store_.data() + static_cast<int64_t>(storeLines_ - waiting_) * lineStride_;
 }
 
+int64_t CDeskew::GetWorkBytes() const {
+  int64_t bytes = static_cast<int64_t>(store_.size() + scratch_.size()) +
+                  static_cast<int64_t>(bandEnds_.size() + fieldIndex_.size()) * 4;
+  for (const std::vector<uint8_t>& row : ring_) bytes += static_cast<int64_t>(row.size());
+  return bytes;
+}
+
 int CDeskew::InitRotate(double, DeskewParam*) { return kNotSupported; }
 
 int CDeskew::PutLinesRotate(const uint8_t*, int) { return kNotSupported; }

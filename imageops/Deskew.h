@@ -56,6 +56,8 @@ class CDeskew {
 
   int GetLineStride() const { return lineStride_; }
   int GetRingRows() const { return n_; }
+  // Bytes the engine holds for its work: ring, output store and tables.
+  int64_t GetWorkBytes() const;
 
   // The horizontal shear offset of step t out of steps, before it is divided by the width. It
   // passes 32 bits on long scans at large angles.

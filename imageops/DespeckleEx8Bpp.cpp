@@ -22,6 +22,7 @@ BOOL CDespeckleEx8Bpp::Init(int width, int bytesPerLine, int maxSpeck, int foreg
                          std::vector<BYTE>(static_cast<size_t>(bytesPerLine)));
     medianOrder_.resize(static_cast<size_t>(medianSize_));
     histogram_.assign(256, 0);
+    medianLines_.resize(static_cast<size_t>(medianSize_));
   } catch (const std::bad_alloc&) {
     FreeBuffers();
     return 0;
@@ -65,31 +66,33 @@ void CDespeckleEx8Bpp::MedianLine(BYTE* out) {
   const int r = medianRadius_;
   const int rank = c * c / 2;
   const int last = width_ - 1;
+  const int step = channels_;
+  for (int i = 0; i < c; ++i) medianLines_[i] = MedianWindowLine(i);
+  const BYTE* const* lines = medianLines_.data();
+  int* histogram = histogram_.data();
   for (int ch = 0; ch < channels_; ++ch) {
     std::fill(histogram_.begin(), histogram_.end(), 0);
-    auto column = [&](int x, int delta) {
-      x = std::clamp(x, 0, last);
-      for (int i = 0; i < c; ++i) histogram_[MedianWindowLine(i)[x * channels_ + ch]] += delta;
-    };
-    for (int x = -r; x <= r; ++x) column(x, 1);
+    for (int x = -r; x <= r; ++x) {
+      const int at = std::clamp(x, 0, last) * step + ch;
+      for (int i = 0; i < c; ++i) ++histogram[lines[i][at]];
+    }
     int median = 0;
     int below = 0;
     for (int x = 0; x <= last; ++x) {
       if (x > 0) {
-        const int gone = std::clamp(x - r - 1, 0, last);
-        const int come = std::clamp(x + r, 0, last);
+        const int gone = std::clamp(x - r - 1, 0, last) * step + ch;
+        const int come = std::clamp(x + r, 0, last) * step + ch;
         for (int i = 0; i < c; ++i) {
-          const BYTE* line = MedianWindowLine(i);
-          const int g = line[gone * channels_ + ch];
-          const int n = line[come * channels_ + ch];
-          --histogram_[g];
-          ++histogram_[n];
+          const int g = lines[i][gone];
+          const int n = lines[i][come];
+          --histogram[g];
+          ++histogram[n];
           below += (n < median) - (g < median);
         }
       }
-      while (below > rank) below -= histogram_[--median];
-      while (below + histogram_[median] <= rank) below += histogram_[median++];
-      out[x * channels_ + ch] = static_cast<BYTE>(median);
+      while (below > rank) below -= histogram[--median];
+      while (below + histogram[median] <= rank) below += histogram[median++];
+      out[x * step + ch] = static_cast<BYTE>(median);
     }
   }
 }

@@ -39,6 +39,7 @@ class CDespeckleEx8Bpp : public CDespeckleEx {
   std::vector<std::vector<BYTE>> medianWindow_;
   std::vector<int> medianOrder_;
   std::vector<int> histogram_;
+  std::vector<const BYTE*> medianLines_;
   int contrast_ = 8;
 };
 

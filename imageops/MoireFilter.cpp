@@ -6,6 +6,19 @@
 
 namespace imgops {
 
+namespace {
+
+// n / d for the sums of a window (below 2^53) through a multiplication by 1 / d: the product is
+// off by at most one, which the check puts right. Dividing five times a pixel costs more.
+inline int64_t Divide(int64_t n, int64_t d, double inverse) {
+  int64_t q = static_cast<int64_t>(static_cast<double>(n) * inverse);
+  if (q * d > n) --q;
+  else if ((q + 1) * d <= n) ++q;
+  return q;
+}
+
+}  // namespace
+
 BOOL CMoireFilter::Init(int width, int height, int stride, int radius, int threshold) {
   if (width <= 0 || height <= 0 || radius < 1 || int64_t{width} * 3 > stride) return 0;
   width_ = width;
@@ -28,6 +41,7 @@ BOOL CMoireFilter::Init(int width, int height, int stride, int radius, int thres
     bigColumns_.assign(radius >= 2 ? 3 * static_cast<size_t>(width) : 0, 0);
     bigSquares_.assign(radius >= 2 ? static_cast<size_t>(width) : 0, 0);
     smallColumns_.assign(3 * static_cast<size_t>(width), 0);
+    bigInverse_.assign(static_cast<size_t>(2 * radius + 2), 0);
   } catch (const std::bad_alloc&) {
     buffer_.clear();
     bigColumns_.clear();
@@ -72,6 +86,12 @@ void CMoireFilter::Produce(int k, int rowsInImage, BYTE* dst) {
     q += sign * bigSquares_[x];
   };
   const int last = width_ - 1;
+  // Counts and their inverses by the number of columns a window has at x.
+  double smallInverse[4] = {0, 1.0 / smallRows, 1.0 / (2 * smallRows), 1.0 / (3 * smallRows)};
+  std::vector<double>& bigInverse = bigInverse_;
+  if (useBig) {
+    for (int cols = 1; cols <= 2 * r + 1; ++cols) bigInverse[cols] = 1.0 / (cols * bigRows);
+  }
   addSmall(0, 1);
   if (last >= 1) addSmall(1, 1);
   if (useBig) {
@@ -79,20 +99,25 @@ void CMoireFilter::Produce(int k, int rowsInImage, BYTE* dst) {
   }
   for (int x = 0; x <= last; ++x) {
     BYTE* pixel = dst + 3 * x;
-    const int64_t smallCount = (std::min(last, x + 1) - std::max(0, x - 1) + 1) * smallRows;
+    const int smallCols = std::min(last, x + 1) - std::max(0, x - 1) + 1;
+    const int64_t smallCount = smallCols * smallRows;
     bool flat = false;
     if (useBig) {
-      const int64_t bigCount = (std::min(last, x + r) - std::max(0, x - r) + 1) * bigRows;
-      const int64_t mean = (b[0] + b[1] + b[2]) / bigCount;
-      flat = q / bigCount - mean * mean <= thresholdSquared_;
+      const int bigCols = std::min(last, x + r) - std::max(0, x - r) + 1;
+      const int64_t bigCount = bigCols * bigRows;
+      const double inverse = bigInverse[bigCols];
+      const int64_t mean = Divide(b[0] + b[1] + b[2], bigCount, inverse);
+      flat = Divide(q, bigCount, inverse) - mean * mean <= thresholdSquared_;
       if (flat) {
-        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<BYTE>(b[c] / bigCount);
+        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<BYTE>(Divide(b[c], bigCount, inverse));
       }
       if (x + r + 1 <= last) addBig(x + r + 1, 1);
       if (x - r >= 0) addBig(x - r, -1);
     }
     if (!flat) {
-      for (int c = 0; c < 3; ++c) pixel[c] = static_cast<BYTE>(s[c] / smallCount);
+      for (int c = 0; c < 3; ++c) {
+        pixel[c] = static_cast<BYTE>(Divide(s[c], smallCount, smallInverse[smallCols]));
+      }
     }
     if (x + 2 <= last) addSmall(x + 2, 1);
     if (x - 1 >= 0) addSmall(x - 1, -1);

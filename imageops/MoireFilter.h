@@ -45,6 +45,7 @@ class CMoireFilter {
   std::vector<int32_t> bigColumns_;
   std::vector<int64_t> bigSquares_;
   std::vector<int32_t> smallColumns_;
+  std::vector<double> bigInverse_;
   int bigFirst_ = 0;
   int bigLast_ = -1;
   int smallFirst_ = 0;

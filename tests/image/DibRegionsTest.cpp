@@ -31,9 +31,9 @@ class DibRegions : public ::testing::TestWithParam<int> {};
 // Rectangles across tile edges, at the image's corners and a single pixel.
 TEST_P(DibRegions, CropAndGetRectMatchTheRegion) {
   const int bits = GetParam();
-  const Raster src = Pattern(1100, 700, bits, 3);
+  const Raster src = Pattern(1030, 560, bits, 3);
   auto dib = Make(src);
-  const RECT cases[] = {{0, 0, 1100, 700}, {500, 300, 530, 600}, {1, 1, 2, 2}, {1099, 699, 0, 511}, {511, 0, 1025, 700}};
+  const RECT cases[] = {{0, 0, 1030, 560}, {500, 300, 530, 540}, {1, 1, 2, 2}, {1029, 559, 0, 511}, {511, 0, 1025, 560}};
   for (const RECT& c : cases) {
     SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom);
     const Raster want = Region(src, std::min(c.left, c.right), std::min(c.top, c.bottom), std::max(c.left, c.right),
@@ -49,9 +49,9 @@ TEST_P(DibRegions, CropAndGetRectMatchTheRegion) {
     for (int y = 0; y < want.h; ++y) UnpackRow(got, y, buffer.data() + size_t(want.h - 1 - y) * stride);
     EXPECT_TRUE(SameRaster(want, got));
   }
-  EXPECT_EQ(dib->Crop(RECT{0, 0, 1101, 10}, nullptr), nullptr);
+  EXPECT_EQ(dib->Crop(RECT{0, 0, 1031, 10}, nullptr), nullptr);
   EXPECT_EQ(dib->Crop(RECT{-1, 0, 10, 10}, nullptr), nullptr);
-  EXPECT_EQ(dib->GetRect(RECT{0, 0, 10, 701}, std::vector<BYTE>(100000).data(), nullptr), 0);
+  EXPECT_EQ(dib->GetRect(RECT{0, 0, 10, 561}, std::vector<BYTE>(100000).data(), nullptr), 0);
   EXPECT_TRUE(SameRaster(src, ReadRaster(*dib, bits, 0, 0, 100)));
 }
 
@@ -288,6 +288,30 @@ TEST(DibResize, FailsCleanlyOnARefusedResult) {
   auto dib = Make(Constant(10, 10, 1));
   EXPECT_EQ(dib->Resize(SIZE{0, 10}), nullptr);
   EXPECT_EQ(dib->IsReading(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every row stepping reads each source row at most once and never past the last: a short read
+// would raise. Shrinking and enlarging, by whole and by odd factors.
+TEST(DibResize, RowSteppingStaysInsideTheSourceForAnySize) {
+  for (int height : {1, 2, 3, 4, 5, 7, 16, 33}) {
+    auto dib = Make(RowNumbers(3, height));
+    for (int target : {1, 2, 3, 5, 8, 13, 31, 64}) {
+      SCOPED_TRACE(testing::Message() << height << " -> " << target);
+      // Wide enough that the height decides the scale.
+      const SIZE size{200, target};
+      EXPECT_NO_THROW({
+        ASSERT_TRUE(dib->Resize(size));
+        ASSERT_TRUE(dib->ResizeNearest(size, 0, 1, nullptr));
+        ASSERT_TRUE(dib->ResizeBilinear(size, 0, 1, nullptr));
+        ASSERT_TRUE(dib->ResizeBicubic(size, 0, 1, nullptr));
+      });
+      EXPECT_EQ(dib->IsReading(), 0);
+    }
+  }
 }
 
 }  // namespace
