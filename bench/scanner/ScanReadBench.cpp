@@ -23,8 +23,8 @@
 #include "emulator/EmulatorBackend.h"
 #include "emulator/ScanCommands.h"
 #include "platform/devices/StillImage.h"
-#include "scanner/ScanRun.h"
-#include "scanner/Scanner.h"
+#include "scanner/session/ScanRun.h"
+#include "scanner/session/Scanner.h"
 #include "scanner/include/norvik32.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "emulator/ScanCommands.h"
-#include "scanner/ImageConverter.h"
-#include "scanner/ScanRun.h"
-#include "scanner/Scanner.h"
-#include "scanner/StillImageToolKit.h"
+#include "scanner/pipeline/ImageConverter.h"
+#include "scanner/session/ScanRun.h"
+#include "scanner/session/Scanner.h"
+#include "scanner/transport/StillImageToolKit.h"
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatorFixture.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scanner/ModelCapability.h"
-#include "scanner/ScanSettings.h"
+#include "scanner/model/ModelCapability.h"
+#include "scanner/session/ScanSettings.h"
 
 using nk::ScanSettings;
 
