@@ -13,6 +13,7 @@ namespace {
 constexpr Sense kSequenceError{kSenseIllegalRequest, 0x2C, 0x00};
 constexpr Sense kParameterListError{kSenseIllegalRequest, 0x26, 0x00};
 constexpr Sense kEndOfData{kSenseNotReady, 0x04, 0x00};
+constexpr Sense kInvalidFieldInCdb{kSenseIllegalRequest, 0x24, 0x00};
 
 constexpr BYTE kMotorSpeedTest = 0x8D;
 constexpr int32_t kMaxSensors = 5;
@@ -36,6 +37,14 @@ void PutBE(std::vector<BYTE>& out, size_t at, uint32_t value, size_t width) {
 BYTE Triangle(int64_t t) {
   const int64_t m = ((t % 512) + 512) % 512;
   return static_cast<BYTE>(m < 256 ? m : 511 - m);
+}
+
+// The most a single READ of the model may carry: its interface's transfer limit.
+int64_t TransferLimit(int32_t modelIndex) {
+  if (modelIndex <= 10) return 32768;
+  if (modelIndex < 18) return 65536;
+  if (modelIndex < 24) return 131072;
+  return 1048576;
 }
 
 int64_t ToPixels(int64_t value, int32_t resolution) { return (value * resolution + 600) / 1200; }
@@ -196,6 +205,7 @@ Reply CScanCommands::Scan() {
   }
   if (rawLineBytes_ <= 0) return Reply::Check(kParameterListError);
   nextLine_ = 0;
+  carry_.clear();
   scanning_ = true;
   return Reply::Good();
 }
@@ -211,12 +221,12 @@ Reply CScanCommands::Send(const Command& command) {
 Reply CScanCommands::DataBufferStatus(const Command& command) {
   std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 16), 0);
   const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
-  if (scanning_ && documentEnd_ >= 0 && !quietEnd_ && nextLine_ >= end && end < rawLines_)
+  if (scanning_ && documentEnd_ >= 0 && !quietEnd_ && nextLine_ >= end && carry_.empty() && end < rawLines_)
     return Reply::Check(kEndOfData);
   // The partner family reports the end of the document as the end of its data.
   if (scanning_ && PartnerFamily() && nextLine_ >= end) return Reply::Check(kEndOfData);
   const int64_t remaining = scanning_ ? std::max<int64_t>(end - nextLine_, 0) : 0;
-  int64_t available = std::min(remaining, availableLines_) * rawLineBytes_;
+  int64_t available = std::min(remaining, availableLines_) * rawLineBytes_ + static_cast<int64_t>(carry_.size());
   if (starve_ > 0) {
     --starve_;
     available = 0;
@@ -228,16 +238,34 @@ Reply CScanCommands::DataBufferStatus(const Command& command) {
 
 Reply CScanCommands::Read(const Command& command) {
   if (!scanning_) return Reply::Check(kSequenceError);
-  // The partner family asks for lines, the others for bytes.
+  if (command.dataInLength > TransferLimit(modelIndex_)) return Reply::Check(kInvalidFieldInCdb);
+  // The partner family asks for lines, the others for bytes, which may end inside a line: the
+  // rest of that line comes with the next READ.
   const int64_t requested = ReadBE(command.cdb, 6, 3);
   const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
-  const int64_t asked = PartnerFamily() ? requested : requested / rawLineBytes_;
-  const int64_t fits = command.dataInLength / rawLineBytes_;
-  const int64_t lines = std::min({asked, fits, end - nextLine_});
-  if (lines <= 0) return Reply::Check(kEndOfData);
-  std::vector<BYTE> data(static_cast<size_t>(lines * rawLineBytes_), 0);
-  for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + i * rawLineBytes_);
-  nextLine_ += lines;
+  std::vector<BYTE> data;
+  if (PartnerFamily()) {
+    const int64_t lines = std::min({requested, int64_t{command.dataInLength} / rawLineBytes_, end - nextLine_});
+    if (lines <= 0) return Reply::Check(kEndOfData);
+    data.assign(static_cast<size_t>(lines * rawLineBytes_), 0);
+    for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + i * rawLineBytes_);
+    nextLine_ += lines;
+  } else {
+    const int64_t wanted = std::min<int64_t>(requested, command.dataInLength);
+    const int64_t lines = std::min((wanted - static_cast<int64_t>(carry_.size()) + rawLineBytes_ - 1) / rawLineBytes_,
+                                   end - nextLine_);
+    if (carry_.empty() && lines <= 0) return Reply::Check(kEndOfData);
+    data = std::move(carry_);
+    carry_.clear();
+    const size_t at = data.size();
+    data.resize(at + static_cast<size_t>(std::max<int64_t>(lines, 0) * rawLineBytes_), 0);
+    for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + at + i * rawLineBytes_);
+    nextLine_ += std::max<int64_t>(lines, 0);
+    if (static_cast<int64_t>(data.size()) > wanted) {
+      carry_.assign(data.begin() + wanted, data.end());
+      data.resize(static_cast<size_t>(wanted));
+    }
+  }
   if (cutNextRead_ >= 0) {
     data.resize(static_cast<size_t>(std::min<int64_t>(cutNextRead_, static_cast<int64_t>(data.size()))));
     cutNextRead_ = -1;

@@ -71,6 +71,34 @@ int32_t CScanner::ReadMotorSpeed(int16_t* speed) {
   return 0;
 }
 
+// Models 18 and up take a chunk in one READ. The others take at most their transfer size per
+// READ: the partner family asks for whole lines, the own family for bytes, so a raw line longer
+// than the transfer size comes in several pieces.
+int32_t CScanner::ReadRawLines(BYTE* out, int64_t lines) {
+  const int64_t lineBytes = run_->rawLineBytes;
+  const int64_t total = lines * lineBytes;
+  if (modelIndex_ >= 18) return transport_->Read(0, out, static_cast<int32_t>(total), 0);
+  const int64_t limit = std::max<int64_t>(capability_.transferBytes, 1);
+  if (IsOlderOemFamily()) {
+    const int64_t perRead = std::max<int64_t>(1, limit / lineBytes);
+    for (int64_t done = 0; done < lines;) {
+      const int64_t n = std::min(perRead, lines - done);
+      const int32_t r = transport_->Read(0, out + done * lineBytes, static_cast<int32_t>(n * lineBytes),
+                                         static_cast<int32_t>(n));
+      if (r != kTkOk) return r;
+      done += n;
+    }
+    return kTkOk;
+  }
+  for (int64_t done = 0; done < total;) {
+    const int64_t n = std::min(limit, total - done);
+    const int32_t r = transport_->Read(0, out + done, static_cast<int32_t>(n), 0);
+    if (r != kTkOk) return r;
+    done += n;
+  }
+  return kTkOk;
+}
+
 // Raw lines through the line-shear corrector and the pipeline.
 int32_t CScanner::FeedRawLines(const BYTE* raw, int32_t lines) {
   ScanRun& run = *run_;
@@ -96,10 +124,13 @@ int32_t CScanner::FeedRawLines(const BYTE* raw, int32_t lines) {
 int32_t CScanner::FlushPartnerEnd(BYTE* buffer, int32_t maxLines, int32_t* linesRead) {
   ScanRun& run = *run_;
   const ScanSettings& s = settings_;
+  // The raw lines that push the store out are white: 0 only in an unreversed 1-bit image. The
+  // padding of the finished lines follows the output's own rule.
+  const BYTE shearBlank = (s.bitsPerSample == 1 && !s.reverseImage) ? 0x00 : 0xFF;
   const BYTE blankByte = (s.bitsPerSample == 1 && s.dynamicOption == s.reverseImage) ? 0x00 : 0xFF;
   if (run.tilt && run.tilt->BufferedLines() > 0) {
     const int32_t held = run.tilt->BufferedLines();
-    std::vector<BYTE> blank(static_cast<size_t>(held * run.rawLineBytes), blankByte);
+    std::vector<BYTE> blank(static_cast<size_t>(held * run.rawLineBytes), shearBlank);
     FeedRawLines(blank.data(), held);
   }
   const int64_t wanted = std::min<int64_t>(maxLines, s.outputLines - run.linesDelivered);
@@ -177,9 +208,7 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
     const int64_t need = std::max<int64_t>(1, (wanted - run.pipeline->Queued()) * s.scanResolutionY / s.outputResolution);
     const int64_t lines = ChunkLines(std::min({rawLeft, chunkLines, std::max<int64_t>(need, 1)}), rawLeft);
     if (lines == 0) break;
-    const int32_t bytes = static_cast<int32_t>(lines * run.rawLineBytes);
-    const int32_t request = IsOlderOemFamily() ? static_cast<int32_t>(lines) : 0;
-    if (transport_->Read(0, run.readBuffer.data(), bytes, request) != kTkOk) {
+    if (ReadRawLines(run.readBuffer.data(), lines) != kTkOk) {
       ReadSense(nullptr, nullptr);
       *linesRead = 0;
       return NK_ERR_READ;

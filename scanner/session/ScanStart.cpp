@@ -423,9 +423,7 @@ void CScanner::DropHeldData() {
   std::vector<BYTE> sink(static_cast<size_t>(perRead * run_->rawLineBytes));
   while (lines > 0) {
     const int64_t n = std::min(lines, perRead);
-    const int32_t length = static_cast<int32_t>(n * run_->rawLineBytes);
-    if (transport_->Read(0, sink.data(), length, IsPartnerFamilyIndex(modelIndex_) ? static_cast<int32_t>(n) : 0) !=
-        kTkOk) {
+    if (ReadRawLines(sink.data(), n) != kTkOk) {
       ReadSense(nullptr, nullptr);
       return;
     }

@@ -104,6 +104,7 @@ class CScanner {
   int32_t StartScanObjectsFailed(int32_t result);
   void DropHeldData();
   int32_t WindowSense(bool afterWindow);
+  int32_t ReadRawLines(BYTE* out, int64_t lines);
   int32_t FeedRawLines(const BYTE* raw, int32_t lines);
   int64_t ChunkLines(int64_t lines, int64_t rawAvailable) const;
   int32_t FlushPartnerEnd(BYTE* buffer, int32_t maxLines, int32_t* linesRead);
