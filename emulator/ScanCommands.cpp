@@ -6,6 +6,7 @@
 
 #include "emulator/ModelIdentity.h"
 #include "emulator/Opcodes.h"
+#include "platform/core/ByteOrder.h"
 
 namespace emu {
 namespace {
@@ -22,16 +23,6 @@ constexpr int32_t kMaxSensors = 5;
 constexpr int32_t kRowIndex[] = {0,  1,  3,  4,  5,  6,  8,  10, 12, 13, 14, 16, 18, 20, 22, 19, 21, 23, 24, 25,
                                  26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
                                  46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65};
-
-uint32_t ReadBE(std::span<const BYTE> data, size_t at, size_t width) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < width && at + i < data.size(); ++i) value = (value << 8) | data[at + i];
-  return value;
-}
-
-void PutBE(std::vector<BYTE>& out, size_t at, uint32_t value, size_t width) {
-  for (size_t i = 0; i < width; ++i) out[at + i] = static_cast<BYTE>(value >> (8 * (width - 1 - i)));
-}
 
 // A triangle wave: smooth enough that interpolation stays within a level or two of the chart.
 BYTE Triangle(int64_t t) {
@@ -54,14 +45,14 @@ std::vector<BYTE> IdentityCalibrationPage() {
   std::vector<BYTE> page(6486, 0);
   page[1] = 1;
   page[3] = 1;
-  PutBE(page, 4, 6480, 2);
+  plat::WriteBE(page.data() + 4, 2, 6480);
   size_t at = 6;
   for (int segment = 0; segment < kMaxSensors; ++segment)
     for (int i0 = 0; i0 < 6; ++i0)
       for (int i1 = 0; i1 < 6; ++i1)
         for (int i2 = 0; i2 < 6; ++i2)
           for (int index : {i0, i1, i2}) {
-            PutBE(page, at, static_cast<uint32_t>(816 * index), 2);
+            plat::WriteBE(page.data() + at, 2, static_cast<uint32_t>(816 * index));
             at += 2;
           }
   return page;
@@ -127,12 +118,12 @@ void CScanCommands::SetUserMemory(int32_t page, std::vector<BYTE> bytes) { userM
 Reply CScanCommands::SetWindow(const Command& command) {
   const auto data = command.dataOut;
   if (data.size() < 48) return Reply::Check(kParameterListError);
-  window_.resolutionX = static_cast<int32_t>(ReadBE(data, 10, 2));
-  window_.resolutionY = static_cast<int32_t>(ReadBE(data, 12, 2));
-  window_.upperLeftX = ReadBE(data, 14, 4);
-  window_.upperLeftY = ReadBE(data, 18, 4);
-  window_.width = ReadBE(data, 22, 4);
-  window_.length = ReadBE(data, 26, 4);
+  window_.resolutionX = static_cast<int32_t>(plat::ReadBE(data, 10, 2));
+  window_.resolutionY = static_cast<int32_t>(plat::ReadBE(data, 12, 2));
+  window_.upperLeftX = plat::ReadBE(data, 14, 4);
+  window_.upperLeftY = plat::ReadBE(data, 18, 4);
+  window_.width = plat::ReadBE(data, 22, 4);
+  window_.length = plat::ReadBE(data, 26, 4);
   window_.brightness = data[30];
   window_.threshold = data[31];
   window_.contrast = data[32];
@@ -232,7 +223,7 @@ Reply CScanCommands::DataBufferStatus(const Command& command) {
     available = 0;
   }
   reply[3] = remaining > 0 ? 1 : 0;
-  PutBE(reply, 9, static_cast<uint32_t>(std::min<int64_t>(available, 0xFFFFFE)), 3);
+  plat::WriteBE(reply.data() + 9, 3, static_cast<uint32_t>(std::min<int64_t>(available, 0xFFFFFE)));
   return Reply::Good(std::move(reply));
 }
 
@@ -241,7 +232,7 @@ Reply CScanCommands::Read(const Command& command) {
   if (command.dataInLength > TransferLimit(modelIndex_)) return Reply::Check(kInvalidFieldInCdb);
   // The partner family asks for lines, the others for bytes, which may end inside a line: the
   // rest of that line comes with the next READ.
-  const int64_t requested = ReadBE(command.cdb, 6, 3);
+  const int64_t requested = plat::ReadBE(command.cdb, 6, 3);
   const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
   std::vector<BYTE> data;
   if (PartnerFamily()) {
@@ -354,15 +345,15 @@ Reply CScanCommands::SensorControl(const Command& command) const {
   const bool evenFront = (modelIndex_ >= 41 && modelIndex_ <= 47) || modelIndex_ >= 57;
   for (int k = 0; k < kMaxSensors; ++k) {
     const bool back = evenFront ? k % 2 == 1 : k % 2 == 0;
-    PutBE(reply, 6 * k, 0x100 + k, 2);
-    PutBE(reply, 6 * k + 4, back ? backRowDelay_ : 0, 2);
+    plat::WriteBE(reply.data() + 6 * k, 2, 0x100 + k);
+    plat::WriteBE(reply.data() + 6 * k + 4, 2, back ? backRowDelay_ : 0);
   }
   return Reply::Good(std::move(reply));
 }
 
 Reply CScanCommands::PixelLength(const Command& command) const {
   std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 18), 0);
-  for (int i = 0; i < 9; ++i) PutBE(reply, 2 * i, static_cast<uint32_t>(widths_[i] + (i == 0 ? overstated_ : 0)), 2);
+  for (int i = 0; i < 9; ++i) plat::WriteBE(reply.data() + 2 * i, 2, static_cast<uint32_t>(widths_[i] + (i == 0 ? overstated_ : 0)));
   return Reply::Good(std::move(reply));
 }
 

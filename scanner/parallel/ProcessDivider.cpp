@@ -1,3 +1,4 @@
+#include "platform/core/ByteOrder.h"
 #include "scanner/parallel/ProcessDivider.h"
 
 #include <algorithm>
@@ -19,16 +20,8 @@ constexpr BYTE kSendClearImage = 2;
 
 enum LoopResult : int32_t { kGoOn = 0, kCloneFailed = 1, kEnd = 2, kReadFailed = 3, kPollFailed = 4 };
 
-uint32_t Read24(const BYTE* at) {
-  return (static_cast<uint32_t>(at[0]) << 16) | (static_cast<uint32_t>(at[1]) << 8) | at[2];
-}
-
-void Put24(BYTE* at, uint32_t value) {
-  value = std::min<uint32_t>(value, 0xFFFFFF);
-  at[0] = static_cast<BYTE>(value >> 16);
-  at[1] = static_cast<BYTE>(value >> 8);
-  at[2] = static_cast<BYTE>(value);
-}
+// The 24-bit count fields of a buffer status saturate.
+void PutCount(BYTE* at, uint32_t value) { plat::WriteBE24(at, std::min<uint32_t>(value, 0xFFFFFF)); }
 
 // Senses that only say the scanner has no more data: the reading ends, nothing failed.
 bool IsEndOfData(BYTE asc, BYTE ascq) {
@@ -133,7 +126,7 @@ int32_t CProcessDivider::ThreadMain() {
 int32_t CProcessDivider::PollScanner(uint32_t* available) {
   BYTE status[kStatusBytes] = {};
   const int32_t code = reader_->GetDataBufferStatusDirect(status, kStatusBytes);
-  *available = Read24(status + 9);
+  *available = plat::ReadBE24(status + 9);
   if (code != kTkOk && RecordSense(code, kPollPath)) return kPollFailed;
   const bool producing = (status[3] & 0x01) != 0;
   const bool lineLeft = lineBytes_ > 0 && *available >= static_cast<uint32_t>(lineBytes_.load());
@@ -219,11 +212,11 @@ int32_t CProcessDivider::GetBufferStatus(BYTE* buf) {
   // counted after it holds everything there is.
   const bool ended = end_.load();
   const size_t count = ring_.GetCount();
-  Put24(buf + 9, static_cast<uint32_t>(count));
+  PutCount(buf + 9, static_cast<uint32_t>(count));
   buf[3] = (ended && count == 0) ? 0 : 1;
   if (const int32_t poll = pending_[kPollPath].load(); poll != 0) return poll;
   // An error of the read path waits behind a READ: let the caller issue one to receive it.
-  if (pending_[kReadPath].load() != 0 && count == 0) Put24(buf + 9, static_cast<uint32_t>(lineBytes_.load()));
+  if (pending_[kReadPath].load() != 0 && count == 0) PutCount(buf + 9, static_cast<uint32_t>(lineBytes_.load()));
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/ByteOrder.h"
 #include "scanner/transport/LibraryClock.h"
 #include "scanner/session/ScanRun.h"
 #include "scanner/session/Scanner.h"
@@ -178,7 +179,7 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
     if (run.endReached && run.pipeline->Queued() == 0) return NK_ERR_END_OF_IMAGE;
     run.endReached = true;
   } else {
-    availableBytes = (int64_t{status[9]} << 16) | (int64_t{status[10]} << 8) | status[11];
+    availableBytes = plat::ReadBE24(status + 9);
     if (IsOlderOemFamily() && availableBytes == kEverythingRemaining)
       return FlushPartnerEnd(buffer, maxLines, linesRead);
     const bool nothingLeft = availableBytes < run.rawLineBytes && run.pipeline->Queued() == 0;

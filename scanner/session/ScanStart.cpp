@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/core/ByteOrder.h"
 #include "scanner/session/ScanRun.h"
 #include "scanner/session/Scanner.h"
 #include "scanner/color/ColorMatching2.h"
@@ -32,12 +33,6 @@ bool HasColourSetUp(int32_t i) {
 }
 
 bool ReadsCalibrationPage(int32_t i) { return !(i == 46 || i == 47 || InRange(i, 57, 65)); }
-
-void PutBE(BYTE* out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[i] = static_cast<BYTE>(value >> (8 * (bytes - 1 - i)));
-}
-
-uint16_t ReadBE16(const BYTE* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 }  // namespace
 
@@ -112,7 +107,7 @@ int32_t CScanner::ReadSensorControl() {
   }
   SensorGeometry& g = run_->geometry;
   for (int k = 0; k < kSensors; ++k) {
-    const int64_t raw = ReadBE16(reply + 6 * k + 4);
+    const int64_t raw = plat::ReadBE16(reply + 6 * k + 4);
     g.offsets[k] = static_cast<uint16_t>(settings_.scanResolutionY * raw / capability_.maximumOpticalResolution);
   }
   const int32_t i = modelIndex_;
@@ -143,7 +138,7 @@ int32_t CScanner::SetUpDistance() {
     value = value * s.measuredDistance / s.expectedDistance;
     if (i == 4 || i == 5) value = std::clamp<int64_t>(value, 9644, 9876);
     BYTE data[5] = {};
-    PutBE(data, static_cast<uint32_t>(value), 4);
+    plat::WriteBE(data, 4, static_cast<uint32_t>(value));
     data[4] = 1;
     if (transport_->Send(3, data, 5, 0) != kTkOk) ReadSense(nullptr, nullptr);
     return SetWindow();
@@ -154,7 +149,7 @@ int32_t CScanner::SetUpDistance() {
     correction = static_cast<int32_t>((static_cast<int64_t>(s.measuredDistance) - s.expectedDistance) * 10000 /
                                       s.measuredDistance);
   BYTE data[2] = {};
-  PutBE(data, static_cast<uint32_t>(correction) & 0xFFFF, 2);
+  plat::WriteBE(data, 2, static_cast<uint32_t>(correction) & 0xFFFF);
   if (transport_->Send(29, data, 2, 0) != kTkOk) ReadSense(nullptr, nullptr);
   if (s.sendAfterDistance && transport_->Send(30, nullptr, 0, 0) != kTkOk) ReadSense(nullptr, nullptr);
   return NK_OK;
@@ -167,8 +162,8 @@ int32_t CScanner::ReadPixelLength() {
     ReadSense(nullptr, nullptr);
     return NK_ERR_SCAN_RUNNING;
   }
-  for (int k = 0; k < kSensors; ++k) g.widths[k] = ReadBE16(reply + 2 * k);
-  for (int k = 0; k < kJoints; ++k) g.overlaps[k] = ReadBE16(reply + 10 + 2 * k);
+  for (int k = 0; k < kSensors; ++k) g.widths[k] = plat::ReadBE16(reply + 2 * k);
+  for (int k = 0; k < kJoints; ++k) g.overlaps[k] = plat::ReadBE16(reply + 10 + 2 * k);
   return NK_OK;
 }
 
@@ -369,13 +364,13 @@ int32_t CScanner::SetWindow() {
     length = length * 1200 / s.scanResolutionY;
     if (i >= 18 && run_) length += int64_t{run_->geometry.span} * 1200 / s.scanResolutionY;
   }
-  PutBE(&list[6], static_cast<uint32_t>(bytes - 8), 2);
-  PutBE(&list[10], static_cast<uint32_t>(s.scanResolutionX), 2);
-  PutBE(&list[12], static_cast<uint32_t>(s.scanResolutionY), 2);
-  PutBE(&list[14], static_cast<uint32_t>(x), 4);
-  PutBE(&list[18], static_cast<uint32_t>(y), 4);
-  PutBE(&list[22], static_cast<uint32_t>(width), 4);
-  PutBE(&list[26], static_cast<uint32_t>(length), 4);
+  plat::WriteBE(&list[6], 2, static_cast<uint32_t>(bytes - 8));
+  plat::WriteBE(&list[10], 2, static_cast<uint32_t>(s.scanResolutionX));
+  plat::WriteBE(&list[12], 2, static_cast<uint32_t>(s.scanResolutionY));
+  plat::WriteBE(&list[14], 4, static_cast<uint32_t>(x));
+  plat::WriteBE(&list[18], 4, static_cast<uint32_t>(y));
+  plat::WriteBE(&list[22], 4, static_cast<uint32_t>(width));
+  plat::WriteBE(&list[26], 4, static_cast<uint32_t>(length));
   list[31] = static_cast<BYTE>(s.threshold);
   list[33] = static_cast<BYTE>(s.imageClass);
   list[34] = static_cast<BYTE>(s.bitsPerSample);
@@ -416,7 +411,7 @@ void CScanner::DropHeldData() {
     ReadSense(nullptr, nullptr);
     return;
   }
-  const int64_t available = (int64_t{status[9]} << 16) | (int64_t{status[10]} << 8) | status[11];
+  const int64_t available = int64_t{plat::ReadBE24(status + 9)};
   int64_t lines = available == 0xFFFFFF ? 0 : available / run_->rawLineBytes;
   const int64_t perRead = std::max<int64_t>(
       1, std::min<int64_t>(255, std::max<int64_t>(capability_.transferBytes, 1) / run_->rawLineBytes));
@@ -448,7 +443,7 @@ void CScanner::StopScan() {
   if (i == 10 && s.mode == 2 && transport_->SensorYOffsetSwitch(1) != kTkOk) ReadSense(nullptr, nullptr);
   if ((i == 4 || i == 5) && run_ && run_->motorValue >= 0) {
     BYTE data[5] = {};
-    PutBE(data, static_cast<uint32_t>(run_->motorValue), 4);
+    plat::WriteBE(data, 4, static_cast<uint32_t>(run_->motorValue));
     data[4] = 1;
     if (transport_->Send(3, data, 5, 0) != kTkOk) ReadSense(nullptr, nullptr);
     run_->motorValue = -1;

@@ -1,3 +1,4 @@
+#include "platform/core/ByteOrder.h"
 #include "scanner/session/Scanner.h"
 
 #include <cstring>
@@ -195,10 +196,9 @@ WORD CScanner::ReadSense(int32_t* senseKey, uint32_t* information) {
   if (transport_) transport_->RequestSense(sense, kSenseRequestBytes);
   if (senseKey) *senseKey = sense[2];
   if (information) {
-    *information = (static_cast<uint32_t>(sense[3]) << 24) | (static_cast<uint32_t>(sense[4]) << 16) |
-                   (static_cast<uint32_t>(sense[5]) << 8) | sense[6];
+    *information = plat::ReadBE32(sense + 3);
   }
-  return static_cast<WORD>((sense[12] << 8) | sense[13]);
+  return plat::ReadBE16(sense + 12);
 }
 
 int32_t CScanner::SenseToStatus(WORD sense) const {
@@ -232,8 +232,7 @@ int32_t CScanner::GetStatus(uint32_t* detail) {
       if (transport_->GetDataBufferStatus(status, sizeof status) != kTkOk) {
         ReadSense(nullptr, nullptr);
       } else if (detail) {
-        *detail = (static_cast<uint32_t>(status[12]) << 24) | (static_cast<uint32_t>(status[13]) << 16) |
-                  (static_cast<uint32_t>(status[14]) << 8) | status[15];
+        *detail = plat::ReadBE32(status + 12);
       }
     }
     return NK_OK;

@@ -1,17 +1,10 @@
+#include "platform/core/ByteOrder.h"
 #include "scanner/transport/ToolKit.h"
 
 #include <cstring>
 
 namespace nk {
 namespace {
-
-// Multi-byte numbers in a command block are big-endian.
-void PutBE(BYTE* at, int width, uint32_t value) {
-  for (int i = width - 1; i >= 0; --i) {
-    at[i] = static_cast<BYTE>(value & 0xFF);
-    value >>= 8;
-  }
-}
 
 uint32_t Length(int32_t len) { return len > 0 ? static_cast<uint32_t>(len) : 0; }
 
@@ -72,7 +65,7 @@ int32_t CToolKit::Scan() {
 int32_t CToolKit::Read(int32_t dataType, BYTE* buf, int32_t bufLen, int32_t requestLen) {
   Cdb10 c(kOpRead);
   c.b[2] = static_cast<BYTE>(dataType);
-  PutBE(c.b + 6, 3, Length(requestLen != 0 ? requestLen : bufLen));
+  plat::WriteBE(c.b + 6, 3, Length(requestLen != 0 ? requestLen : bufLen));
   return In(c.b, 10, buf, bufLen);
 }
 
@@ -80,14 +73,14 @@ int32_t CToolKit::Send(int32_t subCode, BYTE* data, int32_t len, BOOL readBack) 
   Cdb10 c(kOpSend);
   c.b[2] = 1;
   c.b[5] = static_cast<BYTE>(subCode);
-  PutBE(c.b + 7, 2, Length(len));
+  plat::WriteBE(c.b + 7, 2, Length(len));
   return readBack ? In(c.b, 10, data, len) : Out(c.b, 10, data, len);
 }
 
 int32_t CToolKit::ObjectPosition(int32_t type, int32_t count) {
   Cdb10 c(kOpObjectPosition);
   c.b[1] = static_cast<BYTE>(type & 0x03);
-  PutBE(c.b + 2, 3, static_cast<uint32_t>(count) & 0xFFFFFF);
+  plat::WriteBE(c.b + 2, 3, static_cast<uint32_t>(count) & 0xFFFFFF);
   return ExecuteCommand(10, c.b, 0, nullptr, 0, nullptr);
 }
 
@@ -122,7 +115,7 @@ int32_t CToolKit::ReceiveDiagnostic(BYTE control, BYTE page, BYTE* buf, int32_t 
   Cdb6 c(kOpReceiveDiagnostic);
   c.b[1] = control;
   c.b[2] = page;
-  PutBE(c.b + 3, 2, Length(len));
+  plat::WriteBE(c.b + 3, 2, Length(len));
   return In(c.b, 6, buf, len);
 }
 
@@ -143,8 +136,8 @@ int32_t CToolKit::SetWindow(const BYTE* data, int32_t len) {
 int32_t CToolKit::WriteBuffer(BYTE bufferNumber, uint32_t offset, const BYTE* data, int32_t len) {
   Cdb10 c(kOpWriteBuffer);
   c.b[2] = bufferNumber;
-  PutBE(c.b + 3, 3, offset & 0xFFFFFF);
-  PutBE(c.b + 6, 3, Length(len));
+  plat::WriteBE(c.b + 3, 3, offset & 0xFFFFFF);
+  plat::WriteBE(c.b + 6, 3, Length(len));
   return Out(c.b, 10, data, len);
 }
 
@@ -152,13 +145,13 @@ int32_t CToolKit::WriteBuffer(BYTE bufferNumber, uint32_t offset, const BYTE* da
 // data and a value at byte 2.
 int32_t CToolKit::Length16In(BYTE opcode, BYTE* buf, int32_t len) {
   Cdb6 c(opcode);
-  PutBE(c.b + 3, 2, Length(len));
+  plat::WriteBE(c.b + 3, 2, Length(len));
   return In(c.b, 6, buf, len);
 }
 
 int32_t CToolKit::Length16Out(BYTE opcode, const BYTE* data, int32_t len) {
   Cdb6 c(opcode);
-  PutBE(c.b + 3, 2, Length(len));
+  plat::WriteBE(c.b + 3, 2, Length(len));
   return Out(c.b, 6, data, len);
 }
 
@@ -199,7 +192,7 @@ int32_t CToolKit::GetAutoVerticalPrecision(BYTE* buf, int32_t len) { return Leng
 
 int32_t CToolKit::GetSensorControl(BYTE* buf, int32_t len, BOOL flag) {
   Cdb6 c(kOpGetSensorControl);
-  PutBE(c.b + 3, 2, Length(len));
+  plat::WriteBE(c.b + 3, 2, Length(len));
   c.b[5] = flag ? 1 : 0;
   return In(c.b, 6, buf, len);
 }
@@ -207,14 +200,14 @@ int32_t CToolKit::GetSensorControl(BYTE* buf, int32_t len, BOOL flag) {
 int32_t CToolKit::SetUserMemory(BYTE page, const BYTE* data, int32_t len) {
   Cdb6 c(kOpSetUserMemory);
   c.b[2] = page;
-  PutBE(c.b + 3, 2, Length(len));
+  plat::WriteBE(c.b + 3, 2, Length(len));
   return Out(c.b, 6, data, len);
 }
 
 int32_t CToolKit::GetUserMemory(BYTE page, BYTE* buf, int32_t len) {
   Cdb6 c(kOpGetUserMemory);
   c.b[2] = page;
-  PutBE(c.b + 3, 2, Length(len));
+  plat::WriteBE(c.b + 3, 2, Length(len));
   return In(c.b, 6, buf, len);
 }
 
@@ -223,7 +216,7 @@ int32_t CToolKit::LoadFirmware(BYTE kind, BYTE blockNumber, BYTE blockCount, con
   c.b[2] = kind;
   c.b[3] = blockNumber;
   c.b[4] = blockCount;
-  PutBE(c.b + 6, 3, Length(len));
+  plat::WriteBE(c.b + 6, 3, Length(len));
   return Out(c.b, 10, data, len);
 }
 
@@ -231,41 +224,41 @@ int32_t CToolKit::LoadImageControl(BYTE tableKind, BYTE selector, const BYTE* da
   Cdb10 c(kOpLoadImageControl);
   c.b[2] = tableKind;
   c.b[3] = selector;
-  PutBE(c.b + 6, 3, Length(len));
+  plat::WriteBE(c.b + 6, 3, Length(len));
   return Out(c.b, 10, data, len);
 }
 
 int32_t CToolKit::GetPixelData(int32_t first, int32_t second, BYTE* buf, int32_t len) {
   Cdb10 c(kOpGetPixelData);
   c.b[5] = static_cast<BYTE>((first << 4) | (second & 0x0F));
-  PutBE(c.b + 6, 3, Length(len));
+  plat::WriteBE(c.b + 6, 3, Length(len));
   return In(c.b, 10, buf, len);
 }
 
 int32_t CToolKit::SendMonitorCommand(const BYTE* text, int32_t len) {
   Cdb10 c(kOpSendMonitorCommand);
   c.b[2] = 1;
-  PutBE(c.b + 6, 3, Length(len));
+  plat::WriteBE(c.b + 6, 3, Length(len));
   return Out(c.b, 10, text, len);
 }
 
 int32_t CToolKit::FetchMonitorReply(BYTE* buf, int32_t len) {
   Cdb10 c(kOpSendMonitorCommand);
-  PutBE(c.b + 6, 3, Length(len));
+  plat::WriteBE(c.b + 6, 3, Length(len));
   return In(c.b, 10, buf, len);
 }
 
 int32_t CToolKit::SleepControlSet(BYTE subCode, const BYTE* data, int32_t len) {
   Cdb6 c(kOpSleepSet);
   c.b[1] = subCode;
-  PutBE(c.b + 3, 3, Length(len));
+  plat::WriteBE(c.b + 3, 3, Length(len));
   return Out(c.b, 6, data, len);
 }
 
 int32_t CToolKit::SleepControlGet(BYTE subCode, BYTE* buf, int32_t len) {
   Cdb6 c(kOpSleepGet);
   c.b[1] = subCode;
-  PutBE(c.b + 3, 3, Length(len));
+  plat::WriteBE(c.b + 3, 3, Length(len));
   return In(c.b, 6, buf, len);
 }
 
@@ -273,14 +266,14 @@ int32_t CToolKit::SleepControlGet(BYTE subCode, BYTE* buf, int32_t len) {
 int32_t CToolKit::SetUniqueRecord(BYTE kind, const BYTE* data, int32_t len) {
   Cdb10 c(kOpSetUniqueRecord);
   c.b[1] = kind;
-  PutBE(c.b + 4, 2, Length(len));
+  plat::WriteBE(c.b + 4, 2, Length(len));
   return Out(c.b, 10, data, len);
 }
 
 int32_t CToolKit::GetUniqueRecord(BYTE kind, BYTE* buf, int32_t len) {
   Cdb10 c(kOpGetUniqueRecord);
   c.b[2] = kind;
-  PutBE(c.b + 4, 2, Length(len));
+  plat::WriteBE(c.b + 4, 2, Length(len));
   return In(c.b, 10, buf, len);
 }
 
@@ -288,7 +281,7 @@ int32_t CToolKit::SetAdjustmentInfo(BYTE phase, int32_t dataSetId, const BYTE* d
   Cdb10 c(kOpSetAdjustmentInfo);
   c.b[1] = phase;
   c.b[2] = static_cast<BYTE>(dataSetId & 0xFF);
-  PutBE(c.b + 4, 4, Length(len));
+  plat::WriteBE(c.b + 4, 4, Length(len));
   return Out(c.b, 10, data, len);
 }
 
@@ -296,7 +289,7 @@ int32_t CToolKit::GetAdjustmentInfo(BYTE phase, int32_t dataSetId, BYTE* buf, in
   Cdb10 c(kOpGetAdjustmentInfo);
   c.b[1] = phase;
   c.b[2] = static_cast<BYTE>(dataSetId & 0xFF);
-  PutBE(c.b + 4, 4, Length(len));
+  plat::WriteBE(c.b + 4, 4, Length(len));
   return In(c.b, 10, buf, len);
 }
 
