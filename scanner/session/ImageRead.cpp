@@ -8,6 +8,7 @@
 
 #include "platform/core/ByteOrder.h"
 #include "scanner/transport/LibraryClock.h"
+#include "scanner/model/ModelTable.h"
 #include "scanner/session/ScanRun.h"
 #include "scanner/session/Scanner.h"
 #include "scanner/include/norvik32.h"
@@ -185,7 +186,7 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
     const bool nothingLeft = availableBytes < run.rawLineBytes && run.pipeline->Queued() == 0;
     const bool scannerDone = IsOwnFamily() && !(status[3] & 1);
     // Bilevel at 100 dpi from 200 can come out a few lines short: they are made up blank.
-    if (nothingLeft && scannerDone && !run.endReached && IsCentreReferencedIndex(modelIndex_) &&
+    if (nothingLeft && scannerDone && !run.endReached && TraitsOf(modelIndex_).CentreReferenced() &&
         s.outputResolution == 100 && s.scanResolutionY == 200 && s.bilevelFromGrey) {
       const int32_t blank = static_cast<int32_t>(std::min<int64_t>(maxLines, remaining));
       std::memset(buffer, 0x00, static_cast<size_t>(blank * run.pipeline->OutputBytes()));
@@ -193,7 +194,7 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
       *linesRead = blank;
       return NK_OK;
     }
-    if (nothingLeft && !scannerDone && run.endReached && s.parallelRead && IsCentreReferencedIndex(modelIndex_)) {
+    if (nothingLeft && !scannerDone && run.endReached && s.parallelRead && TraitsOf(modelIndex_).CentreReferenced()) {
       // The reader thread may still be placing lines it read before the end was reported.
       WaitMilliseconds(1);
     } else if (nothingLeft && (run.endReached || scannerDone)) {

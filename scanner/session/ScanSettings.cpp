@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "scanner/model/ModelTable.h"
+
 namespace nk {
 namespace {
 
@@ -20,13 +22,8 @@ bool Within(const SettingRange& range, int32_t value) {
   return range.Adjustable() && value >= range.minimum && value <= range.maximum;
 }
 
-bool IsPaletteInLibraryIndex(int32_t i) {
-  return InRange(i, 18, 31) || i == 35 || i == 37 || i == 38 || i == 40 || i == 42 || InRange(i, 44, 50) ||
-         i == 52 || InRange(i, 54, 65);
-}
-
-bool IsLeftReferencedIndex(int32_t i) { return OneOf(i, {0, 1, 3, 4, 5, 6, 8, 10, 12}); }
-bool IsOwnFamily(int32_t i) { return !IsPartnerFamilyIndex(i); }
+bool IsLeftReferencedIndex(int32_t i) { return !TraitsOf(i).CentreReferenced(); }
+bool IsOwnFamily(int32_t i) { return TraitsOf(i).Own(); }
 
 // The block as far as the caller gave it: the stitch fields of a short block stay zero.
 NKScanParams ReadBlock(const NKScanParams* block) {
@@ -344,7 +341,7 @@ bool SetOwnModels(const NKScanParams& p, int32_t mode, int32_t index, const Scan
     s->edgeSharpening = p.edgeSharpening != 0;
     s->reverseImage = p.reverseImage != 0;
   }
-  if (index == 10 || IsCentreReferencedIndex(index)) {
+  if (index == 10 || TraitsOf(index).CentreReferenced()) {
     if (!Within(caps.contrast, p.contrast)) return false;
     s->contrast = p.contrast;
   } else {
@@ -372,10 +369,10 @@ bool SetOwnModels(const NKScanParams& p, int32_t mode, int32_t index, const Scan
   s->colorOption = p.colorOption;
   if (caps.flags.hasGamma) s->gamma = p.gamma >= 1 ? p.gamma : DefaultGamma(index, *s);
 
-  if (!InRange(p.speed, 1, InRange(index, 18, 65) ? 8 : 2)) return false;
+  if (!InRange(p.speed, 1, TraitsOf(index).Current() ? 8 : 2)) return false;
   s->speed = p.speed;
 
-  if (IsCentreReferencedIndex(index) && p.measuredDistance != 0 && p.expectedDistance != 0) {
+  if (TraitsOf(index).CentreReferenced() && p.measuredDistance != 0 && p.expectedDistance != 0) {
     if (!DistanceWithinOnePercent(p.measuredDistance, p.expectedDistance)) return false;
     s->measuredDistance = p.measuredDistance;
     s->expectedDistance = p.expectedDistance;
@@ -425,12 +422,6 @@ bool SetBand(int32_t mode, int32_t bandLines, int32_t index, ScanSettings* s) {
 
 }  // namespace
 
-bool IsPartnerFamilyIndex(int32_t i) { return i == 4 || i == 5 || i == 6 || i == 8 || i == 12; }
-
-bool IsCentreReferencedIndex(int32_t i) { return i == 13 || i == 14 || i == 16 || InRange(i, 18, 65); }
-
-bool IsColourModelIndex(int32_t i) { return i == 13 || i == 14 || i == 16 || IsPaletteInLibraryIndex(i); }
-
 ScanSettings DefaultScanSettings(const ScannerCapability& caps) {
   ScanSettings s;
   s.threshold = caps.threshold.defaultValue;
@@ -452,7 +443,7 @@ bool DeriveScanSettings(const NKScanParams* block, int32_t mode, int32_t bandLin
   bool accepted = false;
   if (index == 0 || index == 1) {
     accepted = SetOldestModels(p, mode, caps, &s);
-  } else if (IsPartnerFamilyIndex(index)) {
+  } else if (TraitsOf(index).Partner()) {
     accepted = SetPartnerModels(p, mode, index, caps, &s);
   } else {
     accepted = SetOwnModels(p, mode, index, caps, processors, &s);

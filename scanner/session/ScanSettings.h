@@ -91,11 +91,6 @@ struct ScanSettings {
   int64_t windowLineCount = 0;
 };
 
-// Model groups of the scan settings and the scan start.
-bool IsPartnerFamilyIndex(int32_t index);
-bool IsCentreReferencedIndex(int32_t index);
-bool IsColourModelIndex(int32_t index);
-
 // The defaults every scan start begins from.
 ScanSettings DefaultScanSettings(const ScannerCapability& caps);
 

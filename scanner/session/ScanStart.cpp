@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/ByteOrder.h"
+#include "scanner/model/ModelTable.h"
 #include "scanner/session/ScanRun.h"
 #include "scanner/session/Scanner.h"
 #include "scanner/color/ColorMatching2.h"
@@ -27,10 +28,7 @@ bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && 
 bool IsWarmingSense(WORD sense) { return sense == 0x0401 || sense == 0x0800 || sense == 0x2900; }
 
 // Models that read the calibration page and keep the colour objects.
-bool HasColourSetUp(int32_t i) {
-  return i == 16 || InRange(i, 18, 31) || i == 35 || i == 37 || i == 38 || i == 40 || i == 42 || InRange(i, 44, 50) ||
-         i == 52 || InRange(i, 54, 65);
-}
+bool HasColourSetUp(int32_t i) { return i == 16 || (TraitsOf(i).colour && TraitsOf(i).Current()); }
 
 bool ReadsCalibrationPage(int32_t i) { return !(i == 46 || i == 47 || InRange(i, 57, 65)); }
 
@@ -125,7 +123,7 @@ int32_t CScanner::SetUpDistance() {
     if (transport_->SetAutoRewind(2) != kTkOk) ReadSense(nullptr, nullptr);
     return NK_OK;
   }
-  if (IsPartnerFamilyIndex(i)) {
+  if (TraitsOf(i).Partner()) {
     if (s.measuredDistance == 0 || s.expectedDistance == 0) return NK_OK;
     // The motor value of the two first partner models comes from the scanner's motor speed test.
     int64_t value = 1000;
@@ -143,7 +141,7 @@ int32_t CScanner::SetUpDistance() {
     if (transport_->Send(3, data, 5, 0) != kTkOk) ReadSense(nullptr, nullptr);
     return SetWindow();
   }
-  if (!IsCentreReferencedIndex(i)) return NK_OK;
+  if (!TraitsOf(i).CentreReferenced()) return NK_OK;
   int32_t correction = 0;
   if (s.measuredDistance != 0 && s.expectedDistance != 0)
     correction = static_cast<int32_t>((static_cast<int64_t>(s.measuredDistance) - s.expectedDistance) * 10000 /
@@ -189,7 +187,7 @@ int32_t CScanner::SizeLinesAndBuffers() {
   }
   if (run.rawLineBytes <= 0) return NK_ERR_MEMORY;
   // The unwanted left part of the window: the library skips it on the own family.
-  if (s.storedOffsetX > 0 && !IsPartnerFamilyIndex(i)) {
+  if (s.storedOffsetX > 0 && !TraitsOf(i).Partner()) {
     const int64_t skip = s.storedOffsetX * s.scanResolutionX / 9600 * 8;
     const bool onSensors = i >= 18 || (sensorsOf16 && run.geometry.TotalWidth() > 0);
     run.skipPixels = onSensors ? run.geometry.ApplyLeftSkip(skip) : skip;
@@ -261,7 +259,7 @@ int32_t CScanner::StartScan() {
   result = GetStatus(nullptr);
   if (result != NK_OK) return result;
   SendStitch();
-  if (IsPartnerFamilyIndex(i) && i != 6 && s.imageClass == kClassGrey &&
+  if (TraitsOf(i).Partner() && i != 6 && s.imageClass == kClassGrey &&
       transport_->Send(s.edgeSharpening ? 20 : 21, nullptr, 0, 0) != kTkOk)
     return SenseStatus();
   if (capability_.flags.hasOptionFour && transport_->Send(4, &s.optionFour, 1, 0) != kTkOk) ReadSense(nullptr, nullptr);
@@ -276,11 +274,11 @@ int32_t CScanner::StartScan() {
   result = SetWindow();
   if (result != NK_OK) return result;
 
-  const bool speedModel = i == 3 || i == 10 || IsOlderOemGen2() || IsCentreReferencedIndex(i);
+  const bool speedModel = i == 3 || i == 10 || IsOlderOemGen2() || TraitsOf(i).CentreReferenced();
   if (speedModel) {
     BYTE speed = static_cast<BYTE>(s.speed);
     // Prescans run faster: at least 2 on the centre-referenced models, 3 on the partner's second generation.
-    if (s.mode != 0 && IsCentreReferencedIndex(i)) speed = std::max<BYTE>(speed, 2);
+    if (s.mode != 0 && TraitsOf(i).CentreReferenced()) speed = std::max<BYTE>(speed, 2);
     if (s.mode != 0 && IsOlderOemGen2()) speed = std::max<BYTE>(speed, 3);
     if (transport_->Send(1, &speed, 1, 0) != kTkOk) {
       ReadSense(nullptr, nullptr);
@@ -357,7 +355,7 @@ int32_t CScanner::SetWindow() {
   int64_t width = s.scanPixelWidth != 0 ? s.scanPixelWidth : int64_t{s.width} * s.scanResolutionX / 9600 * 8;
   int64_t y = s.windowFirstLine;
   int64_t length = s.windowLineCount != 0 ? s.windowLineCount : int64_t{s.length} * s.scanResolutionY / 1200;
-  if (!IsPartnerFamilyIndex(i)) {
+  if (!TraitsOf(i).Partner()) {
     x = x * 1200 / s.scanResolutionX;
     width = width * 1200 / s.scanResolutionX;
     y = y * 1200 / s.scanResolutionY;
@@ -377,7 +375,7 @@ int32_t CScanner::SetWindow() {
   list[35] = static_cast<BYTE>(s.halftoneKind);
   list[36] = static_cast<BYTE>(s.ditherIndex);
   list[37] = s.reverseImage ? 0x83 : 3;
-  if (i == 3 || i == 10 || IsCentreReferencedIndex(i)) {
+  if (i == 3 || i == 10 || TraitsOf(i).CentreReferenced()) {
     list[30] = static_cast<BYTE>(s.brightness);
     list[32] = static_cast<BYTE>(s.contrast);
     if (capability_.flags.hasLevels) {
@@ -385,7 +383,7 @@ int32_t CScanner::SetWindow() {
       list[50] = static_cast<BYTE>(s.blackLevel);
     }
     list[51] = s.edgeSharpening ? 1 : 0;
-  } else if (IsPartnerFamilyIndex(i)) {
+  } else if (TraitsOf(i).Partner()) {
     list[30] = static_cast<BYTE>(s.imageClass == kClassGrey ? capability_.contrast.defaultValue : s.contrast);
     list[48] = static_cast<BYTE>(s.brightness);
     list[49] = static_cast<BYTE>(s.variability);

@@ -38,15 +38,6 @@ std::unique_ptr<CToolKit> MakeTransport(int32_t interfaceNumber) {
   }
 }
 
-bool IsOwnFamilyIndex(int32_t index) {
-  return index == 0 || index == 1 || index == 3 || index == 10 || index == 13 || index == 14 || index == 16 ||
-         InRange(index, 18, 65);
-}
-
-bool IsOlderOemIndex(int32_t index) {
-  return index == 4 || index == 5 || index == 6 || index == 8 || index == 12;
-}
-
 // The vendor senses of the own family: stop button, cover, second cover, jam; 0 for any other.
 int32_t OwnFamilyDeviceCondition(WORD sense) {
   switch (sense) {
@@ -79,15 +70,11 @@ void CScanner::SetLoggingMode(int32_t mode) {
 int32_t CScanner::FindModelByName(const char* name) { return FindModelIndexByName(name); }
 int32_t CScanner::FindModelByKind(int32_t modelIndex) { return FindModelCode(modelIndex); }
 
-bool CScanner::IsOlderOemFamily() const { return IsOlderOemIndex(modelIndex_); }
+bool CScanner::IsOlderOemFamily() const { return TraitsOf(modelIndex_).Partner(); }
 bool CScanner::IsOlderOemGen2() const { return modelIndex_ == 6 || modelIndex_ == 8 || modelIndex_ == 12; }
-bool CScanner::IsOwnFamily() const { return IsOwnFamilyIndex(modelIndex_); }
+bool CScanner::IsOwnFamily() const { return FindModelRow(modelIndex_) && TraitsOf(modelIndex_).Own(); }
 
-bool CScanner::IsColourModel() const {
-  const int32_t i = modelIndex_;
-  return i == 13 || i == 14 || i == 16 || InRange(i, 18, 31) || i == 35 || i == 37 || i == 38 || i == 40 ||
-         i == 42 || InRange(i, 44, 50) || i == 52 || InRange(i, 54, 65);
-}
+bool CScanner::IsColourModel() const { return TraitsOf(modelIndex_).colour; }
 
 bool CScanner::HasSleep() const { return capability_.flags.hasSleep != 0; }
 
@@ -95,7 +82,7 @@ bool CScanner::HasDiagnostics() const { return capability_.flags.hasDiagnostics 
 
 bool CScanner::HasDocSizeDetect() const { return capability_.flags.hasDocSizeDetect != 0; }
 
-bool CScanner::HasEdgeInfo() const { return modelIndex_ == 16 || InRange(modelIndex_, 18, 65); }
+bool CScanner::HasEdgeInfo() const { return modelIndex_ == 16 || TraitsOf(modelIndex_).Current(); }
 
 // Loading modes: the colour models, the second partner generation and the current grey-scale group.
 bool CScanner::HasStageModes() const {
@@ -106,7 +93,7 @@ bool CScanner::HasStageModes() const {
 
 bool CScanner::HasPaperSlide() const { return InRange(modelIndex_, 24, 65); }
 
-bool CScanner::UsesReserve() const { return InRange(modelIndex_, 18, 65) && !capability_.flags.noReserve; }
+bool CScanner::UsesReserve() const { return TraitsOf(modelIndex_).Current() && !capability_.flags.noReserve; }
 
 bool CScanner::IdentityMatches(int32_t modelIndex) {
   int32_t kind = -1;
@@ -177,7 +164,7 @@ int32_t CScanner::Open(const char* modelName, int32_t id) {
 }
 
 void CScanner::Close() {
-  if (transport_ && InRange(modelIndex_, 18, 65)) {
+  if (transport_ && TraitsOf(modelIndex_).Current()) {
     // Leaving the diagnostics session sends no command yet: the session cannot be entered.
     if (capability_.flags.hasDiagnostics && diagnostics_) diagnostics_ = false;
     if (!firmwareDownloadStarted_ && !capability_.flags.noReserve && transport_->ReleaseUnit() != kTkOk)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scanner/model/ModelCapability.h"
+#include "scanner/model/ModelTable.h"
 #include "scanner/session/ScanSettings.h"
 
 using nk::ScanSettings;
@@ -356,4 +357,22 @@ TEST(ScanSettingsTest, ParallelReadAndSensorControlFollowTheFlags) {
   EXPECT_FALSE(d.settings.parallelRead);
   d = Derive(24, p);
   EXPECT_FALSE(d.settings.parallelRead);
+}
+
+// The traits columns agree with the capability records: a current colour model reduces to the
+// palette in the library, and only the partner family lacks the own family's sense codes.
+TEST(ModelTraits, ColumnsAgreeWithTheCapabilities) {
+  for (const nk::ModelRow& row : nk::ModelTable()) {
+    SCOPED_TRACE(row.name);
+    const nk::ScannerCapability caps = nk::CapabilityOfModel(row.index, 0x0201, "");
+    EXPECT_EQ(row.traits.Current(), row.index >= 18);
+    if (row.traits.Current()) {
+      EXPECT_EQ(row.traits.colour, caps.flags.paletteInLibrary != 0);
+    }
+    if (row.traits.Partner()) {
+      EXPECT_FALSE(row.traits.CentreReferenced());
+    }
+    EXPECT_EQ(&nk::TraitsOf(row.index), &row.traits);
+  }
+  EXPECT_FALSE(nk::TraitsOf(2).colour);  // no such index
 }
