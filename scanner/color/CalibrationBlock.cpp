@@ -1,5 +1,6 @@
-#include "platform/core/ByteOrder.h"
 #include "scanner/color/CalibrationBlock.h"
+
+#include "platform/core/ByteOrder.h"
 
 namespace nk {
 

@@ -1,4 +1,3 @@
-#include "platform/core/ByteOrder.h"
 #include "scanner/color/ColorMatching.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <limits>
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/KnownFolders.h"
 #include "scanner/color/CalibrationCacheFile.h"
 #include "scanner/color/ChartGrid.h"

@@ -1,4 +1,3 @@
-#include "platform/core/ByteOrder.h"
 #include "scanner/parallel/ProcessDivider.h"
 
 #include <algorithm>
@@ -6,8 +5,8 @@
 #include <new>
 #include <system_error>
 
+#include "platform/core/ByteOrder.h"
 #include "scanner/transport/LibraryClock.h"
-#include "scanner/transport/StillImageToolKitEx.h"
 
 namespace nk {
 namespace {
@@ -34,24 +33,25 @@ CProcessDivider::CProcessDivider() = default;
 
 CProcessDivider::~CProcessDivider() { Release(); }
 
-int32_t CProcessDivider::Start(CStillImageToolKitEx* source, int64_t ringBytes, int32_t lineBytes) {
+int32_t CProcessDivider::Start(std::unique_ptr<CToolKit> reader, std::function<int32_t(CToolKit&)> attach,
+                              int64_t ringBytes, int32_t lineBytes) {
   Release();
   // A line must fit into one chunk and into the ring, or nothing could ever be read.
-  if (!source || lineBytes < 0 || lineBytes > kChunkBytes || lineBytes > ringBytes) return 1;
+  if (!reader || !attach || lineBytes < 0 || lineBytes > kChunkBytes || lineBytes > ringBytes) return 1;
   chunk_.reset(new (std::nothrow) BYTE[kChunkBytes]());
-  reader_.reset(new (std::nothrow) CStillImageToolKitEx(source->InterfaceNumber()));
-  if (!chunk_ || !reader_ || !ring_.Create(ringBytes)) {
+  if (!chunk_ || !ring_.Create(ringBytes)) {
     Release();
     return 1;
   }
-  source_ = source;
+  reader_ = std::move(reader);
+  attach_ = std::move(attach);
   lineBytes_ = lineBytes;
   linesPerChunk_ = lineBytes > 0 ? kChunkBytes / lineBytes : 0;
   return 0;
 }
 
 int32_t CProcessDivider::Resume() {
-  if (!source_ || thread_.joinable()) return 5;
+  if (!reader_ || thread_.joinable()) return 5;
   try {
     thread_ = std::thread([this] { exitCode_ = ThreadMain(); });
   } catch (const std::system_error&) {
@@ -81,8 +81,8 @@ void CProcessDivider::Release() {
   if (thread_.joinable()) Stop();
   chunk_.reset();
   reader_.reset();
+  attach_ = nullptr;
   ring_.Free();
-  source_ = nullptr;
   stop_ = false;
   lineBytes_ = 0;
   linesPerChunk_ = 0;
@@ -96,7 +96,7 @@ void CProcessDivider::Release() {
 
 int32_t CProcessDivider::ThreadMain() {
   ClearSense();
-  if (reader_->CloneForReaderThread(*source_) != kTkOk) {
+  if (attach_(*reader_) != kTkOk) {
     // Without a device the thread can read nothing: the caller must hear of it.
     SetError(kTkFailure, kPollPath);
     return kCloneFailed;
@@ -125,7 +125,7 @@ int32_t CProcessDivider::ThreadMain() {
 
 int32_t CProcessDivider::PollScanner(uint32_t* available) {
   BYTE status[kStatusBytes] = {};
-  const int32_t code = reader_->GetDataBufferStatusDirect(status, kStatusBytes);
+  const int32_t code = reader_->GetDataBufferStatus(status, kStatusBytes);
   *available = plat::ReadBE24(status + 9);
   if (code != kTkOk && RecordSense(code, kPollPath)) return kPollFailed;
   const bool producing = (status[3] & 0x01) != 0;
@@ -136,7 +136,7 @@ int32_t CProcessDivider::PollScanner(uint32_t* available) {
 }
 
 int32_t CProcessDivider::ReadChunk(int32_t bytes) {
-  const int32_t code = reader_->ReadDirect(0, chunk_.get(), bytes, 0);
+  const int32_t code = reader_->Read(0, chunk_.get(), bytes, 0);
   if (code != kTkOk) {
     if (RecordSense(code, kReadPath)) return kReadFailed;
     // A read that ended with an end-of-data sense brought no data to pass on.
@@ -154,8 +154,8 @@ int32_t CProcessDivider::ReadChunk(int32_t bytes) {
 }
 
 void CProcessDivider::SendStopAndClear() {
-  reader_->SendDirect(kSendStop, nullptr, 0, 0);
-  reader_->SendDirect(kSendClearImage, nullptr, 0, 0);
+  reader_->Send(kSendStop, nullptr, 0, 0);
+  reader_->Send(kSendClearImage, nullptr, 0, 0);
 }
 
 void CProcessDivider::SetPending(int path, int32_t code) {
@@ -184,10 +184,8 @@ void CProcessDivider::SetError(int32_t code, int path) {
 }
 
 bool CProcessDivider::RecordSense(int32_t code, int path) {
-  plat::StiScsiCommand record;
-  DWORD configuration = 0;
-  reader_->GetLastSense(&record, &configuration);
-  if (configuration == plat::kStiHwConfigUsb && (record.senseKey & 0x0F) != 0) {
+  const DriverSense record = reader_->LastDriverSense();
+  if (record.fromDriver && (record.senseKey & 0x0F) != 0) {
     std::lock_guard lock(mutex_);
     std::memset(sense_, 0, sizeof sense_);
     sense_[0] = 0x70;

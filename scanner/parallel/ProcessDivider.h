@@ -1,21 +1,22 @@
 #pragma once
-// The reader thread of a parallel scan: it polls the scanner, reads whole lines in large chunks
-// into a ring and keeps the first error of each path for the caller's thread, which takes its
-// image data, buffer status and sense from here instead of from the device.
+// The reader thread of a parallel scan: around a transport of its own that it is given, it polls
+// the scanner, reads whole lines in large chunks into a ring and keeps the first error of each
+// path for the caller's thread, which takes its image data, buffer status and sense from here
+// instead of from the device.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/core/Types.h"
 #include "scanner/parallel/RingBuffer.h"
+#include "scanner/transport/ToolKit.h"
 
 namespace nk {
-
-class CStillImageToolKitEx;
 
 class CProcessDivider {
  public:
@@ -29,8 +30,11 @@ class CProcessDivider {
   CProcessDivider(const CProcessDivider&) = delete;
   CProcessDivider& operator=(const CProcessDivider&) = delete;
 
-  // Prepares the thread (not yet running) for a scan through `source`: 0, or 1 on failure.
-  int32_t Start(CStillImageToolKitEx* source, int64_t ringBytes, int32_t lineBytes);
+  // Prepares the thread (not yet running) for a scan through `reader`, a transport of the thread's
+  // own that `attach` connects to the scanner on the thread before anything else: 0, or 1 on
+  // failure.
+  int32_t Start(std::unique_ptr<CToolKit> reader, std::function<int32_t(CToolKit&)> attach, int64_t ringBytes,
+                int32_t lineBytes);
   // Starts the prepared thread: 0, or 5 when it cannot run.
   int32_t Resume();
   // Ends the thread (it sends STOP and CLEAR IMAGE itself) and waits for it.
@@ -61,8 +65,8 @@ class CProcessDivider {
   void ClearSense();
 
   std::thread thread_;
-  CStillImageToolKitEx* source_ = nullptr;
-  std::unique_ptr<CStillImageToolKitEx> reader_;
+  std::unique_ptr<CToolKit> reader_;
+  std::function<int32_t(CToolKit&)> attach_;
   CRingBuffer ring_;
   std::unique_ptr<BYTE[]> chunk_;
   std::atomic<bool> stop_{false};

@@ -1,8 +1,8 @@
-#include "platform/core/ByteOrder.h"
 #include "scanner/session/Scanner.h"
 
 #include <cstring>
 
+#include "platform/core/ByteOrder.h"
 #include "scanner/transport/AdaptecToolKit.h"
 #include "scanner/transport/LibraryClock.h"
 #include "scanner/model/ModelTable.h"

@@ -38,6 +38,9 @@ class CStillImageToolKit : public CToolKit {
 
   // The last command record with its status block.
   const plat::StiScsiCommand& LastRecord() const { return record_; }
+  DriverSense LastDriverSense() const override {
+    return {selectedConfiguration_ == plat::kStiHwConfigUsb, record_.senseKey, record_.asc, record_.ascq};
+  }
   DWORD SelectedConfiguration() const { return selectedConfiguration_; }
 
  protected:

@@ -23,7 +23,12 @@ int32_t CStillImageToolKitEx::Scan() {
     if (!commandLock_) return kTkNotAvailable;
   }
   if (CStillImageToolKit::Scan() != kTkOk) return kTkNotAvailable;
-  if (reader_.Start(this, kRingBytes, lineBytes_) != 0) return kTkNotAvailable;
+  std::unique_ptr<CStillImageToolKitEx> reader(new (std::nothrow) CStillImageToolKitEx(interface_));
+  if (!reader) return kTkNotAvailable;
+  auto attach = [this](CToolKit& thread) {
+    return static_cast<CStillImageToolKitEx&>(thread).CloneForReaderThread(*this);
+  };
+  if (reader_.Start(std::move(reader), attach, kRingBytes, lineBytes_) != 0) return kTkNotAvailable;
   if (reader_.Resume() != 0) {
     reader_.Release();
     return kTkNotAvailable;
@@ -66,7 +71,7 @@ int32_t CStillImageToolKitEx::RequestSense(BYTE* buf, int32_t len) {
 
 int32_t CStillImageToolKitEx::ExecuteCommand(int32_t cdbLen, const BYTE* cdb, int32_t inLen, BYTE* inBuf,
                                              int32_t outLen, const BYTE* outBuf) {
-  if (!parallel_ || !commandLock_) return CStillImageToolKit::ExecuteCommand(cdbLen, cdb, inLen, inBuf, outLen, outBuf);
+  if (!commandLock_) return CStillImageToolKit::ExecuteCommand(cdbLen, cdb, inLen, inBuf, outLen, outBuf);
   std::lock_guard lock(*commandLock_);
   return CStillImageToolKit::ExecuteCommand(cdbLen, cdb, inLen, inBuf, outLen, outBuf);
 }
@@ -77,13 +82,7 @@ int32_t CStillImageToolKitEx::CloneForReaderThread(const CStillImageToolKitEx& s
   const int32_t taken = TakeOverDevice(source);
   if (taken != kTkOk) return taken;
   commandLock_ = source.commandLock_;
-  parallel_ = source.parallel_;
   return kTkOk;
-}
-
-void CStillImageToolKitEx::GetLastSense(plat::StiScsiCommand* record, DWORD* configuration) const {
-  if (record) *record = LastRecord();
-  if (configuration) *configuration = SelectedConfiguration();
 }
 
 }  // namespace nk

@@ -1,8 +1,8 @@
 #pragma once
 // The Still Image transport that can read a scan on a second thread. In parallel mode the scan
-// starts the reader thread; the caller's READ and GET DATA BUFFER STATUS are answered from its ring
-// and every command of either thread holds the one command lock. Otherwise it is the plain Still
-// Image transport.
+// starts the reader thread around a transport of its own on the same device; the caller's READ
+// and GET DATA BUFFER STATUS are answered from its ring and every command of either transport
+// holds the one command lock. Otherwise it is the plain Still Image transport.
 
 #include <memory>
 #include <mutex>
@@ -29,18 +29,9 @@ class CStillImageToolKitEx : public CStillImageToolKit {
   int32_t ExecuteCommand(int32_t cdbLen, const BYTE* cdb, int32_t inLen, BYTE* inBuf, int32_t outLen,
                          const BYTE* outBuf) override;
 
-  // The reader thread's transport takes over the source's device and command lock.
+  // The reader thread's transport takes over the source's device and command lock; it reads
+  // from the device itself.
   virtual int32_t CloneForReaderThread(const CStillImageToolKitEx& source);
-  // The commands themselves, never answered from the ring.
-  int32_t SendDirect(int32_t subCode, BYTE* data, int32_t len, BOOL readBack) {
-    return CToolKit::Send(subCode, data, len, readBack);
-  }
-  int32_t ObjectPositionDirect(int32_t type, int32_t count) { return CToolKit::ObjectPosition(type, count); }
-  int32_t ReadDirect(int32_t dataType, BYTE* buf, int32_t bufLen, int32_t requestLen) {
-    return CToolKit::Read(dataType, buf, bufLen, requestLen);
-  }
-  int32_t GetDataBufferStatusDirect(BYTE* buf, int32_t len) { return CToolKit::GetDataBufferStatus(buf, len); }
-  void GetLastSense(plat::StiScsiCommand* record, DWORD* configuration) const;
 
   bool ParallelRead() const { return parallel_; }
   int32_t InterfaceNumber() const { return interface_; }

@@ -1,7 +1,8 @@
-#include "platform/core/ByteOrder.h"
 #include "scanner/transport/ToolKit.h"
 
 #include <cstring>
+
+#include "platform/core/ByteOrder.h"
 
 namespace nk {
 namespace {

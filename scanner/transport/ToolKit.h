@@ -72,6 +72,14 @@ enum ScsiOpcode : BYTE {
   kOpSendMonitorCommand = 0xED,
 };
 
+// The sense of the last command as the driver reported it with the command's own status.
+struct DriverSense {
+  bool fromDriver = false;  // the driver fills the sense bytes (USB); else only the codes below count
+  BYTE senseKey = 0;
+  BYTE asc = 0;
+  BYTE ascq = 0;
+};
+
 constexpr int32_t kMaxTarget = 6;
 constexpr int32_t kIdentifyInquiryBytes = 160;
 
@@ -97,6 +105,7 @@ class CToolKit {
   virtual int32_t ObjectPosition(int32_t type, int32_t count);
   virtual int32_t GetDataBufferStatus(BYTE* buf, int32_t len);
   virtual void SetReaderLineBytes(int32_t bytesPerLine);
+  virtual DriverSense LastDriverSense() const { return {}; }
   // The one primitive: a CDB of 6 to 16 bytes and at most one data phase; data in wins.
   virtual int32_t ExecuteCommand(int32_t cdbLen, const BYTE* cdb, int32_t inLen, BYTE* inBuf, int32_t outLen,
                                  const BYTE* outBuf) = 0;
