@@ -17,6 +17,7 @@
 #include "scanner/transport/StillImageToolKit.h"
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatorFixture.h"
+#include "tests/scanner/ScanParams.h"
 
 using nk::CScanner;
 
@@ -33,21 +34,7 @@ constexpr BYTE kLoadImageControl = 0xE1;
 
 // A small window: the narrowest and shortest the models take.
 NKScanParams Block(int16_t resolution, int16_t imageType) {
-  NKScanParams p;
-  std::memset(&p, 0, sizeof p);
-  p.size = sizeof p;
-  p.resolution = resolution;
-  p.threshold = 128;
-  p.contrast = 1;
-  p.brightness = 128;
-  p.width = 2362;
-  p.length = 1416;
-  p.imageType = imageType;
-  p.speed = 1;
-  p.whiteLevel = 255;
-  p.partnerResolution = 100;
-  p.sensorMode = 1;
-  return p;
+  return nk::test::ScanParams().Resolution(resolution).ImageType(imageType);
 }
 
 struct ScanOutcome {

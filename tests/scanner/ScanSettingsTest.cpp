@@ -8,29 +8,14 @@
 #include "scanner/model/ModelCapability.h"
 #include "scanner/model/ModelTable.h"
 #include "scanner/session/ScanSettings.h"
+#include "tests/scanner/ScanParams.h"
 
 using nk::ScanSettings;
 
 namespace {
 
 // A block every model accepts at 400 dpi grey (bilevel on the two oldest models).
-NKScanParams BaseBlock() {
-  NKScanParams p;
-  std::memset(&p, 0, sizeof p);
-  p.size = sizeof p;
-  p.resolution = 400;
-  p.threshold = 128;
-  p.contrast = 40;
-  p.brightness = 80;
-  p.width = 9920;
-  p.length = 14031;
-  p.imageType = 2;
-  p.speed = 1;
-  p.whiteLevel = 255;
-  p.partnerResolution = 100;
-  p.sensorMode = 1;
-  return p;
-}
+NKScanParams BaseBlock() { return nk::test::ScanParams().Contrast(40).Brightness(80).Window(9920, 14031); }
 
 struct Derived {
   bool accepted = false;
