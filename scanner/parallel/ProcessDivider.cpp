@@ -7,6 +7,7 @@
 
 #include "platform/core/ByteOrder.h"
 #include "scanner/transport/LibraryClock.h"
+#include "scanner/transport/SenseCodes.h"
 
 namespace nk {
 namespace {
@@ -21,11 +22,6 @@ enum LoopResult : int32_t { kGoOn = 0, kCloneFailed = 1, kEnd = 2, kReadFailed =
 
 // The 24-bit count fields of a buffer status saturate.
 void PutCount(BYTE* at, uint32_t value) { plat::WriteBE24(at, std::min<uint32_t>(value, 0xFFFFFF)); }
-
-// Senses that only say the scanner has no more data: the reading ends, nothing failed.
-bool IsEndOfData(BYTE asc, BYTE ascq) {
-  return (asc == 0x00 && ascq == 0x02) || (asc == 0x04 && ascq == 0x00) || (asc == 0x3B && ascq == 0x09);
-}
 
 }  // namespace
 
@@ -194,7 +190,7 @@ bool CProcessDivider::RecordSense(int32_t code, int path) {
     sense_[12] = record.asc;
     sense_[13] = record.ascq;
   }
-  const bool endOfData = IsEndOfData(record.asc, record.ascq);
+  const bool endOfData = IsEndOfDataSense(static_cast<WORD>(record.asc << 8 | record.ascq));
   if (endOfData) endSense_ = true;
   SetPending(path, code);
   return !endOfData;

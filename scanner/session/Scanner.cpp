@@ -7,6 +7,7 @@
 #include "scanner/transport/LibraryClock.h"
 #include "scanner/model/ModelTable.h"
 #include "scanner/transport/RelayDockToolKit.h"
+#include "scanner/transport/SenseCodes.h"
 #include "scanner/session/ScanRun.h"
 #include "scanner/transport/StillImageToolKitEx.h"
 #include "scanner/transport/WindowsToolKit.h"
@@ -38,21 +39,6 @@ std::unique_ptr<CToolKit> MakeTransport(int32_t interfaceNumber) {
   }
 }
 
-// The vendor senses of the own family: stop button, cover, second cover, jam; 0 for any other.
-int32_t OwnFamilyDeviceCondition(WORD sense) {
-  switch (sense) {
-    case 0x8000:
-      return NK_ERR_STOP_BUTTON;
-    case 0x8001:
-      return NK_ERR_COVER_OPEN;
-    case 0x8002:
-      return NK_ERR_SECOND_COVER_OPEN;
-    case 0x8003:
-      return NK_ERR_PAPER_JAM;
-    default:
-      return NK_OK;
-  }
-}
 
 }  // namespace
 
@@ -189,24 +175,14 @@ WORD CScanner::ReadSense(int32_t* senseKey, uint32_t* information) {
 }
 
 int32_t CScanner::SenseToStatus(WORD sense) const {
-  switch (sense) {
-    case 0x0000:
-      return NK_OK;
-    case 0x0002:
-    case 0x0400:
-    case 0x3B09:
-      return NK_ERR_NO_DATA_YET;
-    case 0x3A00:
-      return NK_ERR_NOT_READY;
-    default:
-      break;
-  }
+  if (sense == 0x0000) return NK_OK;
+  if (IsEndOfDataSense(sense)) return NK_ERR_NO_DATA_YET;
+  if (sense == 0x3A00) return NK_ERR_NOT_READY;
   if (IsOwnFamily()) {
     const int32_t button = OwnFamilyDeviceCondition(sense);
     if (button != NK_OK) return button;
   }
-  if (IsOlderOemFamily() && (sense == 0x0401 || sense == 0x0800 || sense == 0x2900 || sense == 0x4004))
-    return NK_ERR_WARMING_UP;
+  if (IsOlderOemFamily() && IsPartnerWarmingSense(sense)) return NK_ERR_WARMING_UP;
   return NK_ERR_READ;
 }
 
@@ -233,7 +209,7 @@ int32_t CScanner::GetStatus(uint32_t* detail) {
   // The partner family keeps a stack of senses: read until it is empty, judge by the first.
   const WORD first = ReadSense(nullptr, nullptr);
   for (int reads = 1, sense = first; reads < 16 && sense != 0; ++reads) sense = ReadSense(nullptr, nullptr);
-  if (first == 0x0401 || first == 0x0800 || first == 0x2900 || first == 0x4004) return NK_ERR_WARMING_UP;
+  if (IsPartnerWarmingSense(first)) return NK_ERR_WARMING_UP;
   return NK_ERR_NOT_READY;
 }
 
