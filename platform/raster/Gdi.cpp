@@ -258,8 +258,19 @@ int FillRect(HDC dc, const RECT* rect, COLORREF color) {
     const uint32_t value = bm.IsMono() ? ((color & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFu : 0u) : ColorToValue(color);
     const int left = std::max<int>(rect->left, 0), right = std::min<int>(rect->right, bm.Width());
     const int top = std::max<int>(rect->top, 0), bottom = std::min<int>(rect->bottom, bm.Height());
-    for (int y = top; y < bottom; ++y)
+    if (left >= right || top >= bottom) return 1;
+    for (int x = left; x < right; ++x) bm.SetValue(x, top, value);
+    // Every further row is a copy of the first.
+    const int64_t first = bm.IsMono() ? left / 8 : int64_t{left} * 4;
+    const int64_t last = bm.IsMono() ? (right + 7) / 8 : int64_t{right} * 4;
+    const bool whole = !bm.IsMono() || (left % 8 == 0 && (right % 8 == 0 || right == bm.Width()));
+    for (int y = top + 1; y < bottom; ++y) {
+      if (whole) {
+        std::memcpy(bm.Row(y) + first, bm.Row(top) + first, static_cast<size_t>(last - first));
+        continue;
+      }
       for (int x = left; x < right; ++x) bm.SetValue(x, y, value);
+    }
   } catch (const std::bad_alloc&) {
     return 0;
   }
