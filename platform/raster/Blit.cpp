@@ -76,7 +76,11 @@ void ReadTargetRow(const CBitmap& bm, int y, int x0, int n, uint32_t* out) {
     std::memcpy(out, bm.Row(y) + int64_t{x0} * 4, static_cast<size_t>(n) * 4);
     return;
   }
-  for (int i = 0; i < n; ++i) out[i] = bm.GetValue(x0 + i, y);
+  const BYTE* row = bm.Row(y);
+  for (int i = 0; i < n; ++i) {
+    const int x = x0 + i;
+    out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? kWhite : 0;
+  }
 }
 
 void WriteTargetRow(CBitmap& bm, int y, int x0, int n, const uint32_t* in) {
