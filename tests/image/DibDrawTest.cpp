@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "image/Dib.h"
+#include "image/TileMono.h"
 
 using namespace img;
 using namespace plat;
@@ -30,7 +34,31 @@ class CBareDib : public CDib {
     FillRect(dc, &right, RGB(255, 255, 255));
     return ++screenCalls;
   }
-  int DrawTile(HDC, CTile*, const RECT&, const RECT&, DWORD) override { return ++tileCalls; }
+  int DrawTile(HDC, CTile*, const RECT& dest, const RECT& src, DWORD) override {
+    parts.push_back({dest, src});
+    return ++tileCalls;
+  }
+  // A grid of blank 1-bit tiles, so that the tile walk has rectangles to walk.
+  void MakeGrid() {
+    tileColumns_ = (width_ + kTileSize - 1) / kTileSize;
+    tileRows_ = (height_ + kTileSize - 1) / kTileSize;
+    grid_.clear();
+    for (int row = 0; row < tileRows_; ++row)
+      for (int column = 0; column < tileColumns_; ++column) {
+        const RECT r{column * kTileSize, row * kTileSize, std::min(width_, (column + 1) * kTileSize),
+                     std::min(height_, (row + 1) * kTileSize)};
+        auto tile = std::make_unique<CTileMono>();
+        tile->BeginWrite(r, 0, CTile::kBackward);
+        const std::vector<BYTE> line(static_cast<size_t>(tile->GetLineStride(r.right - r.left)), 0);
+        for (int y = r.top; y < r.bottom; ++y) tile->WriteLines(line.data(), 1);
+        tile->EndAccess(1);
+        grid_.push_back(std::move(tile));
+      }
+  }
+  struct Part {
+    RECT dest, src;
+  };
+  std::vector<Part> parts;
   void SetWriting(int writing, int rotation) {
     writing_ = writing;
     writeRotation_ = rotation;
@@ -174,4 +202,42 @@ TEST(DibDraw, ThumbnailIsBuiltOnceAndFollowsNegativeAndMirror) {
   dib.DrawThumbnail(dc.get(), POINT{0, 0});
   EXPECT_EQ(dib.screenCalls, 2) << "a new side rebuilds";
   SelectObject(dc.get(), previous);
+}
+
+namespace {
+
+std::string Str(const RECT& r) {
+  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + "}";
+}
+
+}  // namespace
+
+TEST(DibDraw, TileWalkAccumulatesEdgesAndEndsExactly) {
+  CBareDib dib(1200, 700);  // tiles 512, 512, 176 wide; 512, 188 high
+  dib.MakeGrid();
+  UniqueDC dc(CreateCompatibleDC(nullptr));
+  EXPECT_EQ(dib.DrawZoomed(dc.get(), RECT{100, 50, 1100, 650}, RECT{0, 0, 500, 300}, SRCCOPY, 0.5, 0.5, 3, 0), 1);
+  const std::vector<std::pair<RECT, RECT>> expected{
+      {{0, 0, 206, 231}, {100, 50, 512, 512}},   {{206, 0, 462, 231}, {0, 50, 512, 512}},
+      {{462, 0, 500, 231}, {0, 50, 76, 512}},    {{0, 231, 206, 300}, {100, 0, 512, 138}},
+      {{206, 231, 462, 300}, {0, 0, 512, 138}},  {{462, 231, 500, 300}, {0, 0, 76, 138}},
+  };
+  ASSERT_EQ(dib.parts.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(Str(dib.parts[i].dest), Str(expected[i].first)) << i;
+    EXPECT_EQ(Str(dib.parts[i].src), Str(expected[i].second)) << i;
+  }
+  // Mirrored: the source columns are mirrored and the destination runs from its right edge left.
+  dib.parts.clear();
+  dib.DrawZoomedMirrored(dc.get(), RECT{0, 0, 600, 512}, RECT{0, 0, 600, 512}, SRCCOPY, 1, 1, 3, 0);
+  ASSERT_EQ(dib.parts.size(), 2u);
+  EXPECT_EQ(Str(dib.parts[0].dest), Str(RECT{599, 0, 175, 512}));
+  EXPECT_EQ(Str(dib.parts[0].src), Str(RECT{88, 0, 512, 512}));
+  EXPECT_EQ(Str(dib.parts[1].dest), Str(RECT{175, 0, -1, 512}));
+  EXPECT_EQ(Str(dib.parts[1].src), Str(RECT{0, 0, 176, 512}));
+  // A source below the image's last band draws nothing.
+  dib.parts.clear();
+  dib.DrawZoomed(dc.get(), RECT{0, 700, 100, 800}, RECT{0, 0, 100, 100}, SRCCOPY, 1, 1, 3, 0);
+  EXPECT_TRUE(dib.parts.empty());
 }
