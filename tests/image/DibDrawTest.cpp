@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/Dib.h"
+#include "imageops/Deskew.h"
 #include "image/TileMono.h"
 
 using namespace img;
@@ -26,6 +27,12 @@ class CBareDib : public CDib {
   std::unique_ptr<CDib> CreateCompatible(int, int, int, int, int, int) override { return nullptr; }
   std::unique_ptr<CDib> NewSameKind() override { return nullptr; }
   int WriteCodecId() const override { return 0; }
+  int Paste(POINT, CDib&, CProgressBar*, int) override { return 0; }
+  int PutRect(RECT, const BYTE*, CProgressBar*, int) override { return 0; }
+  int Rotate(int, CProgressBar*) override { return 0; }
+  std::unique_ptr<imgops::CDeskew> CreateDeskewEngine() override { return nullptr; }
+  void ResampleLine(BYTE*, const BYTE*, int, int, int) override {}
+  void ResampleLineNearest(BYTE*, const BYTE*, int, int) override {}
   // Paints the destination's left half black and its right half white.
   int DrawToScreen(HDC dc, const RECT&, const RECT& dest, DWORD, int, int) override {
     const LONG middle = (dest.left + dest.right) / 2;
