@@ -6,7 +6,7 @@
 #include "image/Dib24Bpp.h"
 #include "image/NotSupportedException.h"
 #include "image/ResampleKernels.h"
-#include "imageops/Deskew.h"
+#include "imageops/Deskew8BppPal.h"
 
 namespace img {
 
@@ -23,9 +23,9 @@ std::unique_ptr<CDib> CDib256Color::NewSameKind() { return std::make_unique<CDib
 
 int CDib256Color::CanSetPalette(const RGBQUAD* palette) { return palette ? 1 : 0; }
 
-// The palette-aware deskew engine is not part of the image operations yet; the grey one would
-// interpolate indices, so none is offered.
-std::unique_ptr<imgops::CDeskew> CDib256Color::CreateDeskewEngine() { return nullptr; }
+std::unique_ptr<imgops::CDeskew> CDib256Color::CreateDeskewEngine() {
+  return std::make_unique<imgops::CDeskew8BppPal>();
+}
 
 // ---- through 24-bit copies ---------------------------------------------------------------------
 

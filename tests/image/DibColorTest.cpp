@@ -348,11 +348,18 @@ TEST(Dib256Color, InterpolatingResizesFillTheMarginInTheBackgroundColour) {
   }
 }
 
-TEST(Dib256Color, DespeckleWaitsForTheColourSpeckEngine) {
+TEST(Dib256Color, DeskewKeepsThePaletteAndItsColours) {
   const auto sixteen = Sixteen();
-  auto dib = Palette(Raster(8, 8, 8), sixteen.data());
+  Raster r(60, 40, 8);
+  std::fill(r.px.begin(), r.px.end(), 7u);
+  auto dib = Palette(r, sixteen.data());
+  dib->SetBackValue(7);
+  auto out = dib->Deskew(2.5, 1, nullptr);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->GetKindCode(), 2);
+  EXPECT_TRUE(SameRaster(r, ReadRaster(*out, 8, 0, 0, 8)));
+  // Speck removal runs on a 24-bit copy, whose engine is not there yet.
   EXPECT_THROW(dib->Despeckle(3, nullptr, 0), CNotSupportedException);
-  EXPECT_THROW(dib->Deskew(1.0, 0, nullptr), CNotSupportedException);
 }
 
 // ---- peers -------------------------------------------------------------------------------------
