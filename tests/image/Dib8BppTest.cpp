@@ -19,7 +19,6 @@
 #include "imageops/Sharp8Bpp.h"
 #include "tests/filters/FilterTestUtil.h"
 #include "tests/image/Raster.h"
-#include "tests/image/Tools.h"
 #include "tests/image/GreyImages.h"
 
 using namespace img;
@@ -229,7 +228,7 @@ Raster ReadPgm(const std::string& data) {
 }
 
 TEST(Dib8BppPeers, RotateAndCropEqualImageMagick) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+  if (!ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
   ScratchDir dir;
   const Raster src = Photo(600, 530);
   WritePgm(dir.File("src.pgm"), src);
@@ -250,7 +249,7 @@ TEST(Dib8BppPeers, RotateAndCropEqualImageMagick) {
 }
 
 TEST(Dib8BppPeers, PasteModesEqualNetpbmArithmetic) {
-  if (!HaveTool("pamarith")) GTEST_SKIP() << "netpbm pamarith is not installed";
+  if (!ToolInstalled("pamarith")) GTEST_SKIP() << "netpbm pamarith is not installed";
   ScratchDir dir;
   const Raster base = Photo(520, 40);
   const Raster patch = Pattern(520, 40, 8, 9);

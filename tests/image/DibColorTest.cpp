@@ -19,7 +19,6 @@
 #include "image/NotSupportedException.h"
 #include "tests/filters/FilterTestUtil.h"
 #include "tests/image/Raster.h"
-#include "tests/image/Tools.h"
 #include "tests/image/TestImages.h"
 
 using namespace img;
@@ -395,7 +394,7 @@ Raster ColourPhoto(int w, int h) {
 }
 
 TEST(Dib24BppPeers, RotateAndCropEqualImageMagick) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+  if (!ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
   ScratchDir dir;
   const Raster src = ColourPhoto(600, 530);
   WritePpm(dir.File("src.ppm"), src);
@@ -416,7 +415,7 @@ TEST(Dib24BppPeers, RotateAndCropEqualImageMagick) {
 }
 
 TEST(Dib256ColorPeers, ToTrueColorOfAColourBitmapEqualsImageMagick) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+  if (!ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
   ScratchDir dir;
   const Raster photo = ColourPhoto(150, 90);
   WritePpm(dir.File("src.ppm"), photo);
@@ -449,7 +448,7 @@ double Psnr(const Raster& a, const Raster& b) {
 }
 
 TEST(Dib24BppPeers, ReductionIsWithinThreeDecibelsOfPnmquant) {
-  if (!HaveTool("pnmquant")) GTEST_SKIP() << "netpbm pnmquant is not installed";
+  if (!ToolInstalled("pnmquant")) GTEST_SKIP() << "netpbm pnmquant is not installed";
   ScratchDir dir;
   const Raster src = ColourPhoto(320, 240);
   WritePpm(dir.File("src.ppm"), src);
