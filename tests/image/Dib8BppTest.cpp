@@ -209,14 +209,6 @@ TEST(Dib8Bpp, TurnsKeepPixelsAndState) {
 
 // ---- peers -------------------------------------------------------------------------------------
 
-bool HaveTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
 void WritePgm(const std::string& file, const Raster& r) {
   RgbImage image;
   image.width = uint32_t(r.w);
@@ -236,7 +228,7 @@ Raster ReadPgm(const std::string& data) {
 }
 
 TEST(Dib8BppPeers, RotateAndCropEqualImageMagick) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+  if (!ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
   ScratchDir dir;
   const Raster src = Photo(600, 530);
   WritePgm(dir.File("src.pgm"), src);
@@ -257,7 +249,7 @@ TEST(Dib8BppPeers, RotateAndCropEqualImageMagick) {
 }
 
 TEST(Dib8BppPeers, PasteModesEqualNetpbmArithmetic) {
-  if (!HaveTool("pamarith")) GTEST_SKIP() << "netpbm pamarith is not installed";
+  if (!ToolInstalled("pamarith")) GTEST_SKIP() << "netpbm pamarith is not installed";
   ScratchDir dir;
   const Raster base = Photo(520, 40);
   const Raster patch = Pattern(520, 40, 8, 9);
