@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegTarget.h"
 
@@ -196,29 +200,123 @@ void Quantise(const int32_t* coefficients, const uint32_t* divisors, int16_t* q)
   }
 }
 
-// The 8 x 8 samples at (x, y) of a plane of `planeWidth` columns, transformed, quantised and
-// coded; a block outside the plane or below the rows filled is coded as zeros.
-int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, int rowsFilled, uint32_t x, int y,
-                   int component) {
-  int table = component == 0 ? 0 : 1;
-  int16_t zz[64];
-  if (x >= planeWidth || y >= rowsFilled) {
-    std::memset(zz, 0, sizeof(zz));
-    return CodeBlock(enc, zz, 0, component);
+// Eight rows of eight samples at `x`, level-shifted, in column-major order (columns[8c + r]).
+void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int32_t* columns) {
+#if defined(__x86_64__)
+  // An 8 x 8 byte transpose in three rounds of interleaving, then widening to 32 bits.
+  __m128i r[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[y + i] + x));
+  __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+  __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+  __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+  __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+  // Each of these holds two columns of eight bytes.
+  __m128i pairs[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                      _mm_unpackhi_epi32(b1, b3)};
+  const __m128i zero = _mm_setzero_si128(), shift = _mm_set1_epi16(128);
+  for (int p = 0; p < 4; ++p) {
+    __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(pairs[p], zero), shift);
+    __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(pairs[p], zero), shift);
+    __m128i* out = reinterpret_cast<__m128i*>(columns + 16 * p);
+    _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16));
+    _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16));
+    _mm_storeu_si128(out + 2, _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16));
+    _mm_storeu_si128(out + 3, _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16));
   }
-  int32_t columns[64], coefficients[64];
+#else
   for (int r = 0; r < 8; ++r) {
     const uint8_t* src = rows[y + r] + x;
     for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int32_t>(src[c]) - 128;
   }
-  ForwardDct(columns, coefficients);
-  int16_t q[64];
-  Quantise(coefficients, enc.divisors[table].data(), q);
+#endif
+}
+
+// The quantised block in zigzag order, and a bit per coefficient that is not zero.
+uint64_t ZigzagScalar(const int16_t* q, int16_t* zz) {
   uint64_t nonZero = 0;
   for (int k = 0; k < 64; ++k) {
     zz[k] = q[kZigzag[k]];
     nonZero |= uint64_t{zz[k] != 0} << k;
   }
+  return nonZero;
+}
+
+#if defined(__x86_64__)
+// Each group of eight zigzag positions gathers from a few rows of the natural order: one byte
+// shuffle per (group, row) pair that contributes, ORed together.
+struct ZigzagShuffles {
+  uint64_t used = 0;  // bit 8g + r: row r feeds group g
+  alignas(16) uint8_t mask[8][8][16]{};
+};
+
+const ZigzagShuffles& Shuffles() {
+  static const ZigzagShuffles table = [] {
+    ZigzagShuffles t;
+    for (int g = 0; g < 8; ++g) {
+      for (int r = 0; r < 8; ++r) {
+        for (int j = 0; j < 8; ++j) {
+          int natural = kZigzag[8 * g + j];
+          bool here = natural / 8 == r;
+          t.mask[g][r][2 * j] = here ? static_cast<uint8_t>(2 * (natural % 8)) : 0x80;
+          t.mask[g][r][2 * j + 1] = here ? static_cast<uint8_t>(2 * (natural % 8) + 1) : 0x80;
+          if (here) t.used |= uint64_t{1} << (8 * g + r);
+        }
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+__attribute__((target("ssse3")))
+uint64_t ZigzagSsse3(const int16_t* q, int16_t* zz) {
+  const ZigzagShuffles& t = Shuffles();
+  __m128i rows[8];
+  for (int r = 0; r < 8; ++r) rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r));
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t zeros = 0;
+#pragma GCC unroll 8
+  for (int g = 0; g < 8; ++g) {
+    __m128i group = zero;
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+      // The same pairs every call: these branches are always predicted.
+      if (t.used >> (8 * g + r) & 1)
+        group = _mm_or_si128(group, _mm_shuffle_epi8(rows[r], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                                  t.mask[g][r]))));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zz + 8 * g), group);
+    __m128i isZero = _mm_packs_epi16(_mm_cmpeq_epi16(group, zero), zero);
+    zeros |= uint64_t{static_cast<uint8_t>(_mm_movemask_epi8(isZero))} << (8 * g);
+  }
+  return ~zeros;
+}
+#endif
+
+uint64_t Zigzag(const int16_t* q, int16_t* zz) {
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) return ZigzagSsse3(q, zz);
+#endif
+  return ZigzagScalar(q, zz);
+}
+
+// The 8 x 8 samples at (x, y) of a plane of `planeWidth` columns, transformed, quantised and
+// coded; a block outside the plane or below the rows filled is coded as zeros.
+int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, int rowsFilled, uint32_t x, int y,
+                   int component) {
+  int table = component == 0 ? 0 : 1;
+  alignas(16) int16_t zz[64];
+  if (x >= planeWidth || y >= rowsFilled) {
+    std::memset(zz, 0, sizeof(zz));
+    return CodeBlock(enc, zz, 0, component);
+  }
+  alignas(16) int32_t columns[64], coefficients[64];
+  LoadColumns(rows, y, x, columns);
+  ForwardDct(columns, coefficients);
+  alignas(16) int16_t q[64];
+  Quantise(coefficients, enc.divisors[table].data(), q);
+  uint64_t nonZero = Zigzag(q, zz);
   return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, component);
 }
 
