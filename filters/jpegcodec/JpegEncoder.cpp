@@ -16,8 +16,9 @@ namespace jpeg {
 namespace {
 
 constexpr size_t kOutputBufferSize = 65536;
-// Room past the buffer's end for the bytes of one emission (four bytes, each possibly stuffed).
-constexpr size_t kOutputSlack = 16;
+// Room past the buffer's end for one block's bytes (at most 27 bits a coefficient, each byte
+// possibly stuffed) and the end of the image.
+constexpr size_t kOutputSlack = 1024;
 
 enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
@@ -95,52 +96,69 @@ bool WriteOut(JpegEncoder& enc, size_t n) {
   return true;
 }
 
-// Moves complete bytes from the accumulator into the buffer, a 0x00 after every 0xFF.
-inline void EmitBytes(JpegEncoder& enc) {
-  if (enc.bitCountHeld >= 32) {
-    uint32_t word = static_cast<uint32_t>(enc.bitAccumulator >> (enc.bitCountHeld - 32));
-    uint32_t inverse = ~word;
-    if (((inverse - 0x01010101u) & word & 0x80808080u) == 0) {
-      // No 0xFF among the four bytes: store them at once.
-      uint32_t bigEndian = __builtin_bswap32(word);
-      std::memcpy(&enc.out[enc.outPos], &bigEndian, 4);
-      enc.outPos += 4;
-      enc.bitCountHeld -= 32;
+// The bit writer's state in locals for the length of a block: written through the byte buffer,
+// members would be reloaded after every byte stored.
+class BitPacker {
+ public:
+  explicit BitPacker(JpegEncoder& enc)
+      : enc_(enc), acc_(enc.bitAccumulator), held_(enc.bitCountHeld), out_(enc.out.data() + enc.outPos) {}
+  ~BitPacker() {
+    enc_.bitAccumulator = acc_;
+    enc_.bitCountHeld = held_;
+    enc_.outPos = static_cast<size_t>(out_ - enc_.out.data());
+  }
+  BitPacker(const BitPacker&) = delete;
+  BitPacker& operator=(const BitPacker&) = delete;
+
+  // Up to 31 bits; the accumulator then holds at most 62.
+  void Put(uint32_t value, int size) {
+    acc_ = (acc_ << size) | (value & ((uint64_t{1} << size) - 1));
+    held_ += size;
+    if (held_ >= 32) Emit();
+  }
+
+  // Moves complete bytes from the accumulator into the buffer, a 0x00 after every 0xFF.
+  void Emit() {
+    if (held_ >= 32) {
+      uint32_t word = static_cast<uint32_t>(acc_ >> (held_ - 32));
+      uint32_t inverse = ~word;
+      if (((inverse - 0x01010101u) & word & 0x80808080u) == 0) {
+        // No 0xFF among the four bytes: store them at once.
+        uint32_t bigEndian = __builtin_bswap32(word);
+        std::memcpy(out_, &bigEndian, 4);
+        out_ += 4;
+        held_ -= 32;
+      }
+    }
+    while (held_ >= 8) {
+      held_ -= 8;
+      uint8_t byte = static_cast<uint8_t>(acc_ >> held_);
+      *out_++ = byte;
+      if (byte == 0xFF) *out_++ = 0;
     }
   }
-  while (enc.bitCountHeld >= 8) {
-    enc.bitCountHeld -= 8;
-    uint8_t byte = static_cast<uint8_t>(enc.bitAccumulator >> enc.bitCountHeld);
-    enc.out[enc.outPos++] = byte;
-    if (byte == 0xFF) enc.out[enc.outPos++] = 0;
-  }
-}
 
-inline int MakeRoom(JpegEncoder& enc) {
+  int Held() const { return held_; }
+  void Raw(uint8_t byte) { *out_++ = byte; }
+
+ private:
+  JpegEncoder& enc_;
+  uint64_t acc_;
+  int held_;
+  uint8_t* out_;
+};
+
+// Hands the buffer to the sink once it has passed its size; the slack past it holds any one block.
+int MakeRoom(JpegEncoder& enc) {
   if (enc.outPos < kOutputBufferSize) return 0;
   if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
   enc.outPos = 0;
   return 0;
 }
 
-// Up to 31 bits; the accumulator then holds at most 62.
-inline int PutBitsUnchecked(JpegEncoder& enc, uint32_t value, int size) {
-  if (size == 0) return 0;
-  enc.bitAccumulator = (enc.bitAccumulator << size) | (value & ((1u << size) - 1));
-  enc.bitCountHeld += size;
-  if (enc.bitCountHeld < 32) return 0;
-  EmitBytes(enc);
-  return MakeRoom(enc);
-}
-
-inline int PutBits(JpegEncoder& enc, uint32_t value, int size) {
-  if (size > 16) return FLT_ERR_PARAM;
-  return PutBitsUnchecked(enc, value, size);
-}
-
 // After a strip: every complete byte goes to the sink; the bits of a partial byte stay.
 int FlushCompleteBytes(JpegEncoder& enc) {
-  EmitBytes(enc);
+  BitPacker(enc).Emit();
   if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
   enc.outPos = 0;
   return 0;
@@ -151,40 +169,44 @@ int FlushCompleteBytes(JpegEncoder& enc) {
 // The low `size` bits that follow a category code: the value, or value - 1 when negative.
 inline uint32_t ValueBits(int32_t v) { return static_cast<uint32_t>(v < 0 ? v - 1 : v); }
 
-// A Huffman code followed by the `size` value bits of its coefficient, in one call.
-inline int PutCoded(JpegEncoder& enc, const HuffmanCodes& codes, int symbol, int32_t value, int size) {
-  if (codes.length[symbol] > 16) return FLT_ERR_PARAM;
-  uint32_t bits = (uint32_t{codes.code[symbol]} << size) | (ValueBits(value) & ((1u << size) - 1));
-  return PutBitsUnchecked(enc, bits, codes.length[symbol] + size);
+// A Huffman code followed by the `size` value bits of its coefficient, in one call. The tables are
+// the fixed typical ones: every code is at most 16 bits, so with the value the sum stays below 32.
+inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int32_t value, int size) {
+  uint32_t word = (uint32_t{codes.code[symbol]} << size) | (ValueBits(value) & ((1u << size) - 1));
+  bits.Put(word, codes.length[symbol] + size);
 }
 
 // zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
 int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
+  if (int rc = MakeRoom(enc)) return rc;
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
 
   int32_t diff = zz[0] - enc.predictor[component];
-  enc.predictor[component] = zz[0];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
-  if (int rc = PutCoded(enc, dc, category, diff, category)) return rc;
+  // A value too large for the tables leaves the block unwritten: the stream is broken from here.
+  for (uint64_t rest = nonZero; rest != 0; rest &= rest - 1) {
+    int32_t v = zz[__builtin_ctzll(rest)];
+    if (v > 1023 || v < -1023) return FLT_ERR_PARAM;
+  }
+  enc.predictor[component] = zz[0];
+  BitPacker bits(enc);
+  PutCoded(bits, dc, category, diff, category);
 
   int last = 0;
   for (; nonZero != 0; nonZero &= nonZero - 1) {
     int k = __builtin_ctzll(nonZero);
     int run = k - last - 1;
     last = k;
-    for (; run > 15; run -= 16) {
-      if (int rc = PutBits(enc, ac.code[0xF0], ac.length[0xF0])) return rc;
-    }
+    for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
     int32_t v = zz[k];
     int size = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
-    if (size > 10) return FLT_ERR_PARAM;
-    if (int rc = PutCoded(enc, ac, (run << 4) | size, v, size)) return rc;
+    PutCoded(bits, ac, (run << 4) | size, v, size);
   }
   // End of block only when the last coefficient of the sequence is zero.
-  if (last != 63) return PutBits(enc, ac.code[0x00], ac.length[0x00]);
+  if (last != 63) bits.Put(ac.code[0x00], ac.length[0x00]);
   return 0;
 }
 
@@ -392,11 +414,15 @@ int Finish(JpegEncoder& enc) {
     if (int rc = CodeStrip(enc)) return rc;
     enc.rowsInStrip = 0;
   }
-  int pad = (8 - enc.bitCountHeld % 8) % 8;
-  if (int rc = PutBits(enc, (1u << pad) - 1, pad)) return rc;
-  EmitBytes(enc);
-  enc.out[enc.outPos++] = 0xFF;
-  enc.out[enc.outPos++] = 0xD9;
+  if (int rc = MakeRoom(enc)) return rc;
+  {
+    BitPacker bits(enc);
+    int pad = (8 - bits.Held() % 8) % 8;
+    bits.Put((1u << pad) - 1, pad);
+    bits.Emit();
+    bits.Raw(0xFF);
+    bits.Raw(0xD9);
+  }
   return FlushCompleteBytes(enc);
 }
 
