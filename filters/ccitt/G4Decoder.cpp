@@ -15,6 +15,13 @@ G4Decoder::G4Decoder(uint32_t width, ByteSource* source, bool reverseBits) : wid
   in_.Reset(source, reverseBits);
 }
 
+void G4Decoder::Reset(ByteSource* source, bool reverseBits) {
+  ref_.SetWhite();
+  cur_.SetWhite();
+  in_.Reset(source, reverseBits);
+  ended_ = false;
+}
+
 int G4Decoder::DecodeRow() {
   using namespace ccitt;
   const ModeEntry* modes = ModeTable();

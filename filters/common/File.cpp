@@ -38,6 +38,20 @@ int64_t File::Read(void* buf, size_t n) {
   return static_cast<int64_t>(got);
 }
 
+int64_t File::ReadAt(uint64_t offset, void* buf, size_t n) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return -1;
+  auto* p = static_cast<char*>(buf);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return static_cast<int64_t>(got);
+}
+
 bool File::Write(const void* buf, size_t n) {
   auto* p = static_cast<const char*>(buf);
   while (n > 0) {

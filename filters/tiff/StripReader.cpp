@@ -1,0 +1,39 @@
+#include "filters/tiff/StripReader.h"
+
+#include <algorithm>
+
+namespace flt {
+
+StripReader::StripReader(File* file) : file_(file) {
+  const int64_t size = file->Size();
+  fileSize_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+void StripReader::Begin(uint64_t offset, uint64_t byteCount) {
+  next_ = offset;
+  const uint64_t want = byteCount > 0 ? byteCount + kLookAhead : 0;
+  countLeft_ = offset < fileSize_ ? std::min(want, fileSize_ - offset) : 0;
+  pos_ = count_ = 0;
+}
+
+bool StripReader::Fill() {
+  const uint64_t want = countLeft_ > 0 ? std::min(countLeft_, kMaxRead) : kBlock;
+  if (buffer_.size() < want) buffer_.resize(want);
+  const int64_t n = file_->ReadAt(next_, buffer_.data(), want);
+  if (n <= 0) return false;
+  next_ += static_cast<uint64_t>(n);
+  countLeft_ -= std::min(countLeft_, static_cast<uint64_t>(n));
+  count_ = static_cast<size_t>(n);
+  pos_ = 0;
+  return true;
+}
+
+size_t StripReader::Next(const uint8_t** data) {
+  if (pos_ == count_ && !Fill()) return 0;
+  *data = buffer_.data() + pos_;
+  const size_t n = count_ - pos_;
+  pos_ = count_;
+  return n;
+}
+
+}  // namespace flt
