@@ -2,6 +2,8 @@
 #include "image/PackBits.h"
 #include "image/PackBitsComp.h"
 
+using namespace img;
+
 // Both decoders: the whole block, and the same bytes taken as rows of lineBytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzBlock b;

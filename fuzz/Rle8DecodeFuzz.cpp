@@ -1,6 +1,8 @@
 #include "fuzz/DecoderFuzz.h"
 #include "image/Rle8Comp.h"
 
+using namespace img;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzBlock b;
   if (!b.Take(data, size)) return 0;

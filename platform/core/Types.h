@@ -12,6 +12,9 @@ using BOOL = int32_t;
 using UINT = uint32_t;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
