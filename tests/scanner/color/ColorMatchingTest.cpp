@@ -187,6 +187,15 @@ TEST(ConvertLine, ThirdGenerationUsesItsOwnAxes) {
   EXPECT_GE(line[3], 250);
 }
 
+// A line of the 65,536 colours whose byte 2 is `b2`: pixel i holds bytes (i & 255, i >> 8, b2).
+void FillPlane(std::vector<BYTE>& line, int b2) {
+  for (size_t i = 0; i < line.size() / 3; ++i) {
+    line[3 * i] = static_cast<BYTE>(i & 255);
+    line[3 * i + 1] = static_cast<BYTE>(i >> 8);
+    line[3 * i + 2] = static_cast<BYTE>(b2);
+  }
+}
+
 // The line conversion interpolates all three components in one sum: every colour must come out as
 // the tetrahedral interpolation of the table gives it, clamped to a byte.
 TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
@@ -199,11 +208,7 @@ TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
     std::vector<BYTE> line(3 * kPixels);
     int64_t mismatches = 0;
     for (int b2 = 0; b2 < 256; ++b2) {
-      for (int i = 0; i < kPixels; ++i) {
-        line[3 * i] = static_cast<BYTE>(i & 255);
-        line[3 * i + 1] = static_cast<BYTE>(i >> 8);
-        line[3 * i + 2] = static_cast<BYTE>(b2);
-      }
+      FillPlane(line, b2);
       matching.ConvertLine(line.data(), line.size());
       for (int i = 0; i < kPixels; ++i) {
         const int p[3] = {i & 255, i >> 8, b2};
@@ -248,11 +253,7 @@ TEST(ConvertLine, SecondGenerationMatchesTheTablesForEveryColour) {
       std::array<int32_t, nk::kSegmentCount> widths{};
       widths[segment] = kPixels;
       matching.SetSegmentWidths(widths);
-      for (int i = 0; i < kPixels; ++i) {
-        line[3 * i] = static_cast<BYTE>(i & 255);
-        line[3 * i + 1] = static_cast<BYTE>(i >> 8);
-        line[3 * i + 2] = static_cast<BYTE>(b2);
-      }
+      FillPlane(line, b2);
       matching.ConvertLine(line.data(), line.size());
       for (int i = 0; i < kPixels; ++i) {
         const int p[3] = {b2, i >> 8, i & 255};  // bytes 2, 1, 0: axes 0, 1, 2
