@@ -70,6 +70,16 @@ struct SpanSource {
   }
 };
 
+// A row decoder's source, taken a count byte at a time.
+struct StreamSource {
+  plat::ByteSource& source;
+  bool Next(BYTE& b) { return source.Read(&b, 1) == 1; }
+  size_t Read(BYTE* dst, size_t n) {
+    const int64_t got = source.Read(dst, n);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  }
+};
+
 }  // namespace
 
 size_t Encode(BYTE* dst, const BYTE* src, size_t count) {
@@ -111,28 +121,10 @@ int64_t Decode(BYTE* dst, size_t dstSize, const BYTE* src, size_t count) {
   return DecodeRuns<false>(source, dst, dstSize, false);
 }
 
-size_t ByteSource::Read(BYTE* dst, size_t n) {
-  size_t got = 0;
-  while (got < n && Next(dst[got])) ++got;
-  return got;
-}
-
-bool MemorySource::Next(BYTE& byte) {
-  if (pos_ >= size_) return false;
-  byte = data_[pos_++];
-  return true;
-}
-
-size_t MemorySource::Read(BYTE* dst, size_t n) {
-  n = std::min(n, size_ - pos_);
-  std::memcpy(dst, data_ + pos_, n);
-  pos_ += n;
-  return n;
-}
-
-bool DecodeRow(ByteSource& source, BYTE* row, size_t lineBytes) {
+bool DecodeRow(plat::ByteSource& source, BYTE* row, size_t lineBytes) {
   if (!row && lineBytes > 0) return false;
-  return DecodeRuns<true>(source, row, lineBytes, true) == static_cast<int64_t>(lineBytes);
+  StreamSource stream{source};
+  return DecodeRuns<true>(stream, row, lineBytes, true) == static_cast<int64_t>(lineBytes);
 }
 
 }  // namespace packbits

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/core/ByteStream.h"
 #include "platform/core/Types.h"
 
 namespace packbits {
@@ -26,35 +27,12 @@ size_t Encode(BYTE* dst, const BYTE* src, size_t count);
 // dstSize or the input ends inside a run.
 int64_t Decode(BYTE* dst, size_t dstSize, const BYTE* src, size_t count);
 
-// Where a row decode takes its packed bytes from (a filter's buffered file reader, say).
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // False when the data has ended.
-  virtual bool Next(BYTE& byte) = 0;
-  // Up to n bytes; returns how many came.
-  virtual size_t Read(BYTE* dst, size_t n);
-};
-
-class MemorySource final : public ByteSource {
- public:
-  MemorySource(const BYTE* data, size_t size) : data_(data), size_(size) {}
-  bool Next(BYTE& byte) override;
-  size_t Read(BYTE* dst, size_t n) override;
-  size_t Consumed() const { return pos_; }
-
- private:
-  const BYTE* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
-
 // Encodes one row of lineBytes bytes (whatever its depth); dst holds MaxEncodedSize(lineBytes).
 inline size_t EncodeRow(BYTE* dst, const BYTE* row, size_t lineBytes) { return Encode(dst, row, lineBytes); }
 
-// Decodes runs until lineBytes bytes of row are filled. A run that would pass the row's end is cut
-// there (its packed bytes are still consumed, so the next row starts at a count byte). False when the
-// source ends before the row is complete.
-bool DecodeRow(ByteSource& source, BYTE* row, size_t lineBytes);
+// Decodes runs from source (a filter's buffered file reader, say) until lineBytes bytes of row are
+// filled. A run that would pass the row's end is cut there (its packed bytes are still consumed, so
+// the next row starts at a count byte). False when the source ends before the row is complete.
+bool DecodeRow(plat::ByteSource& source, BYTE* row, size_t lineBytes);
 
 }  // namespace packbits

@@ -52,19 +52,10 @@ const Bytes& Drawing() {
   return rows;
 }
 
-class MemorySink final : public flt::ByteSink {
- public:
-  bool Write(const uint8_t* data, size_t n) override {
-    bytes.insert(bytes.end(), data, data + n);
-    return true;
-  }
-  Bytes bytes;
-};
-
 Bytes OurEncode() {
   const Bytes& rows = Drawing();
   flt::G4Encoder enc(kWidth);
-  MemorySink sink;
+  plat::VectorSink sink;
   sink.bytes.reserve(8 << 20);
   for (uint32_t y = 0; y < kHeight; ++y) enc.EncodeRow(&rows[y * kLineBytes], sink);
   enc.End(sink, false);
@@ -142,7 +133,7 @@ void BM_G4DecodeOurs(benchmark::State& state) {
   const Bytes coded = OurEncode();
   Bytes rows(kLineBytes * kHeight);
   for (auto _ : state) {
-    flt::MemorySource src(coded.data(), coded.size());
+    plat::MemorySource src(coded.data(), coded.size());
     flt::G4Decoder dec(kWidth, &src);
     if (dec.DecodeRows(rows.data(), kHeight) != 0) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(rows.data());

@@ -55,7 +55,7 @@ const std::vector<uint8_t>& Band() {
 
 const uint8_t* Row(uint32_t y) { return Band().data() + size_t{y % kBandRows} * kWidth * 3; }
 
-class CountingSink final : public jpeg::JpegSink {
+class CountingSink final : public plat::ByteSink {
  public:
   bool Write(const uint8_t*, size_t n) override {
     bytes += n;
@@ -109,7 +109,7 @@ FltFileInfo PageInfo() {
 const std::vector<uint8_t>& OurPage() {
   static const std::vector<uint8_t> page = [] {
     jpeg::JpegEncoder enc;
-    jpeg::JpegVectorSink data, header;
+    plat::VectorSink data, header;
     jpeg::JpegSetupEncoder(enc, PageInfo(), data, 75);
     unsigned done;
     for (uint32_t y = 0; y < kHeight; y += kBandRows)
@@ -172,7 +172,7 @@ void BM_DecodeOurs(benchmark::State& state) {
   std::vector<uint8_t> row(size_t{kWidth} * 3);
   for (auto _ : state) {
     jpeg::JpegDecoder dec;
-    jpeg::JpegMemorySource source(file.data(), file.size());
+    plat::MemorySource source(file.data(), file.size());
     FltFileInfo info{};
     info.size = FLT_INFO_SIZE;
     if (!jpeg::JpegReadHeader(&info, dec, source) || jpeg::JpegSetupDecoder(dec) != 0) {

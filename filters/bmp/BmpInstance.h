@@ -47,7 +47,8 @@ struct BmpInstance : FltInstance {
   std::vector<uint64_t> lineIndex;   // RLE8 read from the bottom; rows written through the row store
   std::unique_ptr<uint8_t[]> ioBuffer;
   uint64_t ioBufferSize = 0;
-  std::unique_ptr<uint8_t[]> rleRow;  // 2 * lineBytes + 8
+  std::unique_ptr<uint8_t[]> rleRow;  // 2 * lineBytes + 8 for writing; rleCapacity for reading
+  uint64_t rleCapacity = 0;
 
   OutputFile out;           // the bitmap being written
   plat::TempFile rowStore;  // rows in the caller's order, reversed at commit

@@ -1,6 +1,7 @@
 // Reading bitmaps: rows bottom-up in the file (top-down when the height is negative), delivered in
 // the caller's order by seeking row by row, or through a line index for RLE8.
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -62,11 +63,18 @@ bool BmpReadHeader(FltFileInfo* info, BmpInstance& inst) {
 
 namespace {
 
+// The bytes after the data offset.
+uint64_t BytesAfterData(const BmpInstance& inst) {
+  const int64_t fileSize = inst.file.Size();
+  return fileSize > static_cast<int64_t>(inst.dataOffset) ? fileSize - inst.dataOffset : 0;
+}
+
+// The image data the file holds, whatever its header claims.
+uint64_t DataPresent(const BmpInstance& inst) { return std::min(inst.dataSize, BytesAfterData(inst)); }
+
 // Offsets of every RLE8 line in file order, then the end of the last; 0 or the failure's code.
 int BuildLineIndex(BmpInstance& inst, uint32_t height) {
-  const int64_t fileSize = inst.file.Size();
-  const uint64_t present = fileSize > static_cast<int64_t>(inst.dataOffset) ? fileSize - inst.dataOffset : 0;
-  const uint64_t scanned = inst.dataSize < present ? inst.dataSize : present;
+  const uint64_t scanned = DataPresent(inst);
   // Every line ends with a two-byte code, so the data bound the number of lines.
   if (height > scanned / 2) return scanned < inst.dataSize ? FLT_ERR_READ : FLT_ERR_DATA;
   BufferedReader in(&inst.file, kSequentialBuffer);
@@ -116,10 +124,18 @@ FLTHANDLE BmpOpenRead(FltFileInfo* info) {
   }
   ResetForReading(info);
   if (!BmpReadHeader(info, *inst)) return nullptr;
+  // The row buffers are bounded by what the file holds, so that a damaged header cannot claim
+  // gigabytes: an uncompressed row must be there whole, and two RLE8 bytes make 255 pixels at most.
+  const uint64_t present = DataPresent(*inst);
+  if (!inst->rle8 && BytesAfterData(*inst) < inst->lineBytes) {
+    info->error = FLT_ERR_READ;
+    return nullptr;
+  }
+  const uint64_t rlePixels = std::min<uint64_t>(inst->lineBytes, (present + 1) / 2 * 255);
   if (inst->rle8 && inst->inSequence) {
     inst->reader = std::make_unique<BufferedReader>(&inst->file, kSequentialBuffer);
   } else if (inst->rle8) {
-    inst->ioBufferSize = 2 * inst->lineBytes + 8;
+    inst->ioBufferSize = std::min<uint64_t>(2 * inst->lineBytes + 8, present);
     inst->ioBuffer = std::make_unique_for_overwrite<uint8_t[]>(inst->ioBufferSize);
     if (int r = BuildLineIndex(*inst, info->height)) {
       info->error = r;
@@ -129,7 +145,10 @@ FLTHANDLE BmpOpenRead(FltFileInfo* info) {
     inst->ioBufferSize = inst->lineBytes;
     inst->ioBuffer = std::make_unique_for_overwrite<uint8_t[]>(inst->ioBufferSize);
   }
-  if (inst->rle8) inst->rleRow = std::make_unique_for_overwrite<uint8_t[]>(inst->lineBytes);
+  if (inst->rle8) {
+    inst->rleCapacity = rlePixels;
+    inst->rleRow = std::make_unique_for_overwrite<uint8_t[]>(rlePixels);
+  }
   inst->info = LoadRecord(info);
   info->error = FLT_OK;
   return inst.release();
@@ -154,7 +173,7 @@ bool ReadRleRow(BmpInstance& inst, uint8_t* dest) {
   uint64_t produced = 0;
   if (inst.inSequence) {
     auto next = [&](uint8_t* b) { return inst.reader->ReadByte(b); };
-    if (!rle8::DecodeRow(next, inst.rleRow.get(), inst.lineBytes, &produced)) return false;
+    if (!rle8::DecodeRow(next, inst.rleRow.get(), inst.rleCapacity, &produced)) return false;
   } else {
     const uint64_t fileRow = inst.info.height - inst.rows - 1;
     const uint64_t from = inst.lineIndex[fileRow], to = inst.lineIndex[fileRow + 1];
@@ -167,9 +186,12 @@ bool ReadRleRow(BmpInstance& inst, uint8_t* dest) {
       *b = *p++;
       return true;
     };
-    if (!rle8::DecodeRow(next, inst.rleRow.get(), inst.lineBytes, &produced)) return false;
+    if (!rle8::DecodeRow(next, inst.rleRow.get(), inst.rleCapacity, &produced)) return false;
   }
-  std::memcpy(dest, inst.rleRow.get(), produced < inst.info.width ? produced : inst.info.width);
+  // A row ended early by its end-of-line code goes on in index 0, as other readers fill it.
+  const uint64_t kept = produced < inst.info.width ? produced : inst.info.width;
+  std::memcpy(dest, inst.rleRow.get(), kept);
+  std::memset(dest + kept, 0, inst.info.width - kept);
   return true;
 }
 

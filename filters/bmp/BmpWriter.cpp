@@ -23,6 +23,27 @@ std::filesystem::path RowStoreFolder(const char* path) {
   return p.has_parent_path() ? p.parent_path() : plat::TempFolder();
 }
 
+bool IsWhite(const FltRgbQuad& q) { return q.blue == 255 && q.green == 255 && q.red == 255; }
+
+// A 1-bit row's 1 bits are black. The reader turns the rows of a bitmap whose palette entry 0 is
+// not white, so the writer does the same and a bitmap read and written again shows the same
+// picture. A palette whose two entries are alike carries no colours at all (a record from a format
+// without a palette): the bitmap gets white and black.
+void SetBilevelPalette(BmpInstance& inst) {
+  FltRgbQuad* palette = inst.info.palette;
+  const bool alike = palette[0].blue == palette[1].blue && palette[0].green == palette[1].green &&
+                     palette[0].red == palette[1].red;
+  if (alike) {
+    palette[0] = {255, 255, 255, 0};
+    palette[1] = {0, 0, 0, 0};
+  }
+  inst.invert = !IsWhite(palette[0]);
+}
+
+void InvertRow(uint8_t* row, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+}
+
 }  // namespace
 
 FLTHANDLE BmpOpenWrite(FltFileInfo* info) {
@@ -40,6 +61,7 @@ FLTHANDLE BmpOpenWrite(FltFileInfo* info) {
   auto inst = std::make_unique<BmpInstance>();
   inst->writing = true;
   inst->info = LoadRecord(info);
+  if (bits == 1) SetBilevelPalette(*inst);
   inst->rle8 = info->type == FLT_TYPE_BMP_RLE8;
   inst->inSequence = (info->flags & FLT_BOTTOM_UP) != 0;
   inst->lineBytes = (uint64_t{info->width} * bits + 31) / 32 * 4;
@@ -90,6 +112,7 @@ int WritePaddedRow(BmpInstance& inst, const uint8_t* row) {
   if (inst.dataOffset + inst.dataBytes + inst.lineBytes > kFileLimit) return FLT_ERR_4GB;
   uint8_t* buf = inst.ioBuffer.get();
   std::memcpy(buf, row, PackedBytes(inst.info));
+  if (inst.invert) InvertRow(buf, PackedBytes(inst.info));
   if (!inst.out.Out().Write(buf, inst.lineBytes)) return FLT_ERR_DATA_WRITE;
   inst.dataBytes += inst.lineBytes;
   return FLT_OK;
@@ -130,6 +153,7 @@ int CopyReversed(BmpInstance& inst) {
     if (info.bitCount != 8) {
       std::memset(buf + packed, 0, inst.lineBytes - packed);
       if (!inst.rowFile.Seek(k * packed) || !inst.rowFile.ReadExact(buf, packed)) return FLT_ERR_READ;
+      if (inst.invert) InvertRow(buf, packed);
       if (!out.Write(buf, inst.lineBytes)) return FLT_ERR_DATA_WRITE;
       inst.dataBytes += inst.lineBytes;
       continue;

@@ -13,6 +13,8 @@ constexpr uint32_t kReadBuffer = 65536;
 
 FLTHANDLE CalsOpenWrite(FltFileInfo* info) {
   if (info->type != FLT_TYPE_CALS || info->width == 0 || info->height == 0) return Refuse(info, FLT_ERR_PARAM);
+  // The data are bilevel: deeper rows would be coded as garbage.
+  if (info->bitCount != 1) return Refuse(info, FLT_ERR_PARAM);
   auto inst = std::make_unique<CalsInstance>();
   inst->writing = true;
   if (!inst->out.Create(info->path)) return Refuse(info, FLT_ERR_OPEN);

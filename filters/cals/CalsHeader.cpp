@@ -78,7 +78,9 @@ bool CalsWriteHeader(CalsInstance& inst) {
   char size[64], density[32], notes[kCalsRecordSize + 1];
   std::snprintf(size, sizeof size, "rpelcnt: %06lu,%06lu", static_cast<unsigned long>(info.width),
                 static_cast<unsigned long>(inst.rows));
-  std::snprintf(density, sizeof density, "rdensty: %04ld", static_cast<long>(info.dpi));
+  // Readers refuse a density of 0: a record without a resolution gets the system's default.
+  const long dpi = info.dpi > 0 ? info.dpi : kCalsDefaultDensity;
+  std::snprintf(density, sizeof density, "rdensty: %04ld", dpi);
   std::string maker(text(info.maker, sizeof info.maker)), software(text(info.software, sizeof info.software)),
       model(text(info.model, sizeof info.model));
   std::snprintf(notes, sizeof notes, "notes: %s,%s,%s,", maker.c_str(), software.c_str(), model.c_str());

@@ -16,6 +16,9 @@
 namespace flt {
 
 constexpr uint64_t kCalsHeaderSize = 2048;
+// Dots per inch written for a record that gives none: what the programs give an image whose file
+// holds no resolution.
+constexpr long kCalsDefaultDensity = 400;
 constexpr uint64_t kCalsRecordSize = 128;
 
 struct CalsInstance;

@@ -20,7 +20,7 @@ constexpr uint8_t kPadding[2] = {0, 0};
 
 }  // namespace
 
-void BitReader::Reset(ByteSource* source, bool reverseBits) {
+void BitReader::Reset(plat::ByteSource* source, bool reverseBits) {
   *this = BitReader{};
   source_ = source;
   reverse_ = reverseBits;
@@ -29,7 +29,7 @@ void BitReader::Reset(ByteSource* source, bool reverseBits) {
 bool BitReader::NextBlock() {
   if (exhausted_) return false;
   const uint8_t* data = nullptr;
-  size_t n = padded_ ? 0 : source_->Next(&data);
+  size_t n = padded_ ? 0 : source_->Next(&data, scratch_, sizeof scratch_);
   if (n == 0) {
     if (padded_) {
       exhausted_ = true;

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filters/ccitt/ByteStream.h"
+#include "platform/core/ByteStream.h"
 
 namespace flt {
 
 class BitReader {
  public:
-  void Reset(ByteSource* source, bool reverseBits);
+  void Reset(plat::ByteSource* source, bool reverseBits);
 
   // Makes at least n (<= 32) bits visible to Peek unless the data have ended; bits past the end read 0.
   void Ensure(int n) {
@@ -45,7 +45,8 @@ class BitReader {
   int padBits_ = 0;  // how many of the last bits_ are the zero padding
   const uint8_t* p_ = nullptr;
   const uint8_t* end_ = nullptr;
-  ByteSource* source_ = nullptr;
+  plat::ByteSource* source_ = nullptr;
+  uint8_t scratch_[512];  // for a source that holds no bytes of its own
   bool reverse_ = false;
   bool padded_ = false;
   bool exhausted_ = false;

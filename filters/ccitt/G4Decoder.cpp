@@ -1,5 +1,6 @@
 #include "filters/ccitt/G4Decoder.h"
 
+#include <cstring>
 #include <utility>
 
 #include "filters/ccitt/CcittTables.h"
@@ -11,11 +12,11 @@ namespace {
 constexpr int kOk = 0, kEndOfData = 1, kFileEnded = 101, kBadData = 106;
 }
 
-G4Decoder::G4Decoder(uint32_t width, ByteSource* source, bool reverseBits) : width_(width), ref_(width), cur_(width) {
+G4Decoder::G4Decoder(uint32_t width, plat::ByteSource* source, bool reverseBits) : width_(width), ref_(width), cur_(width) {
   in_.Reset(source, reverseBits);
 }
 
-void G4Decoder::Reset(ByteSource* source, bool reverseBits) {
+void G4Decoder::Reset(plat::ByteSource* source, bool reverseBits) {
   ref_.SetWhite();
   cur_.SetWhite();
   in_.Reset(source, reverseBits);
@@ -76,10 +77,14 @@ int G4Decoder::DecodeRows(uint8_t* rows, uint32_t count, uint32_t* decoded) {
   const uint64_t lineBytes = (uint64_t{width_} + 7) / 8;
   uint32_t done = 0;
   int result = kOk;
-  while (done < count && !ended_) {
-    int r = DecodeRow();
+  while (done < count) {
+    int r = ended_ ? kEndOfData : DecodeRow();
     if (r == kEndOfData) {
+      // The rows the data end before are white, as after the end of a one-dimensional page: a row
+      // counted as decoded must never show what the buffer held before.
       ended_ = true;
+      std::memset(rows + done * lineBytes, 0, (count - done) * lineBytes);
+      done = count;
       break;
     }
     if (r != kOk) {

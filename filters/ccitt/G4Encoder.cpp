@@ -50,7 +50,7 @@ void G4Encoder::CodeRow() {
   }
 }
 
-int G4Encoder::EncodeRow(const uint8_t* row, ByteSink& sink) {
+int G4Encoder::EncodeRow(const uint8_t* row, plat::ByteSink& sink) {
   saved_ = bits_.Save();
   cur_.FromRow(row);
   bits_.Begin(out_.get());
@@ -61,7 +61,7 @@ int G4Encoder::EncodeRow(const uint8_t* row, ByteSink& sink) {
   return 0;
 }
 
-int G4Encoder::End(ByteSink& sink, bool fromSaved) {
+int G4Encoder::End(plat::ByteSink& sink, bool fromSaved) {
   using namespace ccitt;
   if (fromSaved) bits_.Restore(saved_);
   bits_.Begin(out_.get());

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "filters/ccitt/BitWriter.h"
-#include "filters/ccitt/ByteStream.h"
 #include "filters/ccitt/ChangingElements.h"
+#include "platform/core/ByteStream.h"
 
 namespace flt {
 
@@ -16,10 +16,10 @@ class G4Encoder {
   explicit G4Encoder(uint32_t width);
 
   // Codes one packed row and hands its complete bytes to `sink` in one write: 0 or 129.
-  int EncodeRow(const uint8_t* row, ByteSink& sink);
+  int EncodeRow(const uint8_t* row, plat::ByteSink& sink);
   // Ends the data with EOFB and fills the last byte with 0 bits: 0 or 102. With `fromSaved` the block
   // follows the last row that was written whole, dropping a row whose write failed.
-  int End(ByteSink& sink, bool fromSaved);
+  int End(plat::ByteSink& sink, bool fromSaved);
 
  private:
   void CodeRow();

@@ -11,11 +11,11 @@ constexpr int kOk = 0, kFileEnded = 101, kBadData = 106;
 constexpr int kRtcLength = 6;
 }  // namespace
 
-MhDecoder::MhDecoder(uint32_t width, ByteSource* source, bool reverseBits) : width_(width), cur_(width) {
+MhDecoder::MhDecoder(uint32_t width, plat::ByteSource* source, bool reverseBits) : width_(width), cur_(width) {
   in_.Reset(source, reverseBits);
 }
 
-void MhDecoder::Reset(ByteSource* source, bool reverseBits) {
+void MhDecoder::Reset(plat::ByteSource* source, bool reverseBits) {
   cur_.SetWhite();
   in_.Reset(source, reverseBits);
   eolRun_ = 0;

@@ -22,7 +22,7 @@ void MhEncoder::PutEol(EolKind eol) {
   }
 }
 
-int MhEncoder::EncodeRow(const uint8_t* row, EolKind eol, ByteSink& sink) {
+int MhEncoder::EncodeRow(const uint8_t* row, EolKind eol, plat::ByteSink& sink) {
   cur_.FromRow(row);
   bits_.Begin(out_.get());
   PutEol(eol);
@@ -40,7 +40,7 @@ int MhEncoder::EncodeRow(const uint8_t* row, EolKind eol, ByteSink& sink) {
   return 0;
 }
 
-int MhEncoder::End(EolKind eol, ByteSink& sink) {
+int MhEncoder::End(EolKind eol, plat::ByteSink& sink) {
   bits_.Begin(out_.get());
   if (eol != EolKind::kNone)
     for (int i = 0; i < 6; ++i) PutEol(eol);

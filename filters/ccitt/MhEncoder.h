@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "filters/ccitt/BitWriter.h"
-#include "filters/ccitt/ByteStream.h"
 #include "filters/ccitt/ChangingElements.h"
+#include "platform/core/ByteStream.h"
 
 namespace flt {
 
@@ -19,9 +19,9 @@ class MhEncoder {
   explicit MhEncoder(uint32_t width);
 
   // 0 or 129.
-  int EncodeRow(const uint8_t* row, EolKind eol, ByteSink& sink);
+  int EncodeRow(const uint8_t* row, EolKind eol, plat::ByteSink& sink);
   // Six EOL codes (RTC) unless `eol` is kNone, then the last byte filled with 0 bits: 0 or 129.
-  int End(EolKind eol, ByteSink& sink);
+  int End(EolKind eol, plat::ByteSink& sink);
 
  private:
   void PutEol(EolKind eol);

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "filters/ccitt/ByteStream.h"
 #include "filters/common/File.h"
+#include "platform/core/ByteStream.h"
 
 namespace flt {
 
-class BufferedReader final : public ByteSource {
+class BufferedReader final : public plat::ByteSource {
  public:
   // Throws std::bad_alloc.
   BufferedReader(File* file, uint32_t bufferSize);
@@ -21,8 +21,13 @@ class BufferedReader final : public ByteSource {
     if (byte) *byte = b;
     return true;
   }
-  // Hands the rest of the buffer to a decoder, refilling first when it is empty.
-  size_t Next(const uint8_t** data) override;
+  int64_t Read(uint8_t* out, size_t n) override;
+  // Hands the rest of the buffer out in place, refilling first when it is empty.
+  size_t Next(const uint8_t** data, uint8_t* scratch, size_t scratchSize) override;
+  bool Seek(uint64_t offset) override {
+    Discard();
+    return file_->Seek(offset);
+  }
   // Forgets what is buffered, after the file was positioned elsewhere.
   void Discard() { pos_ = count_ = 0; }
   uint32_t BufferSize() const { return size_; }

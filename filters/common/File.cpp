@@ -38,7 +38,7 @@ int64_t File::Read(void* buf, size_t n) {
   return static_cast<int64_t>(got);
 }
 
-int64_t File::ReadAt(uint64_t offset, void* buf, size_t n) {
+int64_t File::ReadAt(void* buf, size_t n, uint64_t offset) {
   if (offset > static_cast<uint64_t>(INT64_MAX)) return -1;
   auto* p = static_cast<char*>(buf);
   size_t got = 0;

@@ -33,8 +33,8 @@ class File {
   int64_t Read(void* buf, size_t n);
   // Exactly n bytes or false.
   bool ReadExact(void* buf, size_t n) { return Read(buf, n) == static_cast<int64_t>(n); }
-  // Up to n bytes from `offset` (short only at the end of the file), or -1; the file position stays.
-  int64_t ReadAt(uint64_t offset, void* buf, size_t n);
+  // As Read, from an absolute offset, leaving the file pointer where it is.
+  int64_t ReadAt(void* buf, size_t n, uint64_t offset);
   bool Write(const void* buf, size_t n);
   bool Seek(uint64_t offset);
   // The file's size, or -1.

@@ -1,14 +1,14 @@
 #pragma once
-// Coded bytes going straight to a file, counted.
+// Coded bytes going straight to a file at its current position, counted.
 
 #include <cstdint>
 
-#include "filters/ccitt/ByteStream.h"
 #include "filters/common/File.h"
+#include "platform/core/ByteStream.h"
 
 namespace flt {
 
-class FileSink final : public ByteSink {
+class FileSink final : public plat::ByteSink {
  public:
   explicit FileSink(File* file) : file_(file) {}
   bool Write(const uint8_t* data, size_t n) override {

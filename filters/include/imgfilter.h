@@ -105,7 +105,20 @@ typedef struct FltRgbQuad {
   uint8_t reserved;
 } FltRgbQuad;
 
-/* Little-endian, packed: the offsets are part of the interface. */
+/* Little-endian, packed: the offsets are part of the interface.
+
+   Rows cross the interface packed, top row first (bottom row first with FLT_BOTTOM_UP). A 1-bit
+   row means the same to every filter, reading or writing: its most significant bit is the
+   leftmost pixel, bit 1 is black and bit 0 white, whatever the file stores.
+   - whiteIsZero tells how the file stores its samples. A reader sets it (0 for a TIFF
+     BlackIsZero page, whatever the compression) and turns the rows it delivers so that 1 is black;
+     a TIFF writer given 0 writes a BlackIsZero page and turns the rows it stores. A record read
+     and written again therefore shows the same picture.
+   - palette of a 1-bit record: a bitmap reader delivers the file's two entries as they are stored
+     (the rows are turned when entry 0 is not white); the bitmap writer writes them back and turns
+     the rows the same way. Two entries of one colour (a record from a format without a palette)
+     mean no palette: the bitmap writer writes white and black. Other formats ignore it.
+   - 8-bit rows are palette indices; 24-bit rows are blue, green, red. */
 typedef struct FltFileInfo {
   uint32_t size;
   int32_t error;

@@ -6,9 +6,10 @@
 
 #include "filters/FltInstance.h"
 #include "filters/common/File.h"
+#include "filters/common/FileSink.h"
+#include "filters/common/FileSource.h"
 #include "filters/common/FilterCommon.h"
 #include "filters/common/OutputFile.h"
-#include "filters/jpeg/JpegFileIo.h"
 #include "filters/jpegcodec/JpegDecoder.h"
 #include "filters/jpegcodec/JpegEncoder.h"
 
@@ -33,11 +34,11 @@ struct JpegInstance : FltInstance {
   int Commit() { return JpegCommit(*this); }
 
   File file;  // the file being read
-  JpegFileSource source{&file};
+  FileSource source{&file};
   jpeg::JpegDecoder decoder;
 
   OutputFile out;  // the file being written; its header goes to offset 0 at commit
-  JpegFileSink sink{&out.Out()};
+  FileSink sink{&out.Out()};
   jpeg::JpegEncoder encoder;
 };
 

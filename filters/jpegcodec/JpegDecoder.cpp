@@ -8,6 +8,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "filters/common/Resolution.h"
 #include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegTables.h"
 
@@ -91,7 +92,7 @@ bool ParseExifResolution(const uint8_t* tiff, size_t size, int16_t& resolution) 
   TiffView view(tiff, size, tiff[0] == 'M');
   uint32_t magic, first, entries;
   if (!view.U16(2, magic) || magic != 42 || !view.U32(4, first) || !view.U16(first, entries)) return false;
-  int32_t dpi = 0;
+  uint32_t numerator = 0, denominator = 0;
   uint32_t unit = 0;
   for (uint32_t i = 0; i < entries; ++i) {
     uint64_t at = uint64_t{first} + 2 + 12 * uint64_t{i};
@@ -100,15 +101,12 @@ bool ParseExifResolution(const uint8_t* tiff, size_t size, int16_t& resolution) 
     bool wide = type == 2 || type == 4 || type == 5 || ((tag == 258 || tag == 320) && count > 2);
     if (wide ? !view.U32(at + 8, value) : (type == 3 && !view.U16(at + 8, value))) return false;
     if (tag == 282) {
-      uint32_t numerator, denominator;
       if (!view.U32(value, numerator) || !view.U32(uint64_t{value} + 4, denominator)) return false;
-      if (numerator != 0 && denominator != 0) dpi = static_cast<int16_t>(numerator / denominator);
     } else if (tag == 296) {
       unit = value;
     }
   }
-  if (unit == 3) dpi = dpi * 254 / 100;
-  resolution = static_cast<int16_t>(dpi);
+  resolution = static_cast<int16_t>(std::min<uint64_t>(flt::DotsPerInch(numerator, denominator, unit == 3), INT16_MAX));
   return true;
 }
 
@@ -462,6 +460,32 @@ void ConvertRowAnyShift(const JpegDecoder& d, const uint8_t* y, const uint8_t* c
     ConvertPixel(t, limit, y[x >> d.shiftX[0]], cb[x >> d.shiftX[1]], cr[x >> d.shiftX[2]], row);
 }
 
+// Components that are red, green and blue already: only the order changes.
+void CopyRowRgb(const JpegDecoder& d, const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* row) {
+  for (uint32_t x = 0; x < d.width; ++x, row += 3) {
+    row[0] = blue[x >> d.shiftX[2]];
+    row[1] = green[x >> d.shiftX[1]];
+    row[2] = red[x >> d.shiftX[0]];
+  }
+}
+
+// Three components are YCbCr unless the stream says otherwise: an Adobe segment by its transform
+// (0 is none), and without one components named 'R', 'G', 'B', as RGB encoders name them.
+bool IsRgb(const JpegDecoder& d) {
+  if (d.components != 3) return false;
+  if (d.adobeTransform >= 0) return d.adobeTransform == 0;
+  return d.frame[0].id == 'R' && d.frame[1].id == 'G' && d.frame[2].id == 'B';
+}
+
+// A JFIF density in dots per inch: unit 1 is per inch, 2 per centimetre; unit 0 gives an aspect
+// ratio only, which is no resolution at all.
+int16_t JfifDpi(int unit, int16_t density) {
+  const uint16_t value = static_cast<uint16_t>(density);
+  if (unit == 1) return density;
+  if (unit == 2) return static_cast<int16_t>(std::min<uint64_t>(flt::DotsPerInch(value, 1, true), INT16_MAX));
+  return 1;
+}
+
 void FillTables(JpegDecoder& d) {
   int32_t* t = d.colourTables.data();
   for (int32_t i = 0; i < 256; ++i) {
@@ -514,6 +538,8 @@ int HandleMarker(JpegDecoder& d, int code) {
       return JpegReadApp0(d);
     case 0xE1:
       return JpegReadExif(d);
+    case 0xEE:
+      return JpegReadAdobe(d);
     case 0xFE:
       return JpegSkipSegment(d) < 0 ? Fail(FLT_ERR_HEADER) : kSegmentCom;
     default:
@@ -535,6 +561,9 @@ void JpegResetDecoder(JpegDecoder& d) {
   d.jfifKind = d.versionMajor = d.versionMinor = d.unit = 0;
   d.thumbnailWidth = d.thumbnailHeight = d.jfxxCode = 0;
   d.xDensity = d.yDensity = 1;
+  d.dpi = 1;
+  d.adobeTransform = -1;
+  d.rgb = false;
   d.restartInterval = 0;
   d.rowsLeft = 0;
   d.mcuCounter = 0;
@@ -680,6 +709,7 @@ int JpegReadApp0(JpegDecoder& d) {
     d.thumbnailWidth = f[7];
     d.thumbnailHeight = f[8];
     d.jfifKind = 1;
+    d.dpi = JfifDpi(d.unit, d.xDensity);
     return kSegmentJfif;
   }
   if (std::memcmp(id, "JFXX", 5) == 0) {
@@ -698,6 +728,15 @@ int JpegReadExif(JpegDecoder& d) {
   int16_t resolution = 0;
   if (!ParseExifResolution(s.Data() + 6, s.Size() - 6, resolution)) return Fail(FLT_ERR_HEADER);
   d.xDensity = d.yDensity = resolution;
+  d.dpi = resolution;
+  return 0;
+}
+
+int JpegReadAdobe(JpegDecoder& d) {
+  Segment s;
+  if (!s.Load(d.input)) return Fail(FLT_ERR_HEADER);
+  // "Adobe", version, two flag words, transform.
+  if (s.Size() >= 12 && std::memcmp(s.Data(), "Adobe", 5) == 0) d.adobeTransform = s.Data()[11];
   return 0;
 }
 
@@ -709,7 +748,7 @@ int JpegSkipSegment(JpegDecoder& d) {
   return 0;
 }
 
-bool JpegReadHeader(FltFileInfo* info, JpegDecoder& d, JpegSource& source) {
+bool JpegReadHeader(FltFileInfo* info, JpegDecoder& d, plat::ByteSource& source) {
   auto fail = [&](int code) {
     info->error = code;
     return false;
@@ -739,8 +778,9 @@ bool JpegReadHeader(FltFileInfo* info, JpegDecoder& d, JpegSource& source) {
   info->width = d.width;
   info->height = d.height;
   info->bitCount = d.components == 3 ? 24 : 8;
-  info->dpi = d.xDensity;
+  info->dpi = d.dpi;
   info->pageCount = 1;
+  d.rgb = IsRgb(d);
   d.lineBytes = (uint64_t{info->bitCount} * d.width + 7) / 8;
   if (info->bitCount == 8) {
     for (int i = 0; i < 256; ++i) {
@@ -800,7 +840,9 @@ int JpegDecodeRow(JpegDecoder& d, uint8_t* row) {
   const uint8_t* y = d.rows[0][r >> d.shiftY[0]];
   const uint8_t* cb = d.rows[1][r >> d.shiftY[1]];
   const uint8_t* cr = d.rows[2][r >> d.shiftY[2]];
-  if (d.shiftX[0] == 0 && d.shiftX[1] == 1 && d.shiftX[2] == 1) {
+  if (d.rgb) {
+    CopyRowRgb(d, y, cb, cr, row);
+  } else if (d.shiftX[0] == 0 && d.shiftX[1] == 1 && d.shiftX[2] == 1) {
     ConvertRowHalfChroma(d.width, y, cb, cr, d.rowTerms.data(), row);
   } else {
     ConvertRowAnyShift(d, y, cb, cr, row);

@@ -13,7 +13,7 @@
 
 #include "filters/include/imgfilter.h"
 #include "filters/jpegcodec/JpegInput.h"
-#include "filters/jpegcodec/JpegIo.h"
+#include "platform/core/ByteStream.h"
 
 namespace jpeg {
 
@@ -61,6 +61,9 @@ struct JpegDecoder {
   int jfifKind = 0;  // 1 JFIF, 2 JFXX
   int versionMajor = 0, versionMinor = 0, unit = 0;
   int16_t xDensity = 1, yDensity = 1;
+  int16_t dpi = 1;           // JFIF density as dots per inch, or Exif XResolution; 1 without either
+  int adobeTransform = -1;   // Adobe APP14 colour transform; -1 without the segment
+  bool rgb = false;          // three components coded as red, green, blue (no colour transform)
   int thumbnailWidth = 0, thumbnailHeight = 0, jfxxCode = 0;
   uint32_t mcusPerStrip = 0;
   uint64_t lineBytes = 0;
@@ -97,7 +100,7 @@ struct JpegDecoder {
 // The JPEG filter's header reader: reads `source` from offset 0 to the end of the scan header and
 // fills width, height, bitCount, dpi, pageCount, type and (8 bits) the grey palette. False with
 // the code in info->error: 103 (invalid), 134 (another JPEG process).
-bool JpegReadHeader(FltFileInfo* info, JpegDecoder& dec, JpegSource& source);
+bool JpegReadHeader(FltFileInfo* info, JpegDecoder& dec, plat::ByteSource& source);
 
 // Allocates the strip and the tables for the frame read. 0, 103 (the scan names a table never
 // defined), 104 (memory).
@@ -123,6 +126,8 @@ int JpegReadScanHeader(JpegDecoder& dec);
 int JpegReadRestartInterval(JpegDecoder& dec);
 int JpegReadApp0(JpegDecoder& dec);
 int JpegReadExif(JpegDecoder& dec);
+// APP14: the Adobe colour transform.
+int JpegReadAdobe(JpegDecoder& dec);
 int JpegSkipSegment(JpegDecoder& dec);
 // Table definitions from raw bytes (TIFF keeps them outside the stream). 0 or 103.
 int JpegDefineHuffmanTable(JpegDecoder& dec, int tableClass, int id, const uint8_t counts[16], const uint8_t* symbols,

@@ -458,7 +458,7 @@ int JpegQualityScale(int quality) {
   return quality < 50 ? 5000 / quality : 200 - 2 * quality;
 }
 
-int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, JpegSink& sink, int quality) {
+int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, plat::ByteSink& sink, int quality) {
   JpegFreeEncoder(enc);
   if (info.width == 0 || (info.bitCount != 8 && info.bitCount != 24)) return FLT_ERR_PARAM;
   if (info.width > kMaxJpegDimension) return FLT_ERR_TOO_LARGE;

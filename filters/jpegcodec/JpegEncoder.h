@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "filters/include/imgfilter.h"
-#include "filters/jpegcodec/JpegIo.h"
 #include "filters/jpegcodec/JpegTables.h"
+#include "platform/core/ByteStream.h"
 
 namespace jpeg {
 
@@ -27,7 +27,7 @@ struct JpegEncoder {
   uint64_t bytesWritten = 0;   // coded bytes handed to the sink
 
   // Everything below is the encoder's own.
-  JpegSink* sink = nullptr;
+  plat::ByteSink* sink = nullptr;
   bool ready = false;
   int failed = 0;  // the first error, repeated by later calls: the stream is broken then
   uint32_t width = 0;
@@ -61,7 +61,7 @@ int JpegQualityScale(int quality);
 // Prepares `enc` for the image that `info` describes (width, bitCount, colorCount, palette, dpi and
 // the three texts); coded bytes go to `sink`. 0, or 104 (memory), 130 (width 0, depth other than
 // 8 or 24), 135 (width above 65535).
-int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, JpegSink& sink, int quality);
+int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, plat::ByteSink& sink, int quality);
 
 // Codes `count` rows of `lineBytes` bytes, top row first; `done` counts the rows taken. With
 // `rows` NULL the image is finished (last strip, end of image, buffer flushed). 0, or 129 (the

@@ -4,7 +4,7 @@
 
 namespace jpeg {
 
-void JpegInput::Attach(JpegSource& source, uint64_t offset) {
+void JpegInput::Attach(plat::ByteSource& source, uint64_t offset) {
   source_ = &source;
   if (buffer_.empty()) buffer_.assign(kKeep + kBlockSize, 0);
   pos_ = end_ = kKeep;

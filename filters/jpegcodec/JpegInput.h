@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "filters/jpegcodec/JpegIo.h"
+#include "platform/core/ByteStream.h"
 
 namespace jpeg {
 
@@ -15,7 +15,7 @@ class JpegInput {
   static constexpr size_t kBlockSize = 65536;
 
   // Reads from `source`, whose current position is `offset`.
-  void Attach(JpegSource& source, uint64_t offset);
+  void Attach(plat::ByteSource& source, uint64_t offset);
   void Release();
   bool IsAllocated() const { return !buffer_.empty(); }
 
@@ -41,7 +41,7 @@ class JpegInput {
   static constexpr size_t kKeep = 2;
   bool Refill();
 
-  JpegSource* source_ = nullptr;
+  plat::ByteSource* source_ = nullptr;
   std::vector<uint8_t> buffer_;
   size_t pos_ = kKeep;
   size_t end_ = kKeep;

@@ -33,6 +33,17 @@ void IfdBuilder::Shorts2(uint16_t tag, uint16_t a, uint16_t b) {
   entries_.push_back({tag, kShort, 2, uint32_t{a} | uint32_t{b} << 16, Base::kPair});
 }
 
+void IfdBuilder::Ascii(uint16_t tag, const char* text, size_t maxLength, uint32_t at, bool inArea) {
+  const size_t length = strnlen(text, maxLength);
+  const uint32_t count = static_cast<uint32_t>(length + 1);
+  if (count > 4) return Add(tag, kAscii, count, at, inArea);
+  uint8_t bytes[4]{};
+  std::memcpy(bytes, text, length);
+  uint32_t packed;
+  std::memcpy(&packed, bytes, 4);
+  entries_.push_back({tag, kAscii, count, packed, Base::kBytes});
+}
+
 std::vector<uint8_t> IfdBuilder::Build(uint32_t next) const {
   std::vector<Entry> sorted = entries_;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
@@ -53,6 +64,8 @@ std::vector<uint8_t> IfdBuilder::Build(uint32_t next) const {
     if (e.base == Base::kPair) {
       Put16(p + 8, static_cast<uint16_t>(e.value), msb_);
       Put16(p + 10, static_cast<uint16_t>(e.value >> 16), msb_);
+    } else if (e.base == Base::kBytes) {
+      std::memcpy(p + 8, &e.value, 4);
     } else if (e.base == Base::kArea) {
       Put32(p + 8, static_cast<uint32_t>(AreaStart() + e.value), msb_);
     } else if (e.type == kShort) {

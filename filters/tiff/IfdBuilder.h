@@ -29,6 +29,10 @@ class IfdBuilder {
   void InArea(uint16_t tag, uint16_t type, uint32_t count, uint32_t relative) { Add(tag, type, count, relative, true); }
   // An entry whose values lie elsewhere in the file, at `offset`.
   void Pointer(uint16_t tag, uint16_t type, uint32_t count, uint32_t offset) { Add(tag, type, count, offset, false); }
+  // An ASCII entry for the first `maxLength` characters of `text`, counted with their one
+  // terminating zero: inside the entry when that makes four bytes or fewer, else at `at` (in the
+  // value area when `inArea`, else anywhere in the file), where the caller has room for them.
+  void Ascii(uint16_t tag, const char* text, size_t maxLength, uint32_t at, bool inArea);
 
   // Where the value area and what follows it begin in the file.
   uint64_t AreaStart() const { return ifdOffset_ + 2 + 12 * uint64_t(entries_.size()) + 4; }
@@ -38,7 +42,7 @@ class IfdBuilder {
   size_t Entries() const { return entries_.size(); }
 
  private:
-  enum class Base { kNone, kPair, kArea };
+  enum class Base { kNone, kPair, kArea, kBytes };
   struct Entry {
     uint16_t tag, type;
     uint32_t count, value;

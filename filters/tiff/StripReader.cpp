@@ -1,6 +1,7 @@
 #include "filters/tiff/StripReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace flt {
 
@@ -19,7 +20,7 @@ void StripReader::Begin(uint64_t offset, uint64_t byteCount) {
 bool StripReader::Fill() {
   const uint64_t want = countLeft_ > 0 ? std::min(countLeft_, kMaxRead) : kBlock;
   if (buffer_.size() < want) buffer_.resize(want);
-  const int64_t n = file_->ReadAt(next_, buffer_.data(), want);
+  const int64_t n = file_->ReadAt(buffer_.data(), want, next_);
   if (n <= 0) return false;
   next_ += static_cast<uint64_t>(n);
   countLeft_ -= std::min(countLeft_, static_cast<uint64_t>(n));
@@ -28,7 +29,19 @@ bool StripReader::Fill() {
   return true;
 }
 
-size_t StripReader::Next(const uint8_t** data) {
+int64_t StripReader::Read(uint8_t* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    if (pos_ == count_ && !Fill()) break;
+    const size_t take = std::min(n - got, count_ - pos_);
+    std::memcpy(out + got, buffer_.data() + pos_, take);
+    pos_ += take;
+    got += take;
+  }
+  return static_cast<int64_t>(got);
+}
+
+size_t StripReader::Next(const uint8_t** data, uint8_t*, size_t) {
   if (pos_ == count_ && !Fill()) return 0;
   *data = buffer_.data() + pos_;
   const size_t n = count_ - pos_;

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "filters/ccitt/ByteStream.h"
 #include "filters/common/File.h"
+#include "platform/core/ByteStream.h"
 
 namespace flt {
 
-class StripReader final : public ByteSource {
+class StripReader final : public plat::ByteSource {
  public:
   // The most one read takes; larger strips come in pieces of this size, so memory stays bounded.
   static constexpr uint64_t kMaxRead = 1 << 20;
@@ -27,7 +27,9 @@ class StripReader final : public ByteSource {
 
   // Starts the strip at `offset`; `byteCount` 0 when the file gives none.
   void Begin(uint64_t offset, uint64_t byteCount);
-  size_t Next(const uint8_t** data) override;
+  int64_t Read(uint8_t* out, size_t n) override;
+  // Hands the rest of the buffer out in place, reading on first when it is empty.
+  size_t Next(const uint8_t** data, uint8_t* scratch, size_t scratchSize) override;
   // The next byte into *byte; false when the file has ended or a read failed.
   bool ReadByte(uint8_t* byte) {
     if (pos_ == count_ && !Fill()) return false;

@@ -7,13 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "filters/ccitt/ByteStream.h"
 #include "filters/common/File.h"
-#include "filters/jpegcodec/JpegIo.h"
+#include "platform/core/ByteStream.h"
 
 namespace flt {
 
-class StripSink final : public ByteSink, public jpeg::JpegSink {
+class StripSink final : public plat::ByteSink {
  public:
   StripSink(File* file, uint64_t start, uint64_t limit) : file_(file), start_(start), limit_(limit) {}
   bool Write(const uint8_t* data, size_t n) override {

@@ -27,7 +27,7 @@ bool StripTable::Get(uint32_t index, uint64_t* value) {
   if (index < first_ || index >= first_ + held) {
     const uint32_t n = std::min(kWindow, count_ - index);
     window_.resize(size_t{n} * size_);
-    const int64_t got = file_->ReadAt(array_ + uint64_t{index} * size_, window_.data(), window_.size());
+    const int64_t got = file_->ReadAt(window_.data(), window_.size(), array_ + uint64_t{index} * size_);
     if (got != static_cast<int64_t>(window_.size())) {
       window_.clear();
       return false;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "filters/common/Resolution.h"
 #include "filters/tiff/TiffInstance.h"
 
 namespace flt {
@@ -140,7 +141,7 @@ struct Tags {
   const Entry* strips = nullptr;
   const Entry* byteCounts = nullptr;
   uint64_t rowsPerStrip = 0xFFFFFFFF;
-  uint64_t dpi = 0;
+  uint32_t xNumerator = 0, xDenominator = 0;  // XResolution
   bool centimetres = false;
   uint32_t photometric = 0;
 };
@@ -206,8 +207,8 @@ int ReadTag(File& file, const Entry& e, bool msb, FltFileInfo* info, TiffReadSta
     case kXResolution: {
       uint8_t b[8];
       if (!ReadAt(file, Long(e, msb), b, 8)) return FLT_ERR_HEADER;
-      const uint32_t num = Get32(b, msb), den = Get32(b + 4, msb);
-      t.dpi = num && den ? num / den : 0;
+      t.xNumerator = Get32(b, msb);
+      t.xDenominator = Get32(b + 4, msb);
       break;
     }
     case kPlanarConfiguration:
@@ -270,7 +271,7 @@ int ReadPageTags(const Directory& dir, bool msb, FltFileInfo* info, TiffInstance
   if (info->bitCount != 1 && !bytesOnly) return FLT_ERR_HEADER;
   if (info->bitCount == 8)
     if (int r = ReadPalette(file, t, msb, info)) return r;
-  info->dpi = ClampDpi(t.centimetres ? t.dpi * 254 / 100 : t.dpi);
+  info->dpi = ClampDpi(DotsPerInch(t.xNumerator, t.xDenominator, t.centimetres));
   info->type = static_cast<int16_t>(SingleCode(t.compression, msb));
   rd.compression = static_cast<Compression>(t.compression);
   rd.stripType = t.strips ? t.strips->type : 0;

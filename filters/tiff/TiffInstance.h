@@ -12,6 +12,7 @@
 #include "filters/ccitt/MhEncoder.h"
 #include "filters/common/BufferedReader.h"
 #include "filters/common/File.h"
+#include "filters/common/FileSource.h"
 #include "filters/common/FilterCommon.h"
 #include "filters/common/OutputFile.h"
 #include "filters/jpegcodec/JpegDecoder.h"
@@ -44,21 +45,6 @@ struct TiffJpegTags {
   uint64_t interchange = 0;
   int32_t restartInterval = -1;
   std::vector<uint32_t> qTables, dcTables, acTables;  // offsets
-};
-
-// The file as the JPEG decoder reads it: positioned reads that leave the file pointer alone.
-class FileJpegSource final : public jpeg::JpegSource {
- public:
-  explicit FileJpegSource(File* file) : file_(file) {}
-  int64_t Read(uint8_t* data, size_t n) override;
-  bool Seek(uint64_t offset) override {
-    pos_ = offset;
-    return true;
-  }
-
- private:
-  File* file_;
-  uint64_t pos_ = 0;
 };
 
 // The reading side: where the page's strips are and how they are coded.
@@ -117,7 +103,7 @@ struct TiffInstance : FltInstance {
   StripTable stripOffsets, stripByteCounts;
   std::unique_ptr<G4Decoder> g4Decoder;
   std::unique_ptr<MhDecoder> mhDecoder;
-  std::unique_ptr<FileJpegSource> jpegSource;
+  std::unique_ptr<FileSource> jpegSource;
   std::unique_ptr<jpeg::JpegDecoder> jpegDecoder;
 
   // Writing.

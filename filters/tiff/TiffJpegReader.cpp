@@ -1,27 +1,11 @@
 // Old-style JPEG pages (compression 6): the JPEG stream that JPEGInterchangeFormat points to, with
 // the tables the stream leaves to the JPEGQTables, JPEGDCTables and JPEGACTables tags.
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "filters/tiff/TiffInstance.h"
 
 namespace flt {
-
-int64_t FileJpegSource::Read(uint8_t* data, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(file_->Fd(), data + got, n - got, static_cast<off_t>(pos_ + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  pos_ += got;
-  return static_cast<int64_t>(got);
-}
 
 namespace {
 
@@ -66,7 +50,7 @@ std::vector<uint32_t> Distinct(const std::vector<uint32_t>& offsets) {
 
 // Reads the tables through a source of its own, so that the decoder's stays where it is.
 int LoadMissingTables(jpeg::JpegDecoder& dec, File& file, const TiffJpegTags& tags) {
-  FileJpegSource source(&file);
+  FileSource source(&file);
   const auto q = Distinct(tags.qTables);
   for (size_t id = 0; id < q.size(); ++id) {
     if (dec.quantDefined[id]) continue;
@@ -92,7 +76,7 @@ int LoadMissingTables(jpeg::JpegDecoder& dec, File& file, const TiffJpegTags& ta
 }
 
 bool StartsWithScan(File& file, uint64_t offset) {
-  FileJpegSource source(&file);
+  FileSource source(&file);
   uint8_t b[2];
   return source.Seek(offset) && source.Read(b, 2) == 2 && b[0] == 0xFF && b[1] == 0xDA;
 }
@@ -101,7 +85,7 @@ bool StartsWithScan(File& file, uint64_t offset) {
 uint64_t FirstStrip(TiffInstance& inst) {
   const TiffReadState& rd = inst.rd;
   if (rd.stripCount <= 1) return rd.stripValue;
-  FileJpegSource source(&inst.file);
+  FileSource source(&inst.file);
   uint8_t b[4]{};
   const int size = rd.stripType == tiff::kShort ? 2 : 4;
   source.Seek(rd.stripArray);
@@ -114,10 +98,10 @@ uint64_t FirstStrip(TiffInstance& inst) {
 int TiffReadJpegStream(FltFileInfo* info, TiffInstance& inst) {
   const TiffJpegTags& tags = inst.rd.jpeg;
   if (!tags.proc) return FLT_ERR_HEADER;
-  inst.jpegSource = std::make_unique<FileJpegSource>(&inst.file);
+  inst.jpegSource = std::make_unique<FileSource>(&inst.file);
   inst.jpegDecoder = std::make_unique<jpeg::JpegDecoder>();
   jpeg::JpegDecoder& dec = *inst.jpegDecoder;
-  FileJpegSource& source = *inst.jpegSource;
+  FileSource& source = *inst.jpegSource;
   jpeg::JpegResetDecoder(dec);
   source.Seek(tags.interchange);
   dec.input.Attach(source, tags.interchange);
@@ -143,7 +127,7 @@ int TiffReadJpegStream(FltFileInfo* info, TiffInstance& inst) {
   info->width = dec.width;
   info->height = dec.height;
   if (dec.jfifKind == 1 && dec.xDensity > 0 && (dec.unit == 1 || dec.unit == 2))
-    info->dpi = static_cast<int16_t>(dec.unit == 2 ? dec.xDensity * 254 / 100 : dec.xDensity);
+    info->dpi = dec.dpi;
   if (info->bitCount == 8)
     for (int i = 0; i < 256; ++i) info->palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
   return FLT_OK;

@@ -13,8 +13,6 @@ using namespace tiff;
 
 constexpr uint32_t kIoBufferSize = 65536;
 
-bool IsCcitt(Compression c) { return c == kT6 || c == kT4 || c == kModifiedHuffman; }
-
 // The record as a reader fills it, keeping the page asked for.
 void ResetRecord(FltFileInfo* info) {
   const int16_t page = info->page;
@@ -43,13 +41,14 @@ bool PreparePage(FltFileInfo* info, TiffInstance& inst) {
 }
 
 // PackBits bytes from the strip, reversed bit for bit when the file says so.
-class PackBitsSource final : public packbits::ByteSource {
+class PackBitsSource final : public plat::ByteSource {
  public:
   PackBitsSource(StripReader& reader, bool reverse) : reader_(reader), reverse_(reverse) {}
-  bool Next(BYTE& byte) override {
-    if (!reader_.ReadByte(&byte)) return false;
-    if (reverse_) byte = kReversed[byte];
-    return true;
+  int64_t Read(uint8_t* out, size_t n) override {
+    const int64_t got = reader_.Read(out, n);
+    if (reverse_)
+      for (int64_t i = 0; i < got; ++i) out[i] = kReversed[out[i]];
+    return got;
   }
 
  private:
@@ -126,12 +125,13 @@ int DecodeChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   }
 }
 
-// Rows as the interface wants them: blue, green, red; 1 for black.
+// Rows as the interface wants them: blue, green, red; 1 for black. Decoded CCITT rows are sample
+// values like any others: with BlackIsZero their 1 bits are white.
 void FinishChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   const uint64_t bytes = n * inst.lineBytes;
   if (inst.info.bitCount == 24 && inst.rd.compression != kOldJpeg) {
     for (uint64_t i = 0; i + 2 < bytes; i += 3) std::swap(rows[i], rows[i + 2]);
-  } else if (inst.info.bitCount == 1 && inst.rd.invert && !IsCcitt(inst.rd.compression)) {
+  } else if (inst.info.bitCount == 1 && inst.rd.invert) {
     for (uint64_t i = 0; i < bytes; ++i) rows[i] = static_cast<uint8_t>(~rows[i]);
   }
 }

@@ -113,25 +113,36 @@ void StartEncoder(TiffInstance& inst) {
 
 EolKind RowEol(Compression c) { return c == kT4 ? EolKind::kEol : EolKind::kNone; }
 
-// The row as stored: red, green, blue for colour; everything else as it comes.
+// A bilevel page of a record with whiteIsZero 0 is stored BlackIsZero: the rows, whose 1 bits are
+// black, are turned so that the reader, which turns them back, shows the same picture.
+bool InvertsRows(const TiffInstance& inst) { return inst.wr.kind == TiffKind::kBilevel && !inst.info.whiteIsZero; }
+
+// The row as stored: red, green, blue for colour; 0 for black on a BlackIsZero page; everything
+// else as it comes.
 const uint8_t* StoredRow(TiffInstance& inst, const uint8_t* row) {
-  if (inst.wr.kind != TiffKind::kColour) return row;
+  const bool colour = inst.wr.kind == TiffKind::kColour;
+  if (!colour && !InvertsRows(inst)) return row;
   uint8_t* out = inst.rowBuffer.get() + packbits::MaxEncodedSize(inst.lineBytes);
-  for (uint64_t i = 0; i < inst.lineBytes; i += 3) out[i] = row[i + 2], out[i + 1] = row[i + 1], out[i + 2] = row[i];
+  if (colour) {
+    for (uint64_t i = 0; i < inst.lineBytes; i += 3) out[i] = row[i + 2], out[i + 1] = row[i + 1], out[i + 2] = row[i];
+  } else {
+    for (uint64_t i = 0; i < inst.lineBytes; ++i) out[i] = static_cast<uint8_t>(~row[i]);
+  }
   return out;
 }
 
-int WriteRow(TiffInstance& inst, const uint8_t* row) {
+int WriteRow(TiffInstance& inst, const uint8_t* coming) {
   StripSink& sink = *inst.sink;
+  const uint8_t* row = StoredRow(inst, coming);
   switch (inst.wr.compression) {
     case kT6: return inst.g4Encoder->EncodeRow(row, sink);
     case kT4:
     case kModifiedHuffman: return inst.mhEncoder->EncodeRow(row, RowEol(inst.wr.compression), sink);
     case kPackBits: {
-      const size_t n = packbits::EncodeRow(inst.rowBuffer.get(), StoredRow(inst, row), inst.lineBytes);
+      const size_t n = packbits::EncodeRow(inst.rowBuffer.get(), row, inst.lineBytes);
       return sink.Write(inst.rowBuffer.get(), n) ? FLT_OK : FLT_ERR_DATA_WRITE;
     }
-    default: return sink.Write(StoredRow(inst, row), inst.lineBytes) ? FLT_OK : FLT_ERR_DATA_WRITE;
+    default: return sink.Write(row, inst.lineBytes) ? FLT_OK : FLT_ERR_DATA_WRITE;
   }
 }
 
@@ -160,7 +171,9 @@ uint16_t Photometric(const FltFileInfo& info, TiffKind kind) {
   }
 }
 
-// A text field of the record as the 16 or 64 bytes the IFD points to, always zero-terminated.
+// Room for a text field of the record, its 16 or 64 bytes, always zero-terminated. The entry
+// counts only the text and its zero; the rest of the room stays zero, so the layout is the same
+// whatever the text.
 template <size_t N>
 uint32_t AddText(IfdBuilder& ifd, const char (&field)[N]) {
   char text[N]{};
@@ -211,9 +224,9 @@ std::vector<uint8_t> BuildIfd(const TiffInstance& inst, uint32_t next) {
   const uint32_t yres = ifd.AddRational(Dpi(info), 1);
   const bool colour = wr.kind == TiffKind::kColour;
   AddCommonEntries(ifd, inst, colour, wr.kind == TiffKind::kBilevel ? 1 : 8, Photometric(info, wr.kind), xres, yres);
-  ifd.InArea(kMake, kAscii, 16, make);
-  ifd.InArea(kModel, kAscii, 16, model);
-  ifd.InArea(kSoftware, kAscii, 64, software);
+  ifd.Ascii(kMake, info.maker, sizeof info.maker - 1, make, true);
+  ifd.Ascii(kModel, info.model, sizeof info.model - 1, model, true);
+  ifd.Ascii(kSoftware, info.software, sizeof info.software - 1, software, true);
   ifd.Long(kStripOffsets, static_cast<uint32_t>(wr.DataStart()));
   ifd.Long(kStripByteCounts, static_cast<uint32_t>(inst.sink->Bytes()));
   if (wr.compression == kT4) ifd.Long(kT4Options, 0);
@@ -254,9 +267,9 @@ std::vector<uint8_t> BuildJpegIfd(const TiffInstance& inst, uint32_t next) {
   ifd.Long(kJpegInterchangeFormatLength, static_cast<uint32_t>(enc.headerSize) + strip);
   ifd.Short(kJpegRestartInterval, 0);
   // The texts are those of the stream's comment; the tables those of its DQT and DHT segments.
-  ifd.Pointer(kMake, kAscii, 16, header + at.maker);
-  ifd.Pointer(kModel, kAscii, 16, header + at.model);
-  ifd.Pointer(kSoftware, kAscii, 64, header + at.software);
+  ifd.Ascii(kMake, info.maker, sizeof info.maker - 1, header + at.maker, false);
+  ifd.Ascii(kModel, info.model, sizeof info.model - 1, header + at.model, false);
+  ifd.Ascii(kSoftware, info.software, sizeof info.software - 1, header + at.software, false);
   const auto tables = [&](uint16_t t, const int (&offsets)[2]) {
     if (!colour) return ifd.Long(t, header + offsets[0]);
     const uint32_t v[3] = {header + offsets[0], header + offsets[1], header + offsets[1]};

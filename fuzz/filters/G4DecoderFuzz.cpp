@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint32_t width = ((uint32_t{data[0]} << 8 | data[1]) & 0x1FFF) + 1;
-  flt::MemorySource src(data + 2, size - 2);
+  plat::MemorySource src(data + 2, size - 2);
   flt::G4Decoder dec(width, &src);
   std::vector<uint8_t> rows((width + 7) / 8 * 8);
   for (int i = 0; i < 32; ++i)

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   jpeg::JpegDecoder dec;
-  jpeg::JpegMemorySource source(data, size);
+  plat::MemorySource source(data, size);
   FltFileInfo info{};
   info.size = FLT_INFO_SIZE;
   if (!jpeg::JpegReadHeader(&info, dec, source)) return 0;

@@ -105,14 +105,25 @@ TEST(CalsTest, WritesAfterTheLastRowAndBadRecords) {
   ASSERT_EQ(FltGetFileInfo(&r), 0);
   EXPECT_EQ(r.height, 3u);
 
+  // Deeper records would be coded as a striped bilevel page.
   for (auto change : {+[](FltFileInfo& i) { i.width = 0; }, +[](FltFileInfo& i) { i.height = 0; },
-                      +[](FltFileInfo& i) { i.size = 1417; }}) {
+                      +[](FltFileInfo& i) { i.size = 1417; }, +[](FltFileInfo& i) { i.bitCount = 8; },
+                      +[](FltFileInfo& i) { i.bitCount = 24; }}) {
     FltFileInfo bad = CalsInfo(dir.File("bad.cal"), 16, 2);
     change(bad);
     EXPECT_EQ(FltOpenFile(&bad), nullptr);
     EXPECT_EQ(bad.error, FLT_ERR_PARAM);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("bad.cal")));
+}
+
+// Peers refuse a density of 0: a record without a resolution is written at the default 400 dpi.
+TEST(CalsTest, NoResolutionWritesTheDefaultDensity) {
+  ScratchDir dir;
+  FltFileInfo w = CalsInfo(dir.File("d.cal"), 16, 2);
+  w.dpi = 0;
+  ASSERT_EQ(WriteRows(w, Bytes(4, 0x81)), 0);
+  EXPECT_EQ(Record(ReadAll(w.path), 9), "rdensty: 0400");
 }
 
 TEST(CalsTest, AnAbandonedWriteLeavesTheOldFile) {

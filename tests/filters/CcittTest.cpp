@@ -1,6 +1,7 @@
 // The Group 4 and one-dimensional coders: known codes, round trips, damaged streams, and data
 // exchanged with libtiff.
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -87,9 +88,9 @@ TEST(G4Test, OneEndOfFacsimileBlockAndNothingAfterIt) {
   Bytes back(38 * 11, 0xEE);
   uint32_t decoded = 0;
   EXPECT_EQ(dec.DecodeRows(back.data(), 11, &decoded), 0);
-  EXPECT_EQ(decoded, 10u);
+  EXPECT_EQ(decoded, 11u) << "the row after the end counts, white";
   EXPECT_TRUE(dec.Ended());
-  EXPECT_EQ(back[38 * 10], 0xEE) << "the row after the end is left as it was";
+  EXPECT_TRUE(std::all_of(back.begin() + 38 * 10, back.end(), [](uint8_t b) { return b == 0; }));
   // The block is the last thing in the data: two EOL codes and fill bits.
   const size_t n = coded.size();
   const uint32_t tail = (uint32_t{coded[n - 4]} << 24) | (coded[n - 3] << 16) | (coded[n - 2] << 8) | coded[n - 1];
@@ -100,7 +101,7 @@ TEST(G4Test, APageAbandonedAfterAFailingRowEndsAfterTheLastGoodRow) {
   Bytes rows = Drawing(500, 8, 2);
   for (int failAt : {0, 3, 5}) {
     G4Encoder enc(500);
-    VectorSink sink(failAt);
+    FailingSink sink(failAt);
     int result = 0, good = 0;
     for (int y = 0; y < 8 && result == 0; ++y) {
       result = enc.EncodeRow(&rows[y * 63], sink);
@@ -113,10 +114,11 @@ TEST(G4Test, APageAbandonedAfterAFailingRowEndsAfterTheLastGoodRow) {
     Bytes back;
     uint32_t decoded = 0;
     EXPECT_EQ(DecodeG4(500, sink.bytes, 8, &back, &decoded), 0);
-    EXPECT_EQ(decoded, static_cast<uint32_t>(good));
+    EXPECT_EQ(decoded, 8u) << "the rows after the end of the data count, white";
     Bytes want(rows.begin(), rows.begin() + good * 63);
+    want.resize(8 * 63, 0);
     ClearPadding(want, 500);
-    EXPECT_EQ(Bytes(back.begin(), back.begin() + good * 63), want);
+    EXPECT_EQ(back, want);
   }
 }
 

@@ -6,29 +6,30 @@
 #include <string>
 #include <vector>
 
-#include "filters/ccitt/ByteStream.h"
 #include "filters/include/imgfilter.h"
+#include "platform/core/ByteStream.h"
 
 namespace flt::test {
 
 using Bytes = std::vector<uint8_t>;
 
-// Collects what a coder writes; fails the write numbered `failAt` (from 0) and every one after it.
-class VectorSink final : public ByteSink {
+using plat::MemorySource;
+using plat::VectorSink;
+
+// Collects what a coder writes until the write numbered `failAt` (from 0), which fails, as does
+// every one after it.
+class FailingSink final : public VectorSink {
  public:
-  explicit VectorSink(int failAt = -1) : failAt_(failAt) {}
+  explicit FailingSink(int failAt) : failAt_(failAt) {}
   bool Write(const uint8_t* data, size_t n) override {
-    if (failAt_ >= 0 && writes_++ >= failAt_) return false;
-    bytes.insert(bytes.end(), data, data + n);
-    return true;
+    if (writes_++ >= failAt_) return false;
+    return VectorSink::Write(data, n);
   }
-  Bytes bytes;
 
  private:
   int failAt_;
   int writes_ = 0;
 };
-
 
 // A fresh folder, removed with its content.
 class ScratchDir {
@@ -48,6 +49,8 @@ void WriteAll(const std::string& path, const Bytes& data);
 // Runs a program (looked up on PATH) with its arguments; false, with a test failure that names it,
 // when it is missing or fails. *out receives its standard output.
 bool RunTool(const std::vector<std::string>& argv, std::string* out = nullptr);
+// Whether a program is on PATH, for tests that skip without it.
+bool ToolInstalled(const std::string& name);
 
 // An image as red, green, blue bytes per pixel, top row first.
 struct RgbImage {

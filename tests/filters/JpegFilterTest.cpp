@@ -178,10 +178,10 @@ TEST(JpegFilterTest, ResolutionComesFromJfifOrExif) {
     int dpi;
   } cases[] = {
       {"i.jpg", 200},
-      {"m.jpg", 80},  // the JFIF density counts as dots per inch whatever its unit
-      {"plain.jpg", 1},
+      {"m.jpg", 203},    // 80 dots per centimetre
+      {"plain.jpg", 1},  // cjpeg's unit 0: an aspect ratio, no resolution
       {"exif-after-jfif.jpg", 300},
-      {"exif-only.jpg", 299},
+      {"exif-only.jpg", 300},
       {"bare.jpg", 1},
   };
   for (const auto& c : cases) {

@@ -279,14 +279,14 @@ TEST(TiffReadTest, PhotometricAndPalettes) {
     FltFileInfo info = MakeInfo(path, FLT_TYPE_TIFF_LSB);
     EXPECT_EQ(ReadRows(&info), photometric ? inverted : rows);
     EXPECT_EQ(info.whiteIsZero, photometric ? 0u : 1u);
-    // Group 4 data mean black where they say so, whatever the photometric.
+    // Decoded Group 4 rows are sample values like uncompressed ones: BlackIsZero turns them.
     G4Encoder enc(16);
     VectorSink g4;
     for (int y = 0; y < 2; ++y) enc.EncodeRow(&rows[2 * y], g4);
     enc.End(g4, false);
     WriteAll(path, lsb.Build({Page(16, 2, g4.bytes, {{259, 3, {4}}, {262, 3, {uint32_t(photometric)}}})}));
     info = MakeInfo(path, FLT_TYPE_TIFF_LSB);
-    EXPECT_EQ(ReadRows(&info), rows);
+    EXPECT_EQ(ReadRows(&info), photometric ? inverted : rows);
   }
   // Eight bits: a grey ramp from the photometric, or the colour map's high bytes.
   const Bytes grey = {0, 1, 2, 255};

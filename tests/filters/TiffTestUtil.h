@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "filters/ccitt/ByteStream.h"
 #include "tests/filters/FilterTestUtil.h"
 
 namespace flt::test {
 
-// Coded bytes kept in memory, to compare with a strip.
 // Packed interface rows of a test image: 1 bit (lines and diagonals), 8 bits (indices), 24 bits.
 Bytes TestRows(uint32_t width, uint32_t height, int bitCount, uint32_t seed = 1);
 

@@ -38,6 +38,15 @@ TEST(TiffWriteTest, SinglePageBilevelLayout) {
   EXPECT_EQ(d.Values(296), "2");
   EXPECT_NE(d.tags.at(271).find("Maker"), std::string::npos);
   EXPECT_NE(d.tags.at(305).find("Scan 1.0"), std::string::npos);
+  // Each text counted with its one terminating zero, so peers find no zero inside it; a short one
+  // lies in its entry. The room after the directory stays as it is: the strip does not move.
+  EXPECT_NE(d.tags.at(271).find(" 6<"), std::string::npos) << d.tags.at(271);
+  EXPECT_NE(d.tags.at(272).find(" 3<M1"), std::string::npos) << d.tags.at(272);
+  EXPECT_NE(d.tags.at(305).find(" 9<"), std::string::npos) << d.tags.at(305);
+  FltFileInfo r = MakeInfo(w.path, FLT_TYPE_TIFF_LSB);
+  ASSERT_EQ(FltGetFileInfo(&r), 0);
+  EXPECT_STREQ(r.model, "M1");
+  EXPECT_STREQ(r.maker, "Maker");
   EXPECT_EQ(ReadAll(w.path).size(), 354u + 2500u);
   std::string info;
   ASSERT_TRUE(RunTool({"tiffinfo", w.path}, &info));

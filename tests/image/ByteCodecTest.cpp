@@ -121,7 +121,7 @@ TEST(PackBitsCodec, BlockDecodeIsBoundedByBothSizes) {
 TEST(PackBitsCodec, RowDecodeCutsAtTheRowEnd) {
   // 0x80 skipped; the literal of three is cut after two bytes but consumed whole.
   const auto data = Bytes("80 FD 09 02 01 02 03 00 05");
-  packbits::MemorySource source(data.data(), data.size());
+  plat::MemorySource source(data.data(), data.size());
   uint8_t row[6];
   ASSERT_TRUE(packbits::DecodeRow(source, row, sizeof row));
   EXPECT_EQ(Hex(row, 6), "09 09 09 09 01 02");
@@ -131,7 +131,7 @@ TEST(PackBitsCodec, RowDecodeCutsAtTheRowEnd) {
   EXPECT_EQ(next[0], 5);
   EXPECT_FALSE(packbits::DecodeRow(source, next, 1)) << "the data has ended";
   const auto cut = Bytes("03 01 02");
-  packbits::MemorySource shortSource(cut.data(), cut.size());
+  plat::MemorySource shortSource(cut.data(), cut.size());
   EXPECT_FALSE(packbits::DecodeRow(shortSource, row, 4));
 }
 

@@ -279,7 +279,7 @@ TEST(JpegDecoder, RefusesBadExif) {
 TEST(JpegDecoder, RestartAtTheScanDataDecodesAgain) {
   const Bytes file = OurColourFile();
   JpegDecoder dec;
-  JpegMemorySource source(file.data(), file.size());
+  plat::MemorySource source(file.data(), file.size());
   FltFileInfo info{};
   ASSERT_TRUE(JpegReadHeader(&info, dec, source));
   ASSERT_EQ(JpegSetupDecoder(dec), 0);
@@ -303,9 +303,10 @@ TEST(JpegDecoder, ResolutionFromJfifOrExif) {
     int dpi;
   };
   const Case cases[] = {
-      {"JFIF density", jfif118, 118},
-      {"Exif after JFIF, centimetres, little-endian", Splice(grey, 20, 0, ExifSegment(false, true)), 299},
-      {"Exif, big-endian", Splice(grey, 20, 0, ExifSegment(true, true)), 299},
+      {"JFIF density per centimetre, rounded once", jfif118, 300},
+      {"JFIF aspect ratio only", WithByte(grey, 13, 0), 1},
+      {"Exif after JFIF, centimetres, little-endian", Splice(grey, 20, 0, ExifSegment(false, true)), 300},
+      {"Exif, big-endian", Splice(grey, 20, 0, ExifSegment(true, true)), 300},
       {"Exif without XResolution", Splice(grey, 20, 0, ExifSegment(false, false)), 0},
       {"neither", Splice(grey, 2, 18, {}), 1},
       {"other APP1 with marker-like bytes", Splice(grey, 20, 0, xmp), 300},

@@ -69,7 +69,7 @@ TEST(JpegEncoder, HeaderLayoutPointsAtTablesTextsAndScan) {
     std::strcpy(info.model, "Md");
     std::strcpy(info.software, "Sw");
     JpegEncoder enc;
-    JpegVectorSink sink;
+    plat::VectorSink sink;
     ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 60), 0);
     Bytes h = BuildJpegHeader(enc);
     JpegHeaderOffsets at = JpegHeaderLayout(enc.components);
@@ -127,7 +127,7 @@ TEST(JpegEncoder, ComponentsFollowThePaletteInUse) {
     SetPalette(info, c.coloured);
     info.colorCount = c.colorCount;
     JpegEncoder enc;
-    JpegVectorSink sink;
+    plat::VectorSink sink;
     ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 75), 0);
     EXPECT_EQ(enc.components, c.components) << c.coloured << " " << c.colorCount;
     EXPECT_EQ(enc.headerSize, c.components == 3 ? 723 : 428);
@@ -144,7 +144,7 @@ TEST(JpegEncoder, RefusesBadSetUp) {
                         {65536, 24, FLT_ERR_TOO_LARGE}, {65535, 8, 0}};
   for (const Case& c : cases) {
     JpegEncoder enc;
-    JpegVectorSink sink;
+    plat::VectorSink sink;
     EXPECT_EQ(JpegSetupEncoder(enc, ImageInfo(c.width, 1, c.bitCount), sink, 75), c.rc) << c.width;
   }
 }
@@ -153,7 +153,7 @@ TEST(JpegEncoder, RefusesBadSetUp) {
 TEST(JpegEncoder, RefusesRowsBeyondSixteenBits) {
   FltFileInfo info = ImageInfo(8, 1, 8);
   JpegEncoder enc;
-  JpegVectorSink sink;
+  plat::VectorSink sink;
   ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 75), 0);
   Bytes rows(8 * 65535, 100);
   unsigned done = 0;
@@ -167,16 +167,11 @@ TEST(JpegEncoder, RefusesRowsBeyondSixteenBits) {
   EXPECT_EQ(Word(header, 405 + 5), 65535);
 }
 
-class FailingSink final : public JpegSink {
- public:
-  bool Write(const uint8_t*, size_t) override { return false; }
-};
-
 TEST(JpegEncoder, RefusedBytesGive129) {
   FltFileInfo info = ImageInfo(40, 32, 24);
   Bytes rows = TestRows(info);
   JpegEncoder enc;
-  FailingSink sink;
+  flt::test::FailingSink sink(0);
   ASSERT_EQ(JpegSetupEncoder(enc, info, sink, 75), 0);
   unsigned done = 0;
   EXPECT_EQ(JpegEncodeRows(enc, rows.data(), 32, &done), FLT_ERR_DATA_WRITE);

@@ -58,13 +58,13 @@ Bytes TestRows(const FltFileInfo& info) {
 Encoded Encode(const FltFileInfo& info, const Bytes& rows, int quality) {
   Encoded e;
   JpegEncoder enc;
-  JpegVectorSink data;
+  plat::VectorSink data;
   e.setup = JpegSetupEncoder(enc, info, data, quality);
   if (e.setup != 0) return e;
   unsigned done = 0;
   e.rows = JpegEncodeRows(enc, rows.data(), info.height, &done);
   e.finish = JpegEncodeRows(enc, nullptr, 0, &done);
-  JpegVectorSink header;
+  plat::VectorSink header;
   enc.sink = &header;
   EXPECT_TRUE(WriteJpegHeader(enc));
   EXPECT_EQ(header.bytes.size(), static_cast<size_t>(enc.headerSize));
@@ -77,7 +77,7 @@ Encoded Encode(const FltFileInfo& info, const Bytes& rows, int quality) {
 Decoded Decode(const Bytes& file) {
   Decoded d;
   JpegDecoder dec;
-  JpegMemorySource source(file.data(), file.size());
+  plat::MemorySource source(file.data(), file.size());
   d.info.size = FLT_INFO_SIZE;
   d.header = JpegReadHeader(&d.info, dec, source);
   if (!d.header) {
