@@ -1,5 +1,6 @@
 // Encode and decode speed of the tile codecs on 512 x 512 tiles, in raw megabytes per second, with
-// memcpy of the same bytes as the ceiling.
+// memcpy of the same bytes as the ceiling: once from one tile that stays in the cache, and once
+// through 256 MB of tiles, more than any last-level cache holds, as the tiles of a page are.
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,21 @@ void Memcpy(benchmark::State& state) {
   state.SetLabel(kTileNames[state.range(0)]);
 }
 
+// Each copy from the next tile of a 256 MB ring into the next of a second one.
+void MemcpyUncached(benchmark::State& state) {
+  const Tile& t = GetTile(static_cast<int>(state.range(0)));
+  const size_t tiles = (size_t{256} << 20) / t.pixels.size();
+  std::vector<uint8_t> from(tiles * t.pixels.size(), 0x5A), to(tiles * t.pixels.size(), 0);
+  size_t i = 0;
+  for (auto _ : state) {
+    std::memcpy(to.data() + i * t.pixels.size(), from.data() + i * t.pixels.size(), t.pixels.size());
+    benchmark::DoNotOptimize(to.data());
+    i = (i + 1) % tiles;
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(t.pixels.size()));
+  state.SetLabel(kTileNames[state.range(0)]);
+}
+
 // {tile, codec}: each tile with the codecs its depth uses, plus PackBits and the plain copy.
 void Pairs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"tile", "codec"});
@@ -83,5 +99,6 @@ void Pairs(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(Memcpy)->ArgName("tile")->DenseRange(0, 2);
+BENCHMARK(MemcpyUncached)->ArgName("tile")->DenseRange(0, 2);
 BENCHMARK(Encode)->Apply(Pairs);
 BENCHMARK(Decode)->Apply(Pairs);

@@ -49,6 +49,11 @@ bool RunEncode(EncodeJob* job) {
   if (setjmp(png_jmpbuf(job->png))) return false;
   png_set_IHDR(job->png, job->info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->lines), 8,
                job->colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Work-file tiles are written once while a scan runs and read back soon after: zlib's fastest
+  // level with the Up filter codes line art, grey and colour scans about five times faster than
+  // the defaults (level 6, adaptive filters) for tiles 15-20% larger on scans.
+  png_set_compression_level(job->png, 1);
+  png_set_filter(job->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(job->png, job->info);
   png_set_bgr(job->png);
   for (int y = 0; y < job->lines; ++y)

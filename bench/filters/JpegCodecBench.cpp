@@ -1,10 +1,13 @@
 // JPEG encode and decode of a 600 dpi colour A1 page (14,000 x 19,900) with our codec and with the
 // peer library, on the same rows in the same run. The peer decodes with box upsampling and the
-// integer DCT, which is what ours does.
+// integer DCT, which is what ours does. Both encoders write to a sink that only counts, and the two
+// sides alternate (ours, peer, ours, peer, ...) so that a busy machine slows both alike:
+//   build/bin/jpeg_codec_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +64,37 @@ class CountingSink final : public plat::ByteSink {
   uint64_t bytes = 0;
 };
 
+// The peer's destination manager over a buffer that is handed back whole each time: it only counts.
+struct CountingDestination {
+  jpeg_destination_mgr mgr{};
+  std::vector<JOCTET> buffer = std::vector<JOCTET>(65536);
+  uint64_t bytes = 0;
+
+  static CountingDestination* From(j_compress_ptr c) { return reinterpret_cast<CountingDestination*>(c->dest); }
+  static void Init(j_compress_ptr c) {
+    CountingDestination* d = From(c);
+    d->mgr.next_output_byte = d->buffer.data();
+    d->mgr.free_in_buffer = d->buffer.size();
+  }
+  static boolean Empty(j_compress_ptr c) {
+    CountingDestination* d = From(c);
+    d->bytes += d->buffer.size();
+    Init(c);
+    return TRUE;
+  }
+  static void Term(j_compress_ptr c) {
+    CountingDestination* d = From(c);
+    d->bytes += d->buffer.size() - d->mgr.free_in_buffer;
+  }
+  void Attach(j_compress_ptr c) {
+    static_assert(offsetof(CountingDestination, mgr) == 0);
+    mgr.init_destination = Init;
+    mgr.empty_output_buffer = Empty;
+    mgr.term_destination = Term;
+    c->dest = &mgr;
+  }
+};
+
 FltFileInfo PageInfo() {
   FltFileInfo info{};
   info.size = FLT_INFO_SIZE;
@@ -112,9 +146,8 @@ void BM_EncodePeer(benchmark::State& state) {
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&c, &out, &outSize);
+    CountingDestination dest;
+    dest.Attach(&c);
     c.image_width = kWidth;
     c.image_height = kHeight;
     c.input_components = 3;
@@ -128,9 +161,8 @@ void BM_EncodePeer(benchmark::State& state) {
       jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
-    state.counters["bytes"] = static_cast<double>(outSize);
+    state.counters["bytes"] = static_cast<double>(dest.bytes);
     jpeg_destroy_compress(&c);
-    std::free(out);
   }
   state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
 }
@@ -155,6 +187,7 @@ void BM_DecodeOurs(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(row.data());
   }
+  state.counters["bytes"] = static_cast<double>(file.size());
   state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
 }
 
@@ -178,12 +211,19 @@ void BM_DecodePeer(benchmark::State& state) {
     jpeg_destroy_decompress(&d);
     benchmark::DoNotOptimize(row.data());
   }
+  state.counters["bytes"] = static_cast<double>(file.size());
   state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
 }
 
-}  // namespace
+// Three rounds of the four, each round ours then the peer's.
+const int kRegistered = [] {
+  for (int round = 0; round < 3; ++round) {
+    benchmark::RegisterBenchmark("Encode/ours", BM_EncodeOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("Encode/peer", BM_EncodePeer)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("Decode/ours", BM_DecodeOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("Decode/peer", BM_DecodePeer)->Unit(benchmark::kMillisecond)->Iterations(1);
+  }
+  return 0;
+}();
 
-BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EncodePeer)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DecodePeer)->Unit(benchmark::kMillisecond)->Iterations(1);
+}  // namespace

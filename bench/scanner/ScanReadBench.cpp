@@ -1,10 +1,14 @@
 // The scanner read path on an emulated scanner: NKGetImage lines per second and CPU per line for a
-// full-width 600 dpi scan (1091 mm, 25,772 pixels), colour with colour matching, grey, and halftone
-// by error diffusion, each with and without the parallel reader. A scan at 3 inches per second
-// needs 1,800 lines a second; the colour path should keep twice ahead of that on one core.
+// full-width 600 dpi scan, colour with each generation of colour matching (first: RK9777 with its
+// first firmware, 1 metre; second: H492KR; third: RKQ867-75, 1091 mm), grey, halftone by error
+// diffusion and plain bilevel, each with and without the parallel reader where the model has one.
+// A scan at 3 inches per second needs 1,800 lines a second; the colour path should keep twice
+// ahead of that on one core.
 //
-// The emulator makes its chart in this process, so the figures include the cost of producing the
-// raw lines; "emulator_cpu_per_line" in the chart benchmark gives that share.
+// The emulator makes its chart in this process, so the plain figures include the cost of producing
+// the raw lines. Each colour case measures that cost alone for its own line width
+// ("emulator_us_per_line") and reports the rate with it taken out beside the plain one
+// ("lines_per_s_without_emulator").
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -30,8 +34,13 @@
 
 namespace {
 
-constexpr const char* kModel = "RKQ867-75";  // third generation: colour matching and the parallel reader
-constexpr int32_t kFullWidth = 51540;       // the widest window, 1091 mm in 1/1200 inch
+struct Model {
+  const char* name;
+  int32_t fullWidth;  // the widest window in 1/1200 inch
+};
+constexpr Model kFirst = {"RK9777", 47360}, kSecond = {"H492KR", 51540};
+// Third generation: colour matching and the parallel reader.
+constexpr Model kThird = {"RKQ867-75", 51540};
 constexpr int32_t kScanLines = 1200;        // two inches at 600 dpi per iteration
 constexpr uint16_t kNoParallelRead = 0x40;
 
@@ -46,11 +55,15 @@ class BenchDevices {
     setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
     const std::filesystem::path file = dir_ / "devices.conf";
     setenv("KELDA_STILL_IMAGE_DEVICES", file.c_str(), 1);
-    entry_ = std::string("[scanner]\nmodel = ") + kModel + "\nbus = usb\ntarget = 0\nvendor = Veltrane\n";
+    int target = 0;
+    for (const Model& m : {kThird, kSecond, kFirst}) {
+      const std::string t = std::to_string(target++);
+      entry_ += std::string("[scanner]\nmodel = ") + m.name + "\nbus = usb\ntarget = " + t + "\nvendor = Veltrane\n";
+    }
     std::ofstream(file, std::ios::binary) << entry_;
     backend_ = emu::InstallEmulatorBackend();
     backend_->Reset();
-    backend_->ScannerFor(plat::ParseStillImageDeviceFile(entry_)[0]);
+    for (const auto& device : plat::ParseStillImageDeviceFile(entry_)) backend_->ScannerFor(device);
   }
   ~BenchDevices() {
     std::error_code ec;
@@ -76,30 +89,43 @@ BenchDevices& Devices() {
   return devices;
 }
 
-NKScanParams FullWidthBlock(int16_t imageType, uint16_t scanFlags) {
+NKScanParams FullWidthBlock(const Model& model, int16_t imageType, uint16_t scanFlags) {
   // Halftone pattern 4: error diffusion. The length is in 1/1200 inch.
   return nk::test::ScanParams()
       .Resolution(600)
-      .Window(kFullWidth, kScanLines * 2)
+      .Window(model.fullWidth, kScanLines * 2)
       .ImageType(imageType)
       .Halftone(4)
       .Flags(scanFlags);
 }
 
 // One whole scan per iteration; the start and stop (colour tables, buffers) are left out of the time.
-void ScanRead(benchmark::State& state, int16_t imageType, bool parallel) {
+// What the emulator spends making one raw colour line of `pixels` chart pixels, in seconds.
+double EmulatorSecondsPerLine(int64_t pixels) {
+  std::vector<BYTE> line(static_cast<size_t>(pixels) * 3);
+  constexpr int kLines = 200;
+  const double t0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  for (int64_t y = 0; y < kLines; ++y) {
+    for (int64_t x = 0; x < pixels; ++x) emu::ChartColour(x, y, line.data() + 3 * x);
+    benchmark::DoNotOptimize(line.data());
+  }
+  return (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0) / kLines;
+}
+
+void ScanRead(benchmark::State& state, const Model& model, int16_t imageType, bool parallel) {
   Devices();
   nk::CScanner session(NK_INTERFACE_STI_USB);
-  if (session.Open(kModel, 0) != NK_OK) {
+  if (session.Open(model.name, -1) != NK_OK) {
     state.SkipWithError("the emulated scanner does not open");
     return;
   }
-  const NKScanParams p = FullWidthBlock(imageType, parallel ? 0 : kNoParallelRead);
+  const NKScanParams p = FullWidthBlock(model, imageType, parallel ? 0 : kNoParallelRead);
   std::vector<BYTE> buffer;
   int64_t lines = 0;
   int64_t pixels = 0;
   double callerCpu = 0;
   double processCpu = 0;
+  double wall = 0;
   for (auto _ : state) {
     state.PauseTiming();
     int32_t started = session.SetScanParameters(&p, 0, 0) == 1 ? session.StartScan() : -1;
@@ -114,6 +140,7 @@ void ScanRead(benchmark::State& state, int16_t imageType, bool parallel) {
     state.ResumeTiming();
     const double caller0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double wall0 = CpuSeconds(CLOCK_MONOTONIC);
     int32_t result = NK_OK;
     while (result == NK_OK || result == NK_ERR_NO_DATA_YET) {
       int32_t read = 0;
@@ -123,6 +150,7 @@ void ScanRead(benchmark::State& state, int16_t imageType, bool parallel) {
       benchmark::DoNotOptimize(buffer.data());
       if (read == 0 && result == NK_OK) std::this_thread::yield();
     }
+    wall += CpuSeconds(CLOCK_MONOTONIC) - wall0;
     callerCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - caller0;
     processCpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
     state.PauseTiming();
@@ -142,19 +170,29 @@ void ScanRead(benchmark::State& state, int16_t imageType, bool parallel) {
   if (lines > 0) {
     state.counters["caller_cpu_us_per_line"] = callerCpu * 1e6 / static_cast<double>(lines);
     state.counters["process_cpu_us_per_line"] = processCpu * 1e6 / static_cast<double>(lines);
+    // A colour scan's raw lines are the colour chart at the window's width.
+    if (imageType == 4) {
+      const double emulator = EmulatorSecondsPerLine(p.width / 2);
+      state.counters["emulator_us_per_line"] = emulator * 1e6;
+      const double without = wall - emulator * static_cast<double>(lines);
+      if (without > 0) state.counters["lines_per_s_without_emulator"] = static_cast<double>(lines) / without;
+    }
   }
 }
 
-void BM_ScanColourMatched(benchmark::State& state) { ScanRead(state, 4, state.range(0) != 0); }
-void BM_ScanGrey(benchmark::State& state) { ScanRead(state, 2, state.range(0) != 0); }
-void BM_ScanErrorDiffusion(benchmark::State& state) { ScanRead(state, 1, state.range(0) != 0); }
+void BM_ScanColourMatched1(benchmark::State& state) { ScanRead(state, kFirst, 4, false); }
+void BM_ScanColourMatched2(benchmark::State& state) { ScanRead(state, kSecond, 4, false); }
+void BM_ScanColourMatched3(benchmark::State& state) { ScanRead(state, kThird, 4, state.range(0) != 0); }
+void BM_ScanGrey(benchmark::State& state) { ScanRead(state, kThird, 2, state.range(0) != 0); }
+void BM_ScanErrorDiffusion(benchmark::State& state) { ScanRead(state, kThird, 1, state.range(0) != 0); }
+void BM_ScanBilevel(benchmark::State& state) { ScanRead(state, kThird, 0, state.range(0) != 0); }
 
 // What the emulator spends making one raw colour line of the chart.
 void BM_EmulatorChartColour(benchmark::State& state) {
-  std::vector<BYTE> line(25772 * 3);
+  std::vector<BYTE> line(25770 * 3);
   int64_t y = 0;
   for (auto _ : state) {
-    for (int64_t x = 0; x < 25772; ++x) emu::ChartColour(x, y, line.data() + 3 * x);
+    for (int64_t x = 0; x < 25770; ++x) emu::ChartColour(x, y, line.data() + 3 * x);
     benchmark::DoNotOptimize(line.data());
     ++y;
   }
@@ -163,7 +201,10 @@ void BM_EmulatorChartColour(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ScanColourMatched)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanColourMatched1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanColourMatched2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanColourMatched3)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanGrey)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanErrorDiffusion)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanBilevel)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EmulatorChartColour);

@@ -16,6 +16,13 @@ G4Decoder::G4Decoder(uint32_t width, plat::ByteSource* source, bool reverseBits)
   in_.Reset(source, reverseBits);
 }
 
+void G4Decoder::Reset(plat::ByteSource* source, bool reverseBits) {
+  ref_.SetWhite();
+  cur_.SetWhite();
+  in_.Reset(source, reverseBits);
+  ended_ = false;
+}
+
 int G4Decoder::DecodeRow() {
   using namespace ccitt;
   const ModeEntry* modes = ModeTable();

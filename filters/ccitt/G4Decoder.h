@@ -13,6 +13,8 @@ class G4Decoder {
  public:
   // Starts a stream (a page or a strip): white reference row, empty bit buffer. Throws std::bad_alloc.
   G4Decoder(uint32_t width, plat::ByteSource* source, bool reverseBits = false);
+  // Starts the next stream (a strip) as a new decoder would, keeping the buffers.
+  void Reset(plat::ByteSource* source, bool reverseBits = false);
 
   // Decodes `count` rows of (width + 7) / 8 bytes, one after the other, into `rows`: 0, 101 (the data
   // ended) or 106 (a bad code or row). An EOL where a row should start ends the data: that row and

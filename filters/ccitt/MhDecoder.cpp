@@ -15,6 +15,13 @@ MhDecoder::MhDecoder(uint32_t width, plat::ByteSource* source, bool reverseBits)
   in_.Reset(source, reverseBits);
 }
 
+void MhDecoder::Reset(plat::ByteSource* source, bool reverseBits) {
+  cur_.SetWhite();
+  in_.Reset(source, reverseBits);
+  eolRun_ = 0;
+  pageEnded_ = false;
+}
+
 int MhDecoder::DecodeRow(bool alignRows, bool expectEol) {
   using ccitt::RunResult;
   if (alignRows) in_.AlignToByte();

@@ -14,6 +14,8 @@ class MhDecoder {
  public:
   // Starts a strip. Throws std::bad_alloc.
   MhDecoder(uint32_t width, plat::ByteSource* source, bool reverseBits = false);
+  // Starts the next strip as a new decoder would, keeping the buffers.
+  void Reset(plat::ByteSource* source, bool reverseBits = false);
 
   // Decodes `count` rows of (width + 7) / 8 bytes: 0, 101 (the data ended) or 106. After RTC the rest
   // of the page is white. *decoded counts the rows written.

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegTarget.h"
 
@@ -12,8 +16,9 @@ namespace jpeg {
 namespace {
 
 constexpr size_t kOutputBufferSize = 65536;
-// Room past the buffer's end for the bytes of one emission (four bytes, each possibly stuffed).
-constexpr size_t kOutputSlack = 16;
+// Room past the buffer's end for one block's bytes (at most 27 bits a coefficient, each byte
+// possibly stuffed) and the end of the image.
+constexpr size_t kOutputSlack = 1024;
 
 enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
@@ -91,52 +96,69 @@ bool WriteOut(JpegEncoder& enc, size_t n) {
   return true;
 }
 
-// Moves complete bytes from the accumulator into the buffer, a 0x00 after every 0xFF.
-inline void EmitBytes(JpegEncoder& enc) {
-  if (enc.bitCountHeld >= 32) {
-    uint32_t word = static_cast<uint32_t>(enc.bitAccumulator >> (enc.bitCountHeld - 32));
-    uint32_t inverse = ~word;
-    if (((inverse - 0x01010101u) & word & 0x80808080u) == 0) {
-      // No 0xFF among the four bytes: store them at once.
-      uint32_t bigEndian = __builtin_bswap32(word);
-      std::memcpy(&enc.out[enc.outPos], &bigEndian, 4);
-      enc.outPos += 4;
-      enc.bitCountHeld -= 32;
+// The bit writer's state in locals for the length of a block: written through the byte buffer,
+// members would be reloaded after every byte stored.
+class BitPacker {
+ public:
+  explicit BitPacker(JpegEncoder& enc)
+      : enc_(enc), acc_(enc.bitAccumulator), held_(enc.bitCountHeld), out_(enc.out.data() + enc.outPos) {}
+  ~BitPacker() {
+    enc_.bitAccumulator = acc_;
+    enc_.bitCountHeld = held_;
+    enc_.outPos = static_cast<size_t>(out_ - enc_.out.data());
+  }
+  BitPacker(const BitPacker&) = delete;
+  BitPacker& operator=(const BitPacker&) = delete;
+
+  // Up to 31 bits; the accumulator then holds at most 62.
+  void Put(uint32_t value, int size) {
+    acc_ = (acc_ << size) | (value & ((uint64_t{1} << size) - 1));
+    held_ += size;
+    if (held_ >= 32) Emit();
+  }
+
+  // Moves complete bytes from the accumulator into the buffer, a 0x00 after every 0xFF.
+  void Emit() {
+    if (held_ >= 32) {
+      uint32_t word = static_cast<uint32_t>(acc_ >> (held_ - 32));
+      uint32_t inverse = ~word;
+      if (((inverse - 0x01010101u) & word & 0x80808080u) == 0) {
+        // No 0xFF among the four bytes: store them at once.
+        uint32_t bigEndian = __builtin_bswap32(word);
+        std::memcpy(out_, &bigEndian, 4);
+        out_ += 4;
+        held_ -= 32;
+      }
+    }
+    while (held_ >= 8) {
+      held_ -= 8;
+      uint8_t byte = static_cast<uint8_t>(acc_ >> held_);
+      *out_++ = byte;
+      if (byte == 0xFF) *out_++ = 0;
     }
   }
-  while (enc.bitCountHeld >= 8) {
-    enc.bitCountHeld -= 8;
-    uint8_t byte = static_cast<uint8_t>(enc.bitAccumulator >> enc.bitCountHeld);
-    enc.out[enc.outPos++] = byte;
-    if (byte == 0xFF) enc.out[enc.outPos++] = 0;
-  }
-}
 
-inline int MakeRoom(JpegEncoder& enc) {
+  int Held() const { return held_; }
+  void Raw(uint8_t byte) { *out_++ = byte; }
+
+ private:
+  JpegEncoder& enc_;
+  uint64_t acc_;
+  int held_;
+  uint8_t* out_;
+};
+
+// Hands the buffer to the sink once it has passed its size; the slack past it holds any one block.
+int MakeRoom(JpegEncoder& enc) {
   if (enc.outPos < kOutputBufferSize) return 0;
   if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
   enc.outPos = 0;
   return 0;
 }
 
-// Up to 31 bits; the accumulator then holds at most 62.
-inline int PutBitsUnchecked(JpegEncoder& enc, uint32_t value, int size) {
-  if (size == 0) return 0;
-  enc.bitAccumulator = (enc.bitAccumulator << size) | (value & ((1u << size) - 1));
-  enc.bitCountHeld += size;
-  if (enc.bitCountHeld < 32) return 0;
-  EmitBytes(enc);
-  return MakeRoom(enc);
-}
-
-inline int PutBits(JpegEncoder& enc, uint32_t value, int size) {
-  if (size > 16) return FLT_ERR_PARAM;
-  return PutBitsUnchecked(enc, value, size);
-}
-
 // After a strip: every complete byte goes to the sink; the bits of a partial byte stay.
 int FlushCompleteBytes(JpegEncoder& enc) {
-  EmitBytes(enc);
+  BitPacker(enc).Emit();
   if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
   enc.outPos = 0;
   return 0;
@@ -147,40 +169,44 @@ int FlushCompleteBytes(JpegEncoder& enc) {
 // The low `size` bits that follow a category code: the value, or value - 1 when negative.
 inline uint32_t ValueBits(int32_t v) { return static_cast<uint32_t>(v < 0 ? v - 1 : v); }
 
-// A Huffman code followed by the `size` value bits of its coefficient, in one call.
-inline int PutCoded(JpegEncoder& enc, const HuffmanCodes& codes, int symbol, int32_t value, int size) {
-  if (codes.length[symbol] > 16) return FLT_ERR_PARAM;
-  uint32_t bits = (uint32_t{codes.code[symbol]} << size) | (ValueBits(value) & ((1u << size) - 1));
-  return PutBitsUnchecked(enc, bits, codes.length[symbol] + size);
+// A Huffman code followed by the `size` value bits of its coefficient, in one call. The tables are
+// the fixed typical ones: every code is at most 16 bits, so with the value the sum stays below 32.
+inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int32_t value, int size) {
+  uint32_t word = (uint32_t{codes.code[symbol]} << size) | (ValueBits(value) & ((1u << size) - 1));
+  bits.Put(word, codes.length[symbol] + size);
 }
 
 // zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
 int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
+  if (int rc = MakeRoom(enc)) return rc;
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
 
   int32_t diff = zz[0] - enc.predictor[component];
-  enc.predictor[component] = zz[0];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
-  if (int rc = PutCoded(enc, dc, category, diff, category)) return rc;
+  // A value too large for the tables leaves the block unwritten: the stream is broken from here.
+  for (uint64_t rest = nonZero; rest != 0; rest &= rest - 1) {
+    int32_t v = zz[__builtin_ctzll(rest)];
+    if (v > 1023 || v < -1023) return FLT_ERR_PARAM;
+  }
+  enc.predictor[component] = zz[0];
+  BitPacker bits(enc);
+  PutCoded(bits, dc, category, diff, category);
 
   int last = 0;
   for (; nonZero != 0; nonZero &= nonZero - 1) {
     int k = __builtin_ctzll(nonZero);
     int run = k - last - 1;
     last = k;
-    for (; run > 15; run -= 16) {
-      if (int rc = PutBits(enc, ac.code[0xF0], ac.length[0xF0])) return rc;
-    }
+    for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
     int32_t v = zz[k];
     int size = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
-    if (size > 10) return FLT_ERR_PARAM;
-    if (int rc = PutCoded(enc, ac, (run << 4) | size, v, size)) return rc;
+    PutCoded(bits, ac, (run << 4) | size, v, size);
   }
   // End of block only when the last coefficient of the sequence is zero.
-  if (last != 63) return PutBits(enc, ac.code[0x00], ac.length[0x00]);
+  if (last != 63) bits.Put(ac.code[0x00], ac.length[0x00]);
   return 0;
 }
 
@@ -196,29 +222,123 @@ void Quantise(const int32_t* coefficients, const uint32_t* divisors, int16_t* q)
   }
 }
 
-// The 8 x 8 samples at (x, y) of a plane of `planeWidth` columns, transformed, quantised and
-// coded; a block outside the plane or below the rows filled is coded as zeros.
-int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, int rowsFilled, uint32_t x, int y,
-                   int component) {
-  int table = component == 0 ? 0 : 1;
-  int16_t zz[64];
-  if (x >= planeWidth || y >= rowsFilled) {
-    std::memset(zz, 0, sizeof(zz));
-    return CodeBlock(enc, zz, 0, component);
+// Eight rows of eight samples at `x`, level-shifted, in column-major order (columns[8c + r]).
+void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int32_t* columns) {
+#if defined(__x86_64__)
+  // An 8 x 8 byte transpose in three rounds of interleaving, then widening to 32 bits.
+  __m128i r[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[y + i] + x));
+  __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+  __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+  __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+  __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+  // Each of these holds two columns of eight bytes.
+  __m128i pairs[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                      _mm_unpackhi_epi32(b1, b3)};
+  const __m128i zero = _mm_setzero_si128(), shift = _mm_set1_epi16(128);
+  for (int p = 0; p < 4; ++p) {
+    __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(pairs[p], zero), shift);
+    __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(pairs[p], zero), shift);
+    __m128i* out = reinterpret_cast<__m128i*>(columns + 16 * p);
+    _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16));
+    _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16));
+    _mm_storeu_si128(out + 2, _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16));
+    _mm_storeu_si128(out + 3, _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16));
   }
-  int32_t columns[64], coefficients[64];
+#else
   for (int r = 0; r < 8; ++r) {
     const uint8_t* src = rows[y + r] + x;
     for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int32_t>(src[c]) - 128;
   }
-  ForwardDct(columns, coefficients);
-  int16_t q[64];
-  Quantise(coefficients, enc.divisors[table].data(), q);
+#endif
+}
+
+// The quantised block in zigzag order, and a bit per coefficient that is not zero.
+uint64_t ZigzagScalar(const int16_t* q, int16_t* zz) {
   uint64_t nonZero = 0;
   for (int k = 0; k < 64; ++k) {
     zz[k] = q[kZigzag[k]];
     nonZero |= uint64_t{zz[k] != 0} << k;
   }
+  return nonZero;
+}
+
+#if defined(__x86_64__)
+// Each group of eight zigzag positions gathers from a few rows of the natural order: one byte
+// shuffle per (group, row) pair that contributes, ORed together.
+struct ZigzagShuffles {
+  uint64_t used = 0;  // bit 8g + r: row r feeds group g
+  alignas(16) uint8_t mask[8][8][16]{};
+};
+
+const ZigzagShuffles& Shuffles() {
+  static const ZigzagShuffles table = [] {
+    ZigzagShuffles t;
+    for (int g = 0; g < 8; ++g) {
+      for (int r = 0; r < 8; ++r) {
+        for (int j = 0; j < 8; ++j) {
+          int natural = kZigzag[8 * g + j];
+          bool here = natural / 8 == r;
+          t.mask[g][r][2 * j] = here ? static_cast<uint8_t>(2 * (natural % 8)) : 0x80;
+          t.mask[g][r][2 * j + 1] = here ? static_cast<uint8_t>(2 * (natural % 8) + 1) : 0x80;
+          if (here) t.used |= uint64_t{1} << (8 * g + r);
+        }
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+__attribute__((target("ssse3")))
+uint64_t ZigzagSsse3(const int16_t* q, int16_t* zz) {
+  const ZigzagShuffles& t = Shuffles();
+  __m128i rows[8];
+  for (int r = 0; r < 8; ++r) rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r));
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t zeros = 0;
+#pragma GCC unroll 8
+  for (int g = 0; g < 8; ++g) {
+    __m128i group = zero;
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+      // The same pairs every call: these branches are always predicted.
+      if (t.used >> (8 * g + r) & 1)
+        group = _mm_or_si128(group, _mm_shuffle_epi8(rows[r], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                                  t.mask[g][r]))));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zz + 8 * g), group);
+    __m128i isZero = _mm_packs_epi16(_mm_cmpeq_epi16(group, zero), zero);
+    zeros |= uint64_t{static_cast<uint8_t>(_mm_movemask_epi8(isZero))} << (8 * g);
+  }
+  return ~zeros;
+}
+#endif
+
+uint64_t Zigzag(const int16_t* q, int16_t* zz) {
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) return ZigzagSsse3(q, zz);
+#endif
+  return ZigzagScalar(q, zz);
+}
+
+// The 8 x 8 samples at (x, y) of a plane of `planeWidth` columns, transformed, quantised and
+// coded; a block outside the plane or below the rows filled is coded as zeros.
+int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, int rowsFilled, uint32_t x, int y,
+                   int component) {
+  int table = component == 0 ? 0 : 1;
+  alignas(16) int16_t zz[64];
+  if (x >= planeWidth || y >= rowsFilled) {
+    std::memset(zz, 0, sizeof(zz));
+    return CodeBlock(enc, zz, 0, component);
+  }
+  alignas(16) int32_t columns[64], coefficients[64];
+  LoadColumns(rows, y, x, columns);
+  ForwardDct(columns, coefficients);
+  alignas(16) int16_t q[64];
+  Quantise(coefficients, enc.divisors[table].data(), q);
+  uint64_t nonZero = Zigzag(q, zz);
   return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, component);
 }
 
@@ -294,11 +414,15 @@ int Finish(JpegEncoder& enc) {
     if (int rc = CodeStrip(enc)) return rc;
     enc.rowsInStrip = 0;
   }
-  int pad = (8 - enc.bitCountHeld % 8) % 8;
-  if (int rc = PutBits(enc, (1u << pad) - 1, pad)) return rc;
-  EmitBytes(enc);
-  enc.out[enc.outPos++] = 0xFF;
-  enc.out[enc.outPos++] = 0xD9;
+  if (int rc = MakeRoom(enc)) return rc;
+  {
+    BitPacker bits(enc);
+    int pad = (8 - bits.Held() % 8) % 8;
+    bits.Put((1u << pad) - 1, pad);
+    bits.Emit();
+    bits.Raw(0xFF);
+    bits.Raw(0xD9);
+  }
   return FlushCompleteBytes(enc);
 }
 

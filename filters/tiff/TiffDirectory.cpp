@@ -140,6 +140,7 @@ struct Tags {
   uint32_t samples = 1;
   const Entry* colorMap = nullptr;
   const Entry* strips = nullptr;
+  const Entry* byteCounts = nullptr;
   uint64_t rowsPerStrip = 0xFFFFFFFF;
   uint32_t xNumerator = 0, xDenominator = 0;  // XResolution
   bool centimetres = false;
@@ -201,6 +202,7 @@ int ReadTag(File& file, const Entry& e, bool msb, FltFileInfo* info, TiffReadSta
     case kModel: ReadText(file, e, msb, info->model, sizeof info->model - 1); break;
     case kSoftware: ReadText(file, e, msb, info->software, sizeof info->software - 1); break;
     case kStripOffsets: t.strips = &e; break;
+    case kStripByteCounts: t.byteCounts = &e; break;
     case kSamplesPerPixel: t.samples = Short(e, msb); break;
     case kRowsPerStrip: t.rowsPerStrip = Value(e, msb); break;
     case kXResolution: {
@@ -277,6 +279,10 @@ int ReadPageTags(const Directory& dir, bool msb, FltFileInfo* info, TiffInstance
   rd.stripCount = t.strips ? t.strips->count : 0;
   rd.stripValue = t.strips ? Value(*t.strips, msb) : 0;
   rd.stripArray = t.strips ? ValuesAt(*t.strips, msb) : 0;
+  rd.countType = t.byteCounts ? t.byteCounts->type : 0;
+  rd.countCount = t.byteCounts ? t.byteCounts->count : 0;
+  rd.countValue = t.byteCounts ? Value(*t.byteCounts, msb) : 0;
+  rd.countArray = t.byteCounts ? ValuesAt(*t.byteCounts, msb) : 0;
   if (t.compression == kOldJpeg) {
     if (!rd.jpeg.proc) return FLT_ERR_HEADER;
     if (t.samples != 1 && t.samples != 3) return FLT_ERR_UNSUPPORTED;

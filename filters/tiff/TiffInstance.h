@@ -17,7 +17,9 @@
 #include "filters/common/OutputFile.h"
 #include "filters/jpegcodec/JpegDecoder.h"
 #include "filters/jpegcodec/JpegEncoder.h"
+#include "filters/tiff/StripReader.h"
 #include "filters/tiff/StripSink.h"
+#include "filters/tiff/StripTable.h"
 #include "filters/tiff/TiffCodes.h"
 
 namespace flt {
@@ -56,6 +58,10 @@ struct TiffReadState {
   uint32_t stripCount = 0;
   uint32_t stripValue = 0;   // the offset itself when there is one strip
   uint64_t stripArray = 0;   // file position of the StripOffsets values
+  uint16_t countType = 0;    // StripByteCounts alike; countCount 0 when the file gives none
+  uint32_t countCount = 0;
+  uint32_t countValue = 0;
+  uint64_t countArray = 0;
   uint32_t nextStrip = 0;    // index of the next strip to locate
   uint64_t rowsPerStrip = 0;
   uint64_t stripRowsLeft = 0;
@@ -93,7 +99,8 @@ struct TiffInstance : FltInstance {
   // Reading.
   File file;
   TiffReadState rd;
-  std::unique_ptr<BufferedReader> reader;
+  std::unique_ptr<StripReader> reader;
+  StripTable stripOffsets, stripByteCounts;
   std::unique_ptr<G4Decoder> g4Decoder;
   std::unique_ptr<MhDecoder> mhDecoder;
   std::unique_ptr<FileSource> jpegSource;

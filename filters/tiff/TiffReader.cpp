@@ -34,14 +34,17 @@ bool PreparePage(FltFileInfo* info, TiffInstance& inst) {
   const Compression c = inst.rd.compression;
   // The coded strips are read as a byte stream, so the buffer need not hold a whole row: sizing it
   // by the row would let a header that claims a huge width claim gigabytes before any data is read.
-  if (c != kNone && c != kOldJpeg) inst.reader = std::make_unique<BufferedReader>(&inst.file, kIoBufferSize);
+  if (c != kNone && c != kOldJpeg) inst.reader = std::make_unique<StripReader>(&inst.file);
+  const TiffReadState& rd = inst.rd;
+  inst.stripOffsets.Reset(&inst.file, rd.msb, rd.stripType, rd.stripCount, rd.stripValue, rd.stripArray);
+  inst.stripByteCounts.Reset(&inst.file, rd.msb, rd.countType, rd.countCount, rd.countValue, rd.countArray);
   return true;
 }
 
 // PackBits bytes from the strip, reversed bit for bit when the file says so.
 class PackBitsSource final : public plat::ByteSource {
  public:
-  PackBitsSource(BufferedReader& reader, bool reverse) : reader_(reader), reverse_(reverse) {}
+  PackBitsSource(StripReader& reader, bool reverse) : reader_(reader), reverse_(reverse) {}
   int64_t Read(uint8_t* out, size_t n) override {
     const int64_t got = reader_.Read(out, n);
     if (reverse_)
@@ -50,26 +53,22 @@ class PackBitsSource final : public plat::ByteSource {
   }
 
  private:
-  BufferedReader& reader_;
+  StripReader& reader_;
   bool reverse_;
 };
 
 int LocateStrip(TiffInstance& inst) {
   TiffReadState& rd = inst.rd;
-  // StripByteCounts is not needed: the codecs find the end of the data themselves. An offset the
-  // directory does not list, though, is not there to be read.
+  // An offset the directory does not list is not there to be read.
   if (rd.nextStrip >= rd.stripCount) return FLT_ERR_HEADER;
-  uint64_t offset = rd.stripValue;
-  if (rd.stripCount > 1) {
-    const int size = rd.stripType == kShort ? 2 : rd.stripType == kLong ? 4 : 0;
-    if (!size) return FLT_ERR_HEADER;
-    uint8_t b[4];
-    if (!inst.file.Seek(rd.stripArray + uint64_t{rd.nextStrip} * size) || !inst.file.ReadExact(b, size))
-      return FLT_ERR_READ;
-    offset = size == 2 ? plat::Read16(b, rd.msb) : plat::Read32(b, rd.msb);
-  } else if (rd.stripType != kShort && rd.stripType != kLong) {
-    return FLT_ERR_HEADER;
-  }
+  if (rd.stripType != kShort && rd.stripType != kLong) return FLT_ERR_HEADER;
+  uint64_t offset = 0;
+  if (!inst.stripOffsets.Get(rd.nextStrip, &offset)) return FLT_ERR_READ;
+  // The codecs find the end of the data themselves: the count only sizes the read, and a file
+  // without one, or with one that is wrong, is read on in blocks.
+  uint64_t byteCount = 0;
+  if (rd.nextStrip < inst.stripByteCounts.Count() && !inst.stripByteCounts.Get(rd.nextStrip, &byteCount))
+    byteCount = 0;
   const bool first = rd.nextStrip++ == 0;
   if (rd.compression == kOldJpeg) {
     // The first strip's scan data follow the stream's scan header, where its reading stopped.
@@ -79,12 +78,20 @@ int LocateStrip(TiffInstance& inst) {
     rd.stripActive = true;
     return FLT_OK;
   }
-  if (!inst.file.Seek(offset)) return FLT_ERR_READ;
-  if (inst.reader) inst.reader->Discard();
+  if (inst.reader) {
+    inst.reader->Begin(offset, byteCount);
+  } else if (!inst.file.Seek(offset)) {
+    return FLT_ERR_READ;
+  }
   const uint32_t width = inst.info.width;
-  if (rd.compression == kT6) inst.g4Decoder = std::make_unique<G4Decoder>(width, inst.reader.get(), rd.reverseBits);
-  if (rd.compression == kT4 || rd.compression == kModifiedHuffman)
-    inst.mhDecoder = std::make_unique<MhDecoder>(width, inst.reader.get(), rd.reverseBits);
+  if (rd.compression == kT6) {
+    if (inst.g4Decoder) inst.g4Decoder->Reset(inst.reader.get(), rd.reverseBits);
+    else inst.g4Decoder = std::make_unique<G4Decoder>(width, inst.reader.get(), rd.reverseBits);
+  }
+  if (rd.compression == kT4 || rd.compression == kModifiedHuffman) {
+    if (inst.mhDecoder) inst.mhDecoder->Reset(inst.reader.get(), rd.reverseBits);
+    else inst.mhDecoder = std::make_unique<MhDecoder>(width, inst.reader.get(), rd.reverseBits);
+  }
   rd.stripRowsLeft = rd.rowsPerStrip;
   rd.stripActive = true;
   return FLT_OK;

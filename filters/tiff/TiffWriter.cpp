@@ -290,6 +290,7 @@ std::vector<uint8_t> BuildJpegIfd(const TiffInstance& inst, uint32_t next) {
 int EndPage(TiffInstance& inst) {
   TiffWriteState& wr = inst.wr;
   if (int r = EndData(inst, false)) return r;
+  if (!inst.sink->Flush()) return FLT_ERR_DATA_WRITE;
   File& out = inst.out.Out();
   const uint64_t end = inst.sink->End();
   if (wr.ifdOffset != 8 && inst.rows == 0 && inst.sink->Bytes() == 0) {

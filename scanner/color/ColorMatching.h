@@ -88,8 +88,11 @@ class CColorMatching {
   explicit CColorMatching(WithoutSegmentTables);
 
   int32_t* MutableNode(int segment, std::size_t node) {
+    ++nodeVersion_;
     return &tables_[(static_cast<std::size_t>(segment) * kNodesPerTable + node) * 3];
   }
+  // Changes whenever the nodes may have been written, for the tables derived from them.
+  uint64_t NodeVersion() const { return nodeVersion_; }
   int32_t* MutableCurveEntry(int segment, int byte) {
     return &curves_[(static_cast<std::size_t>(segment) * kCurveEntries + static_cast<std::size_t>(byte)) * 3];
   }
@@ -128,6 +131,7 @@ class CColorMatching {
   std::array<BYTE, kCalibrationBlockSize> builtBlock_{};
   bool builtBlockValid_ = false;  // the tables in memory were built from builtBlock_
   std::vector<int32_t> tables_;
+  uint64_t nodeVersion_ = 0;
   std::vector<int32_t> curves_;
   std::vector<int32_t> nodeDistances_;
   std::array<int, kSegmentCount> exponentDivisor_{};

@@ -60,10 +60,54 @@ bool HasNoCalibration(int m) { return m == 46 || m == 47 || (m >= 57 && m <= 65)
 
 BYTE NodeToByte(int32_t r) { return static_cast<BYTE>(std::clamp((r + 8) >> 4, 0, 255)); }
 
+// Node components in 21-bit fields: a sum of weights 4 of nodes up to a quarter of the field stays
+// inside it (the nodes hold 16 bits; the rest is room).
+constexpr int kPackedFieldBits = 21;
+constexpr uint64_t kPackedFieldMask = (uint64_t{1} << kPackedFieldBits) - 1;
+constexpr int32_t kPackedNodeTop = static_cast<int32_t>(kPackedFieldMask / 4);
+
+// The byte of one field of a packed sum: the interpolated node (never negative here) scaled.
+inline BYTE PackedFieldToByte(uint64_t sum, int field) {
+  const uint32_t r = static_cast<uint32_t>((sum >> (field * kPackedFieldBits)) & kPackedFieldMask) >> 2;
+  return static_cast<BYTE>(std::min<uint32_t>((r + 8) >> 4, 255));
+}
+
 }  // namespace
+
+bool CColorMatching2::PackSegments() {
+  if (packedVersion_ == NodeVersion()) return packedUsable_;
+  packedVersion_ = NodeVersion();
+  packedUsable_ = false;
+  const int32_t* nodes = Node(0, 0, 0, 0);
+  const std::size_t count = kSegmentCount * kNodesPerTable;
+  for (std::size_t i = 0; i < count * 3; ++i)
+    if (nodes[i] < 0 || nodes[i] > kPackedNodeTop) return false;
+  segmentsPacked_.resize(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    const int32_t* node = nodes + 3 * n;
+    segmentsPacked_[n] = uint64_t(uint32_t(node[0])) | uint64_t(uint32_t(node[1])) << kPackedFieldBits |
+                         uint64_t(uint32_t(node[2])) << (2 * kPackedFieldBits);
+  }
+  packedUsable_ = true;
+  return true;
+}
 
 int CColorMatching2::ConvertLine(BYTE* pixels, std::size_t bytes) {
   if (!tablesReady_) return 1;
+  if (PackSegments()) {
+    constexpr std::size_t kCorner111 = NodeIndex(1, 1, 1);
+    const uint64_t* packed = segmentsPacked_.data();
+    WalkSegments(pixels, bytes, [packed](BYTE* pixel, int segment) {
+      const int p0 = pixel[2], p1 = pixel[1], p2 = pixel[0];
+      const PackedCorners& c = kPackedCorners[static_cast<std::size_t>(((p0 & 3) << 4) | ((p1 & 3) << 2) | (p2 & 3))];
+      const uint64_t* c000 = packed + static_cast<std::size_t>(segment) * kNodesPerTable + NodeIndex(p0 >> 2, p1 >> 2, p2 >> 2);
+      const uint64_t sum = c.w000 * c000[0] + c.wA * c000[c.offsetA] + c.wB * c000[c.offsetB] + c.w111 * c000[kCorner111];
+      pixel[2] = PackedFieldToByte(sum, 0);
+      pixel[1] = PackedFieldToByte(sum, 1);
+      pixel[0] = PackedFieldToByte(sum, 2);
+    });
+    return 1;
+  }
   WalkSegments(pixels, bytes, [this](BYTE* pixel, int segment) {
     int32_t r[3];
     InterpolateTetrahedral(Node(segment, 0, 0, 0), pixel[2] >> 2, pixel[1] >> 2, pixel[0] >> 2, pixel[2] & 3,

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "scanner/color/ColorMatching.h"
 
@@ -28,6 +30,13 @@ class CColorMatching2 : public CColorMatching {
 
  private:
   void BuildSegment(const BYTE* block, int segment);
+  // The segments' nodes packed for the line conversion, remade after the nodes changed; false when
+  // a node is negative or too large for its field, where the packed sum would not be exact.
+  bool PackSegments();
+
+  std::vector<uint64_t> segmentsPacked_;
+  uint64_t packedVersion_ = ~uint64_t{0};
+  bool packedUsable_ = false;
 };
 
 // The tetrahedron of a cell for each of the 64 fraction triples (f0, f1, f2), 0-3 each: the offsets
@@ -63,6 +72,29 @@ constexpr std::array<Tetrahedron, 64> MakeTetrahedra() {
 }
 
 inline constexpr std::array<Tetrahedron, 64> kTetrahedra = MakeTetrahedra();
+
+// The corners of each fraction triple's tetrahedron in nodes, with the weights of c000, cA, cB and
+// c111: c000 + (fa·(cA − c000) + fb·(cB − cA) + fc·(c111 − cB)) >> 2 is the same as
+// ((4 − fa)·c000 + (fa − fb)·cA + (fb − fc)·cB + fc·c111) >> 2, whose terms are never negative for
+// nodes that are not: the three components of a node packed side by side, in fields wide enough for
+// four times the largest node, interpolate in one integer sum.
+struct PackedCorners {
+  uint32_t offsetA, offsetB;
+  uint32_t w000, wA, wB, w111;
+};
+
+constexpr std::array<PackedCorners, 64> MakePackedCorners() {
+  std::array<PackedCorners, 64> c{};
+  for (std::size_t code = 0; code < 64; ++code) {
+    const Tetrahedron& t = kTetrahedra[code];
+    c[code] = {static_cast<uint32_t>(t.offsetA / 3), static_cast<uint32_t>(t.offsetB / 3),
+               static_cast<uint32_t>(4 - t.fa), static_cast<uint32_t>(t.fa - t.fb), static_cast<uint32_t>(t.fb - t.fc),
+               static_cast<uint32_t>(t.fc)};
+  }
+  return c;
+}
+
+inline constexpr std::array<PackedCorners, 64> kPackedCorners = MakePackedCorners();
 
 // Tetrahedral interpolation in a 65-node table at node (i0, i1, i2) with fractions 0-3: the result
 // per component before scaling, c000 + ((fa·(cA − c000) + fb·(cB − cA) + fc·(c111 − cB)) >> 2).

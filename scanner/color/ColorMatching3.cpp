@@ -26,26 +26,6 @@ uint32_t PackNode(const uint16_t* node) {
   return uint32_t{node[0]} | uint32_t{node[1]} << kFieldBits | uint32_t{node[2]} << (2 * kFieldBits);
 }
 
-// The corners of each fraction triple's tetrahedron in nodes, with the weights of c000, cA, cB and
-// c111: c000 + (fa·(cA − c000) + fb·(cB − cA) + fc·(c111 − cB)) >> 2 is the same as
-// ((4 − fa)·c000 + (fa − fb)·cA + (fb − fc)·cB + fc·c111) >> 2, whose terms are never negative.
-struct PackedCorners {
-  uint32_t offsetA, offsetB;
-  uint32_t w000, wA, wB, w111;
-};
-
-constexpr std::array<PackedCorners, 64> MakePackedCorners() {
-  std::array<PackedCorners, 64> c{};
-  for (std::size_t code = 0; code < 64; ++code) {
-    const Tetrahedron& t = kTetrahedra[code];
-    c[code] = {static_cast<uint32_t>(t.offsetA / 3), static_cast<uint32_t>(t.offsetB / 3),
-               static_cast<uint32_t>(4 - t.fa), static_cast<uint32_t>(t.fa - t.fb), static_cast<uint32_t>(t.fb - t.fc),
-               static_cast<uint32_t>(t.fc)};
-  }
-  return c;
-}
-
-constexpr std::array<PackedCorners, 64> kPackedCorners = MakePackedCorners();
 constexpr std::size_t kCorner111 = NodeIndex(1, 1, 1);
 
 }  // namespace

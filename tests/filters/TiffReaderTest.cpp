@@ -8,6 +8,7 @@
 
 #include "filters/ccitt/G4Encoder.h"
 #include "filters/include/imgfilter.h"
+#include "image/PackBits.h"
 #include "tests/filters/FilterTestUtil.h"
 #include "tests/filters/MiniTiff.h"
 #include "tests/filters/TiffTestUtil.h"
@@ -25,6 +26,7 @@ struct Field {
 struct Ifd {
   std::vector<Field> fields;
   std::vector<Bytes> strips;       // StripOffsets and StripByteCounts are added for them
+  std::optional<std::vector<uint32_t>> counts;  // StripByteCounts as given (empty: none) instead
   std::optional<int> nextTo;       // the IFD the chain goes to (default: the next one; -1: none)
   std::optional<uint32_t> nextOffset;  // or this offset
   bool oddOffset = false;          // pointed to one byte early, at an odd offset
@@ -40,7 +42,8 @@ class TiffMaker {
         ifd.fields.push_back({273, 4, std::vector<uint32_t>(ifd.strips.size())});
         std::vector<uint32_t> counts;
         for (const Bytes& s : ifd.strips) counts.push_back(static_cast<uint32_t>(s.size()));
-        ifd.fields.push_back({279, 4, counts});
+        if (ifd.counts) counts = *ifd.counts;
+        if (!counts.empty()) ifd.fields.push_back({279, 4, counts});
       }
     std::vector<uint32_t> at(ifds.size());
     uint64_t off = 8;
@@ -363,6 +366,64 @@ TEST(TiffReadTest, StripsAndTheirFaults) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(FltReadFile(h, back.data(), height, &done), FLT_ERR_READ);
   EXPECT_EQ(FltCloseFile(h, 1), 0);
+}
+
+// Coded strips of `rowsPerStrip` rows each: Group 4 (each strip a stream of its own) or PackBits.
+std::vector<Bytes> CodedStrips(const Bytes& rows, uint32_t width, uint32_t height, uint32_t rowsPerStrip, bool g4) {
+  const size_t lineBytes = (width + 7) / 8;
+  std::vector<Bytes> strips;
+  for (uint32_t y = 0; y < height; y += rowsPerStrip) {
+    const uint32_t n = std::min(rowsPerStrip, height - y);
+    VectorSink sink;
+    if (g4) {
+      G4Encoder enc(width);
+      for (uint32_t i = 0; i < n; ++i) enc.EncodeRow(&rows[(y + i) * lineBytes], sink);
+      enc.End(sink, false);
+    } else {
+      Bytes coded(packbits::MaxEncodedSize(lineBytes));
+      for (uint32_t i = 0; i < n; ++i)
+        sink.Write(coded.data(), packbits::EncodeRow(coded.data(), &rows[(y + i) * lineBytes], lineBytes));
+    }
+    strips.push_back(sink.bytes);
+  }
+  return strips;
+}
+
+// Strips of one row, a few rows and the whole page, read in pieces that cross them, whatever
+// StripByteCounts says: the true counts, none, counts far past the end of the file, counts too small.
+TEST(TiffReadTest, CodedStripsWhateverTheirCounts) {
+  ScratchDir dir;
+  const std::string path = dir.File("c.tif");
+  const uint32_t width = 203, height = 61;
+  const Bytes rows = TestRows(width, height, 1, 7);
+  const size_t lineBytes = (width + 7) / 8;
+  TiffMaker lsb(false);
+  for (bool g4 : {true, false}) {
+    for (uint32_t rowsPerStrip : {1u, 2u, 7u, height}) {
+      for (int counts = 0; counts < 4; ++counts) {
+        SCOPED_TRACE(testing::Message() << (g4 ? "G4" : "PackBits") << ", " << rowsPerStrip << " rows, counts " << counts);
+        Ifd ifd = Page(width, height, {}, {{259, 3, {g4 ? 4u : 32773u}}, {278, 4, {rowsPerStrip}}});
+        ifd.strips = CodedStrips(rows, width, height, rowsPerStrip, g4);
+        const size_t strips = ifd.strips.size();
+        if (counts == 1) ifd.counts = std::vector<uint32_t>{};
+        if (counts == 2) ifd.counts = std::vector<uint32_t>(strips, 0xFFFFFFF0u);
+        if (counts == 3) ifd.counts = std::vector<uint32_t>(strips, 1u);
+        WriteAll(path, lsb.Build({ifd}));
+        FltFileInfo info = MakeInfo(path, FLT_TYPE_TIFF_LSB);
+        FLTHANDLE h = FltOpenFile(&info);
+        ASSERT_NE(h, nullptr);
+        Bytes back(rows.size());
+        unsigned done = 0, total = 0;
+        for (unsigned n : {3u, 1u, 20u, 37u}) {
+          ASSERT_EQ(FltReadFile(h, back.data() + total * lineBytes, n, &done), 0);
+          total += done;
+        }
+        EXPECT_EQ(total, height);
+        EXPECT_EQ(FltCloseFile(h, 1), 0);
+        EXPECT_EQ(back, rows);
+      }
+    }
+  }
 }
 
 TEST(TiffReadTest, CallsThatAreRefused) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -186,6 +187,15 @@ TEST(ConvertLine, ThirdGenerationUsesItsOwnAxes) {
   EXPECT_GE(line[3], 250);
 }
 
+// A line of the 65,536 colours whose byte 2 is `b2`: pixel i holds bytes (i & 255, i >> 8, b2).
+void FillPlane(std::vector<BYTE>& line, int b2) {
+  for (size_t i = 0; i < line.size() / 3; ++i) {
+    line[3 * i] = static_cast<BYTE>(i & 255);
+    line[3 * i + 1] = static_cast<BYTE>(i >> 8);
+    line[3 * i + 2] = static_cast<BYTE>(b2);
+  }
+}
+
 // The line conversion interpolates all three components in one sum: every colour must come out as
 // the tetrahedral interpolation of the table gives it, clamped to a byte.
 TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
@@ -198,11 +208,7 @@ TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
     std::vector<BYTE> line(3 * kPixels);
     int64_t mismatches = 0;
     for (int b2 = 0; b2 < 256; ++b2) {
-      for (int i = 0; i < kPixels; ++i) {
-        line[3 * i] = static_cast<BYTE>(i & 255);
-        line[3 * i + 1] = static_cast<BYTE>(i >> 8);
-        line[3 * i + 2] = static_cast<BYTE>(b2);
-      }
+      FillPlane(line, b2);
       matching.ConvertLine(line.data(), line.size());
       for (int i = 0; i < kPixels; ++i) {
         const int p[3] = {i & 255, i >> 8, b2};
@@ -211,6 +217,52 @@ TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
         for (int k = 0; k < 3; ++k)
           if (line[3 * i + k] != std::clamp(expected[k], 0, 255) && ++mismatches < 5)
             ADD_FAILURE() << "colour " << p[0] << "," << p[1] << "," << p[2] << " component " << k;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// The second generation's line conversion sums the three components packed in one integer: every
+// colour, in every segment, must come out as the tetrahedral interpolation of the segment's table
+// gives it. A node that is negative, or too large for its field, takes the plain interpolation
+// (its planes of colours only are checked).
+TEST(ConvertLine, SecondGenerationMatchesTheTablesForEveryColour) {
+  constexpr int32_t kPixels = 256 * 256;
+  for (int outOfRange : {0, -40, 524288}) {
+    SCOPED_TRACE(testing::Message() << "a node of " << outOfRange);
+    Counting<nk::CColorMatching2> matching;
+    matching.SetLineWidth(kPixels);
+    ASSERT_EQ(matching.Prepare(60, 0x0001, 0, 1), 1);
+    // Segments that differ, with values over the whole 16 bits.
+    uint32_t seed = 12345;
+    for (int s = 0; s < nk::kSegmentCount; ++s) {
+      int32_t* node = matching.EditNode(s, 0, 0, 0);
+      for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        node[i] = (i % 7 == 0) ? static_cast<int32_t>(seed >> 16) : node[i] + s * 97;
+      }
+    }
+    if (outOfRange) matching.EditNode(0, 10, 20, 30)[1] = outOfRange;
+    std::vector<BYTE> line(3 * kPixels);
+    int64_t mismatches = 0;
+    // Node (10, 20, 30) serves planes 40-43; plane 40 goes through segment 0.
+    for (int b2 = outOfRange ? 40 : 0; b2 < (outOfRange ? 44 : 256); ++b2) {
+      // Each plane of colours through one segment, in turn.
+      const int segment = b2 % nk::kSegmentCount;
+      std::array<int32_t, nk::kSegmentCount> widths{};
+      widths[segment] = kPixels;
+      matching.SetSegmentWidths(widths);
+      FillPlane(line, b2);
+      matching.ConvertLine(line.data(), line.size());
+      for (int i = 0; i < kPixels; ++i) {
+        const int p[3] = {b2, i >> 8, i & 255};  // bytes 2, 1, 0: axes 0, 1, 2
+        int32_t expected[3];
+        nk::InterpolateTetrahedral(matching.Node(segment, 0, 0, 0), p[0] >> 2, p[1] >> 2, p[2] >> 2, p[0] & 3,
+                                   p[1] & 3, p[2] & 3, expected);
+        for (int k = 0; k < 3; ++k)
+          if (line[3 * i + 2 - k] != std::clamp((expected[k] + 8) >> 4, 0, 255) && ++mismatches < 5)
+            ADD_FAILURE() << "colour " << p[0] << "," << p[1] << "," << p[2] << " segment " << segment << " component " << k;
       }
     }
     EXPECT_EQ(mismatches, 0);
