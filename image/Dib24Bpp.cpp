@@ -12,6 +12,7 @@
 #include "image/ResampleKernels.h"
 #include "image/Tile24Bpp.h"
 #include "imageops/DecPaletteTree.h"
+#include "imageops/DespeckleEx8Bpp.h"
 #include "imageops/Deskew24Bpp.h"
 #include "imageops/FullColorTo256Color.h"
 #include "imageops/Mean24Bpp.h"
@@ -234,9 +235,12 @@ std::unique_ptr<CDib> CDib24Bpp::Sharpen(int size, plat::CProgressBar* progress,
   return FilterLines(engine, progress);
 }
 
-// The 24-bit speck engine is not part of the image operations yet.
-std::unique_ptr<CDib> CDib24Bpp::Despeckle(int, plat::CProgressBar*, int) {
-  throw CNotSupportedException("no speck removal engine for 24-bit images");
+std::unique_ptr<CDib> CDib24Bpp::Despeckle(int size, plat::CProgressBar* progress, int option) {
+  if (size < 1 || writing_ || grid_.empty()) return nullptr;
+  imgops::CDespeckleEx24Bpp engine;
+  if (!engine.Init(width_, lineStride_, size, GetForeValue() == 0 ? 1 : 0, option))
+    throw CNotSupportedException("the speck engine cannot be set up");
+  return DespeckleLines(engine, size / 2 + size + 3, progress);
 }
 
 std::unique_ptr<CDib> CDib24Bpp::Deskew(double angle, int mode, plat::CProgressBar* progress) {

@@ -357,8 +357,33 @@ TEST(Dib256Color, DeskewKeepsThePaletteAndItsColours) {
   ASSERT_TRUE(out);
   EXPECT_EQ(out->GetKindCode(), 2);
   EXPECT_TRUE(SameRaster(r, ReadRaster(*out, 8, 0, 0, 8)));
-  // Speck removal runs on a 24-bit copy, whose engine is not there yet.
-  EXPECT_THROW(dib->Despeckle(3, nullptr, 0), CNotSupportedException);
+  // Speck removal runs on a 24-bit copy and comes back as a palette image (reduced again: the
+  // histogram's cells are up to four levels wide, so a colour may come back that far off).
+  auto cleaned = dib->Despeckle(3, nullptr, 0);
+  ASSERT_TRUE(cleaned);
+  EXPECT_EQ(cleaned->GetKindCode(), 2);
+  const RGBQUAD* p = cleaned->GetHeader()->GetPalette();
+  const Raster got = ReadRaster(*cleaned, 8, 0, 0, 8);
+  for (int y : {0, 20, 39})
+    for (int x : {0, 30, 59})
+      for (int shift : {0, 8, 16})
+        EXPECT_LE(std::abs(int(Value(p[got.at(x, y)]) >> shift & 0xFF) - int(Value(sixteen[7]) >> shift & 0xFF)), 4)
+            << x << ", " << y;
+}
+
+TEST(Dib24Bpp, DespeckleRemovesSmallSpecksAndKeepsAreas) {
+  Raster src = Flat(200, 120, 0xFFFFFF);
+  for (int y = 50; y < 52; ++y)
+    for (int x = 30; x < 32; ++x) src.at(x, y) = 0;  // a speck
+  for (int y = 20; y < 100; ++y)
+    for (int x = 100; x < 180; ++x) src.at(x, y) = 0x102030;  // an area
+  auto out = Colour(src)->Despeckle(4, nullptr, 0);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->GetKindCode(), 4);
+  const Raster got = ReadRaster(*out, 24, 0, 0, 120);
+  EXPECT_EQ(got.at(30, 50), 0xFFFFFFu);
+  EXPECT_EQ(got.at(140, 60), 0x102030u);
+  EXPECT_EQ(got.at(5, 5), 0xFFFFFFu);
 }
 
 // ---- peers -------------------------------------------------------------------------------------
