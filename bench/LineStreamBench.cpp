@@ -21,6 +21,7 @@
 #include "image/Tile24Bpp.h"
 #include "image/Tile8Bpp.h"
 #include "image/TileMono.h"
+#include "tests/image/TestDib.h"
 
 using namespace img;
 
@@ -28,40 +29,6 @@ namespace {
 
 constexpr int kWidth = 25772;
 constexpr int kChunk = 64;
-
-class BenchDib : public CDib {
- public:
-  explicit BenchDib(int bits) : bits_(bits) {
-    if (bits == 1) prototype_ = std::make_unique<CTileMono>();
-    else if (bits == 8) prototype_ = std::make_unique<CTile8Bpp>();
-    else prototype_ = std::make_unique<CTile24Bpp>();
-  }
-  int Create(int w, int h, const RGBQUAD* pal, int rot, int neg, int mir, int red, int cache, int order) override {
-    if (!CDib::Create(w, h, pal, rot, neg, mir, red, cache, order)) return 0;
-    if (bits_ == 1) largeImage_ = 0;
-    std::vector<RGBQUAD> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    header_ = std::make_unique<CBmpHeader>();
-    header_->Create(w, h, bits_ == 24 ? nullptr : grey.data(), bits_, BI_RGB);
-    AllocateGrid();
-    return 1;
-  }
-  COLORREF GetBackColor() override { return 0; }
-  int SetBackColor(COLORREF) override { return 0; }
-  int GetBackValue() override { return 0; }
-  int SetBackValue(int) override { return 0; }
-  std::unique_ptr<CDib> Duplicate(plat::CProgressBar*) override { return nullptr; }
-  std::unique_ptr<CDib> CreateCompatible(int, int, int, int, int, int) override { return nullptr; }
-  std::unique_ptr<CDib> NewSameKind() override { return nullptr; }
-
- protected:
-  int WriteCodecId() const override {
-    return bits_ == 1 ? ChooseCodec(1, 257) : bits_ == 8 ? ChooseCodec(2, 258) : ChooseCodec(0, 260);
-  }
-
- private:
-  int bits_;
-};
 
 int64_t ResidentBytes() {
   long pages = 0, resident = 0;
@@ -101,7 +68,7 @@ void BM_LineStream(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t base = ResidentBytes();
     int64_t peak = base;
-    BenchDib dib(bits);
+    CTestDib dib(bits);
     dib.Create(kWidth, height, nullptr, 0, 0, 0, 0, 0, 0);
     auto t0 = Clock::now();
     for (int done = 0; done < height; done += kChunk) {

@@ -9,6 +9,7 @@
 // Memory and disk exhaustion raise std::bad_alloc; each operation frees what it made first.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,9 +18,16 @@
 #include "platform/core/ProgressBar.h"
 #include "platform/core/Types.h"
 
+namespace imgops {
+class CDeskew;
+class CDespeckleEx;
+class CSmooth;
+}
+
 namespace img {
 
 class CTile;
+class CResizeRows;
 
 
 class CDib {
@@ -62,6 +70,47 @@ class CDib {
   virtual int BeginAccess(int rotation, int order);
   int ReadLines(BYTE* buffer, int count);
   int EndAccess(int commit);
+
+  // Regions and geometry. Rectangles are (left, top, right, bottom) as the user sees the image,
+  // right and bottom exclusive, corners in either order; buffers hold their rows bottom-up, each
+  // LineStrideFor(rectangle width) bytes.
+  virtual std::unique_ptr<CDib> Crop(RECT rect, plat::CProgressBar* progress);
+  virtual int GetRect(RECT rect, BYTE* buffer, plat::CProgressBar* progress);
+  // Raster modes: 0 copies; 1..9 combine the image's pixels (first) with the source's by the tile
+  // row operations And, Or, Xor, OrNot, AndNot, Xor2, AndNot2, OrNot2, Xnor; others leave them.
+  virtual int Paste(POINT position, CDib& source, plat::CProgressBar* progress, int mode) = 0;
+  virtual int PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) = 0;
+  // Turns the image in place by 90, 180 or 270 degrees counter-clockwise.
+  virtual int Rotate(int angle, plat::CProgressBar* progress) = 0;
+  // Null when the class cannot deskew (bit 0 of the first capability mask clear).
+  virtual std::unique_ptr<CDib> Deskew(double angle, int mode, plat::CProgressBar* progress);
+  virtual int DetectSkew(double* angle, plat::CProgressBar* progress);
+  virtual std::unique_ptr<CDib> Smooth(int strength, plat::CProgressBar* progress);
+  virtual std::unique_ptr<CDib> Sharpen(int strength, plat::CProgressBar* progress, int option);
+  virtual std::unique_ptr<CDib> Despeckle(int size, plat::CProgressBar* progress, int option);
+  virtual std::unique_ptr<imgops::CDeskew> CreateDeskewEngine() = 0;
+
+  // Resampling into new images of exactly size.cx x size.cy. The fitted forms keep the aspect and
+  // fill the rest with the background value, the picture centred on request.
+  virtual std::unique_ptr<CDib> Resize(SIZE size);
+  virtual std::unique_ptr<CDib> ResizeNearest(SIZE size, int background, int centre, plat::CProgressBar* progress);
+  virtual std::unique_ptr<CDib> ResizeBicubic(SIZE size, int background, int centre, plat::CProgressBar* progress);
+  virtual std::unique_ptr<CDib> ResizeBilinear(SIZE size, int background, int centre, plat::CProgressBar* progress);
+  // Row kernels; widths in pixels. mode: 1 nearest, 2 keep darkest, 3 keep lightest.
+  virtual void ResampleLine(BYTE* dst, const BYTE* src, int newWidth, int oldWidth, int mode) = 0;
+  virtual void ResampleLineNearest(BYTE* dst, const BYTE* src, int newWidth, int oldWidth) = 0;
+  // 8-bit samples: weight1 is that of row1, weight0 that of row0, in 1/256 summing to 256.
+  virtual void ResampleLineBilinear(BYTE* dst, int newWidth, const BYTE* row0, const BYTE* row1, int oldWidth,
+                                    int weight1, int weight0);
+  // 8-bit samples: rows -1, 0, +1, +2 around the position and their distances from it in 1/256
+  // pixel; last is the last column index.
+  virtual void ResampleLineBicubic(BYTE* dst, int newWidth, const BYTE* const rows[4], int oldWidth,
+                                   const int distances[4], int last);
+
+  // Tables mapping source values to this image's values; null when none is needed.
+  virtual std::unique_ptr<int[]> GetPaletteRemap(const RGBQUAD* entries, int count);
+  virtual std::unique_ptr<int[]> GetColorRemap(const COLORREF* colors, int count);
+  virtual int SetPalette(const RGBQUAD* palette);
 
   virtual std::unique_ptr<CDib> Duplicate(plat::CProgressBar* progress) = 0;
   virtual std::unique_ptr<CDib> CreateCompatible(int width, int height, int writeRotation, int negative,
@@ -121,6 +170,32 @@ class CDib {
   // Draws a finished tile into the display bitmap; there is none yet, so nothing to do.
   virtual void UpdateTileBitmap(CTile*) {}
 
+  // Gives the next source row of a paste (the rectangle's width, as the user sees it), top first.
+  using PasteRowSource = std::function<const BYTE*()>;
+  // Combines a destination row with a source row of `width` pixels in place.
+  using PasteRowOperation = std::function<void(BYTE* destination, const BYTE* source, int width)>;
+  // The body every Paste and PutRect share: writes the rows into the rectangle (sorted, as the
+  // user sees it) through the tiles, copying when `operation` is empty. 0 when the rectangle is
+  // not inside the image.
+  int PasteRows(RECT rect, const PasteRowSource& next, const PasteRowOperation& operation,
+                plat::CProgressBar* progress);
+  // The row operation of a raster mode as the tile row operations give it; mode 0 is a copy (no
+  // operation) and an unknown mode one that leaves the destination.
+  PasteRowOperation RowOperation(int mode) const;
+  // The body every Rotate shares: turns each tile into a new grid and exchanges the axes for a
+  // quarter turn; pending mirror (and inversion, as FinishTile does it) go into the pixels.
+  int TurnTiles(int angle, plat::CProgressBar* progress);
+  // A new image for a whole-image operation, or CNotSupportedException.
+  std::unique_ptr<CDib> MakeResult(int width, int height);
+  // The bodies the depths share around their engines. A window filter fed line by line, null on
+  // any failure; speck removal through a buffer of that many lines; deskew by blocks of 512 lines
+  // with this image's background and palette. The last two raise CNotSupportedException for an
+  // engine error, a short read or a refused write, and std::bad_alloc for memory.
+  std::unique_ptr<CDib> FilterLines(imgops::CSmooth& engine, plat::CProgressBar* progress);
+  std::unique_ptr<CDib> DespeckleLines(imgops::CDespeckleEx& engine, int bufferLines, plat::CProgressBar* progress);
+  std::unique_ptr<CDib> DeskewLines(double angle, int mode, imgops::CDeskew& engine, plat::CProgressBar* progress);
+  std::unique_ptr<imgops::CDeskew> CreateEngineOrFail();
+
   std::unique_ptr<CTile> prototype_;
   int width_ = 1;
   int height_ = 1;
@@ -177,6 +252,15 @@ class CDib {
   bool ReadsInPlace(const CTile& tile) const;
   void ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const;
   void ClearPadding(BYTE* line, int width, int64_t stride) const;
+  // The rectangle sorted and, under a pending mirror, turned into stored columns; false when it
+  // is not inside the image.
+  bool StoredRect(RECT& rect) const;
+  // Assembles each row of a stored rectangle from its tiles, top row first, into `line` and hands
+  // it to `take`; the tiles of each tile row are loaded once and the progress advances per band.
+  void ReadRectRows(const RECT& rect, BYTE* line, const std::function<void(BYTE*)>& take,
+                    plat::CProgressBar* progress);
+  std::unique_ptr<CDib> ResizeFitted(SIZE size, int background, int centre, plat::CProgressBar* progress,
+                                     CResizeRows& rows);
 
   // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.
   int writeFailed_ = 0;

@@ -7,18 +7,13 @@
 #include "Raster.h"
 #include "TestDib.h"
 #include "image/ImageSettings.h"
+#include "WorkFiles.h"
 
 using namespace img;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int CountFiles(const fs::path& dir) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file();
-  return n;
-}
 
 class WorkFiles : public testing::TestWithParam<int> {
  protected:

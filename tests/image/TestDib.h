@@ -3,6 +3,9 @@
 // image classes, nothing of their colour handling.
 
 #include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -68,6 +71,36 @@ class CTestDib : public CDib {
     return image;
   }
   std::unique_ptr<CDib> NewSameKind() override { return std::make_unique<CTestDib>(bits_); }
+
+  // The shared bodies of the base, with no colour rules of their own.
+  int Paste(POINT at, CDib& source, plat::CProgressBar* progress, int mode) override {
+    if (!source.BeginAccess(0, 0)) return 0;
+    std::vector<BYTE> line(static_cast<size_t>(source.GetLineStride()) + 4);
+    const int result = PasteRows(RECT{at.x, at.y, at.x + source.GetWidth(), at.y + source.GetHeight()}, [&] {
+      source.ReadLines(line.data(), 1);
+      return static_cast<const BYTE*>(line.data());
+    }, RowOperation(mode), progress);
+    source.EndAccess(1);
+    return result;
+  }
+  int PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) override {
+    const int64_t stride = LineStrideFor(std::abs(rect.right - rect.left));
+    const BYTE* row = bits + (std::abs(rect.bottom - rect.top) - 1) * stride;
+    return PasteRows(rect, [&] { return std::exchange(row, row - stride); }, RowOperation(mode), progress);
+  }
+  int Rotate(int angle, plat::CProgressBar* progress) override { return TurnTiles(angle, progress); }
+  // The base classes' tests need no engine.
+  std::unique_ptr<imgops::CDeskew> CreateDeskewEngine() override { throw std::logic_error("no deskew engine"); }
+  void ResampleLine(BYTE* dst, const BYTE* src, int n, int m, int) override { ResampleLineNearest(dst, src, n, m); }
+  // Pixel j takes source pixel j x m / n.
+  void ResampleLineNearest(BYTE* dst, const BYTE* src, int n, int m) override {
+    BYTE pixel[4] = {};
+    for (int j = 0; j < n; ++j) {
+      const int x = static_cast<int>(static_cast<int64_t>(j) * m / n);
+      prototype_->GetBits(pixel, src, x, x + 1);
+      prototype_->PutBits(dst, j, j + 1, pixel);
+    }
+  }
 
   int bits_;
 

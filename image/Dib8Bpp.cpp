@@ -1,0 +1,356 @@
+#include "image/Dib8Bpp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "image/NotSupportedException.h"
+#include "image/Tile8Bpp.h"
+#include "imageops/Deskew8Bpp.h"
+#include "imageops/DespeckleEx8Bpp.h"
+#include "imageops/Mean8Bpp.h"
+#include "imageops/Sharp8Bpp.h"
+
+namespace img {
+
+namespace {
+
+COLORREF EntryColor(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+
+uint32_t EntryBits(const RGBQUAD& q) {
+  uint32_t v;
+  std::memcpy(&v, &q, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+CDib8Bpp::CDib8Bpp() {
+  prototype_ = std::make_unique<CTile8Bpp>();
+  kindCode_ = 1;
+  foreValue_ = 255;
+  reductionMode_ = reductionModeDefault_ = 1;
+  stretchMode_ = 3;
+  capabilities_[0] = 0x53FF;
+  capabilities_[1] = 0x3FFF;
+}
+
+CDib8Bpp::~CDib8Bpp() = default;
+
+// ---- colours -----------------------------------------------------------------------------------
+
+// Assumes one of the two grey ramps: the grey level of the colour, turned round for the inverse.
+int CDib8Bpp::ColorToValue(COLORREF c) {
+  CBmpHeader* header = GetHeader();
+  if (!header || header->GetColorCount() == 0 || !header->GetPalette()) return static_cast<int>(c);
+  const int g = (2 * GetBValue(c) + 9 * GetGValue(c) + 5 * GetRValue(c)) >> 4;
+  return header->GetPalette()[0].rgbRed == 255 ? 255 - g : g;
+}
+
+COLORREF CDib8Bpp::GetBackColor() { return ValueToColor(backValue_); }
+
+int CDib8Bpp::SetBackColor(COLORREF color) {
+  CBmpHeader* header = GetHeader();
+  if (!header || !header->GetPalette()) return -1;
+  for (int i = 0; i < header->GetColorCount(); ++i)
+    if (EntryColor(header->GetPalette()[i]) == color) return SetBackValue(i);
+  return -1;
+}
+
+int CDib8Bpp::SetBackValue(int value) {
+  CBmpHeader* header = GetHeader();
+  if (!header || !header->GetPalette() || value < 0 || value >= header->GetColorCount()) return -1;
+  return std::exchange(backValue_, value);
+}
+
+CBmpHeader* CDib8Bpp::GetHeader() { return outputInvert_ ? altHeader_.get() : header_.get(); }
+
+int CDib8Bpp::ToggleNegative() {
+  std::swap(header_, altHeader_);
+  std::swap(tileBitmaps_, altTileBitmaps_);
+  if (reductionMode_ == 2)
+    reductionMode_ = 3;
+  else if (reductionMode_ == 3)
+    reductionMode_ = 2;
+  return std::exchange(negative_, !negative_);
+}
+
+// ---- creation ----------------------------------------------------------------------------------
+
+int CDib8Bpp::Create(int width, int height, const RGBQUAD* palette, int writeRotation, int negative, int mirrored,
+                     int reductionMode, int perTileCache, int order) {
+  if (!palette) return 0;
+  if (!CDib::Create(width, height, palette, writeRotation, negative, mirrored, reductionMode, perTileCache, order))
+    return 0;
+  altTileBitmaps_.clear();
+  auto header = std::make_unique<CBmpHeader>();
+  if (!header->Create(width, height, palette, 8, BI_RGB)) return 0;
+  std::unique_ptr<CBmpHeader> negativeHeader = header->CloneNegative();
+  if (!negativeHeader) throw std::bad_alloc();
+  header_ = std::move(header);
+  altHeader_ = std::move(negativeHeader);
+  AllocateGrid();
+  SetForeValue(0);
+  SetBackValue(ColorToValue(~ValueToColor(GetForeValue()) & 0x00FFFFFF));
+  // The negative is shown through the palette from the start, so written pixels stay as they are.
+  if (outputInvert_ && header_->GetColorCount() > 0) {
+    std::swap(header_, altHeader_);
+    outputInvert_ = 0;
+  }
+  return 1;
+}
+
+std::unique_ptr<CDib> CDib8Bpp::NewSameKind() { return std::make_unique<CDib8Bpp>(); }
+
+std::unique_ptr<CDib> CDib8Bpp::CreateCompatible(int width, int height, int writeRotation, int negative, int mirrored,
+                                                 int order) {
+  std::unique_ptr<CDib> image = NewSameKind();
+  if (!image || !GetHeader() || !GetHeader()->GetPalette()) return nullptr;
+  if (!image->Create(width, height, GetHeader()->GetPalette(), writeRotation, negative, mirrored, reductionMode_,
+                     HasTileBitmaps(), order))
+    return nullptr;
+  image->SetForeValue(GetForeValue());
+  image->SetBackValue(GetBackValue());
+  return image;
+}
+
+std::unique_ptr<CDib> CDib8Bpp::Duplicate(plat::CProgressBar* progress) {
+  std::unique_ptr<CDib> copy = NewSameKind();
+  auto* same = dynamic_cast<CDib8Bpp*>(copy.get());
+  if (!same || !CopyTo(*same, progress)) return nullptr;
+  if (altHeader_) {
+    same->altHeader_ = altHeader_->Clone();
+    if (!same->altHeader_) throw std::bad_alloc();
+  }
+  same->altTileBitmaps_ = altTileBitmaps_;
+  same->backValue_ = backValue_;
+  return copy;
+}
+
+int CDib8Bpp::CanSetPalette(const RGBQUAD*) { return 0; }
+
+void CDib8Bpp::ReplaceHeaders(const RGBQUAD* palette) {
+  auto header = std::make_unique<CBmpHeader>();
+  if (!header->Create(width_, height_, palette, 8, BI_RGB)) throw std::bad_alloc();
+  std::unique_ptr<CBmpHeader> inverted = header->CloneNegative();
+  if (!inverted) throw std::bad_alloc();
+  if (negative_) std::swap(header, inverted);
+  header_ = std::move(header);
+  altHeader_ = std::move(inverted);
+}
+
+int CDib8Bpp::SetPalette(const RGBQUAD* palette) {
+  if (!palette || !CanSetPalette(palette)) return 0;
+  if (writing_ && linesDone_ > 0) return 0;
+  // The header that shows the image's own colours.
+  const CBmpHeader* own = negative_ ? altHeader_.get() : header_.get();
+  if (own && own->GetPalette()) {
+    bool same = true;
+    for (int i = 0; i < own->GetColorCount() && same; ++i) same = EntryBits(own->GetPalette()[i]) == EntryBits(palette[i]);
+    if (same) return 1;
+  }
+  try {
+    ReplaceHeaders(palette);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  tileBitmaps_.assign(tileBitmaps_.size(), {});
+  altTileBitmaps_.clear();
+  return 1;
+}
+
+// ---- index translation -------------------------------------------------------------------------
+
+namespace {
+
+// The leading entries equal to the palette's count as themselves; the rest are looked up.
+template <class Equal, class Lookup>
+std::unique_ptr<int[]> Remap(const CBmpHeader* header, int count, Equal equal, Lookup lookup) {
+  if (count <= 0) return nullptr;
+  int n = 0;
+  if (header && header->GetPalette()) {
+    const int limit = std::min(count, header->GetColorCount());
+    while (n < limit && equal(header->GetPalette()[n], n)) ++n;
+  }
+  if (n >= count) return nullptr;
+  auto table = std::make_unique<int[]>(static_cast<size_t>(count));
+  for (int j = 0; j < count; ++j) table[j] = j < n ? j : lookup(j);
+  return table;
+}
+
+}  // namespace
+
+std::unique_ptr<int[]> CDib8Bpp::GetPaletteRemap(const RGBQUAD* entries, int count) {
+  if (!entries) return nullptr;
+  return Remap(GetHeader(), count, [&](const RGBQUAD& q, int j) { return EntryBits(q) == EntryBits(entries[j]); },
+               [&](int j) { return ColorToValue(EntryColor(entries[j])); });
+}
+
+std::unique_ptr<int[]> CDib8Bpp::GetColorRemap(const COLORREF* colors, int count) {
+  if (!colors) return nullptr;
+  return Remap(GetHeader(), count, [&](const RGBQUAD& q, int j) { return EntryColor(q) == colors[j]; },
+               [&](int j) { return ColorToValue(colors[j]); });
+}
+
+std::array<BYTE, 256> CDib8Bpp::MakePasteTable(const CBmpHeader& source) {
+  const int count = std::min(source.GetPalette() ? source.GetColorCount() : 0, 256);
+  std::unique_ptr<int[]> remap = GetPaletteRemap(source.GetPalette(), count);
+  const BYTE white = static_cast<BYTE>(std::clamp(ColorToValue(0x00FFFFFF), 0, 255));
+  std::array<BYTE, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    if (v >= count) {
+      table[v] = white;
+      continue;
+    }
+    table[v] = static_cast<BYTE>(remap ? std::clamp(remap[v], 0, 255) : v);
+  }
+  return table;
+}
+
+// ---- row resampling ----------------------------------------------------------------------------
+
+void CDib8Bpp::ResampleLineNearest(BYTE* dst, const BYTE* src, int n, int m) {
+  std::memset(dst, irregularTiles_ ? backValue_ : 0, static_cast<size_t>(LineStrideFor(n)));
+  if (n <= 0 || m <= 0) return;
+  if (m > n) {
+    dst[0] = src[0];
+    int at = 0;
+    int64_t acc = m;
+    for (int k = 0; k < m && at < n; ++k) {
+      acc += n;
+      if (acc >= m) {
+        dst[at++] = src[k];
+        acc -= m;
+      }
+    }
+    std::fill(dst + at, dst + n, src[m - 1]);
+    return;
+  }
+  int k = 0;
+  int64_t acc = n;
+  for (int j = 0; j < n; ++j) {
+    dst[j] = src[k];
+    acc += m;
+    if (acc >= n) {
+      if (k < m - 1) ++k;
+      acc -= n;
+    }
+  }
+}
+
+void CDib8Bpp::ResampleLine(BYTE* dst, const BYTE* src, int n, int m, int mode) {
+  if (mode == 0 || mode == 1 || n >= m) {
+    ResampleLineNearest(dst, src, n, m);
+    return;
+  }
+  const CBmpHeader* header = GetHeader();
+  auto rank = [&](BYTE v) {
+    if (!header) return static_cast<int>(v);
+    return mode == 2 ? header->GetBrightnessRank(v) : header->GetDarknessRank(v);
+  };
+  int at = 0;
+  dst[0] = src[0];
+  int kept = rank(src[0]);
+  int64_t acc = 0;
+  for (int k = 0; k < m; ++k) {
+    const int r = rank(src[k]);
+    if (acc < m) {
+      if (r < kept) dst[at] = src[k], kept = r;
+    } else {
+      acc -= m;
+      if (at + 1 >= n) break;
+      dst[++at] = src[k];
+      kept = r;
+    }
+    acc += n;
+  }
+  std::fill(dst + at + 1, dst + n, src[m - 1]);
+}
+
+// ---- pasting and turning -----------------------------------------------------------------------
+
+int CDib8Bpp::Paste(POINT at, CDib& source, plat::CProgressBar* progress, int mode) {
+  if (at.x < 0 || at.y < 0 || source.GetBitCount() != 8 || !source.GetHeader()) return 0;
+  const RECT rect{at.x, at.y, at.x + source.GetWidth(), at.y + source.GetHeight()};
+  if (rect.right > width_ || rect.bottom > height_ || writing_ || reading_) return 0;
+  const std::array<BYTE, 256> table = MakePasteTable(*source.GetHeader());
+  bool identity = true;
+  for (int v = 0; v < 256 && identity; ++v) identity = table[v] == v;
+  std::vector<BYTE> line(static_cast<size_t>(source.GetLineStride()) + 4, 0);
+  if (!source.BeginAccess(0, 0)) throw CNotSupportedException("the pasted image cannot be read");
+  struct End {
+    CDib& image;
+    ~End() { image.EndAccess(1); }
+  } end{source};
+  const int bytes = source.GetLineBytes();
+  return PasteRows(rect, [&]() -> const BYTE* {
+    if (source.ReadLines(line.data(), 1) != 1) throw CNotSupportedException("short read of the pasted image");
+    if (!identity)
+      for (int i = 0; i < bytes; ++i) line[i] = table[line[i]];
+    return line.data();
+  }, RowOperation(mode), progress);
+}
+
+int CDib8Bpp::PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) {
+  if (!bits) return 0;
+  if (rect.left < 0 || rect.top < 0 || rect.right < 0 || rect.bottom < 0) return 0;
+  if (rect.left == rect.right || rect.top == rect.bottom) return 0;
+  const int w = std::abs(rect.right - rect.left);
+  const int h = std::abs(rect.bottom - rect.top);
+  const int64_t stride = LineStrideFor(w);
+  const BYTE* row = bits + static_cast<int64_t>(h - 1) * stride;
+  return PasteRows(rect, [&] { return std::exchange(row, row - stride); }, RowOperation(mode), progress);
+}
+
+int CDib8Bpp::Rotate(int angle, plat::CProgressBar* progress) { return TurnTiles(angle, progress); }
+
+// 8-bit tiles are never inverted for the negative: the palette shows it.
+int CDib8Bpp::FinishTile(CTile* tile) {
+  const int invert = std::exchange(outputInvert_, 0);
+  struct Restore {
+    int& flag;
+    int value;
+    ~Restore() { flag = value; }
+  } restore{outputInvert_, invert};
+  return CDib::FinishTile(tile);
+}
+
+void CDib8Bpp::UpdateTileBitmap(CTile* tile) {
+  CDib::UpdateTileBitmap(tile);
+  // The other header's cached tiles no longer match the pixels.
+  altTileBitmaps_.clear();
+}
+
+// ---- filters through the image-operation engines -----------------------------------------------
+
+std::unique_ptr<CDib> CDib8Bpp::Smooth(int size, plat::CProgressBar* progress) {
+  CBmpHeader* header = GetHeader();
+  if (!header || writing_ || grid_.empty()) return nullptr;
+  imgops::CMean8Bpp engine(0);
+  if (!engine.Init(width_, height_, lineStride_, header->GetPalette(), header->GetColorCount(), size)) return nullptr;
+  return FilterLines(engine, progress);
+}
+
+std::unique_ptr<CDib> CDib8Bpp::Sharpen(int size, plat::CProgressBar* progress, int threshold) {
+  CBmpHeader* header = GetHeader();
+  if (!header || writing_ || grid_.empty()) return nullptr;
+  imgops::CSharp8Bpp engine(0);
+  if (!engine.InitSharpen(width_, height_, lineStride_, header->GetPalette(), header->GetColorCount(), size, 5,
+                          threshold))
+    return nullptr;
+  return FilterLines(engine, progress);
+}
+
+std::unique_ptr<CDib> CDib8Bpp::Despeckle(int size, plat::CProgressBar* progress, int option) {
+  if (size < 1 || writing_ || grid_.empty()) return nullptr;
+  imgops::CDespeckleEx8Bpp engine;
+  if (!engine.Init(width_, lineStride_, size, GetForeValue() == 0 ? 1 : 0, option))
+    throw CNotSupportedException("the speck engine cannot be set up");
+  return DespeckleLines(engine, size / 2 + size + 3, progress);
+}
+
+std::unique_ptr<imgops::CDeskew> CDib8Bpp::CreateDeskewEngine() { return std::make_unique<imgops::CDeskew8Bpp>(); }
+
+}  // namespace img

@@ -1,0 +1,71 @@
+#pragma once
+// The image of one byte per pixel whose value indexes the palette of its header: the grey image
+// (a grey ramp or its inverse) and the base of the palette colour image. The negative is shown by
+// a second header with the inverse palette, never by inverting pixels; the reduction modes that
+// keep the darkest or lightest pixel compare the palette entries' brightness.
+
+#include <array>
+#include <memory>
+
+#include "image/Dib.h"
+
+namespace img {
+
+class CDib8Bpp : public CDib {
+ public:
+  CDib8Bpp();
+  ~CDib8Bpp() override;
+
+  int ColorToValue(COLORREF color) override;
+  COLORREF GetBackColor() override;
+  int SetBackColor(COLORREF color) override;
+  int GetBackValue() override { return backValue_; }
+  int SetBackValue(int value) override;
+  int ToggleNegative() override;
+  CBmpHeader* GetHeader() override;
+  CBmpHeader* GetAlternateHeader() { return altHeader_.get(); }
+
+  int Create(int width, int height, const RGBQUAD* palette, int writeRotation, int negative, int mirrored,
+             int reductionMode, int perTileCache, int order) override;
+  std::unique_ptr<CDib> CreateCompatible(int width, int height, int writeRotation, int negative, int mirrored,
+                                         int order) override;
+  std::unique_ptr<CDib> Duplicate(plat::CProgressBar* progress) override;
+  std::unique_ptr<CDib> NewSameKind() override;
+
+  void ResampleLine(BYTE* dst, const BYTE* src, int newWidth, int oldWidth, int mode) override;
+  void ResampleLineNearest(BYTE* dst, const BYTE* src, int newWidth, int oldWidth) override;
+
+  int Paste(POINT position, CDib& source, plat::CProgressBar* progress, int mode) override;
+  int PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) override;
+  int Rotate(int angle, plat::CProgressBar* progress) override;
+
+  std::unique_ptr<CDib> Smooth(int strength, plat::CProgressBar* progress) override;
+  std::unique_ptr<CDib> Sharpen(int strength, plat::CProgressBar* progress, int threshold) override;
+  std::unique_ptr<CDib> Despeckle(int size, plat::CProgressBar* progress, int option) override;
+  std::unique_ptr<imgops::CDeskew> CreateDeskewEngine() override;
+
+  std::unique_ptr<int[]> GetPaletteRemap(const RGBQUAD* entries, int count) override;
+  std::unique_ptr<int[]> GetColorRemap(const COLORREF* colors, int count) override;
+  int SetPalette(const RGBQUAD* palette) override;
+  virtual int CanSetPalette(const RGBQUAD* palette);
+
+  // What a pasted pixel of an image with that header becomes in this image: its palette
+  // translated into this one's, and values past its palette this image's white. Every paste of
+  // the 8-bit family goes through it, so that no pixel value reads past a table.
+  std::array<BYTE, 256> MakePasteTable(const CBmpHeader& source);
+
+ protected:
+  int WriteCodecId() const override { return ChooseCodec(2, 258); }
+  int FinishTile(CTile* tile) override;
+  void UpdateTileBitmap(CTile* tile) override;
+
+ private:
+  // The header pair for a palette, the one that shows the palette in front when not negative.
+  void ReplaceHeaders(const RGBQUAD* palette);
+
+  std::unique_ptr<CBmpHeader> altHeader_;
+  std::vector<std::vector<BYTE>> altTileBitmaps_;
+  int backValue_ = 0;
+};
+
+}  // namespace img

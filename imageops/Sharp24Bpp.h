@@ -1,0 +1,27 @@
+#pragma once
+// The 24-bit form: blue, green and red planes through three 8-bit filters that read values as
+// grey levels.
+
+#include <memory>
+#include <vector>
+
+#include "imageops/Sharp8Bpp.h"
+
+namespace imgops {
+
+class CSharp24Bpp : public CSmooth {
+ public:
+  CSharp24Bpp() = default;
+
+  BOOL Init(int width, int height, int stride, const RGBQUAD* palette, int paletteEntries,
+            int windowSize) override;
+  int ProcessLines(BYTE* rows, int count) override;
+  virtual BOOL InitSharpen(int width, int height, int stride, const RGBQUAD* palette,
+                           int paletteEntries, int windowSize, int strength, int threshold);
+
+ private:
+  std::vector<BYTE> planeRows_[3];
+  std::unique_ptr<CSharp8Bpp> planeFilters_[3];
+};
+
+}  // namespace imgops
