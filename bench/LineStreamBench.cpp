@@ -21,6 +21,7 @@
 #include "image/Tile24Bpp.h"
 #include "image/Tile8Bpp.h"
 #include "image/TileMono.h"
+#include "bench/ResidentMemory.h"
 #include "tests/image/TestDib.h"
 
 using namespace img;
@@ -30,14 +31,6 @@ namespace {
 constexpr int kWidth = 25772;
 constexpr int kChunk = 64;
 
-int64_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return int64_t(resident) * sysconf(_SC_PAGESIZE);
-}
 
 // A scan-like page: mostly paper white with dark lines, so that the codecs see realistic runs.
 void FillChunk(std::vector<BYTE>& chunk, int64_t stride, int bits, int firstRow) {
