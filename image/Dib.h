@@ -182,6 +182,11 @@ class CDib {
   // The row operation of a raster mode as the tile row operations give it; mode 0 is a copy (no
   // operation) and an unknown mode one that leaves the destination.
   PasteRowOperation RowOperation(int mode) const;
+  // The body of every PutRect: the block's rows (bottom-up, LineStrideFor(width) apart), each
+  // passed through `adjust` when given, into the rectangle. 0 for an empty or negative rectangle.
+  using BlockRowAdjust = std::function<const BYTE*(const BYTE* row)>;
+  int PutBlock(RECT rect, const BYTE* bits, const PasteRowOperation& operation, plat::CProgressBar* progress,
+               const BlockRowAdjust& adjust = {});
   // The body every Rotate shares: turns each tile into a new grid and exchanges the axes for a
   // quarter turn; pending mirror (and inversion, as FinishTile does it) go into the pixels.
   int TurnTiles(int angle, plat::CProgressBar* progress);

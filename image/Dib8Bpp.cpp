@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "image/Dib24Bpp.h"
 #include "image/NotSupportedException.h"
+#include "image/ResampleKernels.h"
 #include "image/Tile8Bpp.h"
+#include "imageops/24BppColor.h"
 #include "imageops/Deskew8Bpp.h"
 #include "imageops/DespeckleEx8Bpp.h"
 #include "imageops/Mean8Bpp.h"
@@ -213,31 +216,7 @@ std::array<BYTE, 256> CDib8Bpp::MakePasteTable(const CBmpHeader& source) {
 
 void CDib8Bpp::ResampleLineNearest(BYTE* dst, const BYTE* src, int n, int m) {
   std::memset(dst, irregularTiles_ ? backValue_ : 0, static_cast<size_t>(LineStrideFor(n)));
-  if (n <= 0 || m <= 0) return;
-  if (m > n) {
-    dst[0] = src[0];
-    int at = 0;
-    int64_t acc = m;
-    for (int k = 0; k < m && at < n; ++k) {
-      acc += n;
-      if (acc >= m) {
-        dst[at++] = src[k];
-        acc -= m;
-      }
-    }
-    std::fill(dst + at, dst + n, src[m - 1]);
-    return;
-  }
-  int k = 0;
-  int64_t acc = n;
-  for (int j = 0; j < n; ++j) {
-    dst[j] = src[k];
-    acc += m;
-    if (acc >= n) {
-      if (k < m - 1) ++k;
-      acc -= n;
-    }
-  }
+  kernels::NearestWalk(n, m, [&](int d, int s) { dst[d] = src[s]; });
 }
 
 void CDib8Bpp::ResampleLine(BYTE* dst, const BYTE* src, int n, int m, int mode) {
@@ -246,27 +225,12 @@ void CDib8Bpp::ResampleLine(BYTE* dst, const BYTE* src, int n, int m, int mode) 
     return;
   }
   const CBmpHeader* header = GetHeader();
-  auto rank = [&](BYTE v) {
+  auto rank = [&](int k) {
+    const BYTE v = src[k];
     if (!header) return static_cast<int>(v);
     return mode == 2 ? header->GetBrightnessRank(v) : header->GetDarknessRank(v);
   };
-  int at = 0;
-  dst[0] = src[0];
-  int kept = rank(src[0]);
-  int64_t acc = 0;
-  for (int k = 0; k < m; ++k) {
-    const int r = rank(src[k]);
-    if (acc < m) {
-      if (r < kept) dst[at] = src[k], kept = r;
-    } else {
-      acc -= m;
-      if (at + 1 >= n) break;
-      dst[++at] = src[k];
-      kept = r;
-    }
-    acc += n;
-  }
-  std::fill(dst + at + 1, dst + n, src[m - 1]);
+  kernels::KeepWalk(n, m, rank, [&](int d, int s) { dst[d] = src[s]; });
 }
 
 // ---- pasting and turning -----------------------------------------------------------------------
@@ -294,14 +258,7 @@ int CDib8Bpp::Paste(POINT at, CDib& source, plat::CProgressBar* progress, int mo
 }
 
 int CDib8Bpp::PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) {
-  if (!bits) return 0;
-  if (rect.left < 0 || rect.top < 0 || rect.right < 0 || rect.bottom < 0) return 0;
-  if (rect.left == rect.right || rect.top == rect.bottom) return 0;
-  const int w = std::abs(rect.right - rect.left);
-  const int h = std::abs(rect.bottom - rect.top);
-  const int64_t stride = LineStrideFor(w);
-  const BYTE* row = bits + static_cast<int64_t>(h - 1) * stride;
-  return PasteRows(rect, [&] { return std::exchange(row, row - stride); }, RowOperation(mode), progress);
+  return PutBlock(rect, bits, RowOperation(mode), progress);
 }
 
 int CDib8Bpp::Rotate(int angle, plat::CProgressBar* progress) { return TurnTiles(angle, progress); }
@@ -349,6 +306,40 @@ std::unique_ptr<CDib> CDib8Bpp::Despeckle(int size, plat::CProgressBar* progress
   if (!engine.Init(width_, lineStride_, size, GetForeValue() == 0 ? 1 : 0, option))
     throw CNotSupportedException("the speck engine cannot be set up");
   return DespeckleLines(engine, size / 2 + size + 3, progress);
+}
+
+// ---- colour copy -------------------------------------------------------------------------------
+
+std::unique_ptr<CDib24Bpp> CDib8Bpp::ToTrueColor(plat::CProgressBar* progress) {
+  if (writing_ || reading_ || grid_.empty()) return nullptr;
+  std::array<RGBQUAD, 256> palette{};
+  GetPalette(palette.data());
+  auto result = std::make_unique<CDib24Bpp>();
+  if (!result->Create(width_, height_, nullptr, 0, 0, 0, reductionMode_, 0, 0)) return nullptr;
+  imgops::ConvertDepthInfo info;
+  info.height = height_;
+  info.width = width_;
+  info.bitsPerPixel = GetBitCount();
+  info.palette = palette.data();
+  info.paletteEntries = static_cast<int>(palette.size());
+  for (int k = 0; k < 3; ++k) info.brightness[k] = info.contrast[k] = 50;
+  imgops::C24BppColor converter;
+  if (!converter.Init(&info)) throw std::bad_alloc();
+  std::vector<BYTE> line(static_cast<size_t>(lineStride_) + 4, 0);
+  std::vector<BYTE> out(static_cast<size_t>(result->GetLineStride()) + 4, 0);
+  if (!BeginAccess(0, 0)) return nullptr;
+  struct End {
+    CDib& image;
+    ~End() { image.EndAccess(1); }
+  } end{*this};
+  for (int y = 0; y < height_; ++y) {
+    if (ReadLines(line.data(), 1) != 1) return nullptr;
+    converter.ConvertLine(out.data(), line.data());
+    if (result->WriteLines(out.data(), 1) != 1) return nullptr;
+    if (progress) progress->OffsetPos(1);
+  }
+  result->EndAccess(1);
+  return result;
 }
 
 std::unique_ptr<imgops::CDeskew> CDib8Bpp::CreateDeskewEngine() { return std::make_unique<imgops::CDeskew8Bpp>(); }

@@ -11,6 +11,8 @@
 
 namespace img {
 
+class CDib24Bpp;
+
 class CDib8Bpp : public CDib {
  public:
   CDib8Bpp();
@@ -53,6 +55,10 @@ class CDib8Bpp : public CDib {
   // translated into this one's, and values past its palette this image's white. Every paste of
   // the 8-bit family goes through it, so that no pixel value reads past a table.
   std::array<BYTE, 256> MakePasteTable(const CBmpHeader& source);
+
+  // A new 24-bit image holding the colour of every pixel as shown; the progress advances a line
+  // at a time. Null when the image cannot be read; std::bad_alloc for memory.
+  std::unique_ptr<CDib24Bpp> ToTrueColor(plat::CProgressBar* progress);
 
  protected:
   int WriteCodecId() const override { return ChooseCodec(2, 258); }

@@ -2,6 +2,7 @@
 // rows into them, quarter turns and deskewing.
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <utility>
 #include <vector>
@@ -159,6 +160,21 @@ CDib::PasteRowOperation CDib::RowOperation(int mode) const {
     case 9: return op(&CTile::XnorLine);
     default: return [](BYTE*, const BYTE*, int) {};
   }
+}
+
+int CDib::PutBlock(RECT rect, const BYTE* bits, const PasteRowOperation& operation, plat::CProgressBar* progress,
+                   const BlockRowAdjust& adjust) {
+  if (!bits) return 0;
+  if (rect.left < 0 || rect.top < 0 || rect.right < 0 || rect.bottom < 0) return 0;
+  if (rect.left == rect.right || rect.top == rect.bottom) return 0;
+  const int w = std::abs(rect.right - rect.left);
+  const int h = std::abs(rect.bottom - rect.top);
+  const int64_t stride = LineStrideFor(w);
+  const BYTE* row = bits + static_cast<int64_t>(h - 1) * stride;
+  return PasteRows(rect, [&]() -> const BYTE* {
+    const BYTE* r = std::exchange(row, row - stride);
+    return adjust ? adjust(r) : r;
+  }, operation, progress);
 }
 
 int CDib::PasteRows(RECT rect, const PasteRowSource& next, const PasteRowOperation& operation,

@@ -8,6 +8,7 @@
 
 #include "image/Dib.h"
 #include "image/NotSupportedException.h"
+#include "image/ResampleKernels.h"
 #include "image/Tile.h"
 
 namespace img {
@@ -241,44 +242,14 @@ std::unique_ptr<CDib> CDib::ResizeBicubic(SIZE size, int background, int centre,
 }
 
 void CDib::ResampleLineBilinear(BYTE* dst, int n, const BYTE* r0, const BYTE* r1, int m, int a, int b) {
-  int64_t c = 0;
-  int i = 0;
-  for (int j = 0; j < n; ++j) {
-    const int f = static_cast<int>(c * 256 / n);
-    const int right = i > m - 2 ? i : i + 1;
-    const int64_t upper = static_cast<int64_t>(r0[i]) * (256 - f) + static_cast<int64_t>(r0[right]) * f;
-    const int64_t lower = static_cast<int64_t>(r1[i]) * (256 - f) + static_cast<int64_t>(r1[right]) * f;
-    const int64_t value = (lower * a + upper * b) >> 16;
-    dst[j] = static_cast<BYTE>(value >= 256 ? 255 : value);
-    c += m;
-    while (c >= n) {
-      ++i;
-      c -= n;
-    }
-  }
+  const BYTE* rows[2] = {r0, r1};
+  kernels::BilinearRow<1>(n, m, a, b, [&](int r, int i, int) { return rows[r][i]; },
+                          [&](int j, const int* v) { dst[j] = static_cast<BYTE>(v[0]); });
 }
 
 void CDib::ResampleLineBicubic(BYTE* dst, int n, const BYTE* const rows[4], int m, const int distances[4], int last) {
-  const int* table = GetBicubicWeights();
-  int64_t c = 0;
-  int i = 0;
-  for (int j = 0; j < n; ++j) {
-    const int f = static_cast<int>(c * 256 / n);
-    const int columns[4] = {i == 0 ? 0 : i - 1, i, std::min(i + 1, last), std::min(i + 2, last)};
-    const int across[4] = {f + 256, f, 256 - f, 512 - f};
-    int64_t sum = 0;
-    for (int r = 0; r < 4; ++r) {
-      const int* weights = table + static_cast<int64_t>(distances[r]) * 513;
-      const BYTE* row = rows[r];
-      for (int k = 0; k < 4; ++k) sum += static_cast<int64_t>(row[columns[k]]) * weights[across[k]];
-    }
-    dst[j] = sum < 0 ? 0 : sum < 65281 ? static_cast<BYTE>(sum >> 8) : 255;
-    c += m;
-    while (c >= n) {
-      ++i;
-      c -= n;
-    }
-  }
+  kernels::BicubicRow<1>(n, m, GetBicubicWeights(), distances, last, [&](int r, int i, int) { return rows[r][i]; },
+                         [&](int j, const int* v) { dst[j] = static_cast<BYTE>(v[0]); });
 }
 
 }  // namespace img

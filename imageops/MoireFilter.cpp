@@ -97,31 +97,34 @@ void CMoireFilter::Produce(int k, int rowsInImage, BYTE* dst) {
   if (useBig) {
     for (int x = 0; x <= std::min(r, last); ++x) addBig(x, 1);
   }
+  // Both means are computed for every pixel and one is picked without a branch: whether an area
+  // is flat changes from pixel to pixel on a scan, and mispredicting it costs more.
   for (int x = 0; x <= last; ++x) {
     BYTE* pixel = dst + 3 * x;
     const int smallCols = std::min(last, x + 1) - std::max(0, x - 1) + 1;
     const int64_t smallCount = smallCols * smallRows;
-    bool flat = false;
+    BYTE mean3[3];
+    for (int c = 0; c < 3; ++c) mean3[c] = static_cast<BYTE>(Divide(s[c], smallCount, smallInverse[smallCols]));
     if (useBig) {
       const int bigCols = std::min(last, x + r) - std::max(0, x - r) + 1;
       const int64_t bigCount = bigCols * bigRows;
       const double inverse = bigInverse[bigCols];
       const int64_t mean = Divide(b[0] + b[1] + b[2], bigCount, inverse);
-      flat = Divide(q, bigCount, inverse) - mean * mean <= thresholdSquared_;
-      if (flat) {
-        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<BYTE>(Divide(b[c], bigCount, inverse));
+      const bool flat = Divide(q, bigCount, inverse) - mean * mean <= thresholdSquared_;
+      for (int c = 0; c < 3; ++c) {
+        const BYTE big = static_cast<BYTE>(Divide(b[c], bigCount, inverse));
+        mean3[c] = flat ? big : mean3[c];
       }
       if (x + r + 1 <= last) addBig(x + r + 1, 1);
       if (x - r >= 0) addBig(x - r, -1);
     }
-    if (!flat) {
-      for (int c = 0; c < 3; ++c) {
-        pixel[c] = static_cast<BYTE>(Divide(s[c], smallCount, smallInverse[smallCols]));
-      }
-    }
+    pixel[0] = mean3[0];
+    pixel[1] = mean3[1];
+    pixel[2] = mean3[2];
     if (x + 2 <= last) addSmall(x + 2, 1);
     if (x - 1 >= 0) addSmall(x - 1, -1);
   }
+
 
   // Rows that no later output line needs leave the sums while they are still buffered.
   if (k - 1 >= smallFirst_ && k - 1 >= 0) AddRow(smallFirst_++, -1, false);

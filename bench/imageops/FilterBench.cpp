@@ -6,7 +6,6 @@
 // peers get the whole block as one image.
 
 #include <benchmark/benchmark.h>
-#include <leptonica/allheaders.h>
 
 #include <memory>
 #include <vector>
@@ -19,6 +18,9 @@
 #include "imageops/Sharp8Bpp.h"
 #include "imageops/UnsharpMask.h"
 #include "tests/imageops/FilterDriver.h"
+
+// Last: Leptonica defines TRUE and FALSE as macros, which our own headers declare as constants.
+#include <leptonica/allheaders.h>
 
 using namespace imgops;
 using namespace imgops::test;

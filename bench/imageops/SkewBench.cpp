@@ -6,7 +6,6 @@
 // tables), which stays the same whatever the height (the Memory rows: one and four pages high).
 
 #include <benchmark/benchmark.h>
-#include <leptonica/allheaders.h>
 
 #include <memory>
 
@@ -15,6 +14,9 @@
 #include "imageops/Deskew24Bpp.h"
 #include "imageops/Deskew8Bpp.h"
 #include "tests/imageops/SkewPage.h"
+
+// Last: Leptonica defines TRUE and FALSE as macros, which our own headers declare as constants.
+#include <leptonica/allheaders.h>
 
 using namespace imgops;
 using namespace imgops::test;

@@ -19,6 +19,7 @@
 #include "imageops/Sharp8Bpp.h"
 #include "tests/filters/FilterTestUtil.h"
 #include "tests/image/Raster.h"
+#include "tests/image/Tools.h"
 #include "tests/image/GreyImages.h"
 
 using namespace img;
@@ -208,14 +209,6 @@ TEST(Dib8Bpp, TurnsKeepPixelsAndState) {
 }
 
 // ---- peers -------------------------------------------------------------------------------------
-
-bool HaveTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
-  return false;
-}
 
 void WritePgm(const std::string& file, const Raster& r) {
   RgbImage image;

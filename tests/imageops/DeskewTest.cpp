@@ -7,6 +7,7 @@
 #include "imageops/Deskew.h"
 #include "imageops/Deskew24Bpp.h"
 #include "imageops/Deskew8Bpp.h"
+#include "imageops/Deskew8BppPal.h"
 #include "tests/imageops/SkewPage.h"
 
 using namespace imgops;
@@ -196,4 +197,80 @@ TEST(Deskew, DeskewedPagesAreStraight) {
         EXPECT_LT(std::fabs(MeasureSkew(straight)), 0.05) << tilt << " " << bits << "/" << mode;
       }
   }
+}
+
+namespace {
+
+std::vector<RGBQUAD> GreyRamp(int entries) {
+  std::vector<RGBQUAD> pal(static_cast<size_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const BYTE v = static_cast<BYTE>(entries == 1 ? 0 : i * 255 / (entries - 1));
+    pal[i] = RGBQUAD{v, v, v, 0};
+  }
+  return pal;
+}
+
+}  // namespace
+
+TEST(DeskewPalette, InitResultCodes) {
+  const std::vector<RGBQUAD> pal = GreyRamp(257);
+  struct Case {
+    int mode, entries;
+    bool palette;
+    int expected;
+  } cases[] = {
+      {1, 257, true, 3}, {1, 256, false, 3}, {1, -1, true, 3}, {1, 0, true, 3},
+      {1, 2, true, 3},   // too few entries to map back onto
+      {1, 3, true, 0},   {1, 256, true, 0},
+      {0, 0, false, 0},  // shear moves indexes and needs no palette
+  };
+  for (const Case& c : cases) {
+    CDeskew8BppPal engine;
+    DeskewParam p = Param(300, 40, c.mode);
+    p.palette = c.palette ? pal.data() : nullptr;
+    p.paletteEntries = c.entries;
+    EXPECT_EQ(engine.Init(3.0, &p), c.expected) << c.mode << "/" << c.entries << "/" << c.palette;
+  }
+}
+
+// Shear is the grey engine's, index for index.
+TEST(DeskewPalette, ShearMovesIndexesAsTheGreyEngine) {
+  Plane in = MakePlane(311, 97, 311);
+  Noise noise(3);
+  for (auto& b : in.bytes) b = static_cast<uint8_t>(noise.Next() % 16);
+  const std::vector<RGBQUAD> pal = GreyRamp(16);
+  CDeskew8Bpp grey;
+  CDeskew8BppPal palette;
+  DeskewParam p = Param(in.width, in.height, 0, 7, 32);
+  ASSERT_EQ(grey.Init(-4.0, &p), 0);
+  p.palette = pal.data();
+  p.paletteEntries = 16;
+  ASSERT_EQ(palette.Init(-4.0, &p), 0);
+  const Plane a = RunDeskew(grey, in, 32);
+  const Plane b = RunDeskew(palette, in, 32);
+  ASSERT_EQ(a.height, in.height);
+  EXPECT_EQ(a.bytes, b.bytes);
+}
+
+// Rotation through the colours: on a grey ramp palette the result is the grey engine's within the
+// ramp's step, the corners take the fill and every line comes out.
+TEST(DeskewPalette, RotationMapsBackOntoThePalette) {
+  Plane in = MakePlane(240, 180, 240);
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < in.width; ++x) in.At(x, y) = static_cast<uint8_t>(((x / 20 + y / 15) % 2) ? 200 : 40);
+  const std::vector<RGBQUAD> pal = GreyRamp(256);
+  CDeskew8Bpp grey;
+  CDeskew8BppPal palette;
+  DeskewParam p = Param(in.width, in.height, 1, 255, 64);
+  ASSERT_EQ(grey.Init(5.0, &p), 0);
+  p.palette = pal.data();
+  p.paletteEntries = 256;
+  ASSERT_EQ(palette.Init(5.0, &p), 0);
+  const Plane a = RunDeskew(grey, in, 64);
+  const Plane b = RunDeskew(palette, in, 64);
+  ASSERT_EQ(b.height, in.height);
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < in.width; ++x) ASSERT_NEAR(a.At(x, y), b.At(x, y), 1) << x << "," << y;
+  EXPECT_EQ(b.At(1, 1), 255);
+  EXPECT_EQ(b.At(in.width - 2, in.height - 2), 255);
 }

@@ -12,6 +12,7 @@
 #include "tests/filters/FilterTestUtil.h"
 #include "tests/imageops/SkewPage.h"
 
+// Last: Leptonica defines TRUE and FALSE as macros, which our own headers declare as constants.
 #ifdef KELDA_HAVE_LEPTONICA
 #include <leptonica/allheaders.h>
 #endif

@@ -1,0 +1,121 @@
+#pragma once
+// The row walks and interpolation kernels every depth of the byte family shares. They see pixels
+// only through the caller's functions, so the grey, 24-bit and palette images run the same steps:
+//   copy(d, s)        puts source pixel s into destination pixel d
+//   key(s)            the rank of source pixel s in a shrink that keeps one pixel (smallest wins)
+//   sample(r, i, c)   channel c of pixel i of row r
+//   emit(d, values)   the Channels values of destination pixel d, already clamped to 0..255
+
+#include <algorithm>
+#include <cstdint>
+
+namespace img::kernels {
+
+// Nearest neighbour along a row of n destination and m source pixels.
+template <class Copy>
+void NearestWalk(int n, int m, Copy copy) {
+  if (n <= 0 || m <= 0) return;
+  if (m > n) {
+    copy(0, 0);
+    int at = 0;
+    int64_t acc = m;
+    for (int k = 0; k < m && at < n; ++k) {
+      acc += n;
+      if (acc >= m) {
+        copy(at++, k);
+        acc -= m;
+      }
+    }
+    for (; at < n; ++at) copy(at, m - 1);
+    return;
+  }
+  int k = 0;
+  int64_t acc = n;
+  for (int j = 0; j < n; ++j) {
+    copy(j, k);
+    acc += m;
+    if (acc >= n) {
+      if (k < m - 1) ++k;
+      acc -= n;
+    }
+  }
+}
+
+// A shrink (n < m) that keeps, of the source pixels falling on one destination pixel, the one of
+// the smallest key (the first on a tie).
+template <class Key, class Copy>
+void KeepWalk(int n, int m, Key key, Copy copy) {
+  if (n <= 0 || m <= 0) return;
+  int at = 0;
+  copy(0, 0);
+  int kept = key(0);
+  int64_t acc = 0;
+  for (int k = 0; k < m; ++k) {
+    const int r = key(k);
+    if (acc < m) {
+      if (r < kept) copy(at, k), kept = r;
+    } else {
+      acc -= m;
+      if (at + 1 >= n) break;
+      copy(++at, k);
+      kept = r;
+    }
+    acc += n;
+  }
+  for (int j = at + 1; j < n; ++j) copy(j, m - 1);
+}
+
+// Bilinear: row 1 weighs a, row 0 weighs b (1/256, summing to 256); the right neighbour of the last
+// source pixel is the pixel itself.
+template <int Channels, class Sample, class Emit>
+void BilinearRow(int n, int m, int a, int b, Sample sample, Emit emit) {
+  int64_t c = 0;
+  int i = 0;
+  int values[Channels];
+  for (int j = 0; j < n; ++j) {
+    const int f = static_cast<int>(c * 256 / n);
+    const int right = i > m - 2 ? i : i + 1;
+    for (int ch = 0; ch < Channels; ++ch) {
+      const int64_t upper = int64_t{sample(0, i, ch)} * (256 - f) + int64_t{sample(0, right, ch)} * f;
+      const int64_t lower = int64_t{sample(1, i, ch)} * (256 - f) + int64_t{sample(1, right, ch)} * f;
+      const int64_t value = (lower * a + upper * b) >> 16;
+      values[ch] = value >= 256 ? 255 : static_cast<int>(value);
+    }
+    emit(j, values);
+    c += m;
+    while (c >= n) {
+      ++i;
+      c -= n;
+    }
+  }
+}
+
+// Bicubic over the four rows whose distances from the position index the 513 x 513 weight table;
+// columns are clamped to 0..last.
+template <int Channels, class Sample, class Emit>
+void BicubicRow(int n, int m, const int* table, const int distances[4], int last, Sample sample, Emit emit) {
+  int64_t c = 0;
+  int i = 0;
+  int values[Channels];
+  for (int j = 0; j < n; ++j) {
+    const int f = static_cast<int>(c * 256 / n);
+    const int columns[4] = {i == 0 ? 0 : i - 1, i, std::min(i + 1, last), std::min(i + 2, last)};
+    const int across[4] = {f + 256, f, 256 - f, 512 - f};
+    for (int ch = 0; ch < Channels; ++ch) {
+      int64_t sum = 0;
+      for (int r = 0; r < 4; ++r) {
+        const int* weights = table + static_cast<int64_t>(distances[r]) * 513;
+        for (int k = 0; k < 4; ++k) sum += int64_t{sample(r, columns[k], ch)} * weights[across[k]];
+      }
+      values[ch] = sum < 0 ? 0 : sum < 65281 ? static_cast<int>(sum >> 8) : 255;
+    }
+    emit(j, values);
+    c += m;
+    while (c >= n) {
+      ++i;
+      c -= n;
+    }
+  }
+}
+
+}  // namespace img::kernels
