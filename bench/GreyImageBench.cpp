@@ -7,7 +7,6 @@
 // images' pixels on disk) is the working memory, which must not grow with the height.
 
 #include <benchmark/benchmark.h>
-#include <leptonica/allheaders.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -21,6 +20,9 @@
 
 #include "image/Dib8Bpp.h"
 #include "image/ImageSettings.h"
+
+// After the project's headers: Leptonica defines TRUE and FALSE as macros.
+#include <leptonica/allheaders.h>
 
 using namespace img;
 

@@ -64,3 +64,27 @@ function(kelda_add_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
   add_dependencies(fuzzers ${name})
 endfunction()
+
+# kelda_export_list(<target> <list>): a shared library or plug-in exports exactly the symbols of
+# <list> (one a line, '#' starts a comment line); everything else its code and the C++ runtime's
+# templates would put into the dynamic symbol table stays local. A test compares the built
+# library's defined dynamic symbols with the list.
+function(kelda_export_list target list)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  file(STRINGS ${list} symbols REGEX "^[A-Za-z_]")
+  set(script "{\n  global:\n")
+  foreach(symbol IN LISTS symbols)
+    string(APPEND script "    ${symbol};\n")
+  endforeach()
+  string(APPEND script "  local: *;\n};\n")
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(WRITE ${map} "${script}")
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  if(KELDA_TESTS)
+    add_test(NAME ${target}_exports
+      COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DLIST=${list}
+        -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+    set_tests_properties(${target}_exports PROPERTIES LABELS unit)
+  endif()
+endfunction()

@@ -1,4 +1,5 @@
 #include "emulator/CommandShape.h"
+#include "platform/core/ByteOrder.h"
 
 namespace emu {
 namespace {
@@ -55,12 +56,6 @@ constexpr size_t kMaxCdbBytes = 16;
 constexpr size_t kMinCdbBytes = 6;
 constexpr BYTE kMonitorCommand = 0xED;
 
-uint32_t ReadBE(std::span<const BYTE> block, size_t at, size_t width) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < width; ++i) value = (value << 8) | block[at + i];
-  return value;
-}
-
 }  // namespace
 
 const CommandShape* FindCommandShape(BYTE opcode) {
@@ -82,7 +77,7 @@ std::optional<ParsedCommand> ParseCommandBlock(std::span<const BYTE> block) {
   if (block.size() != shape->cdbLength) return std::nullopt;
   parsed.known = true;
   parsed.direction = shape->direction;
-  if (shape->lengthBytes > 0) parsed.dataLength = ReadBE(block, shape->lengthAt, shape->lengthBytes);
+  if (shape->lengthBytes > 0) parsed.dataLength = plat::ReadBE(block, shape->lengthAt, shape->lengthBytes);
   if (parsed.opcode == kMonitorCommand) parsed.direction = block[2] == 1 ? DataDirection::kOut : DataDirection::kIn;
   if (parsed.dataLength == 0) parsed.direction = DataDirection::kNone;
   return parsed;

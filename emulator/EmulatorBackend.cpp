@@ -40,10 +40,4 @@ void CEmulatorBackend::Reset() {
   ports_.clear();
 }
 
-std::shared_ptr<CEmulatorBackend> InstallEmulatorBackend() {
-  static const auto backend = std::make_shared<CEmulatorBackend>();
-  plat::SetStillImageBackend(backend);
-  return backend;
-}
-
 }  // namespace emu

@@ -28,7 +28,8 @@ class CEmulatorBackend : public plat::StillImageBackend {
   std::vector<std::pair<std::string, std::shared_ptr<CRawPort>>> ports_;
 };
 
-// Installs one process-wide emulator backend for the Still Image stand-in and returns it.
+// Registers one process-wide emulator backend in this process's Still Image stand-in, in place of
+// the backend module, and returns it: tests reach the scanners behind the devices through it.
 std::shared_ptr<CEmulatorBackend> InstallEmulatorBackend();
 
 }  // namespace emu

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "emulator/Opcodes.h"
+#include "platform/core/ByteOrder.h"
 
 namespace emu {
 namespace {
@@ -11,13 +12,6 @@ constexpr BYTE kSendStop = 0;
 constexpr BYTE kSendClearImage = 2;
 constexpr size_t kStatusBytes = 12;
 constexpr Sense kNotThatMuch{kSenseHardwareError, 0x44, 0x00};
-
-void Put24(std::vector<BYTE>& out, size_t at, uint64_t value) {
-  value = std::min<uint64_t>(value, 0xFFFFFF);
-  out[at] = static_cast<BYTE>(value >> 16);
-  out[at + 1] = static_cast<BYTE>(value >> 8);
-  out[at + 2] = static_cast<BYTE>(value);
-}
 
 }  // namespace
 
@@ -55,7 +49,7 @@ Reply CImageFeed::Status(const Command& command) {
   std::vector<BYTE> data(std::max<size_t>(kStatusBytes, command.dataInLength), 0);
   // The block bit stays set until the host has taken the whole image.
   data[3] = (scanning_ && delivered_ < settings_.totalBytes) ? 1 : 0;
-  Put24(data, 9, produced_ - delivered_);
+  plat::WriteBE24(data.data() + 9, static_cast<uint32_t>(std::min<uint64_t>(produced_ - delivered_, 0xFFFFFF)));
   return Reply::Good(std::move(data));
 }
 

@@ -6,6 +6,7 @@
 
 #include "emulator/ModelIdentity.h"
 #include "emulator/Opcodes.h"
+#include "platform/core/ByteOrder.h"
 
 namespace emu {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr Sense kSequenceError{kSenseIllegalRequest, 0x2C, 0x00};
 constexpr Sense kParameterListError{kSenseIllegalRequest, 0x26, 0x00};
 constexpr Sense kEndOfData{kSenseNotReady, 0x04, 0x00};
+constexpr Sense kInvalidFieldInCdb{kSenseIllegalRequest, 0x24, 0x00};
 
 constexpr BYTE kMotorSpeedTest = 0x8D;
 constexpr int32_t kMaxSensors = 5;
@@ -22,20 +24,18 @@ constexpr int32_t kRowIndex[] = {0,  1,  3,  4,  5,  6,  8,  10, 12, 13, 14, 16,
                                  26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
                                  46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65};
 
-uint32_t ReadBE(std::span<const BYTE> data, size_t at, size_t width) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < width && at + i < data.size(); ++i) value = (value << 8) | data[at + i];
-  return value;
-}
-
-void PutBE(std::vector<BYTE>& out, size_t at, uint32_t value, size_t width) {
-  for (size_t i = 0; i < width; ++i) out[at + i] = static_cast<BYTE>(value >> (8 * (width - 1 - i)));
-}
-
 // A triangle wave: smooth enough that interpolation stays within a level or two of the chart.
 BYTE Triangle(int64_t t) {
   const int64_t m = ((t % 512) + 512) % 512;
   return static_cast<BYTE>(m < 256 ? m : 511 - m);
+}
+
+// The most a single READ of the model may carry: its interface's transfer limit.
+int64_t TransferLimit(int32_t modelIndex) {
+  if (modelIndex <= 10) return 32768;
+  if (modelIndex < 18) return 65536;
+  if (modelIndex < 24) return 131072;
+  return 1048576;
 }
 
 int64_t ToPixels(int64_t value, int32_t resolution) { return (value * resolution + 600) / 1200; }
@@ -45,14 +45,14 @@ std::vector<BYTE> IdentityCalibrationPage() {
   std::vector<BYTE> page(6486, 0);
   page[1] = 1;
   page[3] = 1;
-  PutBE(page, 4, 6480, 2);
+  plat::WriteBE(page.data() + 4, 2, 6480);
   size_t at = 6;
   for (int segment = 0; segment < kMaxSensors; ++segment)
     for (int i0 = 0; i0 < 6; ++i0)
       for (int i1 = 0; i1 < 6; ++i1)
         for (int i2 = 0; i2 < 6; ++i2)
           for (int index : {i0, i1, i2}) {
-            PutBE(page, at, static_cast<uint32_t>(816 * index), 2);
+            plat::WriteBE(page.data() + at, 2, static_cast<uint32_t>(816 * index));
             at += 2;
           }
   return page;
@@ -118,12 +118,12 @@ void CScanCommands::SetUserMemory(int32_t page, std::vector<BYTE> bytes) { userM
 Reply CScanCommands::SetWindow(const Command& command) {
   const auto data = command.dataOut;
   if (data.size() < 48) return Reply::Check(kParameterListError);
-  window_.resolutionX = static_cast<int32_t>(ReadBE(data, 10, 2));
-  window_.resolutionY = static_cast<int32_t>(ReadBE(data, 12, 2));
-  window_.upperLeftX = ReadBE(data, 14, 4);
-  window_.upperLeftY = ReadBE(data, 18, 4);
-  window_.width = ReadBE(data, 22, 4);
-  window_.length = ReadBE(data, 26, 4);
+  window_.resolutionX = static_cast<int32_t>(plat::ReadBE(data, 10, 2));
+  window_.resolutionY = static_cast<int32_t>(plat::ReadBE(data, 12, 2));
+  window_.upperLeftX = plat::ReadBE(data, 14, 4);
+  window_.upperLeftY = plat::ReadBE(data, 18, 4);
+  window_.width = plat::ReadBE(data, 22, 4);
+  window_.length = plat::ReadBE(data, 26, 4);
   window_.brightness = data[30];
   window_.threshold = data[31];
   window_.contrast = data[32];
@@ -196,6 +196,7 @@ Reply CScanCommands::Scan() {
   }
   if (rawLineBytes_ <= 0) return Reply::Check(kParameterListError);
   nextLine_ = 0;
+  carry_.clear();
   scanning_ = true;
   return Reply::Good();
 }
@@ -211,33 +212,51 @@ Reply CScanCommands::Send(const Command& command) {
 Reply CScanCommands::DataBufferStatus(const Command& command) {
   std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 16), 0);
   const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
-  if (scanning_ && documentEnd_ >= 0 && !quietEnd_ && nextLine_ >= end && end < rawLines_)
+  if (scanning_ && documentEnd_ >= 0 && !quietEnd_ && nextLine_ >= end && carry_.empty() && end < rawLines_)
     return Reply::Check(kEndOfData);
   // The partner family reports the end of the document as the end of its data.
   if (scanning_ && PartnerFamily() && nextLine_ >= end) return Reply::Check(kEndOfData);
   const int64_t remaining = scanning_ ? std::max<int64_t>(end - nextLine_, 0) : 0;
-  int64_t available = std::min(remaining, availableLines_) * rawLineBytes_;
+  int64_t available = std::min(remaining, availableLines_) * rawLineBytes_ + static_cast<int64_t>(carry_.size());
   if (starve_ > 0) {
     --starve_;
     available = 0;
   }
   reply[3] = remaining > 0 ? 1 : 0;
-  PutBE(reply, 9, static_cast<uint32_t>(std::min<int64_t>(available, 0xFFFFFE)), 3);
+  plat::WriteBE(reply.data() + 9, 3, static_cast<uint32_t>(std::min<int64_t>(available, 0xFFFFFE)));
   return Reply::Good(std::move(reply));
 }
 
 Reply CScanCommands::Read(const Command& command) {
   if (!scanning_) return Reply::Check(kSequenceError);
-  // The partner family asks for lines, the others for bytes.
-  const int64_t requested = ReadBE(command.cdb, 6, 3);
+  if (command.dataInLength > TransferLimit(modelIndex_)) return Reply::Check(kInvalidFieldInCdb);
+  // The partner family asks for lines, the others for bytes, which may end inside a line: the
+  // rest of that line comes with the next READ.
+  const int64_t requested = plat::ReadBE(command.cdb, 6, 3);
   const int64_t end = documentEnd_ >= 0 ? std::min(documentEnd_, rawLines_) : rawLines_;
-  const int64_t asked = PartnerFamily() ? requested : requested / rawLineBytes_;
-  const int64_t fits = command.dataInLength / rawLineBytes_;
-  const int64_t lines = std::min({asked, fits, end - nextLine_});
-  if (lines <= 0) return Reply::Check(kEndOfData);
-  std::vector<BYTE> data(static_cast<size_t>(lines * rawLineBytes_), 0);
-  for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + i * rawLineBytes_);
-  nextLine_ += lines;
+  std::vector<BYTE> data;
+  if (PartnerFamily()) {
+    const int64_t lines = std::min({requested, int64_t{command.dataInLength} / rawLineBytes_, end - nextLine_});
+    if (lines <= 0) return Reply::Check(kEndOfData);
+    data.assign(static_cast<size_t>(lines * rawLineBytes_), 0);
+    for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + i * rawLineBytes_);
+    nextLine_ += lines;
+  } else {
+    const int64_t wanted = std::min<int64_t>(requested, command.dataInLength);
+    const int64_t lines = std::min((wanted - static_cast<int64_t>(carry_.size()) + rawLineBytes_ - 1) / rawLineBytes_,
+                                   end - nextLine_);
+    if (carry_.empty() && lines <= 0) return Reply::Check(kEndOfData);
+    data = std::move(carry_);
+    carry_.clear();
+    const size_t at = data.size();
+    data.resize(at + static_cast<size_t>(std::max<int64_t>(lines, 0) * rawLineBytes_), 0);
+    for (int64_t i = 0; i < lines; ++i) FillLine(nextLine_ + i, data.data() + at + i * rawLineBytes_);
+    nextLine_ += std::max<int64_t>(lines, 0);
+    if (static_cast<int64_t>(data.size()) > wanted) {
+      carry_.assign(data.begin() + wanted, data.end());
+      data.resize(static_cast<size_t>(wanted));
+    }
+  }
   if (cutNextRead_ >= 0) {
     data.resize(static_cast<size_t>(std::min<int64_t>(cutNextRead_, static_cast<int64_t>(data.size()))));
     cutNextRead_ = -1;
@@ -326,15 +345,15 @@ Reply CScanCommands::SensorControl(const Command& command) const {
   const bool evenFront = (modelIndex_ >= 41 && modelIndex_ <= 47) || modelIndex_ >= 57;
   for (int k = 0; k < kMaxSensors; ++k) {
     const bool back = evenFront ? k % 2 == 1 : k % 2 == 0;
-    PutBE(reply, 6 * k, 0x100 + k, 2);
-    PutBE(reply, 6 * k + 4, back ? backRowDelay_ : 0, 2);
+    plat::WriteBE(reply.data() + 6 * k, 2, 0x100 + k);
+    plat::WriteBE(reply.data() + 6 * k + 4, 2, back ? backRowDelay_ : 0);
   }
   return Reply::Good(std::move(reply));
 }
 
 Reply CScanCommands::PixelLength(const Command& command) const {
   std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 18), 0);
-  for (int i = 0; i < 9; ++i) PutBE(reply, 2 * i, static_cast<uint32_t>(widths_[i] + (i == 0 ? overstated_ : 0)), 2);
+  for (int i = 0; i < 9; ++i) plat::WriteBE(reply.data() + 2 * i, 2, static_cast<uint32_t>(widths_[i] + (i == 0 ? overstated_ : 0)));
   return Reply::Good(std::move(reply));
 }
 

@@ -118,6 +118,7 @@ class CScanCommands {
   int32_t motorSpeed_ = 9760;
   BYTE runningTest_ = 0;
   int64_t cutNextRead_ = -1;
+  std::vector<BYTE> carry_;  // the part of a line that a READ of bytes left over
 };
 
 }  // namespace emu

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/devices/StillImage.h"
-#include "scanner/DeviceIdentity.h"
-#include "scanner/SharedScanners.h"
+#include "scanner/model/DeviceIdentity.h"
+#include "scanner/exports/SharedScanners.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const BYTE> bytes(data, size);

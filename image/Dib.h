@@ -17,6 +17,7 @@
 #include "image/TileBufferPool.h"
 #include "platform/core/ProgressBar.h"
 #include "platform/core/Types.h"
+#include "platform/raster/Gdi.h"
 
 namespace imgops {
 class CDeskew;
@@ -157,6 +158,39 @@ class CDib {
   int LineBytesFor(int pixels) const;
   int LineStrideFor(int pixels) const;
 
+  // Display cache and drawing. The display bitmap is the whole image reduced by the cache scale;
+  // drawing takes it when the zoom is not larger than that scale, and the tiles otherwise.
+  double GetCacheScale() const;
+  void SetCacheRatio(int width, int height);
+  int RebuildDisplayBitmap(plat::HDC dc);
+  virtual plat::HBITMAP CreateCompatibleBitmap(int width, int height, plat::HDC dc);
+  plat::HBITMAP GetDisplayBitmap() const { return displayBitmap_.get(); }
+  // A cached tile block (header block, then rows) with its pixels inverted; empty when memory runs out.
+  std::vector<BYTE> CopyNegativeDib(const std::vector<BYTE>& block);
+  int DrawCachedBitmap(plat::HDC dc, plat::HBITMAP bitmap, const RECT& dest, const RECT& src, DWORD rop, int mode);
+  int DrawZoomed(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, double zoomX, double zoomY, int mode,
+                 int noCache);
+  int DrawZoomedMirrored(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, double zoomX, double zoomY,
+                         int mode, int noCache);
+  // A tile's reduced picture: its BITMAPINFO, then rows padded to the line stride; empty when it
+  // cannot be made.
+  virtual std::vector<BYTE> GetScaledTileBitmap(CTile* tile);
+  bool DrawTileFromCache(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop);
+  int DrawThumbnail(plat::HDC dc, POINT position);
+  int Draw(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int option);
+  int DrawAll(plat::HDC dc);
+  int DrawForPrint(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int option);
+  void SetThumbnailSize(int side);
+  int GetThumbnailSize() const { return thumbnailSide_; }
+  int IsThumbnailStale() const { return thumbnailStale_; }
+  // What each depth draws: one rectangle of the image, or part of one tile. 0 here: a depth
+  // without its own drawing draws nothing.
+  virtual int DrawToScreen(plat::HDC, const RECT&, const RECT&, DWORD, int, int) { return 0; }
+  virtual int DrawToPrinter(plat::HDC, const RECT&, const RECT&, DWORD, int, int) { return 0; }
+  virtual int DrawTile(plat::HDC, CTile*, const RECT&, const RECT&, DWORD) { return 0; }
+  // Reduces w x h pixels of a tile (rows bottom-up, padded to the line stride) to the output's size.
+  virtual void ResampleBlock(BYTE*, int, int, const BYTE*, int, int) {}
+
  protected:
   // The codec id of new tiles: `normal` in memory; in a work file for a large image, `compressed`
   // when work files are to be compressed, plain otherwise.
@@ -236,8 +270,22 @@ class CDib {
   int largeImage_ = 0;
   int order_ = 0;
   int options_ = 0;
+  plat::UniqueBitmap displayBitmap_;
+  int cacheDenominator_ = 1;
+  int cacheNumerator_ = 1;
+  int thumbnailStale_ = 1;
+  int thumbnailSide_ = 100;
+  int printing_ = 0;
+  plat::UniqueBitmap thumbnail_;
+  RECT thumbnailRect_{0, 0, 0, 0};
+  int thumbnailInvert_ = 0;
+  int thumbnailMirror_ = 0;
 
  private:
+  // The tile walk of the zoomed drawings; mirrored, the destination runs from its right edge left.
+  void DrawTiles(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, double zoomX, double zoomY, int mode,
+                 bool fromCache, bool mirrored);
+  bool UsesTileCache(plat::HDC dc, const RECT& src, const RECT& dest, double zoomX, double zoomY, int noCache) const;
   void DeleteTiles();
   void DropGrid();
   void EndWrite(int commit);

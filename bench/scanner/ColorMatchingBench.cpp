@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "scanner/color/CalibrationBlock.h"
 #include "scanner/color/ColorMatching.h"
 #include "scanner/color/ColorMatching2.h"
@@ -22,13 +23,13 @@ constexpr int kLinePixels = 25800;
 std::vector<BYTE> CalibrationPage() {
   std::vector<BYTE> page(nk::kCalibrationPageSize, 0);
   page[1] = page[3] = 1;
-  nk::WriteBigEndian16(&page[4], nk::kCalibrationBlockSize);
+  plat::WriteBE16(&page[4], nk::kCalibrationBlockSize);
   for (int s = 0; s < nk::kSegmentCount; ++s)
     for (int p = 0; p < 216; ++p) {
       const int level[3] = {p / 36, p / 6 % 6, p % 6};
       for (int k = 0; k < 3; ++k) {
         const int v = static_cast<int>(nk::kChartStep * level[k] * (0.93 - 0.01 * s - 0.02 * k)) + 20;
-        nk::WriteBigEndian16(&page[6 + s * nk::kSegmentRecordSize + p * 6 + k * 2], static_cast<uint32_t>(v));
+        plat::WriteBE16(&page[6 + s * nk::kSegmentRecordSize + p * 6 + k * 2], static_cast<uint32_t>(v));
       }
     }
   return page;

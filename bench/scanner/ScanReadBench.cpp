@@ -23,9 +23,10 @@
 #include "emulator/EmulatorBackend.h"
 #include "emulator/ScanCommands.h"
 #include "platform/devices/StillImage.h"
-#include "scanner/ScanRun.h"
-#include "scanner/Scanner.h"
+#include "scanner/session/ScanRun.h"
+#include "scanner/session/Scanner.h"
 #include "scanner/include/norvik32.h"
+#include "tests/scanner/ScanParams.h"
 
 namespace {
 
@@ -76,23 +77,13 @@ BenchDevices& Devices() {
 }
 
 NKScanParams FullWidthBlock(int16_t imageType, uint16_t scanFlags) {
-  NKScanParams p;
-  std::memset(&p, 0, sizeof p);
-  p.size = sizeof p;
-  p.resolution = 600;
-  p.threshold = 128;
-  p.contrast = 1;
-  p.brightness = 128;
-  p.width = kFullWidth;
-  p.length = kScanLines * 2;  // 1/1200 inch
-  p.imageType = imageType;
-  p.halftonePattern = 4;  // error diffusion
-  p.speed = 1;
-  p.whiteLevel = 255;
-  p.partnerResolution = 100;
-  p.sensorMode = 1;
-  p.scanFlags = scanFlags;
-  return p;
+  // Halftone pattern 4: error diffusion. The length is in 1/1200 inch.
+  return nk::test::ScanParams()
+      .Resolution(600)
+      .Window(kFullWidth, kScanLines * 2)
+      .ImageType(imageType)
+      .Halftone(4)
+      .Flags(scanFlags);
 }
 
 // One whole scan per iteration; the start and stop (colour tables, buffers) are left out of the time.

@@ -1,4 +1,5 @@
 #include "filters/ccitt/ChangingElements.h"
+#include "platform/core/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,12 +7,6 @@
 
 namespace flt {
 namespace {
-
-uint64_t LoadBigEndian64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return __builtin_bswap64(v);
-}
 
 // First position at or after x whose pixel differs from `colour`, or `width`.
 uint32_t NextChange(const uint8_t* row, uint64_t lineBytes, uint32_t x, uint32_t width, int colour) {
@@ -22,7 +17,7 @@ uint32_t NextChange(const uint8_t* row, uint64_t lineBytes, uint32_t x, uint32_t
   ++byte;
   const uint64_t flip64 = colour ? ~uint64_t{0} : 0;
   for (; byte + 8 <= lineBytes; byte += 8) {
-    uint64_t w = LoadBigEndian64(row + byte) ^ flip64;
+    uint64_t w = plat::ReadBE64(row + byte) ^ flip64;
     if (w) return static_cast<uint32_t>(std::min<uint64_t>(byte * 8 + __builtin_clzll(w), width));
   }
   for (; byte < lineBytes; ++byte) {

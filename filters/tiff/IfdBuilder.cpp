@@ -1,4 +1,5 @@
 #include "filters/tiff/IfdBuilder.h"
+#include "platform/core/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,13 +15,13 @@ uint32_t IfdBuilder::AddValues(const void* data, size_t n) {
 
 uint32_t IfdBuilder::AddShorts(const uint16_t* v, size_t n) {
   std::vector<uint8_t> b(2 * n);
-  for (size_t i = 0; i < n; ++i) Put16(&b[2 * i], v[i], msb_);
+  for (size_t i = 0; i < n; ++i) plat::Write16(&b[2 * i], v[i], msb_);
   return AddValues(b.data(), b.size());
 }
 
 uint32_t IfdBuilder::AddLongs(const uint32_t* v, size_t n) {
   std::vector<uint8_t> b(4 * n);
-  for (size_t i = 0; i < n; ++i) Put32(&b[4 * i], v[i], msb_);
+  for (size_t i = 0; i < n; ++i) plat::Write32(&b[4 * i], v[i], msb_);
   return AddValues(b.data(), b.size());
 }
 
@@ -51,31 +52,31 @@ std::vector<uint8_t> IfdBuilder::Build(uint32_t next) const {
   std::vector<uint8_t> out(start + 2 + 12 * sorted.size() + 4 + area_.size());
   if (header_) {
     out[0] = out[1] = msb_ ? 'M' : 'I';
-    Put16(&out[2], 42, msb_);
-    Put32(&out[4], static_cast<uint32_t>(ifdOffset_), msb_);
+    plat::Write16(&out[2], 42, msb_);
+    plat::Write32(&out[4], static_cast<uint32_t>(ifdOffset_), msb_);
   }
   uint8_t* p = &out[start];
-  Put16(p, static_cast<uint16_t>(sorted.size()), msb_);
+  plat::Write16(p, static_cast<uint16_t>(sorted.size()), msb_);
   p += 2;
   for (const Entry& e : sorted) {
-    Put16(p, e.tag, msb_);
-    Put16(p + 2, e.type, msb_);
-    Put32(p + 4, e.count, msb_);
+    plat::Write16(p, e.tag, msb_);
+    plat::Write16(p + 2, e.type, msb_);
+    plat::Write32(p + 4, e.count, msb_);
     if (e.base == Base::kPair) {
-      Put16(p + 8, static_cast<uint16_t>(e.value), msb_);
-      Put16(p + 10, static_cast<uint16_t>(e.value >> 16), msb_);
+      plat::Write16(p + 8, static_cast<uint16_t>(e.value), msb_);
+      plat::Write16(p + 10, static_cast<uint16_t>(e.value >> 16), msb_);
     } else if (e.base == Base::kBytes) {
       std::memcpy(p + 8, &e.value, 4);
     } else if (e.base == Base::kArea) {
-      Put32(p + 8, static_cast<uint32_t>(AreaStart() + e.value), msb_);
+      plat::Write32(p + 8, static_cast<uint32_t>(AreaStart() + e.value), msb_);
     } else if (e.type == kShort) {
-      Put16(p + 8, static_cast<uint16_t>(e.value), msb_);
+      plat::Write16(p + 8, static_cast<uint16_t>(e.value), msb_);
     } else {
-      Put32(p + 8, e.value, msb_);
+      plat::Write32(p + 8, e.value, msb_);
     }
     p += 12;
   }
-  Put32(p, next, msb_);
+  plat::Write32(p, next, msb_);
   if (!area_.empty()) std::memcpy(p + 4, area_.data(), area_.size());
   return out;
 }

@@ -30,22 +30,6 @@ int SingleCode(uint16_t compression, bool msb);
 // A single-page code's multi-page twin; other codes are returned as they are.
 int MultiTwin(int type);
 
-// Values in the file's byte order.
-inline uint16_t Get16(const uint8_t* p, bool msb) {
-  return msb ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
-}
-inline uint32_t Get32(const uint8_t* p, bool msb) {
-  return msb ? uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]
-             : uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-}
-inline void Put16(uint8_t* p, uint16_t v, bool msb) {
-  p[msb ? 0 : 1] = static_cast<uint8_t>(v >> 8);
-  p[msb ? 1 : 0] = static_cast<uint8_t>(v);
-}
-inline void Put32(uint8_t* p, uint32_t v, bool msb) {
-  for (int i = 0; i < 4; ++i) p[msb ? 3 - i : i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Field types.
 enum FieldType : uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
 

@@ -8,6 +8,7 @@
 
 #include "filters/common/Resolution.h"
 #include "filters/tiff/TiffInstance.h"
+#include "platform/core/ByteOrder.h"
 
 namespace flt {
 namespace {
@@ -39,12 +40,12 @@ bool ReadAt(File& file, uint64_t offset, void* buf, size_t n) { return file.Seek
 int ReadDirectory(File& file, uint64_t offset, bool msb, Directory* dir) {
   uint8_t b[12];
   if (!ReadAt(file, offset, b, 2)) return FLT_ERR_HEADER;
-  uint16_t count = Get16(b, msb);
+  uint16_t count = plat::Read16(b, msb);
   // Some writers leave IFDs at odd offsets; the IFD proper then starts one byte later.
   if (count == 0 && (offset & 1)) {
     ++offset;
     if (!ReadAt(file, offset, b, 2)) return FLT_ERR_HEADER;
-    count = Get16(b, msb);
+    count = plat::Read16(b, msb);
   }
   dir->offset = offset;
   std::vector<uint8_t> raw(size_t{count} * 12 + 4);
@@ -53,18 +54,18 @@ int ReadDirectory(File& file, uint64_t offset, bool msb, Directory* dir) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = &raw[i * 12];
     Entry& entry = dir->entries[i];
-    entry.tag = Get16(e, msb);
-    entry.type = Get16(e + 2, msb);
-    entry.count = Get32(e + 4, msb);
+    entry.tag = plat::Read16(e, msb);
+    entry.type = plat::Read16(e + 2, msb);
+    entry.count = plat::Read32(e + 4, msb);
     std::memcpy(entry.raw, e + 8, 4);
     entry.valuePos = offset + 2 + 12 * uint64_t{i} + 8;
   }
-  dir->next = Get32(&raw[size_t{count} * 12], msb);
+  dir->next = plat::Read32(&raw[size_t{count} * 12], msb);
   return FLT_OK;
 }
 
-uint32_t Short(const Entry& e, bool msb) { return Get16(e.raw, msb); }
-uint32_t Long(const Entry& e, bool msb) { return Get32(e.raw, msb); }
+uint32_t Short(const Entry& e, bool msb) { return plat::Read16(e.raw, msb); }
+uint32_t Long(const Entry& e, bool msb) { return plat::Read32(e.raw, msb); }
 // A SHORT or LONG held in the entry.
 uint32_t Value(const Entry& e, bool msb) { return e.type == kShort ? Short(e, msb) : Long(e, msb); }
 
@@ -156,7 +157,7 @@ int ReadBitsPerSample(File& file, const Entry& e, bool msb, FltFileInfo* info) {
   uint8_t b[8];
   if (!ReadAt(file, ValuesAt(e, msb), b, 2 * e.count)) return FLT_ERR_HEADER;
   for (uint32_t i = 0; i < e.count; ++i)
-    if (Get16(b + 2 * i, msb) != 8) return FLT_ERR_UNSUPPORTED;
+    if (plat::Read16(b + 2 * i, msb) != 8) return FLT_ERR_UNSUPPORTED;
   info->bitCount = static_cast<uint16_t>(8 * e.count);
   return FLT_OK;
 }
@@ -167,7 +168,7 @@ int ReadOffsets(File& file, const Entry& e, bool msb, std::vector<uint32_t>* out
   std::vector<uint8_t> b(4 * size_t{n});
   if (n && !ReadAt(file, ValuesAt(e, msb), b.data(), b.size())) return FLT_ERR_HEADER;
   out->clear();
-  for (uint32_t i = 0; i < n; ++i) out->push_back(Get32(&b[4 * i], msb));
+  for (uint32_t i = 0; i < n; ++i) out->push_back(plat::Read32(&b[4 * i], msb));
   return FLT_OK;
 }
 
@@ -205,8 +206,8 @@ int ReadTag(File& file, const Entry& e, bool msb, FltFileInfo* info, TiffReadSta
     case kXResolution: {
       uint8_t b[8];
       if (!ReadAt(file, Long(e, msb), b, 8)) return FLT_ERR_HEADER;
-      t.xNumerator = Get32(b, msb);
-      t.xDenominator = Get32(b + 4, msb);
+      t.xNumerator = plat::Read32(b, msb);
+      t.xDenominator = plat::Read32(b + 4, msb);
       break;
     }
     case kPlanarConfiguration:
@@ -250,7 +251,7 @@ int ReadPalette(File& file, const Tags& t, bool msb, FltFileInfo* info) {
   if (count && !ReadAt(file, ValuesAt(*t.colorMap, msb), map.data(), map.size())) return FLT_ERR_HEADER;
   std::memset(info->palette, 0, sizeof info->palette);
   for (uint32_t i = 0; i < n; ++i) {
-    auto high = [&](uint32_t k) { return static_cast<uint8_t>(Get16(&map[2 * k], msb) >> 8); };
+    auto high = [&](uint32_t k) { return static_cast<uint8_t>(plat::Read16(&map[2 * k], msb) >> 8); };
     info->palette[i] = {high(2 * n + i), high(n + i), high(i), 0};
   }
   return FLT_OK;
@@ -295,8 +296,8 @@ bool TiffReadDirectory(FltFileInfo* info, TiffInstance& inst) {
   if (!ReadAt(file, 0, header, 8)) return Fail(info, FLT_ERR_HEADER);
   if ((header[0] != 'I' && header[0] != 'M') || header[1] != header[0]) return Fail(info, FLT_ERR_HEADER);
   const bool msb = header[0] == 'M';
-  if (Get16(header + 2, msb) != 42) return Fail(info, FLT_ERR_HEADER);
-  const uint64_t first = Get32(header + 4, msb);
+  if (plat::Read16(header + 2, msb) != 42) return Fail(info, FLT_ERR_HEADER);
+  const uint64_t first = plat::Read32(header + 4, msb);
   const int page = info->page;
   Walk walk;
   if (int r = WalkChain(file, first, msb, page, false, &walk)) return Fail(info, r);

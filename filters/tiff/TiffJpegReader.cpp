@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "filters/tiff/TiffInstance.h"
+#include "platform/core/ByteOrder.h"
 
 namespace flt {
 
@@ -90,7 +91,7 @@ uint64_t FirstStrip(TiffInstance& inst) {
   const int size = rd.stripType == tiff::kShort ? 2 : 4;
   source.Seek(rd.stripArray);
   if (source.Read(b, size) != size) return UINT64_MAX;
-  return size == 2 ? tiff::Get16(b, rd.msb) : tiff::Get32(b, rd.msb);
+  return size == 2 ? plat::Read16(b, rd.msb) : plat::Read32(b, rd.msb);
 }
 
 }  // namespace

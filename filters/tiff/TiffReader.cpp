@@ -5,6 +5,7 @@
 
 #include "filters/tiff/TiffInstance.h"
 #include "image/PackBits.h"
+#include "platform/core/ByteOrder.h"
 
 namespace flt {
 namespace {
@@ -65,7 +66,7 @@ int LocateStrip(TiffInstance& inst) {
     uint8_t b[4];
     if (!inst.file.Seek(rd.stripArray + uint64_t{rd.nextStrip} * size) || !inst.file.ReadExact(b, size))
       return FLT_ERR_READ;
-    offset = size == 2 ? Get16(b, rd.msb) : Get32(b, rd.msb);
+    offset = size == 2 ? plat::Read16(b, rd.msb) : plat::Read32(b, rd.msb);
   } else if (rd.stripType != kShort && rd.stripType != kLong) {
     return FLT_ERR_HEADER;
   }

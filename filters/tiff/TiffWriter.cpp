@@ -9,6 +9,7 @@
 #include "filters/tiff/IfdBuilder.h"
 #include "filters/tiff/TiffInstance.h"
 #include "image/PackBits.h"
+#include "platform/core/ByteOrder.h"
 
 namespace flt {
 namespace {
@@ -322,21 +323,21 @@ int CompleteChain(TiffInstance& inst) {
   const bool msb = inst.wr.msb;
   uint8_t b[12];
   if (!f.Seek(4) || !f.ReadExact(b, 4)) return FLT_ERR_WRITE;
-  uint64_t offset = Get32(b, msb);
+  uint64_t offset = plat::Read32(b, msb);
   for (int page = 1; page <= inst.wr.pagesWritten; ++page) {
     if (!f.Seek(offset) || !f.ReadExact(b, 2)) return FLT_ERR_WRITE;
-    const uint16_t entries = Get16(b, msb);
+    const uint16_t entries = plat::Read16(b, msb);
     for (uint16_t i = 0; i < entries; ++i) {
       const uint64_t at = offset + 2 + 12 * uint64_t{i};
       if (!f.Seek(at) || !f.ReadExact(b, 12)) return FLT_ERR_WRITE;
-      if (Get16(b, msb) != kPageNumber) continue;
-      Put16(b, static_cast<uint16_t>(inst.wr.pagesWritten), msb);
+      if (plat::Read16(b, msb) != kPageNumber) continue;
+      plat::Write16(b, static_cast<uint16_t>(inst.wr.pagesWritten), msb);
       if (!f.Seek(at + 10) || !f.Write(b, 2)) return FLT_ERR_WRITE;
       break;
     }
     const uint64_t nextField = offset + 2 + 12 * uint64_t{entries};
     if (!f.Seek(nextField) || !f.ReadExact(b, 4)) return FLT_ERR_WRITE;
-    const uint64_t next = Get32(b, msb);
+    const uint64_t next = plat::Read32(b, msb);
     if (page < inst.wr.pagesWritten) {
       offset = next;
       continue;

@@ -12,8 +12,14 @@ using BOOL = int32_t;
 using UINT = uint32_t;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
+// C headers read before this one (the peer libraries the benchmarks compare with) may have
+// defined both as macros of the same values.
+#ifndef FALSE
 constexpr BOOL FALSE = 0;
+#endif
+#ifndef TRUE
 constexpr BOOL TRUE = 1;
+#endif
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);

@@ -1,5 +1,7 @@
 #include "platform/devices/StillImage.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,9 +25,12 @@ namespace {
 
 constexpr size_t kMaxDeviceFileBytes = 1 << 20;
 
+constexpr size_t kMaxBackendName = 32;
+
 struct Registry {
   std::mutex mutex;
-  std::shared_ptr<StillImageBackend> backend;
+  // Registered backends, and the modules tried: null where a module is missing or unusable.
+  std::map<std::string, std::shared_ptr<StillImageBackend>> backends;
   std::map<std::string, std::shared_ptr<StiDeviceState>> devices;
 };
 
@@ -35,9 +40,31 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-std::shared_ptr<StillImageBackend> Backend() {
-  std::lock_guard lock(TheRegistry().mutex);
-  return TheRegistry().backend;
+// Backends come only from this library's folder, never from the loader's search path: a device
+// file must not be able to make the process run code from elsewhere.
+std::shared_ptr<StillImageBackend> LoadBackendModule(const std::string& name) {
+  static const int anchor = 0;
+  const std::filesystem::path path = StillImageBackendModulePath(ModuleFolder(&anchor), name);
+  if (path.empty()) return nullptr;
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return nullptr;
+  const auto entry = reinterpret_cast<StillImageBackendEntry>(::dlsym(handle, kStillImageBackendEntry));
+  StillImageBackend* backend = entry ? entry() : nullptr;
+  if (!backend) {
+    ::dlclose(handle);
+    return nullptr;
+  }
+  // The module stays loaded: the backend and the ports it hands out live in it.
+  return std::shared_ptr<StillImageBackend>(backend, [](StillImageBackend*) {});
+}
+
+std::shared_ptr<StillImageBackend> Backend(const std::string& name) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (auto found = registry.backends.find(name); found != registry.backends.end()) return found->second;
+  auto backend = IsStillImageBackendName(name) ? LoadBackendModule(name) : nullptr;
+  registry.backends[name] = backend;
+  return backend;
 }
 
 std::shared_ptr<StiDeviceState> SharedState(const std::string& name) {
@@ -83,7 +110,9 @@ bool ApplyBus(std::string_view bus, StiDeviceInfo& info) {
 }
 
 void ApplyKey(std::string_view key, std::string_view value, StiDeviceEntry& entry) {
-  if (key == "model") {
+  if (key == "backend") {
+    entry.backend = value;
+  } else if (key == "model") {
     entry.model = value;
   } else if (key == "bus") {
     ApplyBus(value, entry.info);
@@ -99,7 +128,7 @@ void ApplyKey(std::string_view key, std::string_view value, StiDeviceEntry& entr
 }
 
 void FinishEntry(StiDeviceEntry& entry, size_t index, std::vector<StiDeviceEntry>& out) {
-  if (entry.model.empty()) return;
+  if (entry.model.empty() || !IsStillImageBackendName(entry.backend)) return;
   if (entry.info.vendorDescription.empty()) entry.info.vendorDescription = "Veltrane";
   if (entry.info.deviceDescription.empty())
     entry.info.deviceDescription = entry.info.vendorDescription + " " + entry.model;
@@ -125,9 +154,27 @@ std::vector<StiDeviceEntry> ReadDeviceFile() {
 
 }  // namespace
 
-void SetStillImageBackend(std::shared_ptr<StillImageBackend> backend) {
-  std::lock_guard lock(TheRegistry().mutex);
-  TheRegistry().backend = std::move(backend);
+void RegisterStillImageBackend(const std::string& name, std::shared_ptr<StillImageBackend> backend) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (backend) {
+    registry.backends[name] = std::move(backend);
+  } else {
+    registry.backends.erase(name);
+  }
+}
+
+bool IsStillImageBackendName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxBackendName) return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+std::filesystem::path StillImageBackendModulePath(const std::filesystem::path& folder, std::string_view name) {
+  if (folder.empty() || !IsStillImageBackendName(name)) return {};
+  return folder / ("stidevice_" + std::string(name) + ".so");
 }
 
 std::filesystem::path StillImageDeviceFilePath() {
@@ -176,9 +223,9 @@ HRESULT StillImage::Create(DWORD version, std::unique_ptr<StillImage>* out) {
 HRESULT StillImage::GetDeviceList(std::vector<StiDeviceInfo>* devices) {
   if (!devices) return kStiErrBadParameter;
   devices->clear();
-  const auto backend = Backend();
-  if (!backend) return kStiOk;
   for (const StiDeviceEntry& entry : entries_) {
+    const auto backend = Backend(entry.backend);
+    if (!backend) continue;
     const auto port = backend->Connect(entry);
     if (port && port->Present()) devices->push_back(entry.info);
   }
@@ -188,9 +235,9 @@ HRESULT StillImage::GetDeviceList(std::vector<StiDeviceInfo>* devices) {
 HRESULT StillImage::CreateDevice(const std::string& internalName, DWORD, std::unique_ptr<StiDevice>* out) {
   if (!out) return kStiErrBadParameter;
   out->reset();
-  const auto backend = Backend();
   for (const StiDeviceEntry& entry : entries_) {
     if (entry.info.internalName != internalName) continue;
+    const auto backend = Backend(entry.backend);
     auto port = backend ? backend->Connect(entry) : nullptr;
     if (!port || !port->Present()) return kStiErrDeviceGone;
     out->reset(new StiDevice(entry, std::move(port), SharedState(internalName)));

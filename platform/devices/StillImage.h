@@ -1,7 +1,8 @@
 #pragma once
 // The Still Image stand-in: the list of attached imaging devices, device objects that are locked
 // around each command, raw reads and writes of commands and data, and escapes to the driver.
-// Its devices are named in a device file; a backend (the emulated scanner) stands behind each.
+// Its devices are named in a device file; each entry names the backend that stands behind it, a
+// plug-in module loaded from this library's own folder (stidevice_<backend>.so).
 
 #include <cstdint>
 #include <filesystem>
@@ -51,7 +52,8 @@ struct StiDeviceInfo {
 // One entry of the device file.
 struct StiDeviceEntry {
   StiDeviceInfo info;
-  std::string model;  // what stands behind it: the model the backend emulates
+  std::string backend = "emulator";  // the device backend that answers for it
+  std::string model;                 // what stands behind it: the model the backend emulates
   BYTE targetId = 0;  // answered by the device-information escape
 };
 
@@ -90,15 +92,29 @@ class StillImageBackend {
   virtual std::shared_ptr<StiDevicePort> Connect(const StiDeviceEntry& entry) = 0;
 };
 
-void SetStillImageBackend(std::shared_ptr<StillImageBackend> backend);
+// A device backend module exports this C function; it returns the module's one backend, which
+// lives as long as the process (the module is never unloaded), or null.
+using StillImageBackendEntry = StillImageBackend* (*)();
+constexpr const char* kStillImageBackendEntry = "KeldaStillImageBackend";
+
+// Puts `backend` in place of the module of that name (a program or test that carries its own), or
+// with null goes back to the module.
+void RegisterStillImageBackend(const std::string& name, std::shared_ptr<StillImageBackend> backend);
+
+// A backend name is 1 to 32 characters a-z, 0-9 and '_': it becomes part of a file name.
+bool IsStillImageBackendName(std::string_view name);
+
+// The module of a backend in `folder`: stidevice_<name>.so; empty for a name that is not one.
+std::filesystem::path StillImageBackendModulePath(const std::filesystem::path& folder, std::string_view name);
 
 // $KELDA_STILL_IMAGE_DEVICES when set, else StillImageDevices.conf in the user's configuration
 // folder (Veltrane/ below $XDG_CONFIG_HOME, else ~/.config).
 std::filesystem::path StillImageDeviceFilePath();
 
-// Parses a device file: "[scanner]" starts an entry, "key = value" lines fill it (model, bus =
-// usb | scsi | 1394, target, vendor, description, name); '#' and ';' start comments. Entries
-// without a model, and lines it does not understand, are left out.
+// Parses a device file: "[scanner]" starts an entry, "key = value" lines fill it (backend, model,
+// bus = usb | scsi | 1394, target, vendor, description, name); '#' and ';' start comments. The
+// backend is the emulator unless named. Entries without a model or with a backend name that is not
+// one, and lines it does not understand, are left out.
 std::vector<StiDeviceEntry> ParseStillImageDeviceFile(std::string_view text);
 
 class StiDevice;

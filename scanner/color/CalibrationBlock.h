@@ -33,10 +33,5 @@ std::span<const BYTE> CalibrationBlockOf(std::span<const BYTE> page);
 // kCalibrationBlockSize bytes.
 int MeasuredValue(const BYTE* block, int segment, int i0, int i1, int i2, int k);
 
-inline uint16_t ReadBigEndian16(const BYTE* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline void WriteBigEndian16(BYTE* p, uint32_t v) {
-  p[0] = static_cast<BYTE>((v >> 8) & 0xFF);
-  p[1] = static_cast<BYTE>(v & 0xFF);
-}
 
 }  // namespace nk

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/KnownFolders.h"
 #include "scanner/color/CalibrationCacheFile.h"
 #include "scanner/color/ChartGrid.h"
@@ -37,7 +38,7 @@ void PutU16(std::string& out, int32_t v) {
 // Reads `count` big-endian values into `out`; false when one is above `maxValue`.
 bool GetU16s(const BYTE*& in, int32_t* out, std::size_t count, int maxValue) {
   for (std::size_t i = 0; i < count; ++i, in += 2) {
-    out[i] = ReadBigEndian16(in);
+    out[i] = plat::ReadBE16(in);
     if (out[i] > maxValue) return false;
   }
   return true;

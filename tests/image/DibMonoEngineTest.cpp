@@ -31,7 +31,7 @@ Page TiltedPage(int width, int height, double degrees) {
 
 TEST(DibMonoEngines, DetectsSkewAndDeskews) {
   for (double degrees : {-7.0, 1.0, 7.0}) {
-    Page page = TiltedPage(2400, 1200, degrees);
+    Page page = TiltedPage(2400, 800, degrees);
     auto dib = page.Image();
     ASSERT_TRUE(dib);
     double angle = 99;
@@ -40,7 +40,7 @@ TEST(DibMonoEngines, DetectsSkewAndDeskews) {
     auto straight = dib->Deskew(angle, 0, nullptr);
     ASSERT_TRUE(straight);
     EXPECT_EQ(straight->GetWidth(), 2400);
-    EXPECT_EQ(straight->GetHeight(), 1200);
+    EXPECT_EQ(straight->GetHeight(), 800);
     double after = 99;
     ASSERT_EQ(static_cast<CDibMono&>(*straight).DetectSkew(&after, nullptr), 1);
     EXPECT_LT(std::fabs(after), 0.05) << degrees;

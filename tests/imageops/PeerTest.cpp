@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 
 #include "imageops/Mean8Bpp.h"
 #include "imageops/UnsharpMask.h"
@@ -21,17 +18,6 @@ using namespace imgops;
 using namespace imgops::test;
 
 namespace {
-
-bool OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::stringstream dirs(path);
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    std::error_code ec;
-    if (!dir.empty() && std::filesystem::exists(std::filesystem::path(dir) / tool, ec)) return true;
-  }
-  return false;
-}
 
 Plane RandomGrey(int w, int h, uint32_t seed) {
   Plane p = MakePlane(w, h, w);
@@ -68,7 +54,7 @@ Bytes ThroughImageMagick(const Plane& in, const std::vector<std::string>& operat
 }  // namespace
 
 TEST(PeerImageMagick, MeanEqualsStatisticMean) {
-  if (!OnPath("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!flt::test::ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick is not installed";
   const Plane in = RandomGrey(41, 29, 17);
   CMean8Bpp mean(1);
   ASSERT_EQ(mean.Init(in.width, in.height, in.stride, nullptr, 0, 5), 1);
@@ -81,7 +67,7 @@ TEST(PeerImageMagick, MeanEqualsStatisticMean) {
 }
 
 TEST(PeerImageMagick, UnsharpMaskEqualsItsConvolution) {
-  if (!OnPath("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!flt::test::ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick is not installed";
   const Plane in = RandomGrey(37, 23, 23);
   CUnsharpMask8BppCalc mask;
   ASSERT_EQ(mask.Init(in.width, in.height, in.stride), 1);

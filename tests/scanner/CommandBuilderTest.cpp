@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "scanner/ToolKit.h"
+#include "scanner/transport/ToolKit.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "emulator/EmulatedScanner.h"
 #include "emulator/ModelIdentity.h"
-#include "scanner/DeviceIdentity.h"
-#include "scanner/ModelTable.h"
+#include "scanner/model/DeviceIdentity.h"
+#include "scanner/model/ModelTable.h"
 
 using nk::DeviceIdentity;
 using nk::ParseInquiryIdentity;

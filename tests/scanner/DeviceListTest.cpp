@@ -4,8 +4,8 @@
 #include <string>
 
 #include "emulator/EmulatorBackend.h"
-#include "scanner/DeviceList.h"
-#include "scanner/StillImageToolKit.h"
+#include "scanner/exports/DeviceList.h"
+#include "scanner/transport/StillImageToolKit.h"
 #include "tests/scanner/EmulatedDevices.h"
 
 using nk::CDeviceList;

@@ -33,7 +33,7 @@ class EmulatedDevices {
   // One "[scanner]" entry.
   static std::string Scanner(const std::string& model, const std::string& bus = "usb", int target = 0,
                              const std::string& vendor = "Veltrane") {
-    return "[scanner]\nmodel = " + model + "\nbus = " + bus + "\ntarget = " + std::to_string(target) +
+    return "[scanner]\nbackend = emulator\nmodel = " + model + "\nbus = " + bus + "\ntarget = " + std::to_string(target) +
            "\nvendor = " + vendor + "\n";
   }
 

@@ -11,7 +11,7 @@
 
 #include "emulator/EmulatorBackend.h"
 #include "platform/core/Clock.h"
-#include "scanner/ScsiGenericDevices.h"
+#include "scanner/transport/ScsiGenericDevices.h"
 #include "tests/scanner/EmulatedDevices.h"
 
 class EmulatedScanners : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatedDevices.h"
+#include "tests/scanner/ScanParams.h"
 
 extern char** environ;
 
@@ -355,18 +356,7 @@ TEST_F(ExportsTest, ScansAWholeImageThroughTheExports) {
   devices_.Write(EmulatedDevices::Scanner("RK877-44"));
   ASSERT_EQ(NKSelectInterface(NK_INTERFACE_STI_USB, nullptr, 0), NK_OK);
   ASSERT_EQ(NKOpen("RK877-44", 0, nullptr), NK_OK);
-  NKScanParams p;
-  std::memset(&p, 0, sizeof p);
-  p.size = sizeof p;
-  p.resolution = 400;
-  p.threshold = 128;
-  p.contrast = 1;
-  p.brightness = 128;
-  p.width = 2362;
-  p.length = 1416;
-  p.imageType = 2;
-  p.speed = 1;
-  p.whiteLevel = 255;
+  const NKScanParams p = nk::test::ScanParams();
   NKScanParams refused = p;
   refused.resolution = 500;
   EXPECT_EQ(NKScanStart(&refused, 0, 0), NK_ERR_ARGUMENT);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "scanner/ImageConverter.h"
-#include "scanner/Resampler.h"
+#include "scanner/pipeline/ImageConverter.h"
+#include "scanner/pipeline/Resampler.h"
 
 using nk::CImageConverter;
 

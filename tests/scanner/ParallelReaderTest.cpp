@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "emulator/ImageFeed.h"
-#include "scanner/LibraryState.h"
-#include "scanner/RingBuffer.h"
-#include "scanner/StillImageToolKitEx.h"
-#include "scanner/ToolKit.h"
+#include "scanner/session/LibraryState.h"
+#include "scanner/parallel/RingBuffer.h"
+#include "scanner/transport/StillImageToolKitEx.h"
+#include "scanner/transport/ToolKit.h"
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatorFixture.h"
 

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "emulator/ScanCommands.h"
-#include "scanner/ImageConverter.h"
-#include "scanner/ScanRun.h"
-#include "scanner/Scanner.h"
-#include "scanner/StillImageToolKit.h"
+#include "scanner/pipeline/ImageConverter.h"
+#include "scanner/session/ScanRun.h"
+#include "scanner/session/Scanner.h"
+#include "scanner/transport/StillImageToolKit.h"
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatorFixture.h"
+#include "tests/scanner/ScanParams.h"
 
 using nk::CScanner;
 
@@ -33,21 +34,7 @@ constexpr BYTE kLoadImageControl = 0xE1;
 
 // A small window: the narrowest and shortest the models take.
 NKScanParams Block(int16_t resolution, int16_t imageType) {
-  NKScanParams p;
-  std::memset(&p, 0, sizeof p);
-  p.size = sizeof p;
-  p.resolution = resolution;
-  p.threshold = 128;
-  p.contrast = 1;
-  p.brightness = 128;
-  p.width = 2362;
-  p.length = 1416;
-  p.imageType = imageType;
-  p.speed = 1;
-  p.whiteLevel = 255;
-  p.partnerResolution = 100;
-  p.sensorMode = 1;
-  return p;
+  return nk::test::ScanParams().Resolution(resolution).ImageType(imageType);
 }
 
 struct ScanOutcome {
@@ -415,6 +402,40 @@ TEST_F(ScanRunTest, OlderColourModelJoinsFiveSensors) {
   }
 }
 
+// At 600 dpi colour across the full width a raw line of indexes 13 and 16 (71,040 bytes) is longer
+// than their 65,536-byte transfer limit, which the emulated scanner enforces: no READ carries more,
+// lines are read in pieces and come out as the chart.
+TEST_F(ScanRunTest, OlderColourModelsReadInPiecesOfTheTransferLimit) {
+  for (const char* model : {"RK4777", "RK9777"}) {
+    SCOPED_TRACE(model);
+    CScanner session(NK_INTERFACE_STI_USB);
+    auto scanner = Open(session, model);
+    NKScanParams p = Block(600, 4);
+    p.width = 47360;
+    p.scanFlags = 2 | 4;
+    const ScanOutcome scan = ScanAll(session, p, 255);
+    ASSERT_EQ(scan.start, NK_OK);
+    EXPECT_EQ(scan.last, NK_ERR_END_OF_IMAGE);
+    EXPECT_GT(scanner->ScanCommands().RawLineBytes(), 65536);
+    int64_t reads = 0;
+    for (const auto& r : scanner->Recorded()) {
+      if (r.cdb.empty() || r.cdb[0] != 0x28) continue;
+      ++reads;
+      EXPECT_LE(r.dataInLength, 65536u);
+      EXPECT_EQ(r.status, emu::kStatusGood);
+    }
+    EXPECT_GT(reads, 0);
+    // Every 50th line in full keeps the test fast; a piece out of place shifts whole lines.
+    ASSERT_EQ(scan.lines.size(), 708u);
+    ASSERT_EQ(scan.bytesPerLine, 23680 * 3);
+    int64_t mismatches = 0;
+    for (int64_t y = 0; y < 708; y += 50)
+      for (int64_t b = 0; b < scan.bytesPerLine; ++b) mismatches += scan.lines[y][b] != ColourAt(0, y, b);
+    EXPECT_EQ(mismatches, 0);
+    session.Close();
+  }
+}
+
 // Sensors reported wider than the raw line would be read past its end: the start refuses them.
 TEST_F(ScanRunTest, OlderColourModelRefusesSensorsWiderThanTheLine) {
   CScanner session(NK_INTERFACE_STI_USB);
@@ -445,6 +466,39 @@ TEST_F(ScanRunTest, PartnerLineShearKeepsEveryLine) {
   for (int64_t y = 0; y < 460; ++y) {
     EXPECT_EQ(scan.lines[y][0], emu::ChartGrey(0, y));
     EXPECT_EQ(scan.lines[y][edges[4]], emu::ChartGrey(edges[4], y + 4));
+  }
+}
+
+// At the end of the data the lines the line-shear store holds are pushed out with blank raw lines:
+// white, which is 0 only in an unreversed 1-bit image, whatever the dynamic option.
+TEST_F(ScanRunTest, PartnerLineShearIsFlushedWithWhiteLines) {
+  struct Case {
+    int16_t dynamicOption;
+    int16_t reverseImage;
+    BYTE blank;
+  };
+  for (const Case c : {Case{0, 0, 0x00}, Case{1, 0, 0x00}, Case{0, 1, 0xFF}, Case{1, 1, 0xFF}}) {
+    SCOPED_TRACE(testing::Message() << "dynamic " << c.dynamicOption << " reversed " << c.reverseImage);
+    CScanner session(NK_INTERFACE_STI_USB);
+    Open(session, "WK377");  // index 4
+    NKScanParams p = Block(400, 0);
+    p.contrast = 40;
+    p.tiltWidth = 784;
+    p.tiltLines = 5;
+    p.dynamicThreshold = 1;  // the dynamic option goes with it
+    p.variability = 50;
+    p.brightness = 80;
+    p.dynamicOption = c.dynamicOption;
+    p.reverseImage = c.reverseImage;
+    const ScanOutcome scan = ScanAll(session, p, 255);
+    ASSERT_EQ(scan.start, NK_OK);
+    ASSERT_EQ(session.Settings().dynamicOption, c.dynamicOption != 0);
+    ASSERT_EQ(scan.lines.size(), 472u);
+    // The right band of the last line comes from the fourth line past the data.
+    const std::vector<BYTE>& last = scan.lines.back();
+    EXPECT_EQ(last[last.size() - 1], c.blank);
+    EXPECT_EQ(last[last.size() - 5], c.blank);
+    session.Close();
   }
 }
 

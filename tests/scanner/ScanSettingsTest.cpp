@@ -5,31 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "scanner/ModelCapability.h"
-#include "scanner/ScanSettings.h"
+#include "scanner/model/ModelCapability.h"
+#include "scanner/model/ModelTable.h"
+#include "scanner/session/ScanSettings.h"
+#include "tests/scanner/ScanParams.h"
 
 using nk::ScanSettings;
 
 namespace {
 
 // A block every model accepts at 400 dpi grey (bilevel on the two oldest models).
-NKScanParams BaseBlock() {
-  NKScanParams p;
-  std::memset(&p, 0, sizeof p);
-  p.size = sizeof p;
-  p.resolution = 400;
-  p.threshold = 128;
-  p.contrast = 40;
-  p.brightness = 80;
-  p.width = 9920;
-  p.length = 14031;
-  p.imageType = 2;
-  p.speed = 1;
-  p.whiteLevel = 255;
-  p.partnerResolution = 100;
-  p.sensorMode = 1;
-  return p;
-}
+NKScanParams BaseBlock() { return nk::test::ScanParams().Contrast(40).Brightness(80).Window(9920, 14031); }
 
 struct Derived {
   bool accepted = false;
@@ -356,4 +342,22 @@ TEST(ScanSettingsTest, ParallelReadAndSensorControlFollowTheFlags) {
   EXPECT_FALSE(d.settings.parallelRead);
   d = Derive(24, p);
   EXPECT_FALSE(d.settings.parallelRead);
+}
+
+// The traits columns agree with the capability records: a current colour model reduces to the
+// palette in the library, and only the partner family lacks the own family's sense codes.
+TEST(ModelTraits, ColumnsAgreeWithTheCapabilities) {
+  for (const nk::ModelRow& row : nk::ModelTable()) {
+    SCOPED_TRACE(row.name);
+    const nk::ScannerCapability caps = nk::CapabilityOfModel(row.index, 0x0201, "");
+    EXPECT_EQ(row.traits.Current(), row.index >= 18);
+    if (row.traits.Current()) {
+      EXPECT_EQ(row.traits.colour, caps.flags.paletteInLibrary != 0);
+    }
+    if (row.traits.Partner()) {
+      EXPECT_FALSE(row.traits.CentreReferenced());
+    }
+    EXPECT_EQ(&nk::TraitsOf(row.index), &row.traits);
+  }
+  EXPECT_FALSE(nk::TraitsOf(2).colour);  // no such index
 }

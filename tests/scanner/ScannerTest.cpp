@@ -4,7 +4,7 @@
 
 #include "emulator/EmulatorBackend.h"
 #include "platform/core/Clock.h"
-#include "scanner/Scanner.h"
+#include "scanner/session/Scanner.h"
 #include "scanner/include/norvik32.h"
 #include "tests/scanner/EmulatorFixture.h"
 

@@ -13,12 +13,12 @@
 
 #include "emulator/EmulatedScanner.h"
 #include "platform/core/Clock.h"
-#include "scanner/AdaptecToolKit.h"
-#include "scanner/ModelTable.h"
-#include "scanner/RelayDockToolKit.h"
-#include "scanner/Scanner.h"
-#include "scanner/ScsiGenericDevices.h"
-#include "scanner/WindowsToolKit.h"
+#include "scanner/transport/AdaptecToolKit.h"
+#include "scanner/model/ModelTable.h"
+#include "scanner/transport/RelayDockToolKit.h"
+#include "scanner/session/Scanner.h"
+#include "scanner/transport/ScsiGenericDevices.h"
+#include "scanner/transport/WindowsToolKit.h"
 #include "scanner/include/norvik32.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "scanner/SensorAssembly.h"
+#include "scanner/pipeline/SensorAssembly.h"
 
 using nk::CSensorAssembly;
 using nk::SensorGeometry;

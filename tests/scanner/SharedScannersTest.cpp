@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/SharedScanners.h"
+#include "scanner/exports/SharedScanners.h"
 
 using nk::CollectSharedScanners;
 using nk::SharedScannerTables;

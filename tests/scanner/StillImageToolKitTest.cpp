@@ -6,8 +6,8 @@
 
 #include "emulator/EmulatorBackend.h"
 #include "platform/core/Clock.h"
-#include "scanner/LibraryState.h"
-#include "scanner/StillImageToolKit.h"
+#include "scanner/session/LibraryState.h"
+#include "scanner/transport/StillImageToolKit.h"
 #include "tests/scanner/EmulatedDevices.h"
 
 using nk::CStillImageToolKit;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "scanner/Tilt.h"
+#include "scanner/pipeline/Tilt.h"
 
 using nk::CTilt;
 

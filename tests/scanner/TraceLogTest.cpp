@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "emulator/EmulatorBackend.h"
-#include "scanner/LibraryState.h"
-#include "scanner/StillImageToolKit.h"
-#include "scanner/TraceLog.h"
+#include "scanner/session/LibraryState.h"
+#include "scanner/transport/StillImageToolKit.h"
+#include "scanner/transport/TraceLog.h"
 #include "tests/scanner/EmulatedDevices.h"
 
 using nk::CTraceLog;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -86,4 +87,68 @@ TEST(StillImage, DevicesComeFromTheFileAnEnvironmentVariableNames) {
   setenv("XDG_CONFIG_HOME", "/nonexistent/config", 1);
   EXPECT_EQ(plat::StillImageDeviceFilePath(), "/nonexistent/config/Veltrane/StillImageDevices.conf");
   EXPECT_EQ(plat::StillImage::Create(1, &sti), plat::kStiErrNotSupported);
+}
+
+TEST(StillImageDeviceFile, EachEntryNamesItsBackend) {
+  const auto entries = ParseStillImageDeviceFile(
+      "[scanner]\nmodel = RK877-44\n"
+      "[scanner]\nmodel = RK877-44\nbackend = test_rig2\n"
+      "[scanner]\nmodel = RK877-44\nbackend = ../../tmp/evil\n"
+      "[scanner]\nmodel = RK877-44\nbackend = Emulator\n"
+      "[scanner]\nmodel = RK877-44\nbackend =\n");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].backend, "emulator");
+  EXPECT_EQ(entries[1].backend, "test_rig2");
+  EXPECT_EQ(plat::StillImageBackendModulePath("/opt/kelda/lib", "emulator"), "/opt/kelda/lib/stidevice_emulator.so");
+  for (const char* bad : {"", "a/b", "..", "a.so", "x y", "Emulator", "abcdefghijklmnopqrstuvwxyz0123456"}) {
+    EXPECT_FALSE(plat::IsStillImageBackendName(bad)) << bad;
+    EXPECT_TRUE(plat::StillImageBackendModulePath("/opt/kelda/lib", bad).empty()) << bad;
+  }
+}
+
+namespace {
+
+struct OnePort : plat::StiDevicePort {
+  bool Present() const override { return true; }
+  plat::HRESULT WriteCommand(const BYTE*, DWORD) override { return plat::kStiOk; }
+  plat::HRESULT ReadCommand(BYTE*, DWORD*) override { return plat::kStiOk; }
+  plat::HRESULT ExecuteRecord(plat::StiScsiCommand&) override { return plat::kStiOk; }
+};
+
+struct CountingBackend : plat::StillImageBackend {
+  std::shared_ptr<plat::StiDevicePort> Connect(const plat::StiDeviceEntry&) override {
+    ++connections;
+    return std::make_shared<OnePort>();
+  }
+  int connections = 0;
+};
+
+}  // namespace
+
+// A registered backend answers for the entries that name it; an entry whose backend has no module
+// in the library's folder is not a device.
+TEST(StillImage, DevicesAnswerThroughTheBackendTheirEntryNames) {
+  const std::string file = testing::TempDir() + "/still_image_backends.conf";
+  {
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("[scanner]\nmodel = RK877-44\nbackend = counting\n[scanner]\nmodel = H443\nbackend = missing\n", out);
+    std::fclose(out);
+  }
+  setenv("KELDA_STILL_IMAGE_DEVICES", file.c_str(), 1);
+  const auto backend = std::make_shared<CountingBackend>();
+  plat::RegisterStillImageBackend("counting", backend);
+  std::unique_ptr<plat::StillImage> sti;
+  ASSERT_EQ(plat::StillImage::Create(2, &sti), plat::kStiOk);
+  std::vector<plat::StiDeviceInfo> devices;
+  ASSERT_EQ(sti->GetDeviceList(&devices), plat::kStiOk);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].internalName, "emulated-0");
+  std::unique_ptr<plat::StiDevice> device;
+  EXPECT_EQ(sti->CreateDevice("emulated-0", 1, &device), plat::kStiOk);
+  EXPECT_EQ(sti->CreateDevice("emulated-1", 1, &device), plat::kStiErrDeviceGone);
+  EXPECT_EQ(backend->connections, 2);
+  plat::RegisterStillImageBackend("counting", nullptr);
+  unsetenv("KELDA_STILL_IMAGE_DEVICES");
+  std::remove(file.c_str());
 }

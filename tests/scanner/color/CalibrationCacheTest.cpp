@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/ByteOrder.h"
 #include "scanner/color/CalibrationBlock.h"
 #include "scanner/color/CalibrationCacheFile.h"
 #include "scanner/color/ColorMatching.h"
@@ -102,10 +103,10 @@ TEST(CacheFile, LayoutOfBothFormats) {
     if (first) {
       const int32_t* curve = matching->CurveEntry(3, 200);
       const std::size_t at = segmentStart + 200 * 6 + 2;
-      EXPECT_EQ(nk::ReadBigEndian16(reinterpret_cast<const BYTE*>(&file[at])), curve[1]);
+      EXPECT_EQ(plat::ReadBE16(reinterpret_cast<const BYTE*>(&file[at])), curve[1]);
     }
     const std::size_t at = segmentStart + (first ? 1536 : 0) + (10 * 65 + 20) * 390 + 30 * 6 + 4;
-    EXPECT_EQ(nk::ReadBigEndian16(reinterpret_cast<const BYTE*>(&file[at])), matching->Node(3, 10, 20, 30)[2]);
+    EXPECT_EQ(plat::ReadBE16(reinterpret_cast<const BYTE*>(&file[at])), matching->Node(3, 10, 20, 30)[2]);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Types.h"
 #include "scanner/color/CalibrationBlock.h"
 #include "scanner/color/ColorMatching.h"
@@ -16,7 +17,7 @@ inline std::vector<BYTE> MakePage(const std::function<int(int segment, int k, in
   std::vector<BYTE> page(nk::kCalibrationPageSize, 0);
   page[1] = 1;
   page[3] = 1;
-  nk::WriteBigEndian16(&page[4], nk::kCalibrationBlockSize);
+  plat::WriteBE16(&page[4], nk::kCalibrationBlockSize);
   for (int s = 0; s < nk::kSegmentCount; ++s)
     for (int i0 = 0; i0 < 6; ++i0)
       for (int i1 = 0; i1 < 6; ++i1)
@@ -24,7 +25,7 @@ inline std::vector<BYTE> MakePage(const std::function<int(int segment, int k, in
           const int level[3] = {i0, i1, i2};
           for (int k = 0; k < 3; ++k) {
             const std::size_t at = 6 + s * nk::kSegmentRecordSize + ((i0 * 6 + i1) * 6 + i2) * 6 + k * 2;
-            nk::WriteBigEndian16(&page[at], static_cast<uint32_t>(value(s, k, level[k])));
+            plat::WriteBE16(&page[at], static_cast<uint32_t>(value(s, k, level[k])));
           }
         }
   return page;

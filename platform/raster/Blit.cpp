@@ -1,0 +1,340 @@
+#include "platform/raster/Blit.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "image/Rle8Row.h"
+
+namespace plat::raster {
+
+namespace {
+
+constexpr uint32_t kWhite = 0x00FFFFFF;
+
+// The stretch modes as the reduction that merges source pixels.
+enum class Merge { First, And, Or, Average };
+
+Merge MergeFor(int mode, bool monoTarget) {
+  switch (mode) {
+    case 2: return Merge::Or;
+    case 3: return Merge::First;
+    case 4: return monoTarget ? Merge::First : Merge::Average;
+    default: return Merge::And;
+  }
+}
+
+bool IsWhiteish(uint32_t v) {
+  const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+  return r * 299 + g * 587 + b * 114 >= 128 * 1000;
+}
+
+uint32_t Convert(uint32_t v, const CRowSource& src, const Target& dst) {
+  if (dst.bitmap.IsMono()) {
+    switch (src.kind_) {
+      case SourceKind::Mono: return v;
+      case SourceKind::Colour: return v == src.bkValue_ ? kWhite : 0;
+      case SourceKind::Dib: return IsWhiteish(v) ? kWhite : 0;
+    }
+  }
+  if (src.kind_ == SourceKind::Mono) return v ? dst.bkValue : dst.textValue;
+  return v;
+}
+
+// One axis of a stretch: for each visible destination position, the source span it takes.
+struct Span {
+  int dest;
+  int first;
+  int last;  // exclusive
+};
+
+std::vector<Span> MapAxis(int dest0, int destLen, int destLimit, int src0, int srcLen, int srcLimit, bool mirror) {
+  std::vector<Span> spans;
+  for (int i = 0; i < destLen; ++i) {
+    const int at = dest0 + i;
+    if (at < 0 || at >= destLimit) continue;
+    const int64_t k = mirror ? destLen - 1 - i : i;
+    const int64_t a = k * srcLen / destLen;
+    const int64_t b = std::max<int64_t>((k + 1) * srcLen / destLen, a + 1);
+    const int first = static_cast<int>(std::max<int64_t>(src0 + a, 0));
+    const int last = static_cast<int>(std::min<int64_t>(src0 + b, srcLimit));
+    if (first >= last) continue;
+    spans.push_back({at, first, last});
+  }
+  return spans;
+}
+
+// Normalises a signed extent to its first position and length.
+void Normalise(int& start, int& length) {
+  if (length >= 0) return;
+  start += length + 1;
+  length = -length;
+}
+
+void ReadTargetRow(const CBitmap& bm, int y, int x0, int n, uint32_t* out) {
+  if (!bm.IsMono()) {
+    std::memcpy(out, bm.Row(y) + int64_t{x0} * 4, static_cast<size_t>(n) * 4);
+    return;
+  }
+  const BYTE* row = bm.Row(y);
+  for (int i = 0; i < n; ++i) {
+    const int x = x0 + i;
+    out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? kWhite : 0;
+  }
+}
+
+void WriteTargetRow(CBitmap& bm, int y, int x0, int n, const uint32_t* in) {
+  if (!bm.IsMono()) {
+    BYTE* row = bm.Row(y) + int64_t{x0} * 4;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t v = in[i] & kWhite;
+      std::memcpy(row + int64_t{i} * 4, &v, 4);
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) bm.SetValue(x0 + i, y, in[i]);
+}
+
+// The merged source pixels of one destination row, over source columns [x0, x0 + n).
+class CMergedRow {
+ public:
+  CMergedRow(const CRowSource& src, const Target& dst, Merge merge, int x0, int n)
+      : src_(src), dst_(dst), merge_(merge), x0_(x0), n_(n), line_(n), acc_(n) {
+    if (merge_ == Merge::Average) sums_.resize(static_cast<size_t>(n) * 3);
+  }
+
+  void Build(int first, int last) {
+    if (first == first_ && last == last_) return;
+    first_ = first;
+    last_ = last;
+    rows_ = merge_ == Merge::First ? 1 : last - first;
+    std::fill(sums_.begin(), sums_.end(), 0);
+    for (int r = first; r < first + rows_; ++r) AddRow(r, r == first);
+  }
+
+  uint32_t Pixel(int first, int last) const {
+    const int a = first - x0_;
+    if (merge_ == Merge::First) return acc_[a];
+    if (merge_ == Merge::Average) return Average(a, last - x0_);
+    uint32_t v = acc_[a];
+    for (int i = a + 1; i < last - x0_; ++i) v = merge_ == Merge::And ? (v & acc_[i]) : (v | acc_[i]);
+    return v;
+  }
+
+ private:
+  void AddRow(int r, bool start) {
+    src_.Read(r, x0_, n_, line_.data());
+    for (int i = 0; i < n_; ++i) {
+      const uint32_t v = Convert(line_[i], src_, dst_);
+      switch (merge_) {
+        case Merge::First: acc_[i] = v; break;
+        case Merge::And: acc_[i] = start ? v : (acc_[i] & v); break;
+        case Merge::Or: acc_[i] = start ? v : (acc_[i] | v); break;
+        case Merge::Average:
+          sums_[i * 3] += (v >> 16) & 0xFF;
+          sums_[i * 3 + 1] += (v >> 8) & 0xFF;
+          sums_[i * 3 + 2] += v & 0xFF;
+          break;
+      }
+    }
+  }
+
+  uint32_t Average(int a, int b) const {
+    uint64_t r = 0, g = 0, bl = 0;
+    for (int i = a; i < b; ++i) {
+      r += sums_[static_cast<size_t>(i) * 3];
+      g += sums_[static_cast<size_t>(i) * 3 + 1];
+      bl += sums_[static_cast<size_t>(i) * 3 + 2];
+    }
+    const uint64_t count = uint64_t(b - a) * rows_;
+    const auto mean = [count](uint64_t sum) { return static_cast<uint32_t>((sum + count / 2) / count); };
+    return (mean(r) << 16) | (mean(g) << 8) | mean(bl);
+  }
+
+  const CRowSource& src_;
+  const Target& dst_;
+  Merge merge_;
+  int x0_;
+  int n_;
+  int first_ = -1;
+  int last_ = -1;
+  int rows_ = 0;
+  std::vector<uint32_t> line_;
+  std::vector<uint32_t> acc_;
+  std::vector<uint64_t> sums_;
+};
+
+// A same-size colour-to-colour copy: whole rows, no per-pixel mapping.
+bool TryCopyRows(const Target& dst, int x, int y, int w, int h, const CRowSource* src, int sx, int sy, DWORD rop) {
+  if (!src || !src->bitmap_ || src->kind_ != SourceKind::Colour || dst.bitmap.IsMono() || rop != 0x00CC0020)
+    return false;
+  CBitmap& bm = dst.bitmap;
+  const int left = std::max({x, 0, x - sx});
+  const int right = std::min({x + w, bm.Width(), x + (src->width_ - sx)});
+  const int top = std::max({y, 0, y - sy});
+  const int bottom = std::min({y + h, bm.Height(), y + (src->height_ - sy)});
+  for (int row = top; row < bottom; ++row) {
+    const BYTE* from = src->bitmap_->Row(row - y + sy) + int64_t{left - x + sx} * 4;
+    std::memmove(bm.Row(row) + int64_t{left} * 4, from, static_cast<size_t>(std::max(right - left, 0)) * 4);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t ApplyRop(DWORD rop, uint32_t s, uint32_t d) {
+  switch (rop) {
+    case 0x00CC0020: return s;
+    case 0x00330008: return ~s;
+    case 0x008800C6: return s & d;
+    case 0x00EE0086: return s | d;
+    case 0x00660046: return s ^ d;
+    case 0x00BB0226: return ~s | d;
+    case 0x00FF0062: return ~0u;
+    default: break;
+  }
+  const uint32_t p = ~0u;
+  const unsigned code = (rop >> 16) & 0xFF;
+  uint32_t result = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    if (!(code & (1u << i))) continue;
+    result |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return result;
+}
+
+bool RopUsesSource(DWORD rop) {
+  const unsigned code = (rop >> 16) & 0xFF;
+  return ((code >> 2) & 0x33) != (code & 0x33);
+}
+
+CBitmapSource::CBitmapSource(const CBitmap& bitmap, COLORREF bkColor) {
+  width_ = bitmap.Width();
+  height_ = bitmap.Height();
+  kind_ = bitmap.IsMono() ? SourceKind::Mono : SourceKind::Colour;
+  bkValue_ = ColorToValue(bkColor);
+  bitmap_ = &bitmap;
+}
+
+void CBitmapSource::Read(int y, int x0, int n, uint32_t* out) const { ReadTargetRow(*bitmap_, y, x0, n, out); }
+
+bool CDibSource::Init(const BITMAPINFO* info, const void* bits) {
+  if (!info || !bits) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const int bpp = h.biBitCount;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+  const bool rle8 = h.biCompression == BI_RLE8;
+  if (h.biCompression != BI_RGB && !(rle8 && bpp == 8)) return false;
+  width_ = h.biWidth;
+  if (h.biHeight == INT32_MIN) return false;
+  height_ = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  bottomUp_ = h.biHeight > 0;
+  bitCount_ = bpp;
+  kind_ = SourceKind::Dib;
+  stride_ = (int64_t{width_} * bpp + 31) / 32 * 4;
+  if (bpp <= 8) {
+    const uint32_t entries = h.biClrUsed && h.biClrUsed < (1u << bpp) ? h.biClrUsed : (1u << bpp);
+    for (uint32_t i = 0; i < entries; ++i) {
+      const RGBQUAD& q = info->bmiColors[i];
+      colors_[i] = (uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) | q.rgbBlue;
+    }
+  }
+  bits_ = static_cast<const BYTE*>(bits);
+  if (rle8) {
+    if (!bottomUp_) return false;
+    return DecodeRle8(bits_, h.biSizeImage);
+  }
+  return true;
+}
+
+bool CDibSource::DecodeRle8(const BYTE* data, uint64_t size) {
+  if (size == 0) return false;
+  decoded_.assign(static_cast<size_t>(stride_ * height_), 0);
+  uint64_t at = 0;
+  auto next = [&](uint8_t* byte) {
+    if (at >= size) return false;
+    *byte = data[at++];
+    return true;
+  };
+  for (int row = 0; row < height_ && at < size; ++row) {
+    uint64_t produced = 0;
+    if (!rle8::DecodeRow(next, decoded_.data() + row * stride_, static_cast<uint64_t>(stride_), &produced))
+      return false;
+  }
+  bits_ = decoded_.data();
+  return true;
+}
+
+void CDibSource::Read(int y, int x0, int n, uint32_t* out) const {
+  const BYTE* row = bits_ + (bottomUp_ ? int64_t{height_ - 1 - y} : int64_t{y}) * stride_;
+  for (int i = 0; i < n; ++i) {
+    const int64_t x = x0 + i;
+    switch (bitCount_) {
+      case 1: out[i] = colors_[(row[x >> 3] >> (7 - (x & 7))) & 1]; break;
+      case 4: out[i] = colors_[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
+      case 8: out[i] = colors_[row[x]]; break;
+      case 24: {
+        const BYTE* p = row + x * 3;
+        out[i] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        break;
+      }
+      default: {
+        const BYTE* p = row + x * 4;
+        out[i] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        break;
+      }
+    }
+  }
+}
+
+void Stretch(const Target& dst, int x, int y, int w, int h, const CRowSource* src, int sx, int sy, int sw, int sh,
+             DWORD rop, int mode) {
+  if (w == 0 || h == 0) return;
+  if (!src) sw = w, sh = h;
+  if (sw == 0 || sh == 0) return;
+  if (w == sw && h == sh && w > 0 && h > 0 && TryCopyRows(dst, x, y, w, h, src, sx, sy, rop)) return;
+  const bool mirrorX = (w < 0) != (sw < 0);
+  const bool mirrorY = (h < 0) != (sh < 0);
+  Normalise(x, w);
+  Normalise(y, h);
+  Normalise(sx, sw);
+  Normalise(sy, sh);
+  CBitmap& bm = dst.bitmap;
+  // Without a source, the source coordinates are the destination's and never clip.
+  const int srcWidth = src ? src->width_ : sx + sw;
+  const int srcHeight = src ? src->height_ : sy + sh;
+  const std::vector<Span> columns = MapAxis(x, w, bm.Width(), sx, sw, srcWidth, mirrorX);
+  const std::vector<Span> rows = MapAxis(y, h, bm.Height(), sy, sh, srcHeight, mirrorY);
+  if (columns.empty() || rows.empty()) return;
+  int destLeft = columns.front().dest, destRight = columns.front().dest;
+  int srcLeft = columns.front().first, srcRight = columns.front().last;
+  for (const Span& c : columns) {
+    destLeft = std::min(destLeft, c.dest);
+    destRight = std::max(destRight, c.dest);
+    srcLeft = std::min(srcLeft, c.first);
+    srcRight = std::max(srcRight, c.last);
+  }
+  const int destCount = destRight - destLeft + 1;
+  std::vector<uint32_t> line(static_cast<size_t>(destCount));
+  if (!src) {
+    for (const Span& r : rows) {
+      ReadTargetRow(bm, r.dest, destLeft, destCount, line.data());
+      for (const Span& c : columns) line[c.dest - destLeft] = ApplyRop(rop, 0, line[c.dest - destLeft]);
+      WriteTargetRow(bm, r.dest, destLeft, destCount, line.data());
+    }
+    return;
+  }
+  CMergedRow merged(*src, dst, MergeFor(mode, bm.IsMono()), srcLeft, srcRight - srcLeft);
+  for (const Span& r : rows) {
+    merged.Build(r.first, r.last);
+    ReadTargetRow(bm, r.dest, destLeft, destCount, line.data());
+    for (const Span& c : columns) {
+      uint32_t& d = line[c.dest - destLeft];
+      d = ApplyRop(rop, merged.Pixel(c.first, c.last), d);
+    }
+    WriteTargetRow(bm, r.dest, destLeft, destCount, line.data());
+  }
+}
+
+}  // namespace plat::raster

@@ -1,9 +1,0 @@
-#include "scanner/LibraryClock.h"
-
-#include "platform/core/Clock.h"
-
-namespace nk {
-
-void WaitMilliseconds(uint32_t milliseconds) { plat::SleepMs(milliseconds); }
-
-}  // namespace nk

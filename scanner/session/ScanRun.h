@@ -1,0 +1,48 @@
+#pragma once
+// What one scan owns from its start to its stop: the colour objects, the sensor geometry, the
+// line-shear corrector, the conversion pipeline, the read buffer and the read counters.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Types.h"
+#include "scanner/pipeline/LinePipeline.h"
+#include "scanner/pipeline/SensorAssembly.h"
+#include "scanner/pipeline/Tilt.h"
+#include "scanner/color/ColorManager.h"
+#include "scanner/color/ColorMatching.h"
+
+namespace nk {
+
+struct ScanRun {
+  std::unique_ptr<CColorMatching> colorMatching;
+  std::unique_ptr<CColorManager> colorManager;
+  std::unique_ptr<CTilt> tilt;
+  std::unique_ptr<CLinePipeline> pipeline;
+  SensorGeometry geometry;
+  std::vector<BYTE> readBuffer;
+  int64_t rawLineBytes = 0;
+  int64_t readChunkBytes = 0;
+  // Models below 18 reduce 4:1 and 2:1 in whole blocks of lines: every READ takes a multiple of the
+  // block height.
+  int64_t readLineMultiple = 1;
+  int64_t skipPixels = 0;
+  int64_t linesDelivered = 0;
+  int64_t rawLinesRead = 0;
+  bool endReached = false;
+  bool padded = false;
+  int64_t currentLine = 0;
+  int64_t bandEnd = 0;
+  int32_t motorValue = -1;  // the partner motor value to send back at the stop
+
+  // Frees what the start made for the scan; the colour objects go with the stop.
+  void FreeScanObjects() {
+    tilt.reset();
+    pipeline.reset();
+    readBuffer.clear();
+    readBuffer.shrink_to_fit();
+  }
+};
+
+}  // namespace nk
