@@ -59,6 +59,8 @@ int CProgressBar::OffsetPos(int delta) {
   return created_ ? control_->DeltaPos(delta) : 0;
 }
 
+int CProgressBar::GetPos() const { return created_ && control_ ? control_->GetPos() : 0; }
+
 int CProgressBar::SetStep(int step) {
   Show();
   return created_ ? control_->SetStep(step) : 0;

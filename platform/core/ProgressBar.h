@@ -21,6 +21,7 @@ class IProgressControl {
   virtual int SetStep(int step) = 0;    // -> the previous step
   virtual int DeltaPos(int delta) = 0;  // -> the previous position
   virtual int StepIt() = 0;             // -> the previous position
+  virtual int GetPos() const = 0;
   virtual void SetVisible(bool visible) = 0;
   virtual bool IsVisible() const = 0;
   virtual void MoveTo(const RECT& place) = 0;  // status-bar client coordinates, repainted
@@ -67,6 +68,8 @@ class CProgressBar {
   int OffsetPos(int delta);
   int SetStep(int step);
   int StepIt();
+  // The control's position; 0 without a control.
+  int GetPos() const;
   void SetText(const std::string& label);
   void SetText(const char* label);
   void Clear();

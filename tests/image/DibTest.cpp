@@ -110,6 +110,7 @@ struct CountingControl : plat::IProgressControl {
   void SetRange32(int, int) override {}
   int SetStep(int) override { return 0; }
   int DeltaPos(int d) override { return std::exchange(pos, pos + d); }
+  int GetPos() const override { return pos; }
   int StepIt() override { return 0; }
   void SetVisible(bool) override {}
   bool IsVisible() const override { return true; }

@@ -18,6 +18,7 @@ struct FakeControl : IProgressControl {
   void SetRange32(int lo, int hi) override { lower = lo, upper = hi; }
   int SetStep(int s) override { return std::exchange(step, s); }
   int DeltaPos(int d) override { return std::exchange(pos, pos + d); }
+  int GetPos() const override { return pos; }
   int StepIt() override { return std::exchange(pos, pos + step); }
   void SetVisible(bool v) override { visible = v; }
   bool IsVisible() const override { return visible; }
@@ -63,6 +64,7 @@ TEST(ProgressBarNoHost, EveryOperationIsHarmless) {
   EXPECT_EQ(p.OffsetPos(5), 0);
   EXPECT_EQ(p.StepIt(), 0);
   EXPECT_EQ(p.SetStep(3), 0);
+  EXPECT_EQ(p.GetPos(), 0);
   p.SetText(nullptr);
   p.Clear();
   CProgressBar empty;
@@ -83,6 +85,7 @@ TEST_F(ProgressBarTest, CreatesWithRangeStepAndLabel) {
   EXPECT_EQ(p.StepIt(), 10);
   EXPECT_EQ(p.SetStep(7), 1);
   EXPECT_EQ(p.StepIt(), 11);
+  EXPECT_EQ(p.GetPos(), 18);
 }
 
 TEST_F(ProgressBarTest, LayoutFillsPaneRightOfLabel) {
