@@ -142,36 +142,28 @@ void BM_DeskewA0(benchmark::State& state) {
   RunEngine(state, engine, A0Page(), 0, 0);
 }
 
-void BM_LeptonicaDeskewA0(benchmark::State& state) {
-  PIX* pix = ToPix(A0Page(), 0);
+// Leptonica's own measure-and-turn of the whole page, for the same rows.
+void RunLeptonicaDeskew(benchmark::State& state, const Plane& page, int channels) {
+  PIX* pix = ToPix(page, channels);
   int64_t rows = 0;
   for (auto _ : state) {
     PIX* out = pixDeskew(pix, 0);
     benchmark::DoNotOptimize(out);
     pixDestroy(&out);
-    rows += A0Page().height;
+    rows += page.height;
   }
   pixDestroy(&pix);
   Rate(state, rows);
 }
+
+void BM_LeptonicaDeskewA0(benchmark::State& state) { RunLeptonicaDeskew(state, A0Page(), 0); }
 
 void BM_DeskewA1Colour(benchmark::State& state) {
   CDeskew24Bpp engine;
   RunEngine(state, engine, A1Colour(), static_cast<int>(state.range(0)), 0xFFFFFF);
 }
 
-void BM_LeptonicaDeskewA1Colour(benchmark::State& state) {
-  PIX* pix = ToPix(A1Colour(), 3);
-  int64_t rows = 0;
-  for (auto _ : state) {
-    PIX* out = pixDeskew(pix, 0);
-    benchmark::DoNotOptimize(out);
-    pixDestroy(&out);
-    rows += A1Colour().height;
-  }
-  pixDestroy(&pix);
-  Rate(state, rows);
-}
+void BM_LeptonicaDeskewA1Colour(benchmark::State& state) { RunLeptonicaDeskew(state, A1Colour(), 3); }
 
 // The engine's memory for a page of the A0 width, one and four A0 heights tall.
 void BM_DeskewMemory(benchmark::State& state) {
