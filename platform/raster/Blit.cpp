@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/Rle8Row.h"
+#include "platform/core/Rle8Row.h"
 
 namespace plat::raster {
 
