@@ -268,22 +268,28 @@ bool CDibSource::DecodeRle8(const BYTE* data, uint64_t size) {
 
 void CDibSource::Read(int y, int x0, int n, uint32_t* out) const {
   const BYTE* row = bits_ + (bottomUp_ ? int64_t{height_ - 1 - y} : int64_t{y}) * stride_;
-  for (int i = 0; i < n; ++i) {
-    const int64_t x = x0 + i;
-    switch (bitCount_) {
-      case 1: out[i] = colors_[(row[x >> 3] >> (7 - (x & 7))) & 1]; break;
-      case 4: out[i] = colors_[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-      case 8: out[i] = colors_[row[x]]; break;
-      case 24: {
-        const BYTE* p = row + x * 3;
-        out[i] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        break;
+  // One loop per depth: this is the inner loop of every device-independent blit.
+  switch (bitCount_) {
+    case 1:
+      for (int i = 0; i < n; ++i) {
+        const int64_t x = x0 + i;
+        out[i] = colors_[(row[x >> 3] >> (7 - (x & 7))) & 1];
       }
-      default: {
-        const BYTE* p = row + x * 4;
-        out[i] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        break;
+      return;
+    case 4:
+      for (int i = 0; i < n; ++i) {
+        const int64_t x = x0 + i;
+        out[i] = colors_[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
       }
+      return;
+    case 8:
+      for (int i = 0; i < n; ++i) out[i] = colors_[row[x0 + i]];
+      return;
+    default: {
+      const int step = bitCount_ / 8;
+      const BYTE* p = row + int64_t{x0} * step;
+      for (int i = 0; i < n; ++i, p += step) out[i] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+      return;
     }
   }
 }
