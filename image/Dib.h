@@ -176,6 +176,8 @@ class CDib {
   // A tile's reduced picture: its BITMAPINFO, then rows padded to the line stride; empty when it
   // cannot be made.
   virtual std::vector<BYTE> GetScaledTileBitmap(CTile* tile);
+  // The reduced pixels of a loaded tile for its picture, rows padded to the line stride.
+  virtual bool ReduceTilePicture(CTile& tile, BYTE* out, int width, int height);
   bool DrawTileFromCache(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop);
   int DrawThumbnail(plat::HDC dc, POINT position);
   int Draw(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int option);

@@ -315,16 +315,25 @@ std::vector<BYTE> CDib::GetScaledTileBitmap(CTile* tile) {
   try {
     std::vector<BYTE> block(static_cast<size_t>(headerBytes + stride * height));
     if (load && !tile->BeginRead(0, 0)) return {};
-    ResampleBlock(block.data() + headerBytes, width, height, tile->GetBuffer(), tile->GetWidth(), tile->GetRows());
-    if (outputInvert_ && !writing_ && !turning_)
-      for (int y = 0; y < height; ++y) tile->InvertLineInPlace(block.data() + headerBytes + y * stride, width);
-    header->CopyInfoTo(block.data(), width, height, BI_RGB, 0);
+    const bool reduced = ReduceTilePicture(*tile, block.data() + headerBytes, width, height);
     if (load) tile->EndAccess(1);
+    if (!reduced) return {};
+    header->CopyInfoTo(block.data(), width, height, BI_RGB, 0);
     return block;
   } catch (const std::bad_alloc&) {
     if (load && tile->IsLoaded()) tile->EndAccess(1);
     return {};
   }
+}
+
+bool CDib::ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) {
+  ResampleBlock(out, width, height, tile.GetBuffer(), tile.GetWidth(), tile.GetRows());
+  // A write or a turn has stored the inversion into the pixels already.
+  if (outputInvert_ && !writing_ && !turning_) {
+    const int64_t stride = LineStrideFor(width);
+    for (int y = 0; y < height; ++y) tile.InvertLineInPlace(out + y * stride, width);
+  }
+  return true;
 }
 
 bool CDib::DrawTileFromCache(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) {

@@ -394,31 +394,14 @@ std::vector<BYTE> CDibMono::MakeReducedBits(const BITMAPINFOHEADER& size, const 
   }
 }
 
-std::vector<BYTE> CDibMono::GetScaledTileBitmap(CTile* tile) {
-  const CBmpHeader* header = GetHeader();
-  if (!tile || !header) return {};
-  const RECT scaled = ScaleRect(tile->GetRect(), GetCacheScale());
-  const int width = std::max<int>(scaled.right - scaled.left, 1);
-  const int height = std::max<int>(scaled.bottom - scaled.top, 1);
-  const int64_t headerBytes = header->GetBlockSize();
-  const bool load = !tile->IsLoaded();
-  try {
-    if (load && !tile->BeginRead(0, 0)) return {};
-    std::vector<BYTE> info(static_cast<size_t>(headerBytes));
-    header->CopyInfoTo(info.data(), tile->GetWidth(), tile->GetRows(), BI_RGB, 0);
-    // Drawing inverts through the raster operation, so the reduced bits stay as stored.
-    const std::vector<BYTE> bits = MakeReducedBits(reinterpret_cast<const BITMAPINFO*>(info.data())->bmiHeader,
-                                                   tile->GetBuffer(), SIZE{width, height}, stretchMode_);
-    if (load) tile->EndAccess(1);
-    if (bits.empty()) return {};
-    std::vector<BYTE> block(static_cast<size_t>(headerBytes + int64_t{LineStrideFor(width)} * height));
-    std::memcpy(block.data() + headerBytes, bits.data(), block.size() - static_cast<size_t>(headerBytes));
-    header->CopyInfoTo(block.data(), width, height, BI_RGB, 0);
-    return block;
-  } catch (const std::bad_alloc&) {
-    if (load && tile->IsLoaded()) tile->EndAccess(1);
-    return {};
-  }
+bool CDibMono::ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) {
+  BITMAPINFOHEADER size{};
+  size.biWidth = tile.GetWidth();
+  size.biHeight = tile.GetRows();
+  const std::vector<BYTE> bits = MakeReducedBits(size, tile.GetBuffer(), SIZE{width, height}, stretchMode_);
+  if (bits.empty()) return false;
+  std::memcpy(out, bits.data(), static_cast<size_t>(int64_t{LineStrideFor(width)} * height));
+  return true;
 }
 
 plat::HBITMAP CDibMono::CreateCompatibleBitmap(int width, int height, plat::HDC) {

@@ -76,7 +76,8 @@ class CDibMono : public CDib {
   // block's top-left.
   std::vector<BYTE> MakeReducedBits(const BITMAPINFOHEADER& size, const BYTE* pixels, SIZE reduced,
                                     int type) override;
-  std::vector<BYTE> GetScaledTileBitmap(CTile* tile) override;
+  // Reduced by the stretch mode's type; drawing inverts through the raster operation.
+  bool ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) override;
   // A monochrome bitmap.
   plat::HBITMAP CreateCompatibleBitmap(int width, int height, plat::HDC dc) override;
 

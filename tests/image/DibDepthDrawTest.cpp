@@ -71,23 +71,32 @@ Raster Picture(Depth d, int w, int h) {
   return r;
 }
 
-std::unique_ptr<CDib> Make(Depth d, const Raster& r, int negative = 0, int mirrored = 0) {
+// An image open for writing: 1-bit with white and black (stretch mode 1, keeping black), grey
+// on the ramp, colour; nearest reduction for the byte depths.
+std::unique_ptr<CDib> Open(Depth d, int w, int h, int tileCache = 0) {
   std::unique_ptr<CDib> dib;
+  const auto ramp = Ramp();
   if (d == Depth::Mono) {
     dib = std::make_unique<CDibMono>();
-    EXPECT_EQ(dib->Create(r.w, r.h, kWhiteBlack, 0, negative, mirrored, 2, 0, 0), 1);
+    EXPECT_EQ(dib->Create(w, h, kWhiteBlack, 0, 0, 0, 2, tileCache, 0), 1);
   } else if (d == Depth::Grey) {
     dib = std::make_unique<CDib8Bpp>();
-    const auto ramp = Ramp();
-    EXPECT_EQ(dib->Create(r.w, r.h, ramp.data(), 0, negative, mirrored, 0, 0, 0), 1);
+    EXPECT_EQ(dib->Create(w, h, ramp.data(), 0, 0, 0, 0, tileCache, 0), 1);
   } else {
     dib = std::make_unique<CDib24Bpp>();
-    EXPECT_EQ(dib->Create(r.w, r.h, nullptr, 0, negative, mirrored, 0, 0, 0), 1);
+    EXPECT_EQ(dib->Create(w, h, nullptr, 0, 0, 0, 0, tileCache, 0), 1);
   }
+  return dib;
+}
+
+std::unique_ptr<CDib> Make(Depth d, const Raster& r, int tileCache = 0) {
+  std::unique_ptr<CDib> dib = Open(d, r.w, r.h, tileCache);
   WriteRaster(*dib, r, 0, 100, r.h);
   dib->EndAccess(1);
   return dib;
 }
+
+int Bits(Depth d) { return d == Depth::Mono ? 1 : d == Depth::Grey ? 8 : 24; }
 
 // ---- the reference ------------------------------------------------------------------------------
 
@@ -425,18 +434,7 @@ TEST(DibDepthDraw, ScanIsShownWhileItArrivesAndCutWhenShort) {
   for (Depth d : {Depth::Mono, Depth::Grey, Depth::Colour}) {
     SCOPED_TRACE(Name(d));
     const Raster img = Picture(d, 1024, 1024);
-    std::unique_ptr<CDib> dib;
-    if (d == Depth::Mono) {
-      dib = std::make_unique<CDibMono>();
-      ASSERT_EQ(dib->Create(1024, 1024, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
-    } else if (d == Depth::Grey) {
-      dib = std::make_unique<CDib8Bpp>();
-      const auto ramp = Ramp();
-      ASSERT_EQ(dib->Create(1024, 1024, ramp.data(), 0, 0, 0, 0, 0, 0), 1);
-    } else {
-      dib = std::make_unique<CDib24Bpp>();
-      ASSERT_EQ(dib->Create(1024, 1024, nullptr, 0, 0, 0, 0, 0, 0), 1);
-    }
+    std::unique_ptr<CDib> dib = Open(d, 1024, 1024);
     ASSERT_NE(dib->GetDisplayContext(), nullptr);
     ASSERT_EQ(dib->GetDisplayBitmap()->SelectedInto(), dib->GetDisplayContext());
     WriteRaster(*dib, img, 0, 64, 600);  // the first tile row is finished, the second is open
@@ -500,10 +498,8 @@ TEST(DibDepthDraw, GreyNegativeKeepsBothDisplayBitmaps) {
 TEST(DibDepthDraw, ColourNegativeDrawsInvertedAndRebuildsFromTheOtherBitmap) {
   const Screen screen(64, 64);
   const Raster img = Picture(Depth::Colour, 1024, 1024);
-  auto dib = std::make_unique<CDib24Bpp>();
-  ASSERT_EQ(dib->Create(1024, 1024, nullptr, 0, 0, 0, 0, 1, 0), 1);
-  WriteRaster(*dib, img, 0, 128, 1024);
-  dib->EndAccess(1);
+  std::unique_ptr<CDib> made = Make(Depth::Colour, img, 1);
+  auto* dib = static_cast<CDib24Bpp*>(made.get());
   // A mark only the display bitmap has: a rebuild from the tiles would not bring it back.
   dib->GetDisplayBitmap()->SetPixel(0, 0, RGB(255, 0, 0));
   dib->ToggleNegative();
@@ -535,20 +531,7 @@ TEST(DibDepthDraw, TileCacheKeepsPixels) {
   for (Depth d : {Depth::Mono, Depth::Grey, Depth::Colour}) {
     SCOPED_TRACE(Name(d));
     const Raster img = Picture(d, 1024, 1024);
-    std::unique_ptr<CDib> dib;
-    if (d == Depth::Mono) {
-      dib = std::make_unique<CDibMono>();
-      ASSERT_EQ(dib->Create(1024, 1024, kWhiteBlack, 0, 0, 0, 2, 1, 0), 1);
-    } else if (d == Depth::Grey) {
-      dib = std::make_unique<CDib8Bpp>();
-      const auto ramp = Ramp();
-      ASSERT_EQ(dib->Create(1024, 1024, ramp.data(), 0, 0, 0, 0, 1, 0), 1);
-    } else {
-      dib = std::make_unique<CDib24Bpp>();
-      ASSERT_EQ(dib->Create(1024, 1024, nullptr, 0, 0, 0, 0, 1, 0), 1);
-    }
-    WriteRaster(*dib, img, 0, 128, 1024);
-    dib->EndAccess(1);
-    EXPECT_TRUE(SameRaster(img, ReadRaster(*dib, d == Depth::Mono ? 1 : d == Depth::Grey ? 8 : 24, 0, 0, 256)));
+    std::unique_ptr<CDib> dib = Make(d, img, 1);
+    EXPECT_TRUE(SameRaster(img, ReadRaster(*dib, Bits(d), 0, 0, 256)));
   }
 }
