@@ -535,3 +535,51 @@ TEST(DibDepthDraw, TileCacheKeepsPixels) {
     EXPECT_TRUE(SameRaster(img, ReadRaster(*dib, Bits(d), 0, 0, 256)));
   }
 }
+
+TEST(DibDepthDraw, DeviceWithoutStretchBltTakesTheRowsFromBelow) {
+  // StretchDIBits measures a bottom-up source from its lower edge: part of a tile lands right.
+  for (Depth d : {Depth::Mono, Depth::Grey, Depth::Colour}) {
+    SCOPED_TRACE(Name(d));
+    const Raster img = Picture(d, 300, 200);
+    std::unique_ptr<CDib> dib = Make(d, img);
+    Canvas canvas(100, 50);
+    SetRasterCaps(canvas.dc(), RC_BITBLT | RC_BITMAP64 | RC_STRETCHDIB);
+    const RECT part{20, 30, 120, 80};
+    ASSERT_EQ(dib->DrawTile(canvas.dc(), dib->GetTile(0, 0), RECT{0, 0, 100, 50}, part, SRCCOPY), 1);
+    EXPECT_TRUE(Matches(canvas, Cut(img, part), d));
+  }
+}
+
+TEST(DibDepthDraw, PrintPreviewIsMirroredOnlyWhenTheImageIs) {
+  const Raster img = Picture(Depth::Grey, 200, 100);
+  std::unique_ptr<CDib> dib = Make(Depth::Grey, img);
+  const RECT all{0, 0, 200, 100};
+  Canvas plain(200, 100);
+  ASSERT_EQ(dib->DrawForPrint(plain.dc(), all, all, SRCCOPY, 0), 1);
+  EXPECT_TRUE(Matches(plain, Cut(img, all), Depth::Grey));
+  dib->ToggleMirror();
+  Canvas mirrored(200, 100);
+  ASSERT_EQ(dib->DrawForPrint(mirrored.dc(), all, all, SRCCOPY, 0), 1);
+  EXPECT_TRUE(Matches(mirrored, Cut(Mirrored(img), all), Depth::Grey));
+}
+
+TEST(DibDepthDraw, PaletteImageShowsItsEntries) {
+  const std::array<RGBQUAD, 256> palette = [] {
+    std::array<RGBQUAD, 256> p{};
+    for (int i = 0; i < 256; ++i) p[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * 3), 0};
+    return p;
+  }();
+  const Raster img = Photo(600, 300);
+  CDib256Color dib;
+  ASSERT_EQ(dib.Create(600, 300, palette.data(), 0, 0, 0, 0, 0, 0), 1);
+  WriteRaster(dib, img, 0, 64, 300);
+  dib.EndAccess(1);
+  Canvas canvas(600, 300);
+  const RECT all{0, 0, 600, 300};
+  ASSERT_EQ(dib.Draw(canvas.dc(), all, all, SRCCOPY, 0), 1);
+  for (int y = 0; y < 300; y += 7)
+    for (int x = 0; x < 600; x += 5) {
+      const RGBQUAD& q = palette[img.at(x, y)];
+      ASSERT_EQ(canvas.at(x, y), RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)) << x << ", " << y;
+    }
+}
