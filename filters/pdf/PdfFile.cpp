@@ -234,13 +234,14 @@ void CPDFBody::Intake(PdfOutput& out, const uint8_t* rows, unsigned count, unsig
     // A 1-bit page stored with 0 as black keeps the picture of the rows, in which 1 is black.
     const bool turn = kind_ == kPdfEncoderCcitt && whiteIsZero_ == 0;
     for (unsigned i = 0; i < count; ++i) {
-      const uint8_t* src = rows + i * bytesPerRow_;
-      if (turn)
-        for (uint64_t b = 0; b < bytesPerRow_; ++b) row_[b] = static_cast<uint8_t>(~src[b]);
-      else
-        std::memcpy(row_.data(), src, bytesPerRow_);
+      // The coders only read the row: it is copied only when it must be turned.
+      const uint8_t* row = rows + i * bytesPerRow_;
+      if (turn) {
+        for (uint64_t b = 0; b < bytesPerRow_; ++b) row_[b] = static_cast<uint8_t>(~row[b]);
+        row = row_.data();
+      }
       unsigned one = 0;
-      const int r = encoder_->Encode(out, row_.data(), 1, &bytes, &one);
+      const int r = encoder_->Encode(out, row, 1, &bytes, &one);
       streamBytes_ += bytes;
       taken += one;
       if (r) {
