@@ -111,7 +111,7 @@ void ExpectExtracted(const ScratchDir& dir, const std::string& pdf, const std::v
   for (size_t i = 0; i < pages.size(); ++i) {
     const FltFileInfo& info = pages[i].info;
     const RgbImage source = RowsToRgb(info, pages[i].rows);
-    char stem[16];
+    char stem[32];
     std::snprintf(stem, sizeof stem, "img-%03zu", i);
     const std::string base = dir.File(stem);
     if (std::filesystem::exists(base + ".jpg")) {
@@ -202,6 +202,9 @@ TEST(PdfFilter, RecordsAndCallsAreChecked) {
     EXPECT_EQ(info.error, FLT_ERR_PARAM) << c.what;
     EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
   }
+  FltFileInfo nowhere = PdfInfo(dir.File("no/such/folder/x.pdf"), 8, 8, 1);
+  EXPECT_EQ(FltOpenFile(&nowhere), nullptr);
+  EXPECT_EQ(nowhere.error, FLT_ERR_OPEN);
   // A record of 1418 bytes means quality 75.
   FltFileInfo info = PdfInfo(path, 8, 8, 24);
   info.size = FLT_INFO_MIN_SIZE;
@@ -315,7 +318,9 @@ TEST(PdfFilter, EdgePagesDrawAsGiven) {
       ASSERT_EQ(FltNewPage(h, &next), 0);
     }
     unsigned done = 0;
-    if (i != 2) EXPECT_EQ(FltWriteFile(h, given[i].rows.data(), given[i].info.height, &done), 0);
+    if (i != 2) {
+      EXPECT_EQ(FltWriteFile(h, given[i].rows.data(), given[i].info.height, &done), 0);
+    }
   }
   ASSERT_EQ(FltCloseFile(h, 1), 0);
   ExpectQpdfClean(pdf);
@@ -357,7 +362,9 @@ TEST(PdfFilter, ThousandAndTwentyFourPages) {
   EXPECT_EQ(FltNewPage(h, &shortRecord), FLT_ERR_PARAM);
   ASSERT_EQ(FltCloseFile(h, 1), 0);
   ExpectQpdfClean(pdf);
-  if (ToolInstalled("pdfinfo")) EXPECT_NE(Tool({"pdfinfo", pdf}).find("Pages:           1024\n"), std::string::npos);
+  if (ToolInstalled("pdfinfo")) {
+    EXPECT_NE(Tool({"pdfinfo", pdf}).find("Pages:           1024\n"), std::string::npos);
+  }
   if (ToolInstalled("pdftoppm")) {
     Tool({"pdftoppm", "-r", "288", "-f", "1024", "-l", "1024", "-singlefile", "-mono", pdf, dir.File("last")});
     const RgbImage last = LoadPnm(dir.File("last.pbm"));

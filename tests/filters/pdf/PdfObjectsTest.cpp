@@ -186,5 +186,25 @@ TEST(PdfObjects, WriteFailuresAre102) {
   EXPECT_EQ(o.Write(out, nullptr), FLT_ERR_WRITE);
 }
 
+// Takes every byte and keeps none: a document far beyond the table's ten digits.
+class NullBackend final : public PdfBackend {
+ public:
+  bool Write(const uint8_t*, size_t) override { return true; }
+  bool Seek(uint64_t) override { return true; }
+  bool Commit() override { return true; }
+  void Abandon() override {}
+};
+
+TEST(PdfObjects, ObjectsPastTenDigitPositionsAre102) {
+  PdfOutput out(std::make_unique<NullBackend>());
+  CPDFObj o;
+  o.SetNumber(3);
+  ASSERT_TRUE(out.Seek(kPdfMaxPosition));
+  EXPECT_EQ(o.Write(out, nullptr), 0);
+  EXPECT_EQ(o.Position(), kPdfMaxPosition);
+  EXPECT_EQ(o.Write(out, nullptr), FLT_ERR_WRITE);
+  EXPECT_EQ(o.WriteHead(out, nullptr), FLT_ERR_WRITE);
+}
+
 }  // namespace
 }  // namespace flt::test
