@@ -270,7 +270,9 @@ C4PCorrect8BppPal::~C4PCorrect8BppPal() = default;
 int C4PCorrect8BppPal::SetUp(int height, int width) {
   converter_.reset();
   colourRow_.clear();
-  if (!palette || paletteEntries < 0 || paletteEntries > 256 || height <= 0 || width <= 0) return 0;
+  if (!palette || paletteEntries < 0 || paletteEntries > 256) return 0;
+  // The geometry first: the palette analysis is the costly part, and useless when that fails.
+  if (!C4PCorrect8Bpp::SetUp(height, width)) return 0;
   std::memset(colours_, 0, sizeof colours_);
   for (int i = 0; i < paletteEntries; ++i) {
     colours_[3 * i] = palette[i].rgbBlue;
@@ -287,7 +289,7 @@ int C4PCorrect8BppPal::SetUp(int height, int width) {
     colourRow_.clear();
     return 0;
   }
-  return C4PCorrect8Bpp::SetUp(height, width);
+  return 1;
 }
 
 int C4PCorrect8BppPal::ResampleRowInterpolated(BYTE* row) {
