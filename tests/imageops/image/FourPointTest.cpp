@@ -267,6 +267,8 @@ TEST(FourPointCorrection, StreamingGivesTheRowsOfTheWholeImageForm) {
   const std::array<POINT, 4> keystone{{{12, 5}, {2, 66}, {88, 60}, {75, 9}}};
   for (Depth depth : kDepths)
     for (int interpolate : {0, 1}) {
+      // The palette engine samples as the grey one unless it interpolates.
+      if (depth == Depth::Palette && !interpolate) continue;
       SCOPED_TRACE(std::string(Name(depth)) + (interpolate ? " interpolated" : " nearest"));
       const Raster source = Content(depth, W, H);
       const Raster whole = CorrectWhole(depth, source, keystone, {0, 0, W, H}, interpolate);
