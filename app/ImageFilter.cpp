@@ -22,15 +22,6 @@ constexpr uint8_t kSaveKinds[34] = {
     B, B | G | P | C, B, B | G | P | C, B | G | P, G | C, B | G | P | C,  // single-page
 };
 
-bool IsMultiPageType(int type) {
-  switch (type) {
-    case 10: case 11: case 12: case 13: case 16: case 17: case 20: case 21: case 24: case 25: case 37: case 38:
-      return true;
-    default:
-      return false;
-  }
-}
-
 uint8_t KindBit(int kind) {
   switch (kind) {
     case CImageFilter::kBilevel: return B;
@@ -151,6 +142,15 @@ void CImageFilter::ChangeExtension(std::string& fileName, int type) const {
     name.resize(name.size() - extension.size());
     fileName = name + entry.extension;
     return;
+  }
+}
+
+bool CImageFilter::IsMultiPageType(int type) {
+  switch (type) {
+    case 10: case 11: case 12: case 13: case 16: case 17: case 20: case 21: case 24: case 25: case 37: case 38:
+      return true;
+    default:
+      return false;
   }
 }
 

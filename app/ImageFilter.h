@@ -63,6 +63,8 @@ class CImageFilter {
   // The TIFF type of the same compression and page mode in the byte order asked for; 4 (LSB)
   // or 3 (MSB) for a type that is not one of the twelve pairs.
   static int GetByteOrderVariant(BOOL lsb, int type);
+  // The multi-page TIFF types, the only ones of the multi-page lists.
+  static bool IsMultiPageType(int type);
   // The family whose profile value gives the type its extension.
   static int GetExtensionGroup(int type);
 

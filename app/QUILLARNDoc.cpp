@@ -440,9 +440,8 @@ std::string CQUILLARNDoc::GetFileDisplayName() const {
     const CPageInfo& page = m_pages[m_nCurrentPage];
     CImageFilter filter;
     int count = 0;
-    const bool multiPage = MultiGroup(page.m_nFileType).msb == page.m_nFileType ||
-                           MultiGroup(page.m_nFileType).lsb == page.m_nFileType;
-    filter.BuildList(0, &count, page.m_pDib ? page.m_pDib->GetKindCode() : CImageFilter::kBilevel, multiPage, FALSE);
+    filter.BuildList(0, &count, page.m_pDib ? page.m_pDib->GetKindCode() : CImageFilter::kBilevel,
+                     CImageFilter::IsMultiPageType(page.m_nFileType), FALSE);
     filter.ChangeExtension(name, page.m_nFileType);
   }
   return name;

@@ -142,11 +142,12 @@ inline std::unique_ptr<img::CDib> Grey(int w, int h, int value) {
   return Grey(w, h, [value](int, int) { return value; });
 }
 
-inline std::unique_ptr<img::CDib> Mono(int w, int h) {
+// A 1-bit image whose rows are all `fill` bytes.
+inline std::unique_ptr<img::CDib> Mono(int w, int h, BYTE fill = 0) {
   static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
   auto dib = std::make_unique<img::CDibMono>();
   EXPECT_EQ(dib->Create(w, h, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
-  std::vector<BYTE> row(size_t(dib->GetLineStride()), 0);
+  std::vector<BYTE> row(size_t(dib->GetLineStride()), fill);
   for (int y = 0; y < h; ++y) EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
   dib->EndAccess(1);
   return dib;

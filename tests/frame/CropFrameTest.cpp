@@ -15,17 +15,6 @@ int Source(int x, int y) { return 16 * y + x + 1; }
 
 std::unique_ptr<img::CDib> Pattern() { return Grey(8, 6, Source); }
 
-// A 1-bit image with every pixel set.
-std::unique_ptr<img::CDib> Ink(int w, int h) {
-  static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-  auto dib = std::make_unique<img::CDibMono>();
-  EXPECT_EQ(dib->Create(w, h, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
-  std::vector<BYTE> row(size_t(dib->GetLineStride()), 0xFF);
-  for (int y = 0; y < h; ++y) EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
-  dib->EndAccess(1);
-  return dib;
-}
-
 class CropFrameTest : public apptest::AppTest {};
 
 TEST_F(CropFrameTest, AFrameEqualToTheImageIsAPlainCopy) {
@@ -71,7 +60,7 @@ TEST_F(CropFrameTest, PaddedFramesHoldTheSourceWhereItLies) {
 
 TEST_F(CropFrameTest, OneBitFill) {
   for (int fill : {1, 0}) {
-    auto source = Ink(16, 4);
+    auto source = apptest::Mono(16, 4, 0xFF);
     CCropFrame frame;
     frame.Init(200, fill);
     frame.SetFrame(POINT{0, 0}, 32, 8);
