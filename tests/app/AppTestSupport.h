@@ -18,6 +18,7 @@
 #include "image/Dib8Bpp.h"
 #include "image/DibMono.h"
 #include "platform/core/Profile.h"
+#include "platform/core/ProgressBar.h"
 #include "platform/ui/Prompter.h"
 #include "tests/platform/ProfileTestSupport.h"
 
@@ -44,6 +45,54 @@ class ScriptedPrompter : public ui::Prompter {
   std::deque<int> answers;
   std::vector<Shown> shown;
   int beeps = 0;
+};
+
+// A status bar that records what the progress bars of an operation showed: their labels and the
+// ranges they were given.
+class RecordingStatusBar : public plat::IStatusBarHost {
+ public:
+  struct Range {
+    int lower, upper;
+  };
+  RecordingStatusBar() { plat::CProgressBar::SetStatusBarHost(this); }
+  ~RecordingStatusBar() override { plat::CProgressBar::SetStatusBarHost(nullptr); }
+
+  void SetText(const std::string& text) override {
+    if (!text.empty() && (texts.empty() || texts.back() != text)) texts.push_back(text);
+  }
+  void UpdateNow() override {}
+  int TextWidth(const std::string& text) override { return int(text.size()); }
+  RECT PaneRect(int) override { return RECT{0, 0, 400, 20}; }
+  std::unique_ptr<plat::IProgressControl> CreateProgressControl(int, bool, std::function<void()>) override {
+    return std::make_unique<Control>(*this);
+  }
+  std::string LoadString(unsigned) override { return {}; }
+
+  std::vector<std::string> texts;
+  std::vector<Range> ranges;
+  int steps = 0;
+
+ private:
+  class Control : public plat::IProgressControl {
+   public:
+    explicit Control(RecordingStatusBar& bar) : bar_(bar) {}
+    void SetRange32(int lower, int upper) override { bar_.ranges.push_back({lower, upper}); }
+    int SetStep(int step) override { return std::exchange(step_, step); }
+    int DeltaPos(int delta) override { return std::exchange(pos_, pos_ + delta); }
+    int StepIt() override {
+      ++bar_.steps;
+      return std::exchange(pos_, pos_ + step_);
+    }
+    int GetPos() const override { return pos_; }
+    void SetVisible(bool visible) override { visible_ = visible; }
+    bool IsVisible() const override { return visible_; }
+    void MoveTo(const RECT&) override {}
+
+   private:
+    RecordingStatusBar& bar_;
+    int step_ = 1, pos_ = 0;
+    bool visible_ = false;
+  };
 };
 
 // The program's strings and a profile of its own for every test.

@@ -265,7 +265,12 @@ TEST_F(DocumentTest, MirrorNegativeAndRotation) {
 
   doc_.ReplacePageDib(0, Grey(3, 2, 9), 14);
   ASSERT_TRUE(doc_.HasToolUndo());
+  apptest::RecordingStatusBar statusBar;
   ASSERT_TRUE(doc_.RotateCurrentPage(90));
+  ASSERT_FALSE(statusBar.texts.empty());
+  EXPECT_EQ(statusBar.texts[0], "回転しています");
+  ASSERT_FALSE(statusBar.ranges.empty());
+  EXPECT_EQ(statusBar.ranges[0].upper, 2);  // the image's height
   EXPECT_FALSE(doc_.HasToolUndo());
   EXPECT_EQ(doc_.GetPage(0).m_pDib->GetWidth(), 2);
   EXPECT_EQ(doc_.GetPage(0).m_pDib->GetHeight(), 3);
@@ -437,7 +442,10 @@ TEST_F(DocumentTest, WithMorePagesTheCurrentIndexLandsOnAnotherPage) {
   EXPECT_TRUE(doc_.CanUndo(0));
 
   // Saving burns each page's operations into that page alone.
+  apptest::RecordingStatusBar statusBar;
   for (int i = 0; i < doc_.GetPageCount(); ++i) ASSERT_TRUE(doc_.CommitEdits(i, TRUE));
+  ASSERT_EQ(statusBar.texts.size(), 1u);  // only page 1 had anything to burn
+  EXPECT_EQ(statusBar.texts[0], "イメージを更新中です [ページ 1 / 3]");
   EXPECT_EQ(GreyAt(*doc_.GetPage(0).m_pDib, 0, 0), 250);
   EXPECT_EQ(GreyAt(*doc_.GetPage(0).m_pDib, 2, 2), 30);
   EXPECT_EQ(GreyAt(*doc_.GetPage(1).m_pDib, 0, 0), 40);

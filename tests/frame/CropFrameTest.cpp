@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/CropFrame.h"
@@ -22,9 +23,12 @@ TEST_F(CropFrameTest, AFrameEqualToTheImageIsAPlainCopy) {
   CCropFrame frame;
   frame.Init(300, 0);
   frame.SetFrame(POINT{4, 3}, 8, 6);
+  apptest::RecordingStatusBar statusBar;
   auto result = frame.Crop(*source);
   ASSERT_TRUE(result);
   EXPECT_EQ(Rows(*result), Rows(*source));
+  ASSERT_EQ(statusBar.ranges.size(), 1u);  // the frame's height, set when the bar is made
+  EXPECT_EQ(statusBar.ranges[0].upper, 6);
 }
 
 TEST_F(CropFrameTest, PaddedFramesHoldTheSourceWhereItLies) {
@@ -43,8 +47,13 @@ TEST_F(CropFrameTest, PaddedFramesHoldTheSourceWhereItLies) {
     CCropFrame frame;
     frame.Init(300, 0x77);
     frame.SetFrame(c.centre, c.w, c.h);
+    apptest::RecordingStatusBar statusBar;
     auto result = frame.Crop(*source);
     ASSERT_TRUE(result) << c.centre.x << "," << c.centre.y;
+    // The fill's rows and the copy's rows twice (out of the source, into the frame).
+    const int copied = std::min(6, c.centre.y - c.h / 2 + c.h) - std::max(0, c.centre.y - c.h / 2);
+    ASSERT_EQ(statusBar.ranges.size(), 2u);
+    EXPECT_EQ(statusBar.ranges[1].upper, c.h + 2 * copied);
     ASSERT_EQ(result->GetWidth(), c.w);
     ASSERT_EQ(result->GetHeight(), c.h);
     const auto rows = Rows(*result);
@@ -97,7 +106,10 @@ TEST_F(CropFrameTest, FramesWhollyOutsideGiveNothing) {
   frame.Init(300, 0);
   for (POINT centre : {POINT{100, 3}, POINT{4, 100}, POINT{-50, 3}, POINT{4, -50}}) {
     frame.SetFrame(centre, 4, 4);
+    apptest::RecordingStatusBar statusBar;
     EXPECT_FALSE(frame.Crop(*source)) << centre.x << "," << centre.y;
+    EXPECT_EQ(statusBar.ranges.size(), 1u);
+    EXPECT_EQ(statusBar.steps, 0);
   }
 }
 
