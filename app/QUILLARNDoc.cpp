@@ -322,9 +322,10 @@ void CQUILLARNDoc::UndoToolOperation() {
 // ---- editing operations ---------------------------------------------------------------------------
 
 BOOL CQUILLARNDoc::AddEdit(CVEdit* edit) {
+  if (!edit) return FALSE;
   CUndoList& list = CurrentList();
   // An operation that was undone and is finished again is the first of the redo tail.
-  if (edit && list.GetAt(list.m_nPos + 1) == edit) {
+  if (list.GetAt(list.m_nPos + 1) == edit) {
     ++list.m_nPos;
     return TRUE;
   }

@@ -24,7 +24,7 @@ RECT* CVEdit::GetBoundingRect(RECT* rect) const {
   return rect;
 }
 
-int CVEdit::GetCursorId() const { return cursorId_; }
+int CVEdit::GetCursorId() const { return shape ? shape->GetDefaultCursorId() : 0; }
 
 void CVEdit::UpdateDrawColors(BOOL) {}
 

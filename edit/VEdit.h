@@ -43,6 +43,7 @@ class CVEdit {
   virtual BOOL UsesFrameColor() const { return FALSE; }
   // Bounds of the shape in image pixels; empty without a shape.
   virtual RECT* GetBoundingRect(RECT* rect) const;
+  // The cursor the shape wants; 0 without a shape.
   virtual int GetCursorId() const;
 
   // Refreshes the preview colours; the colour rules read the page through the view.
@@ -83,8 +84,9 @@ class CVEdit {
 
   // The operation's settings dialog (text operations); TRUE on OK.
   virtual BOOL EditSettings() { return TRUE; }
-  virtual void SetCursorById(int id) { cursorId_ = id; }
-  int GetSetCursorId() const { return cursorId_; }
+  // Shows the cursor of that id; the view's window takes it from GetShownCursorId.
+  virtual void SetCursorById(int id) { shownCursorId_ = id; }
+  int GetShownCursorId() const { return shownCursorId_; }
 
   // Fields, in the order every operation keeps them.
   CVEditTool* shape = nullptr;  // owned
@@ -116,7 +118,7 @@ class CVEdit {
   int gradientReversed = 0;
 
  private:
-  int cursorId_ = 0;
+  int shownCursorId_ = 0;
 };
 
 }  // namespace kelda

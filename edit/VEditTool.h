@@ -33,6 +33,8 @@ class CVEditTool {
   // Bounds of the figure in image pixels.
   virtual RECT GetBoundRect() const { return bound_; }
   virtual void SetBoundRect(const RECT& rect) { bound_ = rect; }
+  // The cursor the figure wants while it is drawn; 0: the view's own.
+  virtual int GetDefaultCursorId() const { return 0; }
   // Finishes the figure: not complete, not moving, drawn.
   virtual void Deactivate() {
     complete_ = FALSE;
