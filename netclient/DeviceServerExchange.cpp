@@ -68,8 +68,8 @@ std::optional<QueryAnswer::Step> AwaitQueryChunk(plat::UdpSocket& socket, Exchan
 
 }  // namespace
 
-int32_t QueryDeviceServer(uint32_t address, std::string_view command, uint8_t* buffer, size_t capacity,
-                          uint16_t port, const NetSettings& settings) {
+int32_t QueryDeviceServer(uint32_t address, std::string_view command, uint8_t* buffer, size_t capacity, uint16_t port,
+                          const NetSettings& settings) {
   constexpr int kTries = 5;
   if (!buffer && capacity > 0) return -1;
   auto request = MakeQueryRequest(command);

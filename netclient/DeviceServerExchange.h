@@ -17,8 +17,8 @@ namespace movnet {
 
 // Fetches the reply data of `command` into `buffer`: their length (0 to 65535), or -1 when the
 // exchange failed, the text does not fit the command field or the reply would not fit the buffer.
-int32_t QueryDeviceServer(uint32_t address, std::string_view command, uint8_t* buffer, size_t capacity,
-                          uint16_t port, const NetSettings& settings);
+int32_t QueryDeviceServer(uint32_t address, std::string_view command, uint8_t* buffer, size_t capacity, uint16_t port,
+                          const NetSettings& settings);
 
 // Sends command `index` of DeviceServerCommandNames with the block (when given) and `length`
 // payload bytes behind it to the server's port: 0 accepted, 1 refused, -1 no complete answer.

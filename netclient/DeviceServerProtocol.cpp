@@ -91,7 +91,7 @@ std::optional<DeviceServerRequest> MakeQueryRequest(std::string_view command) {
 }
 
 std::optional<std::array<uint8_t, kFirstExecuteRequestSize>> MakeExecuteRequest(std::string_view name,
-                                                                                 std::span<const uint8_t> payload) {
+                                                                                std::span<const uint8_t> payload) {
   constexpr size_t at = offsetof(DeviceServerRequest, command);
   if (name.size() > kCommandTextLimit || payload.size() > kFirstExecuteRequestSize - at - name.size()) {
     return std::nullopt;

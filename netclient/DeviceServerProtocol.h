@@ -83,7 +83,7 @@ std::span<uint8_t> RequestBytes(DeviceServerRequest& request);
 // The first request of an execution: the command name with the payload directly behind it (in
 // place of its terminating zero); nothing when the two do not fit the padded request.
 std::optional<std::array<uint8_t, kFirstExecuteRequestSize>> MakeExecuteRequest(std::string_view name,
-                                                                                 std::span<const uint8_t> payload);
+                                                                                std::span<const uint8_t> payload);
 
 struct ReplyChunk {
   uint16_t op = 0;

@@ -77,7 +77,8 @@ TovnetServerInfo ServerRecord(const DiscoveryReply& reply) {
   TovnetServerInfo record{};
   std::memcpy(record.mac, reply.Mac(), sizeof record.mac);
   std::memcpy(record.ipv4, reply.Address(), sizeof record.ipv4);
-  for (size_t i = 0; i < sizeof record.name && reply.Name()[i] != 0; ++i) record.name[i] = static_cast<char>(reply.Name()[i]);
+  for (size_t i = 0; i < sizeof record.name && reply.Name()[i] != 0; ++i)
+    record.name[i] = static_cast<char>(reply.Name()[i]);
   return record;
 }
 

@@ -44,11 +44,13 @@ MOVNET_EXPORT int32_t TovnetEnumPrintServers(const uint32_t* addresses, int32_t 
 }
 
 MOVNET_EXPORT int32_t TovnetDeviceConnect(uint32_t ipv4, const uint8_t* mac) {
-  return movnet::Guarded(0, [&] { return movnet::ConnectScanner(ipv4, mac, true, movnet::SettingsFromEnvironment()) ? 1 : 0; });
+  return movnet::Guarded(
+      0, [&] { return movnet::ConnectScanner(ipv4, mac, true, movnet::SettingsFromEnvironment()) ? 1 : 0; });
 }
 
 MOVNET_EXPORT int32_t TovnetDeviceDisconnect(uint32_t ipv4, const uint8_t* mac) {
-  return movnet::Guarded(0, [&] { return movnet::ConnectScanner(ipv4, mac, false, movnet::SettingsFromEnvironment()) ? 1 : 0; });
+  return movnet::Guarded(
+      0, [&] { return movnet::ConnectScanner(ipv4, mac, false, movnet::SettingsFromEnvironment()) ? 1 : 0; });
 }
 
 MOVNET_EXPORT int32_t TovnetGetDeviceStatus(uint32_t ipv4) {

@@ -11,10 +11,10 @@ namespace movnet {
 struct NetSettings {
   uint32_t broadcastAddress = plat::kLimitedBroadcast;  // network order
   uint16_t port = 19540;
-  uint32_t answerWaitMs = 1000;         // each try of a query or execution
-  uint32_t discoveryWaitMs = 1000;      // the first discovery pass
-  uint32_t discoveryWaitStepMs = 500;   // added after each empty pass ...
-  uint32_t discoveryWaitLimitMs = 5000; // ... while the wait is below this
+  uint32_t answerWaitMs = 1000;          // each try of a query or execution
+  uint32_t discoveryWaitMs = 1000;       // the first discovery pass
+  uint32_t discoveryWaitStepMs = 500;    // added after each empty pass ...
+  uint32_t discoveryWaitLimitMs = 5000;  // ... while the wait is below this
   // Connecting a UDP socket sends nothing; the port only completes the address the route is
   // asked for.
   uint16_t routeProbePort = 7;

@@ -23,9 +23,7 @@ sockaddr_in ToSockaddr(const Endpoint& endpoint) {
   return address;
 }
 
-Endpoint FromSockaddr(const sockaddr_in& address) {
-  return Endpoint{address.sin_addr.s_addr, ntohs(address.sin_port)};
-}
+Endpoint FromSockaddr(const sockaddr_in& address) { return Endpoint{address.sin_addr.s_addr, ntohs(address.sin_port)}; }
 
 }  // namespace
 
@@ -101,8 +99,8 @@ UdpSocket::Received UdpSocket::ReceiveFrom(std::span<uint8_t> buffer, uint64_t t
   // poll counts real time, so the wait is measured on the steady clock that poll itself uses.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const int waitMs = left.count() <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
     pollfd entry{fd_, POLLIN, 0};
     const int ready = poll(&entry, 1, waitMs);
@@ -114,8 +112,8 @@ UdpSocket::Received UdpSocket::ReceiveFrom(std::span<uint8_t> buffer, uint64_t t
     }
     sockaddr_in from{};
     socklen_t fromSize = sizeof from;
-    const ssize_t got = recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&from), &fromSize);
+    const ssize_t got =
+        recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromSize);
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (got < 0) return result;
     result.status = Wait::Datagram;

@@ -108,17 +108,15 @@ const DiscoveryCase kDiscoveryCases[] = {
     {"room for one", {{Named("ALPHA", 2), {}}, {Named("BRAVO", 3), {}}}, 1, {"ALPHA"}, 1},
     {"sixteen characters", {{Named("ABCDEFGHIJKLMNOP", 2), {}}}, 256, {"ABCDEFGHIJKLMNOP"}, 1},
     {"answer of 69 bytes", {{ShortAnswer(), {}}, {ExactAnswer(), {}}}, 256, {"EXACT"}, 1},
-    {"garbled and cut answers", {{Named("ALPHA", 2), {F(Fault::Garble)}}, {Named("BRAVO", 3), {F(Fault::Truncate, 40)}}},
-     256, {"ALPHA", "BRAVO"}, 2},
+    {"garbled and cut answers",
+     {{Named("ALPHA", 2), {F(Fault::Garble)}}, {Named("BRAVO", 3), {F(Fault::Truncate, 40)}}},
+     256,
+     {"ALPHA", "BRAVO"},
+     2},
     {"nothing in either pass", {{Named("GONE", 2), {F(Fault::Drop), F(Fault::Drop)}}}, 256, {}, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Answers, DiscoveryCases, ::testing::ValuesIn(kDiscoveryCases), [](const auto& info) {
-  std::string name = info.param.what;
-  for (char& ch : name) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Answers, DiscoveryCases, ::testing::ValuesIn(kDiscoveryCases),
+                         [](const auto& info) { return TestName(info.param.what); });
 
 }  // namespace

@@ -45,8 +45,8 @@ TEST_P(QueryTest, AgainstFaultyServer) {
   network.AddServer(2, model);
   network.Start();
   Bytes buffer(4096, 0);
-  const int32_t got = QueryDeviceServer(Loopback(2), kQuery, buffer.data(), buffer.size(), network.Port(),
-                                        TestSettings(network));
+  const int32_t got =
+      QueryDeviceServer(Loopback(2), kQuery, buffer.data(), buffer.size(), network.Port(), TestSettings(network));
   if (c.result == -2) {
     ASSERT_EQ(got, static_cast<int32_t>(c.size));
     EXPECT_TRUE(std::equal(reply.begin(), reply.end(), buffer.begin()));
@@ -64,10 +64,20 @@ const QueryCase kQueryCases[] = {
     {"exactly one full chunk", 512, {}, -2},
     {"chunks of 512", 1500, {}, -2},
     {"first answer lost", 1500, {F(Fault::Drop)}, -2},
-    {"second chunk lost four times", 1500, {F(Fault::None), F(Fault::Drop), F(Fault::Drop), F(Fault::Drop), F(Fault::Drop)}, -2},
-    {"every answer to a chunk lost", 100, {F(Fault::Drop), F(Fault::Drop), F(Fault::Drop), F(Fault::Drop), F(Fault::Drop)}, -1},
+    {"second chunk lost four times",
+     1500,
+     {F(Fault::None), F(Fault::Drop), F(Fault::Drop), F(Fault::Drop), F(Fault::Drop)},
+     -2},
+    {"every answer to a chunk lost",
+     100,
+     {F(Fault::Drop), F(Fault::Drop), F(Fault::Drop), F(Fault::Drop), F(Fault::Drop)},
+     -1},
     {"late answer", 1500, {F(Fault::None), F(Fault::Hold)}, -2},
-    {"every datagram twice", 1500, {F(Fault::Duplicate), F(Fault::Duplicate), F(Fault::Duplicate), F(Fault::Duplicate), F(Fault::Duplicate), F(Fault::Duplicate)}, -2},
+    {"every datagram twice",
+     1500,
+     {F(Fault::Duplicate), F(Fault::Duplicate), F(Fault::Duplicate), F(Fault::Duplicate), F(Fault::Duplicate),
+      F(Fault::Duplicate)},
+     -2},
     {"cut below the header", 700, {F(Fault::Truncate, 7), F(Fault::Truncate, 0)}, -2},
     {"cut inside the data", 700, {F(Fault::None), F(Fault::Truncate, 100)}, -2},
     {"garbled", 700, {F(Fault::Garble), F(Fault::None), F(Fault::Garble)}, -2},
@@ -78,13 +88,7 @@ const QueryCase kQueryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, QueryTest, ::testing::ValuesIn(kQueryCases),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
-                           for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return TestName(info.param.what); });
 
 TEST(Query, RequestsCarryOpAndOffsetAndEndWithOp3) {
   PeerNetwork network;
@@ -148,8 +152,9 @@ TEST(Query, BroadcastGoesOnWithTheFirstServerOnly) {
   network.Start();
   Bytes buffer(4096);
   const NetSettings settings = TestSettings(network);
-  ASSERT_EQ(QueryDeviceServer(settings.broadcastAddress, kQuery, buffer.data(), buffer.size(), network.Port(), settings),
-            1000);
+  ASSERT_EQ(
+      QueryDeviceServer(settings.broadcastAddress, kQuery, buffer.data(), buffer.size(), network.Port(), settings),
+      1000);
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 1000, [](uint8_t b) { return b == 'a'; }));
   // Only the first request went to every server; the rest went to the one that answered, and the
   // other's answer made nothing go out again.
@@ -218,7 +223,9 @@ const ExecuteCase kExecuteCases[] = {
     {"garbled", Text("OK"), true, {F(Fault::Garble), F(Fault::Garble)}, 0},
     {"forged by another host", Text("OK"), true, {F(Fault::Foreign), F(Fault::Foreign)}, 0},
     {"chunk past 512 bytes", Text("NG"), true, {With(Fault::Replace, Chunk(1, 0, 511, Text("NG")))}, 1},
-    {"only chunks past 512 bytes", Text("NG"), true,
+    {"only chunks past 512 bytes",
+     Text("NG"),
+     true,
      {With(Fault::Replace, Chunk(1, 0, 511, Text("NG"))), With(Fault::Replace, Chunk(1, 0, 511, Text("NG"))),
       With(Fault::Replace, Chunk(1, 0, 511, Text("NG"))), With(Fault::Replace, Chunk(1, 0, 511, Text("NG")))},
      -1},
@@ -226,13 +233,7 @@ const ExecuteCase kExecuteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, ExecuteTest, ::testing::ValuesIn(kExecuteCases),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
-                           for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name + "_" + std::to_string(info.index);
-                         });
+                         [](const auto& info) { return TestName(info.param.what) + "_" + std::to_string(info.index); });
 
 TEST(Execute, FirstRequestIsPaddedThenShortRequests) {
   PeerNetwork network;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace movnet_test {
@@ -50,6 +51,14 @@ uint16_t BoundPort(int fd) {
 uint32_t Loopback(uint8_t last) { return htonl(0x7F000000u | last); }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string TestName(const std::string& what) {
+  std::string name = what;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
 
 Bytes Chunk(uint16_t op, uint16_t more, uint16_t offset, const Bytes& data, int lengthField) {
   Bytes datagram(8 + data.size());
@@ -123,7 +132,9 @@ void PeerNetwork::AddServer(uint8_t last, ServerModel model) {
   servers_.push_back(std::move(server));
 }
 
-void PeerNetwork::Start() { thread_ = std::thread([this] { Run(); }); }
+void PeerNetwork::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
 
 void PeerNetwork::Script(uint8_t last, std::vector<Fault> faults) {
   std::lock_guard lock(mutex_);
@@ -157,8 +168,8 @@ void PeerNetwork::Run() {
       if (!(fds[i].revents & POLLIN)) continue;
       sockaddr_in from{};
       socklen_t size = sizeof from;
-      const ssize_t got = recvfrom(fds[i].fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &size);
+      const ssize_t got =
+          recvfrom(fds[i].fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &size);
       if (got < 0) continue;
       const Bytes request(buffer.begin(), buffer.begin() + got);
       const Sender sender{from.sin_addr.s_addr, from.sin_port};

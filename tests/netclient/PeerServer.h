@@ -24,12 +24,13 @@ using Bytes = std::vector<uint8_t>;
 // 127.0.0.<last>, network order.
 uint32_t Loopback(uint8_t last);
 Bytes Text(const std::string& text);
+// A description as a test name: letters and digits, '_' for the rest.
+std::string TestName(const std::string& what);
 
 // A reply datagram; `lengthField` overrides the length the header announces.
 Bytes Chunk(uint16_t op, uint16_t more, uint16_t offset, const Bytes& data, int lengthField = -1);
 // A discovery answer of `size` bytes (at least 70).
-Bytes DiscoveryAnswer(const std::string& name, const std::array<uint8_t, 6>& mac, uint32_t address,
-                      size_t size = 100);
+Bytes DiscoveryAnswer(const std::string& name, const std::array<uint8_t, 6>& mac, uint32_t address, size_t size = 100);
 
 struct Fault {
   enum Kind {
@@ -57,7 +58,7 @@ struct ServerModel {
   std::vector<std::pair<std::string, Bytes>> replies;
   bool closesExchange = true;  // answers op 3 with op 3
   size_t chunkSize = 512;
-  std::deque<Fault> script;    // for the datagrams the server sends, in order
+  std::deque<Fault> script;  // for the datagrams the server sends, in order
 };
 
 struct SeenRequest {

@@ -238,8 +238,8 @@ TEST(ScannerAnswers, StatusValues) {
       {{0, 0x80, 0, 0, 0, 0}, 4},
       {{0, 0x01, 0, 0, 0, 0}, 0},
       {{0, 0x00}, 0},
-      {{0x81}, 0},      // byte 1 missing reads as zero
-      {{0, 0x81}, 1},   // the client address missing reads as zero
+      {{0x81}, 0},     // byte 1 missing reads as zero
+      {{0, 0x81}, 1},  // the client address missing reads as zero
       {{0, 0xFF, 0, 0, 0, 0, 9, 9}, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(StatusFromReply(c.data, local), c.status) << c.data.size();

@@ -36,31 +36,24 @@ TEST_P(StatusTest, FromTheAnswer) {
   const StatusCase& c = GetParam();
   PeerNetwork network;
   const NetSettings settings = TestSettings(network);
-  const uint32_t client = c.client < 0 ? GetLocalAddressToward(Loopback(2), settings) : Loopback(static_cast<uint8_t>(c.client));
+  const uint32_t client =
+      c.client < 0 ? GetLocalAddressToward(Loopback(2), settings) : Loopback(static_cast<uint8_t>(c.client));
   ServerModel model;
   model.replies = {{"GET SCANNER PORT_NAME", kPortReply}};
-  if (c.answers) model.replies.push_back({"GET SCANNER_STATUS:USB001", StatusReply(c.flags, c.client == 0 ? 0 : client)});
+  if (c.answers)
+    model.replies.push_back({"GET SCANNER_STATUS:USB001", StatusReply(c.flags, c.client == 0 ? 0 : client)});
   network.AddServer(2, model);
   network.Start();
   EXPECT_EQ(GetScannerStatus(Loopback(2), settings), c.status);
 }
 
 const StatusCase kStatusCases[] = {
-    {"no answer", false, 0, 0, -1},
-    {"no scanner", true, 0x01, 0, 0},
-    {"free", true, 0x81, 0, 1},
-    {"connected here", true, 0x81, -1, 2},
-    {"in use elsewhere", true, 0x81, 77, 3},
-    {"not a scanner", true, 0x80, 0, 4},
+    {"no answer", false, 0, 0, -1},        {"no scanner", true, 0x01, 0, 0},        {"free", true, 0x81, 0, 1},
+    {"connected here", true, 0x81, -1, 2}, {"in use elsewhere", true, 0x81, 77, 3}, {"not a scanner", true, 0x80, 0, 4},
 };
 
-INSTANTIATE_TEST_SUITE_P(Values, StatusTest, ::testing::ValuesIn(kStatusCases), [](const auto& info) {
-  std::string name = info.param.what;
-  for (char& ch : name) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Values, StatusTest, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return TestName(info.param.what); });
 
 TEST(Status, AddressZeroAsksNothing) {
   PeerNetwork network;
@@ -164,13 +157,8 @@ const ConnectCase kConnectCases[] = {
     {"disconnect never closed", false, Text("OK"), false, true, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Answers, ConnectTest, ::testing::ValuesIn(kConnectCases), [](const auto& info) {
-  std::string name = info.param.what;
-  for (char& ch : name) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Answers, ConnectTest, ::testing::ValuesIn(kConnectCases),
+                         [](const auto& info) { return TestName(info.param.what); });
 
 TEST(Connect, NothingSentWithoutAddressOrHardwareAddress) {
   PeerNetwork network;
