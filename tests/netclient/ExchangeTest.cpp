@@ -302,34 +302,32 @@ TEST(Execute, BadIndexAndOversizedPayload) {
   EXPECT_TRUE(network.Requests().empty());
 }
 
-// The source address that `ip -4 route get` gives for a destination; empty when ip is missing.
-std::string RouteSource(const std::string& destination) {
-  const std::string command = "ip -4 route get " + destination + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string output;
-  char chunk[256];
-  while (fgets(chunk, sizeof chunk, pipe)) output += chunk;
-  pclose(pipe);
-  const size_t at = output.find(" src ");
+// The text in `output` after `key`, up to one of `stops`; empty when the key is missing.
+std::string FieldAfter(const std::string& output, const std::string& key, const char* stops) {
+  const size_t at = output.find(key);
   if (at == std::string::npos) return {};
-  const size_t begin = at + 5;
-  return output.substr(begin, output.find_first_of(" \n", begin) - begin);
+  const size_t begin = at + key.size();
+  return output.substr(begin, output.find_first_of(stops, begin) - begin);
 }
 
-// The machine's first global IPv4 address, if it has one.
-std::string OwnAddress() {
-  FILE* pipe = popen("ip -4 -o addr show scope global 2>/dev/null", "r");
+// What an `ip -4` command prints; its arguments are fixed texts and formatted addresses only.
+std::string IpOutput(const std::string& arguments) {
+  FILE* pipe = popen(("ip -4 " + arguments + " 2>/dev/null").c_str(), "r");
   if (!pipe) return {};
   std::string output;
   char chunk[512];
   while (fgets(chunk, sizeof chunk, pipe)) output += chunk;
   pclose(pipe);
-  const size_t at = output.find(" inet ");
-  if (at == std::string::npos) return {};
-  const size_t begin = at + 6;
-  return output.substr(begin, output.find('/', begin) - begin);
+  return output;
 }
+
+// The source address that `ip -4 route get` gives for a destination; empty when ip is missing.
+std::string RouteSource(const std::string& destination) {
+  return FieldAfter(IpOutput("route get " + destination), " src ", " \n");
+}
+
+// The machine's first global IPv4 address, if it has one.
+std::string OwnAddress() { return FieldAfter(IpOutput("-o addr show scope global"), " inet ", "/"); }
 
 TEST(LocalAddress, MatchesTheSystemRoute) {
   if (RouteSource("127.0.0.1").empty()) GTEST_SKIP() << "ip (iproute2) is not installed";
