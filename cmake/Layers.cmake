@@ -1,7 +1,7 @@
 # The layering rules the build enforces.
 #  - Only platform/ui and the programs include Qt headers (a test scans the sources).
-#  - The libraries under scanner/, filters/, netclient/, image/ and imageops/ link no Qt, CUPS or SANE target,
-#    directly or through what they link (checked when the build is configured).
+#  - The libraries under scanner/, filters/, netclient/, image/ and imageops/ link no Qt, CUPS or
+#    SANE target, directly or through what they link (checked when the build is configured).
 
 set(KELDA_FORBIDDEN_LINKS "^(Qt[0-9]*::|Qt[0-9]*[A-Z]|PkgConfig::(CUPS|SANE)|Cups::|CUPS::|SANE::|cups$|sane$|-lcups|-lsane)")
 
