@@ -26,6 +26,15 @@ Bytes Pattern(size_t size) {
   return data;
 }
 
+void ExpectOpsAndOffsets(const std::vector<SeenRequest>& requests, const std::vector<uint16_t>& ops,
+                         const std::vector<uint16_t>& offsets) {
+  ASSERT_EQ(requests.size(), ops.size());
+  for (size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].Op(), ops[i]) << i;
+    EXPECT_EQ(requests[i].Offset(), offsets[i]) << i;
+  }
+}
+
 struct QueryCase {
   const char* what;
   size_t size;
@@ -100,15 +109,11 @@ TEST(Query, RequestsCarryOpAndOffsetAndEndWithOp3) {
   ASSERT_EQ(QueryDeviceServer(Loopback(2), kQuery, buffer.data(), buffer.size(), network.Port(), TestSettings(network)),
             1100);
   const auto requests = network.Requests(2);
-  ASSERT_EQ(requests.size(), 4u);
-  const uint16_t ops[] = {1, 2, 2, 3};
-  const uint16_t offsets[] = {0, 512, 1024, 1100};
-  for (size_t i = 0; i < requests.size(); ++i) {
-    EXPECT_EQ(requests[i].bytes.size(), 88u);
-    EXPECT_EQ(requests[i].Op(), ops[i]);
-    EXPECT_EQ(requests[i].Offset(), offsets[i]);
-    EXPECT_EQ(requests[i].Command(), kQuery);
-    EXPECT_EQ(requests[i].bytes[86], 0x02);
+  ExpectOpsAndOffsets(requests, {1, 2, 2, 3}, {0, 512, 1024, 1100});
+  for (const SeenRequest& request : requests) {
+    EXPECT_EQ(request.bytes.size(), 88u);
+    EXPECT_EQ(request.Command(), kQuery);
+    EXPECT_EQ(request.bytes[86], 0x02);
   }
 }
 
@@ -127,16 +132,6 @@ TEST(Query, RepeatedOffsetIsAskedAgain) {
   EXPECT_EQ(requests[1].Op(), 2);
   EXPECT_EQ(requests[2].Op(), 2);
   EXPECT_EQ(requests[2].Offset(), 512);
-}
-
-TEST(Query, RefusesTextsLongerThanTheField) {
-  PeerNetwork network;
-  network.Start();
-  Bytes buffer(64);
-  EXPECT_EQ(QueryDeviceServer(Loopback(2), std::string(80, 'G'), buffer.data(), buffer.size(), network.Port(),
-                              TestSettings(network)),
-            -1);
-  EXPECT_TRUE(network.Requests().empty());
 }
 
 TEST(Query, BroadcastGoesOnWithTheFirstServerOnly) {
@@ -167,12 +162,17 @@ TEST(Query, BroadcastGoesOnWithTheFirstServerOnly) {
   EXPECT_EQ(toFirst[2].Op(), 3);
 }
 
-TEST(Query, NoServer) {
+TEST(Query, NoServerAndTextsTooLongForTheField) {
   PeerNetwork network;
   network.Start();
   Bytes buffer(64);
-  EXPECT_EQ(QueryDeviceServer(Loopback(2), kQuery, buffer.data(), buffer.size(), network.Port(), TestSettings(network)),
+  const NetSettings settings = TestSettings(network);
+  EXPECT_EQ(QueryDeviceServer(Loopback(2), kQuery, buffer.data(), buffer.size(), network.Port(), settings), -1);
+  EXPECT_EQ(network.Requests().size(), 0u);  // nobody listens on 127.0.0.2
+  EXPECT_EQ(QueryDeviceServer(settings.broadcastAddress, std::string(80, 'G'), buffer.data(), buffer.size(),
+                              network.Port(), settings),
             -1);
+  EXPECT_TRUE(network.Requests(1).empty());
 }
 
 Bytes LongRefusal() {
@@ -268,14 +268,7 @@ TEST(Execute, AnswerInChunks) {
   network.Start();
   ASSERT_EQ(ExecuteDeviceServerCommand(Loopback(2), kScannerConnectCommand, nullptr, nullptr, 0, TestSettings(network)),
             1);
-  const auto requests = network.Requests(2);
-  ASSERT_EQ(requests.size(), 4u);
-  const uint16_t ops[] = {1, 2, 2, 3};
-  const uint16_t offsets[] = {0, 3, 6, 8};
-  for (size_t i = 0; i < requests.size(); ++i) {
-    EXPECT_EQ(requests[i].Op(), ops[i]);
-    EXPECT_EQ(requests[i].Offset(), offsets[i]);
-  }
+  ExpectOpsAndOffsets(network.Requests(2), {1, 2, 2, 3}, {0, 3, 6, 8});
 }
 
 TEST(Execute, NeverClosedTriesFourTimes) {
