@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QPainter>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -74,6 +76,52 @@ std::string FormatDouble(double v) {
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
 }
+
+// Paints the rows of an owner-drawn list through the dialog, into a bitmap of the row's size.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+ public:
+  OwnerDrawDelegate(Dialog* dlg, uint32_t id, QObject* parent) : QStyledItemDelegate(parent), dlg_(dlg), id_(id) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int w = std::max(1, option.rect.width()), h = std::max(1, option.rect.height());
+    plat::UniqueBitmap bm(plat::CreateBitmap(w, h, 1, 32, nullptr));
+    plat::UniqueDC dc(plat::CreateCompatibleDC(nullptr));
+    if (!bm || !dc) return;
+    {
+      plat::CSelectBitmap select(dc.get(), bm.get());
+      dlg_->OnDrawItem(id_, index.row(), dc.get(), RECT{0, 0, w, h}, option.state & QStyle::State_Selected);
+    }
+    const QImage image(bm->Row(0), w, h, static_cast<qsizetype>(bm->Stride()), QImage::Format_RGB32);
+    painter->drawImage(option.rect.topLeft(), image);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(std::max(1, option.rect.width()), std::max(1, dlg_->OnMeasureItem(id_)));
+  }
+
+ private:
+  Dialog* dlg_;
+  uint32_t id_;
+};
+
+// Reports a control's tool tip showing and going.
+class ToolTipFilter : public QObject {
+ public:
+  ToolTipFilter(Dialog* dlg, uint32_t id, QObject* parent) : QObject(parent), dlg_(dlg), id_(id) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      shown_ = true;
+      dlg_->OnCommand(id_, TTN_SHOW);
+    } else if (shown_ && (e->type() == QEvent::Leave || e->type() == QEvent::Hide)) {
+      shown_ = false;
+      dlg_->OnCommand(id_, TTN_POP);
+    }
+    return false;
+  }
+
+ private:
+  Dialog* dlg_;
+  uint32_t id_;
+  bool shown_ = false;
+};
 
 }  // namespace
 
@@ -203,10 +251,19 @@ bool Dialog::Build(QWidget* w) {
       case ControlKind::Combo: {
         auto* b = new QComboBox(w);
         b->setEditable((c.style & 0x3) != CBS_DROPDOWNLIST);
+        if (c.style & CBS_OWNERDRAWFIXED) b->setItemDelegate(new OwnerDrawDelegate(this, c.id, b));
         item = b;
         break;
       }
-      case ControlKind::ListBox: item = new QListWidget(w); break;
+      case ControlKind::ListBox: {
+        auto* l = new QListWidget(w);
+        if (c.style & LBS_OWNERDRAWFIXED) {
+          l->setItemDelegate(new OwnerDrawDelegate(this, c.id, l));
+          l->setUniformItemSizes(true);
+        }
+        item = l;
+        break;
+      }
       case ControlKind::Slider: item = new QSlider((c.style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, w); break;
       case ControlKind::Spin: item = new QSpinBox(w); break;
       case ControlKind::Progress: item = new QProgressBar(w); break;
@@ -560,6 +617,18 @@ int Dialog::GetItemPos(uint32_t id) const {
 void Dialog::SetItemToolTip(uint32_t id, std::string_view text) {
   if (QWidget* w = Item(id)) w->setToolTip(Q(text));
 }
+
+void Dialog::AddTool(uint32_t id, std::string_view text) {
+  QWidget* w = Item(id);
+  if (!w) return;
+  w->setToolTip(Q(text));
+  w->installEventFilter(new ToolTipFilter(this, id, w));
+}
+
+void Dialog::OnDrawItem(uint32_t, int, plat::HDC dc, const RECT& rect, bool selected) {
+  plat::FillRect(dc, &rect, selected ? RGB(0x33, 0x66, 0xCC) : RGB(0xFF, 0xFF, 0xFF));
+}
+int Dialog::OnMeasureItem(uint32_t) { return 16; }
 
 void Dialog::Bind(uint32_t id, Control& object) {
   QWidget* w = Item(id);

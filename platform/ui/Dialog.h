@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "platform/raster/Gdi.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/Window.h"
@@ -51,6 +52,7 @@ enum : uint32_t {
   ES_NUMBER = 0x2000,
   CBS_DROPDOWNLIST = 0x0003,
   LBS_OWNERDRAWFIXED = 0x0010,
+  CBS_OWNERDRAWFIXED = 0x0010,
   TBS_VERT = 0x0002,
   BS_AUTO3STATE = 0x0006,
   SS_HIDDEN = 0x40000000,  // ours: made hidden
@@ -157,6 +159,15 @@ class Dialog : public Window, public CommandTarget {
   int GetItemPos(uint32_t id) const;
   // A tool tip of a control.
   void SetItemToolTip(uint32_t id, std::string_view text);
+  // A tool of the dialog's tool tips: besides the text, its showing (TTN_SHOW) and going
+  // (TTN_POP) reach OnCommand with the control's id.
+  void AddTool(uint32_t id, std::string_view text);
+
+  // Owner-drawn lists and combos (LBS_OWNERDRAWFIXED, CBS_OWNERDRAWFIXED): each row is painted
+  // into an item bitmap of the row's size, then shown.
+  virtual void OnDrawItem(uint32_t id, int index, plat::HDC dc, const RECT& rect, bool selected);
+  // The rows' height in pixels.
+  virtual int OnMeasureItem(uint32_t id);
 
   // A Part's control class adopts the template's control with that id.
   void Bind(uint32_t id, Control& object);

@@ -93,9 +93,12 @@ void WaitPumping(uint64_t ms, uint64_t sliceMs) {
 }
 
 void RunIdle() {
-  // A handler may add or remove handlers: run a copy.
+  // A handler may add or remove handlers (a frame that closes): run a copy, skipping the removed.
   const std::vector<IdleEntry> handlers = IdleHandlers();
-  for (const IdleEntry& e : handlers) e.handler();
+  for (const IdleEntry& e : handlers) {
+    const auto& now = IdleHandlers();
+    if (std::any_of(now.begin(), now.end(), [&e](const IdleEntry& n) { return n.key == e.key; })) e.handler();
+  }
 }
 
 void AddIdleHandler(const void* key, std::function<void()> handler) {

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QWidget>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ReportList.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/test/Harness.h"
 
@@ -239,6 +244,98 @@ TEST(DialogTest, ASheetPageThatRefusesToBeLeftKeepsTheSheet) {
   EXPECT_EQ(sheet.DoModal(), ui::IDOK);
   EXPECT_EQ(page1.value, 2);
   EXPECT_EQ(page1.oks, 1);
+}
+
+const ui::DialogTemplate kLists{
+    200,
+    "Lists",
+    200,
+    120,
+    {
+        {201, ControlKind::ReportList, "", RECT{7, 7, 120, 50}},
+        {202, ControlKind::ListBox, "", RECT{7, 60, 80, 50}, ui::LBS_OWNERDRAWFIXED},
+        {203, ControlKind::Edit, "", RECT{130, 7, 50, 14}},
+        {ui::IDCANCEL, ControlKind::Push, "Cancel", RECT{130, 25, 50, 14}},
+    }};
+
+class ListDialog : public ui::Dialog {
+ public:
+  ListDialog() : Dialog(kLists) {}
+  const ui::CommandMap& Commands() const override {
+    static const ui::CommandMap map(Dialog::Commands(), {
+        ui::OnNotify(201, ui::LVN_ITEMCHANGED, &ListDialog::OnItemChanged),
+        ui::OnNotify(203, ui::TTN_SHOW, &ListDialog::OnTipShow),
+        ui::OnNotify(203, ui::TTN_POP, &ListDialog::OnTipPop),
+    });
+    return map;
+  }
+  void OnDrawItem(uint32_t, int index, plat::HDC dc, const RECT& rect, bool) override {
+    plat::FillRect(dc, &rect, index == 0 ? RGB(10, 200, 30) : RGB(200, 10, 30));
+  }
+  int OnMeasureItem(uint32_t) override { return 20; }
+  void OnItemChanged() { ++changed; }
+  void OnTipShow() { ++shows; }
+  void OnTipPop() { ++pops; }
+  int changed = 0, shows = 0, pops = 0;
+};
+
+class KeyControl : public ui::Control {
+ public:
+  void OnBind() override { ++binds; }
+  void OnKeyDown(uint32_t key, uint32_t, uint32_t) override { keys.push_back(key); }
+  int binds = 0;
+  std::vector<uint32_t> keys;
+};
+
+TEST(DialogTest, ReportListOwnerDrawnRowsToolTipsAndBoundControls) {
+  ui::test::Harness h;
+  ListDialog dlg;
+  KeyControl control;
+  h.OnModal(200, [&](ui::test::DialogDriver& d) {
+    ui::ReportList list(d.Dlg(), 201);
+    ASSERT_TRUE(list.IsValid());
+    EXPECT_EQ(list.InsertColumn(0, "Name", 80), 0);
+    EXPECT_EQ(list.InsertColumn(1, "Size", 40), 1);
+    for (intptr_t data : {3, 1, 2}) {
+      const int row = list.InsertItem(list.GetItemCount(), "row " + std::to_string(data), data);
+      list.SetItemText(row, 1, std::to_string(data * 10));
+    }
+    list.SortItems([](intptr_t a, intptr_t b) { return static_cast<int>(a - b); });
+    EXPECT_EQ(list.GetItemData(0), 1);
+    EXPECT_EQ(list.GetItemText(2, 1), "30");
+    const int before = dlg.changed;
+    list.SetSelected(2);
+    EXPECT_GT(dlg.changed, before);
+    EXPECT_EQ(list.GetSelectedItem(), 2);
+
+    d.Dlg().AddItemString(202, "first");
+    d.Dlg().AddItemString(202, "second");
+    auto* box = d.Dlg().ItemAs<QListWidget>(202);
+    ASSERT_NE(box, nullptr);
+    box->doItemsLayout();
+    const QImage rows = box->viewport()->grab().toImage();
+    EXPECT_EQ(rows.pixel(3, 3) & 0xFFFFFF, 0x0AC81Eu);
+    EXPECT_EQ(rows.pixel(3, 25) & 0xFFFFFF, 0xC80A1Eu);
+
+    d.Dlg().AddTool(203, "The value");
+    QWidget* edit = d.Dlg().Item(203);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(edit, &tip);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(edit, &leave);
+    EXPECT_EQ(dlg.shows, 1);
+    EXPECT_EQ(dlg.pops, 1);
+
+    d.Dlg().Bind(203, control);
+    EXPECT_EQ(control.binds, 1);
+    EXPECT_EQ(control.Widget(), edit);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &key);
+    EXPECT_EQ(control.keys, std::vector<uint32_t>{ui::VK_DELETE});
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_FALSE(control.IsCreated()) << "the control let the template's widget go with the dialog";
 }
 
 TEST(DialogTest, FrameworkTextsAndDoubleByteCounts) {

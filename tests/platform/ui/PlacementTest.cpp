@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QToolBar>
 
 #include "platform/core/Profile.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Placement.h"
@@ -86,6 +91,22 @@ TEST(PlacementTest, ToolBarCustomisation) {
   bar.Customize({{33002, 2}});
   EXPECT_EQ(bar.Buttons().size(), 3u);
   EXPECT_EQ(bar.Bar()->actions().size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TranslationTest, QtsJapaneseTextsLoadWhenTheLocaleAsks) {
+  ui::test::Harness h;
+  EXPECT_FALSE(ui::InstallQtTranslation()) << "the C locale needs none";
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  const bool installed = ui::InstallQtTranslation();
+  QLocale::setDefault(QLocale::c());
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm"))
+    GTEST_SKIP() << "qt6-translations-l10n is not installed";
+  EXPECT_TRUE(installed);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "キャンセル");
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ class SampleView : public ui::ScrollView {
   }
   void OnMouseMove(uint32_t, POINT pt) override { moves.push_back(pt); }
   void OnKeyDown(uint32_t key, uint32_t, uint32_t) override { keys.push_back(key); }
+  void OnDropFiles(const std::vector<std::string>& files, POINT) override { dropped = files; }
 
   int viewCommands = 0;
   std::vector<uint32_t> rangeIds;
@@ -109,6 +110,7 @@ class SampleView : public ui::ScrollView {
   std::vector<intptr_t> hints;
   std::vector<POINT> downs, ups, moves;
   std::vector<uint32_t> keys;
+  std::vector<std::string> dropped;
   bool captureOnDown = false;
 };
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 #include <cstring>
 
@@ -124,6 +128,17 @@ TEST_F(ViewTest, InvalidatedRectangleIsTheClipBox) {
   (void)seen;
   view->PaintPending();
   EXPECT_EQ(view->draws, draws + 1) << "nothing left to paint";
+}
+
+TEST_F(ViewTest, DroppedFilesReachOnDropFiles) {
+  view->DragAcceptFiles(true);
+  EXPECT_TRUE(view->Widget()->acceptDrops());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/tmp/a.tif"), QUrl::fromLocalFile("/tmp/b c.jpg")});
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+  // Qt delivers drops only inside a drag; the window takes the event as Qt would hand it over.
+  EXPECT_TRUE(view->HandleEvent(&drop));
+  EXPECT_EQ(view->dropped, (std::vector<std::string>{"/tmp/a.tif", "/tmp/b c.jpg"}));
 }
 
 TEST_F(ViewTest, CaptureDeliversAButtonUpOutsideTheView) {
