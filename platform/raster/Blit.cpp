@@ -173,6 +173,12 @@ bool TryCopyRows(const Target& dst, int x, int y, int w, int h, const CRowSource
   const int right = std::min({x + w, bm.Width(), x + (src->width_ - sx)});
   const int top = std::max({y, 0, y - sy});
   const int bottom = std::min({y + h, bm.Height(), y + (src->height_ - sy)});
+  // Whole rows of two bitmaps of one width are one block: a single copy moves it fastest.
+  if (left == 0 && right == bm.Width() && left - x + sx == 0 && src->bitmap_->Width() == bm.Width() &&
+      bottom > top) {
+    std::memmove(bm.Row(top), src->bitmap_->Row(top - y + sy), static_cast<size_t>(bm.Stride() * (bottom - top)));
+    return true;
+  }
   for (int row = top; row < bottom; ++row) {
     const BYTE* from = src->bitmap_->Row(row - y + sy) + int64_t{left - x + sx} * 4;
     std::memmove(bm.Row(row) + int64_t{left} * 4, from, static_cast<size_t>(std::max(right - left, 0)) * 4);
