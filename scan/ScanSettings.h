@@ -20,6 +20,7 @@
 
 namespace plat {
 class Profile;
+class PrivateProfile;
 }
 
 namespace scan {
@@ -343,6 +344,10 @@ class CScanSettings : public ScanSettingValues {
   void ReadSettingSet(ScanSettingSet& set);
   void WriteScanSettingsSection();
   void FreePaperSizes();
+  template <typename F>
+  void InBatch(F&& access);
+
+  plat::PrivateProfile* batch_ = nullptr;
 };
 
 }  // namespace scan

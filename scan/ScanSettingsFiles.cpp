@@ -28,25 +28,38 @@ bool HasBalance(const CScanSettings& s) { return s.m_bHasGrayBalance || s.m_bHas
 const ValueField kDocumentFields[] = {
     {"DocumentInfo", "Orientation", FieldKind::kInt, KELDA_FIELD_ADDR(m_nOrientation), nullptr, false},
     {"DocumentInfo", "Resolution", FieldKind::kInt, KELDA_FIELD_ADDR(m_nResolution), nullptr, false},
-    {"DocumentInfo", "RapidScanMode", FieldKind::kInt, KELDA_FIELD_ADDR(m_bRapidScanMode), Has<&CScanSettings::m_bHasRapidScan>, false},
-    {"DocumentInfo", "ScanQuality", FieldKind::kInt, KELDA_FIELD_ADDR(m_nScanQuality), Has<&CScanSettings::m_bHasQualityResolution>, false},
-    {"DocumentInfo", "OffsetLeft", FieldKind::kInt, KELDA_FIELD_ADDR(m_bOffsetLeft), Has<&CScanSettings::m_bHasOffset>, false},
-    {"DocumentInfo", "OffsetLeftSize", FieldKind::kSize, KELDA_FIELD_ADDR(m_dOffsetLeftSize), Has<&CScanSettings::m_bHasOffset>, false},
-    {"DocumentInfo", "OffsetTop", FieldKind::kInt, KELDA_FIELD_ADDR(m_bOffsetTop), Has<&CScanSettings::m_bHasOffset>, false},
-    {"DocumentInfo", "OffsetTopSize", FieldKind::kSize, KELDA_FIELD_ADDR(m_dOffsetTopSize), Has<&CScanSettings::m_bHasOffset>, false},
-    {"DocumentInfo", "OverScan", FieldKind::kInt, KELDA_FIELD_ADDR(m_bOverScan), Has<&CScanSettings::m_bHasOverScan>, false},
-    {"DocumentInfo", "OverScanSize", FieldKind::kSize, KELDA_FIELD_ADDR(m_dOverScanSize), Has<&CScanSettings::m_bHasOverScan>, false},
+    {"DocumentInfo", "RapidScanMode", FieldKind::kInt, KELDA_FIELD_ADDR(m_bRapidScanMode),
+     Has<&CScanSettings::m_bHasRapidScan>, false},
+    {"DocumentInfo", "ScanQuality", FieldKind::kInt, KELDA_FIELD_ADDR(m_nScanQuality),
+     Has<&CScanSettings::m_bHasQualityResolution>, false},
+    {"DocumentInfo", "OffsetLeft", FieldKind::kInt, KELDA_FIELD_ADDR(m_bOffsetLeft), Has<&CScanSettings::m_bHasOffset>,
+     false},
+    {"DocumentInfo", "OffsetLeftSize", FieldKind::kSize, KELDA_FIELD_ADDR(m_dOffsetLeftSize),
+     Has<&CScanSettings::m_bHasOffset>, false},
+    {"DocumentInfo", "OffsetTop", FieldKind::kInt, KELDA_FIELD_ADDR(m_bOffsetTop), Has<&CScanSettings::m_bHasOffset>,
+     false},
+    {"DocumentInfo", "OffsetTopSize", FieldKind::kSize, KELDA_FIELD_ADDR(m_dOffsetTopSize),
+     Has<&CScanSettings::m_bHasOffset>, false},
+    {"DocumentInfo", "OverScan", FieldKind::kInt, KELDA_FIELD_ADDR(m_bOverScan), Has<&CScanSettings::m_bHasOverScan>,
+     false},
+    {"DocumentInfo", "OverScanSize", FieldKind::kSize, KELDA_FIELD_ADDR(m_dOverScanSize),
+     Has<&CScanSettings::m_bHasOverScan>, false},
     {"DocumentInfo", "RollIn", FieldKind::kInt, KELDA_FIELD_ADDR(m_bRollIn), Has<&CScanSettings::m_bHasRollIn>, false},
-    {"DocumentInfo", "RollInSize", FieldKind::kSize, KELDA_FIELD_ADDR(m_dRollInSize), Has<&CScanSettings::m_bHasRollIn>, false},
+    {"DocumentInfo", "RollInSize", FieldKind::kSize, KELDA_FIELD_ADDR(m_dRollInSize), Has<&CScanSettings::m_bHasRollIn>,
+     false},
     {"DocumentInfo", "ScanPaperSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nScanPaperSize), nullptr, false},
     {"DocumentInfo", "EndOfMedium", FieldKind::kInt, KELDA_FIELD_ADDR(m_nEndOfMedium), nullptr, false},
     {"DocumentInfo", "Rotate", FieldKind::kInt, KELDA_FIELD_ADDR(m_nRotate), nullptr, false},
     {"DocumentInfo", "Mirror", FieldKind::kInt, KELDA_FIELD_ADDR(m_bMirror), nullptr, false},
     {"DocumentInfo", "Invert", FieldKind::kInt, KELDA_FIELD_ADDR(m_bInvert), nullptr, false},
-    {"DocumentInfo", "PaperType", FieldKind::kInt, KELDA_FIELD_ADDR(m_nPaperThickness), Has<&CScanSettings::m_bHasPaperThickness>, true},
-    {"DocumentInfo", "BlackEnhance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bBlackEnhance), Has<&CScanSettings::m_bHasBlackEnhance>, true},
-    {"DocumentInfo", "JointAdjust", FieldKind::kInt, KELDA_FIELD_ADDR(m_bJointAdjust), Has<&CScanSettings::m_bHasJointAdjust>, true},
-    {"DocumentInfo", "ScanPaperEnd", FieldKind::kInt, KELDA_FIELD_ADDR(m_bScanPaperEnd), Has<&CScanSettings::m_bHasScanPaperEnd>, true},
+    {"DocumentInfo", "PaperType", FieldKind::kInt, KELDA_FIELD_ADDR(m_nPaperThickness),
+     Has<&CScanSettings::m_bHasPaperThickness>, true},
+    {"DocumentInfo", "BlackEnhance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bBlackEnhance),
+     Has<&CScanSettings::m_bHasBlackEnhance>, true},
+    {"DocumentInfo", "JointAdjust", FieldKind::kInt, KELDA_FIELD_ADDR(m_bJointAdjust),
+     Has<&CScanSettings::m_bHasJointAdjust>, true},
+    {"DocumentInfo", "ScanPaperEnd", FieldKind::kInt, KELDA_FIELD_ADDR(m_bScanPaperEnd),
+     Has<&CScanSettings::m_bHasScanPaperEnd>, true},
 };
 
 const ValueField kColorScanFields[] = {
@@ -89,19 +102,30 @@ const ValueField kColorScanFields[] = {
     {"ScanSettings", "ColorMoireRadius", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorMoireRadius), nullptr, false},
     {"ScanSettings", "ColorMoireThreshold", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorMoireThreshold), nullptr, false},
     {"ScanSettings", "ColorMoireReduction", FieldKind::kInt, KELDA_FIELD_ADDR(m_bColorMoireReduction), nullptr, false},
-    {"ScanSettings", "BiWhiteLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nWhiteLevel), Has<&CScanSettings::m_bHasLevels>, false},
-    {"ScanSettings", "BiBlackLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nBlackLevel), Has<&CScanSettings::m_bHasLevels>, false},
-    {"ScanSettings", "GrayAutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayAutoDeskew), Has<&CScanSettings::m_bHasGrayAutoDeskew>, false},
-    {"ScanSettings", "ColorAutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bColorAutoDeskew), Has<&CScanSettings::m_bHasColorAutoDeskew>, false},
-    {"ScanSettings", "GrayAutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayAutoDespeckle), Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
-    {"ScanSettings", "GrayAutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayAutoDespeckleSize), Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
-    {"ScanSettings", "ColorAutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bColorAutoDespeckle), Has<&CScanSettings::m_bHasColorAutoDespeckle>, false},
-    {"ScanSettings", "ColorAutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorAutoDespeckleSize), Has<&CScanSettings::m_bHasColorAutoDespeckle>, false},
-    {"ScanSettings", "ColorFoldReduceThreshold", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorFoldReduceThreshold), Has<&CScanSettings::m_bHasFoldReduce>, false},
-    {"ScanSettings", "ColorFoldReduceStrength", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorFoldReduceStrength), Has<&CScanSettings::m_bHasFoldReduce>, false},
+    {"ScanSettings", "BiWhiteLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nWhiteLevel),
+     Has<&CScanSettings::m_bHasLevels>, false},
+    {"ScanSettings", "BiBlackLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nBlackLevel),
+     Has<&CScanSettings::m_bHasLevels>, false},
+    {"ScanSettings", "GrayAutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayAutoDeskew),
+     Has<&CScanSettings::m_bHasGrayAutoDeskew>, false},
+    {"ScanSettings", "ColorAutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bColorAutoDeskew),
+     Has<&CScanSettings::m_bHasColorAutoDeskew>, false},
+    {"ScanSettings", "GrayAutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayAutoDespeckle),
+     Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
+    {"ScanSettings", "GrayAutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayAutoDespeckleSize),
+     Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
+    {"ScanSettings", "ColorAutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bColorAutoDespeckle),
+     Has<&CScanSettings::m_bHasColorAutoDespeckle>, false},
+    {"ScanSettings", "ColorAutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorAutoDespeckleSize),
+     Has<&CScanSettings::m_bHasColorAutoDespeckle>, false},
+    {"ScanSettings", "ColorFoldReduceThreshold", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorFoldReduceThreshold),
+     Has<&CScanSettings::m_bHasFoldReduce>, false},
+    {"ScanSettings", "ColorFoldReduceStrength", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorFoldReduceStrength),
+     Has<&CScanSettings::m_bHasFoldReduce>, false},
     {"ScanSettings", "Gray Balance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayBalance), HasBalance, false},
     {"ScanSettings", "Gray Gray Balance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayGrayBalance), HasBalance, false},
-    {"ScanSettings", "Color Space", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorSpace), Has<&CScanSettings::m_bHasColorSpace>, false},
+    {"ScanSettings", "Color Space", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorSpace),
+     Has<&CScanSettings::m_bHasColorSpace>, false},
     {"ScanSettings", "AutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bAutoDeskew), nullptr, false},
     {"ScanSettings", "AutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bAutoDespeckle), nullptr, false},
     {"ScanSettings", "AutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nAutoDespeckleSize), nullptr, false},
@@ -119,17 +143,26 @@ const ValueField kMonoScanFields[] = {
     {"ScanSettings", "WhiteLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayWhiteLevel), nullptr, false},
     {"ScanSettings", "BlackLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayBlackLevel), nullptr, false},
     {"ScanSettings", "GrayEdgeSharpening", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayEdgeSharpening), nullptr, false},
-    {"ScanSettings", "BiWhiteLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nWhiteLevel), Has<&CScanSettings::m_bHasLevels>, false},
-    {"ScanSettings", "BiBlackLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nBlackLevel), Has<&CScanSettings::m_bHasLevels>, false},
-    {"ScanSettings", "ColorMoireRadius", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorMoireRadius), Has<&CScanSettings::m_bHasMoireReduction>, false},
-    {"ScanSettings", "ColorMoireThreshold", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorMoireThreshold), Has<&CScanSettings::m_bHasMoireReduction>, false},
-    {"ScanSettings", "ColorMoireReduction", FieldKind::kInt, KELDA_FIELD_ADDR(m_bColorMoireReduction), Has<&CScanSettings::m_bHasMoireReduction>, false},
-    {"ScanSettings", "GrayAutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayAutoDeskew), Has<&CScanSettings::m_bHasGrayAutoDeskew>, false},
-    {"ScanSettings", "GrayAutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayAutoDespeckle), Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
-    {"ScanSettings", "GrayAutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayAutoDespeckleSize), Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
+    {"ScanSettings", "BiWhiteLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nWhiteLevel),
+     Has<&CScanSettings::m_bHasLevels>, false},
+    {"ScanSettings", "BiBlackLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nBlackLevel),
+     Has<&CScanSettings::m_bHasLevels>, false},
+    {"ScanSettings", "ColorMoireRadius", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorMoireRadius),
+     Has<&CScanSettings::m_bHasMoireReduction>, false},
+    {"ScanSettings", "ColorMoireThreshold", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorMoireThreshold),
+     Has<&CScanSettings::m_bHasMoireReduction>, false},
+    {"ScanSettings", "ColorMoireReduction", FieldKind::kInt, KELDA_FIELD_ADDR(m_bColorMoireReduction),
+     Has<&CScanSettings::m_bHasMoireReduction>, false},
+    {"ScanSettings", "GrayAutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayAutoDeskew),
+     Has<&CScanSettings::m_bHasGrayAutoDeskew>, false},
+    {"ScanSettings", "GrayAutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayAutoDespeckle),
+     Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
+    {"ScanSettings", "GrayAutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayAutoDespeckleSize),
+     Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
     {"ScanSettings", "Gray Balance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayBalance), HasBalance, false},
     {"ScanSettings", "Gray Gray Balance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayGrayBalance), HasBalance, false},
-    {"ScanSettings", "Color Space", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorSpace), Has<&CScanSettings::m_bHasColorSpace>, false},
+    {"ScanSettings", "Color Space", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorSpace),
+     Has<&CScanSettings::m_bHasColorSpace>, false},
     {"ScanSettings", "AutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bAutoDeskew), nullptr, false},
     {"ScanSettings", "AutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bAutoDespeckle), nullptr, false},
     {"ScanSettings", "AutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nAutoDespeckleSize), nullptr, false},
@@ -148,23 +181,34 @@ const ValueField kFullFileFields[] = {
 };
 
 const ValueField kOptionFields[] = {
-    {"Option", "ScanSpeed", FieldKind::kInt, KELDA_FIELD_ADDR(m_nScanSpeed), Has<&CScanSettings::m_bHasScanSpeed>, false},
-    {"Option", "ScanDraft", FieldKind::kInt, KELDA_FIELD_ADDR(m_bScanDraft), Has<&CScanSettings::m_bHasScanSpeed>, false},
-    {"Option", "AutoRewind", FieldKind::kInt, KELDA_FIELD_ADDR(m_bAutoRewind), Has<&CScanSettings::m_bHasAutoRewind>, false},
-    {"Option", "ManualLoading", FieldKind::kInt, KELDA_FIELD_ADDR(m_bManualLoading), Has<&CScanSettings::m_bHasManualLoading>, false},
-    {"Option", "AutoLoadingDelay", FieldKind::kInt, KELDA_FIELD_ADDR(m_nAutoLoadingDelay), Has<&CScanSettings::m_bHasManualLoading>, false},
-    {"Option", "AutoEject", FieldKind::kInt, KELDA_FIELD_ADDR(m_nAutoEject), Has<&CScanSettings::m_bHasAutoEject>, false},
+    {"Option", "ScanSpeed", FieldKind::kInt, KELDA_FIELD_ADDR(m_nScanSpeed), Has<&CScanSettings::m_bHasScanSpeed>,
+     false},
+    {"Option", "ScanDraft", FieldKind::kInt, KELDA_FIELD_ADDR(m_bScanDraft), Has<&CScanSettings::m_bHasScanSpeed>,
+     false},
+    {"Option", "AutoRewind", FieldKind::kInt, KELDA_FIELD_ADDR(m_bAutoRewind), Has<&CScanSettings::m_bHasAutoRewind>,
+     false},
+    {"Option", "ManualLoading", FieldKind::kInt, KELDA_FIELD_ADDR(m_bManualLoading),
+     Has<&CScanSettings::m_bHasManualLoading>, false},
+    {"Option", "AutoLoadingDelay", FieldKind::kInt, KELDA_FIELD_ADDR(m_nAutoLoadingDelay),
+     Has<&CScanSettings::m_bHasManualLoading>, false},
+    {"Option", "AutoEject", FieldKind::kInt, KELDA_FIELD_ADDR(m_nAutoEject), Has<&CScanSettings::m_bHasAutoEject>,
+     false},
     {"Option", "BatchScan", FieldKind::kInt, KELDA_FIELD_ADDR(m_bBatchScan), nullptr, false},
     {"Option", "ContinueScan", FieldKind::kInt, KELDA_FIELD_ADDR(m_bContinueScan), nullptr, false},
-    {"Option", "MoveSpeed", FieldKind::kInt, KELDA_FIELD_ADDR(m_nMoveSpeed), Has<&CScanSettings::m_bHasMoveSpeed>, false},
-    {"Option", "Calibration", FieldKind::kInt, KELDA_FIELD_ADDR(m_bCalibration), Has<&CScanSettings::m_bHasCalibration>, true},
-    {"Option", "FrontEdgeDetecting", FieldKind::kInt, KELDA_FIELD_ADDR(m_bFrontEdgeDetecting), Has<&CScanSettings::m_bHasFrontEdgeDetect>, true},
+    {"Option", "MoveSpeed", FieldKind::kInt, KELDA_FIELD_ADDR(m_nMoveSpeed), Has<&CScanSettings::m_bHasMoveSpeed>,
+     false},
+    {"Option", "Calibration", FieldKind::kInt, KELDA_FIELD_ADDR(m_bCalibration), Has<&CScanSettings::m_bHasCalibration>,
+     true},
+    {"Option", "FrontEdgeDetecting", FieldKind::kInt, KELDA_FIELD_ADDR(m_bFrontEdgeDetecting),
+     Has<&CScanSettings::m_bHasFrontEdgeDetect>, true},
 };
 
 const ValueField kMailFields[] = {
     {"MailInfo", "SendMail", FieldKind::kInt, KELDA_FIELD_ADDR(m_bSendMail), Has<&CScanSettings::m_bHasMail>, false},
-    {"MailInfo", "MailAddress", FieldKind::kString, KELDA_FIELD_ADDR(m_strMailAddress), Has<&CScanSettings::m_bHasMail>, false},
-    {"MailInfo", "DivideSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nDivideSize), Has<&CScanSettings::m_bHasMail>, false},
+    {"MailInfo", "MailAddress", FieldKind::kString, KELDA_FIELD_ADDR(m_strMailAddress), Has<&CScanSettings::m_bHasMail>,
+     false},
+    {"MailInfo", "DivideSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nDivideSize), Has<&CScanSettings::m_bHasMail>,
+     false},
 };
 
 constexpr char kDocumentInfo[] = "DocumentInfo";
@@ -189,9 +233,8 @@ bool IsSafeTitle(const std::string& title) {
 
 bool HasSetExtension(const std::filesystem::path& path) {
   const std::string ext = path.extension().string();
-  return ext.size() == 4 && std::equal(ext.begin(), ext.end(), kSetExtension, [](char a, char b) {
-           return std::toupper(static_cast<unsigned char>(a)) == b;
-         });
+  return ext.size() == 4 && std::equal(ext.begin(), ext.end(), kSetExtension,
+                                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
 }
 
 // Cuts at most to the limit, never inside a UTF-8 sequence.
@@ -223,20 +266,34 @@ std::string PaperValue(double width, double length, int landscape, int user, int
 
 // ---- private-profile access ----
 
+// A settings set is a hundred keys: read and written as one file access instead of one each.
+template <typename F>
+void CScanSettings::InBatch(F&& access) {
+  plat::PrivateProfile file(m_strIniPath);
+  file.BeginBatch();
+  batch_ = &file;
+  access();
+  batch_ = nullptr;
+  file.EndBatch();
+}
+
 int CScanSettings::IniGetInt(const char* section, const char* key, int def) {
+  if (batch_ && batch_->Path() == m_strIniPath) return batch_->GetInt(section, key, def);
   return plat::PrivateProfile(m_strIniPath).GetInt(section, key, def);
 }
 
 int CScanSettings::IniGetString(const char* section, const char* key, const char* def, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
-  const std::string text =
-      Limited(plat::PrivateProfile(m_strIniPath).GetString(section, key, def ? def : ""), size_t(size - 1));
+  const std::string text = Limited(ReadIniString(section, key, def), size_t(size - 1));
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = '\0';
   return int(text.size());
 }
 
 bool CScanSettings::IniWriteString(const char* section, const char* key, const char* text) {
+  if (batch_ && batch_->Path() == m_strIniPath) {
+    return text ? batch_->WriteString(section, key, text) : batch_->DeleteKey(section, key);
+  }
   plat::PrivateProfile file(m_strIniPath);
   return text ? file.WriteString(section, key, text) : file.DeleteKey(section, key);
 }
@@ -246,7 +303,10 @@ bool CScanSettings::IniWriteInt(const char* section, const char* key, int value)
 }
 
 std::string CScanSettings::ReadIniString(const char* section, const char* key, const char* def) {
-  return Limited(plat::PrivateProfile(m_strIniPath).GetString(section, key, def ? def : ""), kIniStringLimit);
+  const std::string_view fallback = def ? def : "";
+  if (batch_ && batch_->Path() == m_strIniPath)
+    return Limited(batch_->GetString(section, key, fallback), kIniStringLimit);
+  return Limited(plat::PrivateProfile(m_strIniPath).GetString(section, key, fallback), kIniStringLimit);
 }
 
 // ---- settings sets ----
@@ -286,30 +346,34 @@ void CScanSettings::WriteDocumentTypeFile(BOOL full) {
       }
     }
   };
-  if (full) {
-    IniWriteString(kDocumentInfo, "PaperSize", m_strPaperSizeName.c_str());
-    const PaperSizeData* paper = nullptr;
-    for (int i = 0; m_pPaperSizes && i < m_nPaperSizeCount; ++i) {
-      if (m_pPaperSizes[i].strName == m_strPaperSizeName) {
-        paper = &m_pPaperSizes[i];
-        break;
+  InBatch([&] {
+    if (full) {
+      IniWriteString(kDocumentInfo, "PaperSize", m_strPaperSizeName.c_str());
+      const PaperSizeData* paper = nullptr;
+      for (int i = 0; m_pPaperSizes && i < m_nPaperSizeCount; ++i) {
+        if (m_pPaperSizes[i].strName == m_strPaperSizeName) {
+          paper = &m_pPaperSizes[i];
+          break;
+        }
       }
+      if (paper) {
+        IniWriteInt(kDocumentInfo, "UserDefined", paper->bUserDefined ? 1 : 0);
+        IniWriteString(kDocumentInfo, "Width", paper->bUserDefined ? FormatSize(paper->dWidth).c_str() : nullptr);
+        IniWriteString(kDocumentInfo, "Length", paper->bUserDefined ? FormatSize(paper->dLength).c_str() : nullptr);
+      }
+      write(kDocumentFields);
+      if (IsColorModel(m_nModel))
+        write(kColorScanFields);
+      else
+        write(kMonoScanFields);
     }
-    if (paper) {
-      IniWriteInt(kDocumentInfo, "UserDefined", paper->bUserDefined ? 1 : 0);
-      IniWriteString(kDocumentInfo, "Width", paper->bUserDefined ? FormatSize(paper->dWidth).c_str() : nullptr);
-      IniWriteString(kDocumentInfo, "Length", paper->bUserDefined ? FormatSize(paper->dLength).c_str() : nullptr);
+    write(kFileFields);
+    if (full) {
+      write(kFullFileFields);
+      write(kOptionFields);
+      if (m_bHasMail) write(kMailFields);
     }
-    write(kDocumentFields);
-    if (IsColorModel(m_nModel)) write(kColorScanFields);
-    else write(kMonoScanFields);
-  }
-  write(kFileFields);
-  if (full) {
-    write(kFullFileFields);
-    write(kOptionFields);
-    if (m_bHasMail) write(kMailFields);
-  }
+  });
   m_strIniPath.clear();
 }
 
@@ -343,7 +407,8 @@ void CScanSettings::ReadSettingSet(ScanSettingSet& set) {
     }
   }
   read(kDocumentFields);
-  read(IsColorModel(m_nModel) ? std::span<const ValueField>(kColorScanFields) : std::span<const ValueField>(kMonoScanFields));
+  read(IsColorModel(m_nModel) ? std::span<const ValueField>(kColorScanFields)
+                              : std::span<const ValueField>(kMonoScanFields));
   read(kFileFields);
   read(kFullFileFields);
   read(kOptionFields);
@@ -357,8 +422,8 @@ int CScanSettings::ReadDocumentTypeFiles() {
   if (pattern.empty()) return 0;
   std::vector<std::filesystem::path> files;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(std::filesystem::path(pattern).parent_path(), ec), end;
-       !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(std::filesystem::path(pattern).parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code typeEc;
     if (it->is_directory(typeEc) || !HasSetExtension(it->path())) continue;
     files.push_back(it->path());
@@ -379,7 +444,7 @@ int CScanSettings::ReadDocumentTypeFiles() {
     set.m_strPath = files[i].string();
     set.m_strDocumentTypeName = files[i].stem().string();
     m_strIniPath = set.m_strPath;
-    ReadSettingSet(set);
+    InBatch([&] { ReadSettingSet(set); });
   }
   m_strIniPath.clear();
   m_pDocumentTypes = std::move(sets);
@@ -442,10 +507,9 @@ BOOL CScanSettings::ApplyDocumentType(int index, BOOL withFile) {
   if (m_bHasHalftoneType) {
     m_nHalftoneType = set.m_nHalftoneType;
     if (m_nOutput == 1) {
-      const bool usable = IsScanModel(m_nModel)
-                              ? (m_nResolution == 200 || m_nResolution == 300 || m_nResolution == 400 ||
-                                 m_nResolution == 600)
-                              : m_nResolution <= 400;
+      const bool usable = IsScanModel(m_nModel) ? (m_nResolution == 200 || m_nResolution == 300 ||
+                                                   m_nResolution == 400 || m_nResolution == 600)
+                                                : m_nResolution <= 400;
       if (!usable || m_nResolution < 200) m_nResolution = m_nResolutionDefault;
       m_bRapidScanMode = 0;
     }
@@ -580,8 +644,9 @@ PaperSizeData* CScanSettings::GetPaperSizeList(int model, int* count) {
   if (!m_bAdjustScan && !m_bCopyMode && (m_bHasSeriesDetect || m_bHasAutoDocSize)) {
     static constexpr std::pair<int, int> kSeriesEntries[] = {{33, 0}, {34, 1}, {35, 2}, {36, 3}, {37, 4}, {38, 5}};
     static constexpr std::pair<int, int> kDocSizeEntries[] = {{40, 6}, {41, 7}, {36, 3}, {37, 4}, {38, 5}};
-    std::span<const std::pair<int, int>> entries = m_bHasSeriesDetect ? std::span<const std::pair<int, int>>(kSeriesEntries)
-                                                                      : std::span<const std::pair<int, int>>(kDocSizeEntries);
+    std::span<const std::pair<int, int>> entries = m_bHasSeriesDetect
+                                                       ? std::span<const std::pair<int, int>>(kSeriesEntries)
+                                                       : std::span<const std::pair<int, int>>(kDocSizeEntries);
     for (const auto& [row, series] : entries) {
       PaperSizeData paper;
       paper.strName = GetPaperName(row);
@@ -656,16 +721,18 @@ void CScanSettings::WritePaperSizes() {
   if (!m_pPaperSizes) return;
   m_strIniPath = m_strProgramCfg;
   const std::string section = PaperSectionName(m_nPaperListModel);
-  for (int i = 0; i < m_nPaperSizeCount; ++i) {
-    const PaperSizeData& paper = m_pPaperSizes[i];
-    if (paper.bAutomatic) continue;
-    // Deleting first puts the key at the section's end, so the section keeps the list's order.
-    IniWriteString(section.c_str(), paper.strName.c_str(), nullptr);
-    IniWriteString(section.c_str(), paper.strName.c_str(),
-                   PaperValue(paper.dWidth, paper.dLength, paper.bPortraitOnly ? 0 : 1, paper.bUserDefined ? 1 : 0,
-                              paper.nSeries)
-                       .c_str());
-  }
+  InBatch([&] {
+    for (int i = 0; i < m_nPaperSizeCount; ++i) {
+      const PaperSizeData& paper = m_pPaperSizes[i];
+      if (paper.bAutomatic) continue;
+      // Deleting first puts the key at the section's end, so the section keeps the list's order.
+      IniWriteString(section.c_str(), paper.strName.c_str(), nullptr);
+      IniWriteString(section.c_str(), paper.strName.c_str(),
+                     PaperValue(paper.dWidth, paper.dLength, paper.bPortraitOnly ? 0 : 1, paper.bUserDefined ? 1 : 0,
+                                paper.nSeries)
+                         .c_str());
+    }
+  });
   m_strIniPath.clear();
   m_nPaperListModel = -1;
 }
@@ -681,7 +748,8 @@ void CScanSettings::WriteUserPaperSize(double width, double length, int orientat
 
 void CScanSettings::ReadUserPaperSize(double* width, double* length) {
   m_strIniPath = m_strProgramCfg;
-  const std::string value = ReadIniString(PaperSectionName(m_nModel).c_str(), GetPaperName(kUserDefinedPaper).c_str(), "");
+  const std::string value =
+      ReadIniString(PaperSectionName(m_nModel).c_str(), GetPaperName(kUserDefinedPaper).c_str(), "");
   m_strIniPath.clear();
   const std::vector<std::string> fields = SplitFields(value);
   double w = 210, l = 297;
