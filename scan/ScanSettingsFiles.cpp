@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <span>
@@ -62,7 +63,7 @@ const ValueField kDocumentFields[] = {
      Has<&CScanSettings::m_bHasScanPaperEnd>, true},
 };
 
-const ValueField kColorScanFields[] = {
+const ValueField kScanHeadFields[] = {
     {"ScanSettings", "Output", FieldKind::kInt, KELDA_FIELD_ADDR(m_nOutput), nullptr, false},
     {"ScanSettings", "Halftone", FieldKind::kInt, KELDA_FIELD_ADDR(m_nHalftoneType), nullptr, false},
     {"ScanSettings", "Intensity", FieldKind::kInt, KELDA_FIELD_ADDR(m_nBrightness), nullptr, false},
@@ -74,6 +75,10 @@ const ValueField kColorScanFields[] = {
     {"ScanSettings", "WhiteLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayWhiteLevel), nullptr, false},
     {"ScanSettings", "BlackLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayBlackLevel), nullptr, false},
     {"ScanSettings", "GrayEdgeSharpening", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayEdgeSharpening), nullptr, false},
+};
+
+// Colour models carry the colour group; monochrome ones only the moire values.
+const ValueField kColorScanFields[] = {
     {"ScanSettings", "ReductionMethod", FieldKind::kInt, KELDA_FIELD_ADDR(m_nReductionMethod), nullptr, false},
     {"ScanSettings", "ColorPaletteFile", FieldKind::kString, KELDA_FIELD_ADDR(m_strColorPaletteFile), nullptr, false},
     {"ScanSettings", "ColorNumber", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorNumber), nullptr, false},
@@ -122,27 +127,9 @@ const ValueField kColorScanFields[] = {
      Has<&CScanSettings::m_bHasFoldReduce>, false},
     {"ScanSettings", "ColorFoldReduceStrength", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorFoldReduceStrength),
      Has<&CScanSettings::m_bHasFoldReduce>, false},
-    {"ScanSettings", "Gray Balance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayBalance), HasBalance, false},
-    {"ScanSettings", "Gray Gray Balance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayGrayBalance), HasBalance, false},
-    {"ScanSettings", "Color Space", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorSpace),
-     Has<&CScanSettings::m_bHasColorSpace>, false},
-    {"ScanSettings", "AutoDeskew", FieldKind::kInt, KELDA_FIELD_ADDR(m_bAutoDeskew), nullptr, false},
-    {"ScanSettings", "AutoDespeckle", FieldKind::kInt, KELDA_FIELD_ADDR(m_bAutoDespeckle), nullptr, false},
-    {"ScanSettings", "AutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nAutoDespeckleSize), nullptr, false},
 };
 
 const ValueField kMonoScanFields[] = {
-    {"ScanSettings", "Output", FieldKind::kInt, KELDA_FIELD_ADDR(m_nOutput), nullptr, false},
-    {"ScanSettings", "Halftone", FieldKind::kInt, KELDA_FIELD_ADDR(m_nHalftoneType), nullptr, false},
-    {"ScanSettings", "Intensity", FieldKind::kInt, KELDA_FIELD_ADDR(m_nBrightness), nullptr, false},
-    {"ScanSettings", "IntensityCorrection", FieldKind::kInt, KELDA_FIELD_ADDR(m_nContrast), nullptr, false},
-    {"ScanSettings", "EdgeAdjustment", FieldKind::kInt, KELDA_FIELD_ADDR(m_nThreshold), nullptr, false},
-    {"ScanSettings", "GrayBrightness", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayBrightness), nullptr, false},
-    {"ScanSettings", "GrayContrast", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayContrast), nullptr, false},
-    {"ScanSettings", "GrayGamma", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayGamma), nullptr, false},
-    {"ScanSettings", "WhiteLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayWhiteLevel), nullptr, false},
-    {"ScanSettings", "BlackLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayBlackLevel), nullptr, false},
-    {"ScanSettings", "GrayEdgeSharpening", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayEdgeSharpening), nullptr, false},
     {"ScanSettings", "BiWhiteLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nWhiteLevel),
      Has<&CScanSettings::m_bHasLevels>, false},
     {"ScanSettings", "BiBlackLevel", FieldKind::kInt, KELDA_FIELD_ADDR(m_nBlackLevel),
@@ -159,6 +146,9 @@ const ValueField kMonoScanFields[] = {
      Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
     {"ScanSettings", "GrayAutoDespeckleSize", FieldKind::kInt, KELDA_FIELD_ADDR(m_nGrayAutoDespeckleSize),
      Has<&CScanSettings::m_bHasGrayAutoDespeckle>, false},
+};
+
+const ValueField kScanTailFields[] = {
     {"ScanSettings", "Gray Balance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayBalance), HasBalance, false},
     {"ScanSettings", "Gray Gray Balance", FieldKind::kInt, KELDA_FIELD_ADDR(m_bGrayGrayBalance), HasBalance, false},
     {"ScanSettings", "Color Space", FieldKind::kInt, KELDA_FIELD_ADDR(m_nColorSpace),
@@ -223,6 +213,12 @@ int SettingsModel(int model) { return model == 36 ? 33 : model; }
 bool IsColorModel(int model) {
   return (model >= 18 && model <= 31) || model == 35 || model == 37 || model == 38 || model == 40 || model == 42 ||
          (model >= 44 && model <= 50) || model == 52 || (model >= 54 && model <= 65);
+}
+
+// The keys of [ScanSettings] for the model's group, in the order written.
+std::array<std::span<const ValueField>, 3> ScanSectionFields(int model) {
+  return {kScanHeadFields, IsColorModel(model) ? std::span<const ValueField>(kColorScanFields) : kMonoScanFields,
+          kScanTailFields};
 }
 
 // A title becomes a file name: it must name one file inside the model's folder.
@@ -362,10 +358,7 @@ void CScanSettings::WriteDocumentTypeFile(BOOL full) {
         IniWriteString(kDocumentInfo, "Length", paper->bUserDefined ? FormatSize(paper->dLength).c_str() : nullptr);
       }
       write(kDocumentFields);
-      if (IsColorModel(m_nModel))
-        write(kColorScanFields);
-      else
-        write(kMonoScanFields);
+      for (std::span<const ValueField> fields : ScanSectionFields(m_nModel)) write(fields);
     }
     write(kFileFields);
     if (full) {
@@ -407,8 +400,7 @@ void CScanSettings::ReadSettingSet(ScanSettingSet& set) {
     }
   }
   read(kDocumentFields);
-  read(IsColorModel(m_nModel) ? std::span<const ValueField>(kColorScanFields)
-                              : std::span<const ValueField>(kMonoScanFields));
+  for (std::span<const ValueField> fields : ScanSectionFields(m_nModel)) read(fields);
   read(kFileFields);
   read(kFullFileFields);
   read(kOptionFields);
