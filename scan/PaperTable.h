@@ -10,8 +10,16 @@ inline constexpr int kPaperCount = 44;
 inline constexpr int kUserDefinedPaper = 10;
 
 // Series codes; the automatic entries use 0 (all sizes) .. 7 as their own codes.
-enum PaperSeries { kSeriesNone = 0, kSeriesStandard = 1, kSeriesJis = 2, kSeriesAnsi = 3, kSeriesArch = 4,
-                   kSeriesDin = 5, kSeriesJisA = 6, kSeriesJisB = 7 };
+enum PaperSeries {
+  kSeriesNone = 0,
+  kSeriesStandard = 1,
+  kSeriesJis = 2,
+  kSeriesAnsi = 3,
+  kSeriesArch = 4,
+  kSeriesDin = 5,
+  kSeriesJisA = 6,
+  kSeriesJisB = 7
+};
 
 struct PaperSizeInfo {
   int nNameId;

@@ -69,7 +69,7 @@ struct ScanSettingValues {
   int m_nColorNumber = 0;
   int m_anColorBrightness[3] = {};  // red, green, blue
   int m_anColorContrast[3] = {};
-  int m_anColorGamma[3] = {};       // gamma x 100
+  int m_anColorGamma[3] = {};  // gamma x 100
   int m_anWhitePoint[3] = {};
   int m_anBlackPoint[3] = {};
   BOOL m_bColorModify = 0;

@@ -15,13 +15,13 @@
 #include "imageops/image/ColorModifyData.h"
 #include "imageops/image/ColorModifyFile.h"
 #include "platform/core/Types.h"
-#include "scan/ScanSettingSet.h"
 #include "scan/Presets.h"
+#include "scan/ScanSettingSet.h"
 
 namespace plat {
 class Profile;
 class PrivateProfile;
-}
+}  // namespace plat
 
 namespace scan {
 
@@ -34,8 +34,8 @@ struct ValueRange {
 // One entry of the record's paper-size list.
 struct PaperSizeData {
   std::string strName;
-  double dWidth = 0;   // mm
-  double dLength = 0;  // mm
+  double dWidth = 0;       // mm
+  double dLength = 0;      // mm
   BOOL bPortraitOnly = 0;  // longer than the largest scan width: cannot be fed turned
   BOOL bTooNarrow = 0;     // narrower than the narrowest paper the model feeds
   BOOL bUserDefined = 0;

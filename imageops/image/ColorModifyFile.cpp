@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -58,9 +58,9 @@ class ReadOnlyFile {
 
 bool HasExtension(const std::filesystem::path& path, std::string_view extension) {
   std::string ext = path.extension().string();
-  return ext.size() == extension.size() &&
-         std::equal(ext.begin(), ext.end(), extension.begin(),
-                    [](char a, char b) { return std::toupper(uint8_t(a)) == std::toupper(uint8_t(b)); });
+  return ext.size() == extension.size() && std::equal(ext.begin(), ext.end(), extension.begin(), [](char a, char b) {
+           return std::toupper(uint8_t(a)) == std::toupper(uint8_t(b));
+         });
 }
 
 }  // namespace

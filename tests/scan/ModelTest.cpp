@@ -1,10 +1,10 @@
 // Model selection, defaults, presets, the choice lists and the copy between records.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "scan/ModelCapabilities.h"
 #include "scan/ScanSettings.h"
@@ -55,8 +55,8 @@ TEST_F(ScanModelTest, AFreshRecord) {
   EXPECT_EQ(s.m_nDefaultOrientation, -1);
   EXPECT_EQ(s.m_nDefaultResolutionIndex, 3);
   EXPECT_EQ(s.m_nOpticalResolution, 600);
-  EXPECT_EQ(s.m_nPaperSizeCount + s.m_nResolutionCount + s.m_nQualityCount + s.m_nDocumentTypeCount +
-                s.m_nPresetCount + s.m_nOutputTypeCount,
+  EXPECT_EQ(s.m_nPaperSizeCount + s.m_nResolutionCount + s.m_nQualityCount + s.m_nDocumentTypeCount + s.m_nPresetCount +
+                s.m_nOutputTypeCount,
             0);
   EXPECT_EQ(s.m_pPaperSizes, nullptr);
   EXPECT_EQ(s.m_pDocumentTypes, nullptr);
@@ -106,10 +106,10 @@ TEST_F(ScanModelTest, ModelDefaultsAndLimits) {
     int resolutionIndex;
   };
   const Case cases[] = {
-      {18, 34, 4, 999999.99, 47244094, 0, 600, 3},  {19, 34, 6, 999999.99, 47244094, 0, 600, 3},
-      {41, 3, 4, 999999.99, 47244094, 0, 600, 3},   {45, 3, 4, 999999.99, 47244094, 257, 600, 3},
-      {46, 40, 4, 999999.99, 47244094, 0, 600, 3},  {58, 3, 4, 16000, 755905, 0, 600, 3},
-      {61, 3, 4, 999999.99, 47244094, 0, 600, 3},   {63, 40, 6, 999999.99, 47244094, 0, 1200, 6},
+      {18, 34, 4, 999999.99, 47244094, 0, 600, 3}, {19, 34, 6, 999999.99, 47244094, 0, 600, 3},
+      {41, 3, 4, 999999.99, 47244094, 0, 600, 3},  {45, 3, 4, 999999.99, 47244094, 257, 600, 3},
+      {46, 40, 4, 999999.99, 47244094, 0, 600, 3}, {58, 3, 4, 16000, 755905, 0, 600, 3},
+      {61, 3, 4, 999999.99, 47244094, 0, 600, 3},  {63, 40, 6, 999999.99, 47244094, 0, 1200, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
@@ -145,8 +145,8 @@ TEST_F(ScanModelTest, CapabilityLetters) {
   ASSERT_TRUE(s.SetModel(61, TRUE));
   EXPECT_TRUE(s.m_bHasColorAdjust && s.m_bHasEdgeDetect && s.m_bHasGrayExpress && s.m_bHasColorSpace &&
               s.m_bHasGrayBalance && s.m_bHasGrayGrayBalance && s.m_bHasLevels && s.m_bHasHalftoneType);
-  EXPECT_FALSE(s.m_bHasRapidScan || s.m_bHasSeriesDetect || s.m_bHasMail || s.m_bHasExpress ||
-               s.m_bHasAutoDocSize || s.m_bHasThreshold || s.m_bHasJointAdjust);
+  EXPECT_FALSE(s.m_bHasRapidScan || s.m_bHasSeriesDetect || s.m_bHasMail || s.m_bHasExpress || s.m_bHasAutoDocSize ||
+               s.m_bHasThreshold || s.m_bHasJointAdjust);
   EXPECT_EQ(s.m_bGrayBalance, 1);
   ASSERT_TRUE(s.SetModel(33, TRUE));
   EXPECT_TRUE(s.m_bHasSeriesDetect && s.m_bHasMail && s.m_bHasRockerMode);
@@ -232,9 +232,8 @@ TEST_F(ScanModelTest, QualityLists) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {25, 0, 0, {1}},       {25, 0, 1, {0}},       {25, 1, 0, {0, 1, 2}}, {25, 1, 1, {0, 1}},
-      {61, 0, 0, {0, 1, 2}}, {61, 0, 1, {0}},       {61, 1, 0, {0, 1, 2}}, {61, 1, 1, {0, 1}},
-      {18, 0, 0, {}},
+      {25, 0, 0, {1}}, {25, 0, 1, {0}},       {25, 1, 0, {0, 1, 2}}, {25, 1, 1, {0, 1}}, {61, 0, 0, {0, 1, 2}},
+      {61, 0, 1, {0}}, {61, 1, 0, {0, 1, 2}}, {61, 1, 1, {0, 1}},    {18, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.model << " factory " << c.factory << " adjust " << c.adjust);

@@ -1,10 +1,10 @@
 // The paper-size list of a model: built from the table or from the stored section, older stored
 // lists completed, written back in order; the user paper; the nearest standard paper.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/PrivateProfile.h"
 #include "scan/ScanSettings.h"
@@ -121,13 +121,17 @@ TEST_F(ScanPaperTest, OlderListsGainTheNewerPapers) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"ARCH E1 before ARCH E", "ARCH D=609.60,914.40,1,0,4\nARCH E=914.40,1219.20,0,0,4\n",
+      {"ARCH E1 before ARCH E",
+       "ARCH D=609.60,914.40,1,0,4\nARCH E=914.40,1219.20,0,0,4\n",
        {"ARCH D", "ARCH E1", "ARCH E"}},
-      {"both carriers before JIS A0", "JIS A0=841.00,1189.00,0,0,2\nJIS A1=594.00,841.00,1,0,2\n",
+      {"both carriers before JIS A0",
+       "JIS A0=841.00,1189.00,0,0,2\nJIS A1=594.00,841.00,1,0,2\n",
        {"A0キャリアシート", "A1キャリアシート", "JIS A0", "JIS A1"}},
-      {"A1 carrier before JIS A1", "A0キャリアシート=896.00,1250.00,0,0,0\nJIS A0=841.00,1189.00,0,0,2\nJIS A1=594.00,841.00,1,0,2\n",
+      {"A1 carrier before JIS A1",
+       "A0キャリアシート=896.00,1250.00,0,0,0\nJIS A0=841.00,1189.00,0,0,2\nJIS A1=594.00,841.00,1,0,2\n",
        {"A0キャリアシート", "JIS A0", "A1キャリアシート", "JIS A1"}},
-      {"A1 carrier without JIS A0", "JIS A1=594.00,841.00,1,0,2\nJIS A2=420.00,594.00,1,0,2\n",
+      {"A1 carrier without JIS A0",
+       "JIS A1=594.00,841.00,1,0,2\nJIS A2=420.00,594.00,1,0,2\n",
        {"A1キャリアシート", "JIS A1", "JIS A2"}},
       {"nothing missing", "JIS A2=420.00,594.00,1,0,2\n", {"JIS A2"}},
   };
@@ -206,8 +210,8 @@ TEST_F(ScanPaperTest, NearestPaper) {
   EXPECT_EQ(s_.FindNearestPaperSize(7000, 1), -1);  // no list yet
   Load(33);
   auto name = [&](int index) { return index < 0 ? std::string("-") : s_.m_pPaperSizes[index].strName; };
-  const int a1 = int(594 * 600 / 25.4);        // JIS A1
-  const int ansiD = int(558.8 * 600 / 25.4);   // ANSI D
+  const int a1 = int(594 * 600 / 25.4);       // JIS A1
+  const int ansiD = int(558.8 * 600 / 25.4);  // ANSI D
   EXPECT_EQ(name(s_.FindNearestPaperSize(a1, 1)), "JIS A1");
   EXPECT_EQ(name(s_.FindNearestPaperSize(ansiD, 1)), "ANSI D");
   EXPECT_EQ(name(s_.FindNearestPaperSize(ansiD, 2)), "JIS A1");  // within the JIS series

@@ -1,8 +1,8 @@
 // The record in the application profile: a full round trip and the readings of older layouts.
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/core/Profile.h"
 #include "scan/ScanSettings.h"

@@ -1,8 +1,8 @@
 // The settings-set title prompt's data: the edit's limit and the empty title.
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "scan/ScanSaveDialog.h"
 

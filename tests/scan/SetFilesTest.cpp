@@ -1,10 +1,10 @@
 // Settings-set files: the text written per model group, what a partial write touches, reading
 // sets back, titles that are not file names.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/PrivateProfile.h"
 #include "scan/ScanSettings.h"
@@ -191,7 +191,8 @@ TEST_F(ScanSetFilesTest, TheTextOfEachModelGroup) {
     const char* folder;
     const char* text;
   };
-  const Case cases[] = {{61, "RKQ847-75", kColorModelSet}, {33, "NK977-44jZ", kMonochromeModelSet},
+  const Case cases[] = {{61, "RKQ847-75", kColorModelSet},
+                        {33, "NK977-44jZ", kMonochromeModelSet},
                         {36, "NK977-44jZ", kMonochromeModelSet}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);

@@ -1,9 +1,9 @@
 // Spot checks of the transcribed tables: model rows, capabilities, presets, papers, names.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "scan/ModelCapabilities.h"
 #include "scan/PaperTable.h"
@@ -15,10 +15,10 @@ namespace {
 
 std::vector<int> List(const int* items, int count) { return std::vector<int>(items, items + count); }
 
-const std::vector<int> kPE = {42, 43, 0, 1, 2, 3, 4, 6, 7, 8, 9, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                              30, 31, 32, 10};
-const std::vector<int> kPF = {42, 43, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                              29, 30, 31, 32, 10};
+const std::vector<int> kPE = {42, 43, 0,  1,  2,  3,  4,  6,  7,  8,  9,  17, 18, 19,
+                              20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 10};
+const std::vector<int> kPF = {42, 43, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  17, 18, 19,
+                              20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 10};
 const std::vector<int> kPC = {43, 1, 2, 3, 4, 7, 8, 9, 18, 19, 20, 21, 24, 25, 26, 27, 29, 30, 31, 32, 10};
 const std::vector<int> kR6 = {100, 200, 300, 400, 600, 800, 1200, 1800, 2400, 3600, 4800};
 const std::vector<int> kR7 = {100, 200, 300, 400, 600, 800, 1200, 1800, 2400, 3600, 4800, 9600};
@@ -41,8 +41,17 @@ TEST(ScanTables, ModelRows) {
     const char* letters;
   };
   const Case cases[] = {
-      {18, "RK277-73", kPC, {100, 200, 300, 400, 600, 800}, {39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49}, kO5, 635,
-       30912, 800, 34, "CMKRSOXLgchiF"},
+      {18,
+       "RK277-73",
+       kPC,
+       {100, 200, 300, 400, 600, 800},
+       {39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49},
+       kO5,
+       635,
+       30912,
+       800,
+       34,
+       "CMKRSOXLgchiF"},
       {36, "WL5977Z", kPF, kR6, kS10, kO4, 1066.8, 51520, 800, 34, "KQSOLgh"},
       {45, "KH977-75", kPE, kR8, kS11, kO5, 932.2, 44040, 1200, 3, "CMQLhiF"},
       {58, "KH917-75", kPE, kR8, kS12, kO5, 932.2, 44040, 1200, 3, "CMQOhiFBb"},
@@ -117,11 +126,8 @@ TEST(ScanTables, Papers) {
     int series;
   };
   const Case cases[] = {
-      {17, "ANSI E", 863.6, 1117.6, 3},
-      {39, "指定サイズ", 210, 297, 0},
-      {43, "A1キャリアシート", 596, 860, 0},
-      {10, "ユーザ定義", 896, 1800, 0},
-      {40, "自動検出-JIS A系列", 0, 0, 0},
+      {17, "ANSI E", 863.6, 1117.6, 3}, {39, "指定サイズ", 210, 297, 0},     {43, "A1キャリアシート", 596, 860, 0},
+      {10, "ユーザ定義", 896, 1800, 0}, {40, "自動検出-JIS A系列", 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -136,8 +142,13 @@ TEST(ScanTables, Papers) {
 }
 
 TEST(ScanTables, OutputAndQualityNames) {
-  const char* kOutputs[] = {"2値白黒", "中間調白黒", "グレースケール", "8ビットカラー(標準)", "8ビットカラー(最適化)",
-                            "24ビット カラー", "8ビットカラー(パレット)"};
+  const char* kOutputs[] = {"2値白黒",
+                            "中間調白黒",
+                            "グレースケール",
+                            "8ビットカラー(標準)",
+                            "8ビットカラー(最適化)",
+                            "24ビット カラー",
+                            "8ビットカラー(パレット)"};
   for (int code = 0; code < 7; ++code) EXPECT_EQ(GetOutputTypeText(code), kOutputs[code]);
   EXPECT_EQ(GetScanQualityText(0), "高品質");
   EXPECT_EQ(GetScanQualityText(1), "標準");

@@ -1,5 +1,6 @@
 // The colour-change file: layout, round trip, refused and damaged files, and the folder listing.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,8 +12,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "image/DataFolder.h"
 #include "imageops/image/ColorModifyData.h"
@@ -126,7 +125,8 @@ TEST(ColorModifyFile, RefusedAndDamagedFilesLoadEmpty) {
       {"negative count", File(1, -1, 3)},
       {"count at the int limit", File(1, INT32_MAX, 3)},
       {"header cut short", shortHeader},
-      {"last entry cut short", [] {
+      {"last entry cut short",
+       [] {
          std::vector<uint8_t> b = File(1, 3, 3);
          b.resize(b.size() - 4);
          return b;
