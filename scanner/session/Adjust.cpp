@@ -50,12 +50,10 @@ bool MemorySet(int32_t i) { return i == 16 || InRange(i, 18, 65); }
 bool CurrentSet(int32_t i) { return InRange(i, 18, 65); }
 bool FirstPartners(int32_t i) { return i == 4 || i == 5; }
 
-// The text of a reply: from byte 5 up to the length the reply gives, never past the bytes the
-// buffer received, cut at the first carriage return.
+// The text of a reply: from byte 5 to the first carriage return, never past the bytes received.
 std::string ReplyText(const BYTE* reply, int32_t received) {
-  const int32_t end = std::min<int32_t>(reply[3], received);
   std::string text;
-  for (int32_t at = 5; at < end && reply[at] != '\r'; ++at) text += static_cast<char>(reply[at]);
+  for (int32_t at = 5; at < received && reply[at] != '\r' && reply[at] != 0; ++at) text += static_cast<char>(reply[at]);
   return text;
 }
 
