@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -15,6 +17,9 @@
 #include "emulator/ServiceCommands.h"
 #include "platform/core/ByteOrder.h"
 #include "scanner/include/norvik32.h"
+#include "scanner/session/Scanner.h"
+#include "scanner/transport/StillImageToolKit.h"
+#include "tests/filters/FilterTestUtil.h"
 #include "tests/scanner/EmulatorFixture.h"
 #include "tests/scanner/ScanParams.h"
 
@@ -775,4 +780,84 @@ TEST_F(ServiceTest, DiagnosticsSession) {
   // The close leaves the session.
   NKClose();
   EXPECT_EQ(DiagStopMotor(), 501);
+}
+
+// The calibration progress against a peer decoder: each sense of the progress mapping, as the
+// emulator sends it, decodes to the key, additional sense and information field the library acted
+// on.
+TEST_F(ServiceTest, CalibrationSensesDecodeAsTheLibraryReadThem) {
+  if (!flt::test::ToolInstalled("sg_decode_sense")) GTEST_SKIP() << "sg_decode_sense (sg3-utils) is not installed";
+  struct Case {
+    emu::Sense sense;
+    int32_t result;
+    int32_t progress;
+    const char* key;
+    const char* additional;
+  };
+  const std::vector<Case> cases = {
+      {{emu::kSenseNotReady, 0x04, 0x01, 42}, 203, 42, "Not Ready", "Logical unit is in process of becoming ready"},
+      {{emu::kSenseNotReady, 0x04, 0x00, 0x10000}, 203, 0x10000, "Not Ready", "Logical unit not ready, cause not reportable"},
+      {{emu::kSenseNoSense, 0x00, 0x00, 7}, 203, 7, "No Sense", "No additional sense information"},
+      {{emu::kSenseNotReady, 0x3A, 0x00, 0}, 208, -1, "Not Ready", "Medium not present"},
+      {{emu::kSenseUnitAttention, 0x80, 0x03, 0}, 208, -1, "Unit Attention", "ASC=80, ASCQ=03"},
+  };
+  auto scanner = Open("RK877-44");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.additional);
+    scanner->ClearRecord();
+    scanner->QueueSense(c.sense, kTestUnitReady);
+    int32_t progress = -1;
+    EXPECT_EQ(AdjustGetScannerStatus(0, &progress), c.result);
+    EXPECT_EQ(progress, c.progress);
+    // The sense bytes the scanner answers for that condition.
+    const BYTE tur[6] = {0, 0, 0, 0, 0, 0};
+    const BYTE requestSense[6] = {kRequestSense, 0, 0, 0, 18, 0};
+    scanner->QueueSense(c.sense, kTestUnitReady);
+    scanner->Execute(tur, {}, 0);
+    const emu::Reply reply = scanner->Execute(requestSense, {}, 18);
+    std::vector<std::string> argv = {"sg_decode_sense"};
+    char hex[4];
+    for (BYTE b : reply.data) {
+      std::snprintf(hex, sizeof hex, "%02x", b);
+      argv.emplace_back(hex);
+    }
+    std::string decoded;
+    ASSERT_TRUE(flt::test::RunTool(argv, &decoded));
+    EXPECT_NE(decoded.find(std::string("Sense key: ") + c.key), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(c.additional), std::string::npos) << decoded;
+    if (c.progress > 0) {
+      EXPECT_NE(decoded.find("Info fld=0x" + [&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", c.progress);
+        return std::string(text);
+      }() + " [" + std::to_string(c.progress) + "]"), std::string::npos)
+          << decoded;
+    }
+  }
+}
+
+// The parallel reader reports the end of the scanner's data as a sense on a READ: the image ends
+// (17), nothing failed. The reader is left out (a direct transport) so that the answers come in a
+// fixed order.
+TEST_F(ServiceTest, AnEndOfDataSenseOfTheParallelReadEndsTheImage) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "parallel reading needs two processors";
+  auto scanner = Attach("RKQ847-75");
+  nk::CScanner session(NK_INTERFACE_STI_USB, std::make_unique<nk::CStillImageToolKit>(NK_INTERFACE_STI_USB));
+  ASSERT_EQ(session.Open("RKQ847-75", 0), NK_OK);
+  NKScanParams p = nk::test::ScanParams();
+  ASSERT_EQ(session.SetScanParameters(&p, 0, 0), 1);
+  ASSERT_TRUE(session.Settings().parallelRead);
+  ASSERT_EQ(session.StartScan(), NK_OK);
+  std::vector<BYTE> buffer(784 * 255);
+  int32_t read = 0, pending = 0;
+  ASSERT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_OK);
+  scanner->QueueSense({emu::kSenseNotReady, 0x3B, 0x09}, 0x28);
+  EXPECT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_ERR_END_OF_IMAGE);
+  // Another read failure stays one.
+  session.StopScan();
+  ASSERT_EQ(session.StartScan(), NK_OK);
+  scanner->QueueSense({emu::kSenseHardwareError, 0x44, 0x00}, 0x28);
+  EXPECT_EQ(session.ReadLines(buffer.data(), 10, &read, &pending), NK_ERR_READ);
+  session.StopScan();
+  session.Close();
 }
