@@ -861,3 +861,63 @@ TEST_F(ServiceTest, AnEndOfDataSenseOfTheParallelReadEndsTheImage) {
   session.StopScan();
   session.Close();
 }
+
+// Models without a continuous prescan scan band after band: each restart moves the window on by
+// the band height, or, with the rocker on, back to the band's start.
+TEST_F(ServiceTest, BandAfterBandAndTheRockerOfTheOldestModels) {
+  auto scanner = Open("NK4777");  // index 0
+  NKScanParams p = nk::test::ScanParams().ImageType(0).Window(2362, 4800);
+  ASSERT_EQ(NKScanStart(&p, 1, 16), NK_OK);
+  std::vector<BYTE> lines(static_cast<size_t>(784) * 255);
+  int32_t read = 0, pending = 0;
+  std::vector<int64_t> firstLines;
+  for (int call = 0; call < 20 && firstLines.size() < 3; ++call) {
+    const int32_t r = NKGetImage(lines.data(), 255, &read, &pending);
+    ASSERT_TRUE(r == NK_OK || r == NK_ERR_NO_DATA_YET) << r;
+    EXPECT_LE(read, 16);
+    const auto windows = Of(*scanner, kSetWindow);
+    if (!windows.empty()) firstLines.push_back(plat::ReadBE(windows.back().dataOut, 18, 4) / 3);
+    scanner->ClearRecord();
+  }
+  EXPECT_EQ(firstLines, (std::vector<int64_t>{16, 32, 48}));
+
+  // The rocker: the band of 16 lines from line 400 comes back after each pass.
+  ASSERT_EQ(NKSetRockerModeEnh(1, 1200, 16), 0);
+  firstLines.clear();
+  for (int call = 0; call < 20 && firstLines.size() < 3; ++call) {
+    scanner->ClearRecord();
+    NKGetImage(lines.data(), 255, &read, &pending);
+    const auto windows = Of(*scanner, kSetWindow);
+    if (!windows.empty()) firstLines.push_back(plat::ReadBE(windows.back().dataOut, 18, 4) / 3);
+  }
+  EXPECT_EQ(firstLines, (std::vector<int64_t>{400, 400, 400}));
+  NKScanStop();
+}
+
+// The partner's second generation rescans its band at speed 7 at least, and starts each reverse
+// pass where the forward pass ended.
+TEST_F(ServiceTest, PartnerRockerRunsFastAndTurnsAtTheBandEnd) {
+  auto scanner = Open("WK1777");  // index 12
+  NKScanParams p = nk::test::ScanParams().Window(2362, 4800);
+  p.brightness = 50;
+  p.contrast = 40;
+  p.speed = 2;
+  ASSERT_EQ(NKScanStart(&p, 2, 16), NK_OK);
+  scanner->ClearRecord();
+  ASSERT_EQ(NKSetRockerModeEnh(1, 600, 20), 0);
+  const auto speeds = Of(*scanner, kSend);
+  ASSERT_FALSE(speeds.empty());
+  EXPECT_EQ(speeds.back().cdb[5], 1);
+  EXPECT_EQ(speeds.back().dataOut, std::vector<BYTE>{7});
+  EXPECT_EQ(plat::ReadBE(Of(*scanner, kSetWindow).back().dataOut, 18, 4), 201u);
+  std::vector<BYTE> lines(static_cast<size_t>(784) * 255);
+  int32_t read = 0, pending = 0;
+  for (int call = 0; call < 20 && scanner->ScanCommands().ReverseScans() < 1; ++call) {
+    const int32_t r = NKGetImage(lines.data(), 255, &read, &pending);
+    ASSERT_TRUE(r == NK_OK || r == NK_ERR_NO_DATA_YET) << r;
+  }
+  ASSERT_EQ(scanner->ScanCommands().ReverseScans(), 1);
+  // The forward pass ended at the band end, line 220: the reverse pass starts there.
+  EXPECT_EQ(plat::ReadBE(Of(*scanner, kSetWindow).back().dataOut, 18, 4), 220u);
+  NKScanStop();
+}
