@@ -921,3 +921,49 @@ TEST_F(ServiceTest, PartnerRockerRunsFastAndTurnsAtTheBandEnd) {
   EXPECT_EQ(plat::ReadBE(Of(*scanner, kSetWindow).back().dataOut, 18, 4), 220u);
   NKScanStop();
 }
+
+// A failed command is followed by its sense read before anything else, and mapped to the code of
+// its method.
+TEST_F(ServiceTest, AFailedCommandReadsItsSenseFirst) {
+  std::vector<BYTE> buf(64);
+  struct Case {
+    const char* what;
+    const char* model;
+    BYTE opcode;
+    emu::Sense sense;
+    std::function<int32_t()> call;
+    int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"sensor data, hardware error", "RK677-47", kSend, {emu::kSenseHardwareError, 0x44, 0x00},
+       [&] { return AdjustGetSensorData(buf.data(), 16); }, 207},
+      {"sensor data, other error", "RK677-47", kSend, {emu::kSenseIllegalRequest, 0x24, 0x00},
+       [&] { return AdjustSetSensorData(buf.data(), 16); }, 208},
+      {"unique record", "H443", 0x43, {emu::kSenseIllegalRequest, 0x24, 0x00},
+       [&] { return AdjustGetScannerUniqueInfo(3, buf.data(), 16); }, 208},
+      {"firmware sum: the sense status", "RKQ847-75", kSend, {emu::kSenseUnitAttention, 0x80, 0x01},
+       [&] { return AdjustDiagFirmwareSum(buf.data(), 6); }, NK_ERR_COVER_OPEN},
+      {"edge info", "RK377-44GTY", 0xD2, {emu::kSenseHardwareError, 0x44, 0x00},
+       [&] { return NKGetMediumEdgeInfo(buf.data(), 20); }, NK_ERR_QUERY_FAILED},
+      {"load medium: the sense status", "RK377-44GTY", kObjectPosition, {emu::kSenseUnitAttention, 0x80, 0x03},
+       [&] { return NKSetLoadMedium(1); }, NK_ERR_PAPER_JAM},
+      {"restore header: the closing step still runs", "RKQ847-75", kSetAdjustment, {emu::kSenseHardwareError, 0x44, 0x00},
+       [&] {
+         const std::vector<BYTE> image = Image(10, 8, 1);
+         return AdjustSetScannerAdjustmentInfo(image.data(), static_cast<int32_t>(image.size()), nullptr, 0);
+       },
+       208},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto scanner = Open(c.model);
+    scanner->QueueSense(c.sense, c.opcode);
+    EXPECT_EQ(c.call(), c.expected);
+    const auto recorded = scanner->Recorded();
+    auto failed = std::find_if(recorded.begin(), recorded.end(),
+                               [](const emu::RecordedCommand& r) { return r.status == emu::kStatusCheckCondition; });
+    ASSERT_NE(failed, recorded.end());
+    // The USB transport may hold the sense that came with the status; else REQUEST SENSE follows.
+    if (failed + 1 != recorded.end()) EXPECT_EQ((failed + 1)->cdb[0], kRequestSense);
+  }
+}
