@@ -722,11 +722,14 @@ TEST_F(ServiceTest, PrescanPositionAndRockerBand) {
 
 TEST_F(ServiceTest, APositionFarDownTheDocumentKeepsItsLine) {
   auto scanner = Open("RK377-44GTY");
-  StartPrescan(1, 600, 32);
-  // 100 m in 1/1200 inch: the scan line (position x 600 / 1200) needs more than 32 bits on the way.
+  StartPrescan(1, 1200, 32);
+  // 100 m in 1/1200 inch: the scan line (position x 1200 / 1200) needs more than 32 bits on the way.
   const int32_t position = static_cast<int32_t>(100000.0 / 25.4 * 1200);
   ASSERT_EQ(NKSetPreScanPosition(position), 0);
-  EXPECT_EQ(scanner->ScanCommands().Window().upperLeftY, int64_t{position} * 600 / 1200 * 1200 / 600);
+  EXPECT_EQ(scanner->ScanCommands().Window().upperLeftY, position);
+  // The rocker's band there starts one line further down.
+  ASSERT_EQ(NKSetRockerModeEnh(1, position, 24), 0);
+  EXPECT_EQ(scanner->ScanCommands().Window().upperLeftY, int64_t{position} + 1);
   NKScanStop();
 }
 
