@@ -11,6 +11,7 @@
 #include "platform/core/ByteOrder.h"
 #include "scanner/model/ModelTable.h"
 #include "scanner/session/AdjustCodes.h"
+#include "scanner/session/DiagnosticReplies.h"
 #include "scanner/session/Scanner.h"
 #include "scanner/transport/LibraryClock.h"
 
@@ -18,7 +19,6 @@ namespace nk {
 namespace {
 
 constexpr int32_t kDetailInquiryBytes = 160;
-constexpr int32_t kDiagnosticReplyBytes = 128;
 constexpr BYTE kMotorSpeedTest = 0x8D;
 constexpr BYTE kSystemTest = 0x87;
 constexpr BYTE kCalibrationTest = 0x82;
@@ -49,25 +49,6 @@ bool GammaSet(int32_t i) { return i == 10 || i == 16 || InRange(i, 18, 65); }
 bool MemorySet(int32_t i) { return i == 16 || InRange(i, 18, 65); }
 bool CurrentSet(int32_t i) { return InRange(i, 18, 65); }
 bool FirstPartners(int32_t i) { return i == 4 || i == 5; }
-
-// The text of a reply: from byte 5 to the first carriage return, never past the bytes received.
-std::string ReplyText(const BYTE* reply, int32_t received) {
-  std::string text;
-  for (int32_t at = 5; at < received && reply[at] != '\r' && reply[at] != 0; ++at) text += static_cast<char>(reply[at]);
-  return text;
-}
-
-// The decimal number at the start of `text` (a sign allowed, blanks skipped).
-int64_t NumberIn(const std::string& text) {
-  size_t at = 0;
-  while (at < text.size() && text[at] == ' ') ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-  int64_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && value < 100000000; ++at)
-    value = value * 10 + (text[at] - '0');
-  return negative ? -value : value;
-}
 
 }  // namespace
 
@@ -283,12 +264,7 @@ int32_t CScanner::DiagnosticExchange(const BYTE* page, int32_t pageBytes, BYTE* 
   }
   const BYTE state = reply[4];
   if (state & 0x81) runningTest_ = 0;
-  if (state & 0x80) return 2;
-  if (state & 0x04) return 3;
-  if (state & 0x02) return 4;
-  if (state & 0x01) return 5;
-  if (state & 0x08) return 1;
-  return 0;
+  return DiagnosticAnswer(state);
 }
 
 int32_t CScanner::EndDiagnosticTest() {
@@ -306,7 +282,7 @@ int32_t CScanner::RunTextTest(const BYTE* page, int32_t pageBytes, std::string* 
     std::memset(reply, 0, sizeof reply);
     answer = DiagnosticExchange(page, pageBytes, reply, kDiagnosticReplyBytes);
   } while (answer == 0 || answer == 4);
-  if (text) *text = ReplyText(reply, kDiagnosticReplyBytes);
+  if (text) *text = DiagnosticReplyText(reply, kDiagnosticReplyBytes);
   const int32_t ended = EndDiagnosticTest();
   if (ended != 0) return -ended;
   return answer;
@@ -316,33 +292,15 @@ BYTE CScanner::QuerySensorByte() {
   static constexpr BYTE kPage[5] = {kSensorQueryTest, 0, 0, 1, 0};
   BYTE reply[kDiagnosticReplyBytes] = {};
   if (DiagnosticExchange(kPage, sizeof kPage, reply, kDiagnosticReplyBytes) != 5) return 0;
-  auto hex = [](BYTE c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  const int high = hex(reply[5]);
-  const int low = hex(reply[6]);
-  if (high < 0 || low < 0) return 0;
-  return static_cast<BYTE>(high * 16 + low);
+  const int32_t sensor = ParseSensorByte(reply, kDiagnosticReplyBytes);
+  return sensor < 0 ? 0 : static_cast<BYTE>(sensor);
 }
 
 int32_t CScanner::ReadMotorSpeed(int16_t* speed) {
   static constexpr BYTE kPage[4] = {kMotorSpeedTest, 0, 0, 0};
   BYTE reply[kDiagnosticReplyBytes] = {};
   if (DiagnosticExchange(kPage, sizeof kPage, reply, kDiagnosticReplyBytes) != 5) return kAdjustFailed;
-  // The reply's length byte may claim more than the buffer holds: the parse stays inside it.
-  const int32_t length = std::min<int32_t>(reply[3], kDiagnosticReplyBytes);
-  if (length <= 9) return kAdjustFailed;
-  int32_t at = 9;
-  for (int blanks = 0; at < length; ++at) {
-    if (reply[at] == ' ' && ++blanks == 2) break;
-  }
-  if (at >= length) return kAdjustFailed;
-  std::string digits;
-  for (++at; at < length && reply[at] != ' '; ++at) digits += static_cast<char>(reply[at]);
-  *speed = static_cast<int16_t>(std::atoi(digits.c_str()));
-  return 0;
+  return ParseMotorSpeed(reply, kDiagnosticReplyBytes, speed) ? 0 : kAdjustFailed;
 }
 
 int32_t CScanner::AdjustGetMotorSpeed(int16_t* speed) {
@@ -395,11 +353,11 @@ int32_t CScanner::AdjustMotorCalibration(int16_t* constant) {
   if (StartsWith(text, kUnrecognisedTarget)) return kAdjustNoTarget;
   if (StartsWith(text, kMotorOutOfRange)) return kAdjustOutOfRange;
   if (!StartsWith(text, kMotorConstant)) return kAdjustNoAnswer;
-  const int64_t value = NumberIn(text.substr(sizeof kMotorConstant - 1));
+  const int16_t value = LeadingNumber(text.substr(sizeof kMotorConstant - 1));
   if (value <= 0) return 0;
   BYTE zero = 0;
   NK_FAIL_IF(transport_->Send(29, &zero, 1, 0), kAdjustNoAnswer);
-  if (constant) *constant = static_cast<int16_t>(std::min<int64_t>(value, INT16_MAX));
+  if (constant) *constant = value;
   return 0;
 }
 
@@ -419,9 +377,9 @@ int32_t CScanner::AdjustFrontBackStitch(int16_t mode, int16_t* offset) {
   const BYTE page[5] = {kFrontBackStitchTest, 0, 0, 1, static_cast<BYTE>(mode)};
   BYTE reply[kDiagnosticReplyBytes] = {};
   if (DiagnosticExchange(page, sizeof page, reply, kDiagnosticReplyBytes) != 4) return kAdjustFailed;
-  const std::string text = ReplyText(reply, kDiagnosticReplyBytes);
+  const std::string text = DiagnosticReplyText(reply, kDiagnosticReplyBytes);
   if (StartsWith(text, kUnrecognisedTarget)) return kAdjustNoTarget;
-  if (offset) *offset = static_cast<int16_t>(std::clamp<int64_t>(NumberIn(text), INT16_MIN, INT16_MAX));
+  if (offset) *offset = LeadingNumber(text);
   return 0;
 }
 
@@ -440,7 +398,7 @@ int32_t CScanner::AdjustLeftRightStitch(char* text) {
   if (ended != 0) return ended;
   if (PositionDocument(0) != 0) return kAdjustFailed;
   if (answer != 5) return kAdjustFailed;
-  const std::string reported = ReplyText(reply, kDiagnosticReplyBytes);
+  const std::string reported = DiagnosticReplyText(reply, kDiagnosticReplyBytes);
   if (StartsWith(reported, kUnrecognisedTarget)) return kAdjustNoTarget;
   if (!StartsWith(reported, kStitchOffsets)) return kAdjustNoAnswer;
   BYTE zero = 0;

@@ -2,25 +2,22 @@
 // blocks, with the caller's progress callback between the steps and a closing step that always
 // runs.
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "platform/core/ByteOrder.h"
 #include "scanner/session/AdjustCodes.h"
+#include "scanner/session/DiagnosticReplies.h"
 #include "scanner/session/Scanner.h"
 
 namespace nk {
 namespace {
 
-constexpr int32_t kHeaderBytes = 256;
-constexpr uint32_t kSignature = 0x564C5820;  // 'VLX '
+constexpr int32_t kHeaderBytes = kAdjustmentHeaderBytes;
 constexpr BYTE kPhaseHeader = 0;
 constexpr BYTE kPhaseBlock = 1;
 constexpr BYTE kPhaseTrailer = 255;
-// The data sets are addressed with 32-bit lengths: a whole image must stay below 4 GB.
-constexpr uint64_t kLargestImage = 0xFFFFFFFFull;
-constexpr uint64_t kLargestBlock = 0x7FFFFFFF;
 
 enum Event : int32_t {
   kRestoreStart = 0,
@@ -33,25 +30,6 @@ enum Event : int32_t {
   kRestoreTrailer = 512,
 };
 
-struct Header {
-  uint32_t signature = 0;
-  uint64_t length = 0;
-  uint64_t blockSize = 0;
-  uint32_t id = 0;
-};
-
-// The fields the library reads of a header, which is kept in the scanner's byte order.
-Header ReadHeader(const BYTE* bytes) {
-  Header h;
-  h.signature = plat::ReadBE32(bytes);
-  h.length = plat::ReadBE32(bytes + 8);
-  h.blockSize = plat::ReadBE32(bytes + 12);
-  h.id = plat::ReadBE32(bytes + 16);
-  return h;
-}
-
-uint64_t BlockCount(const Header& h) { return (h.length + h.blockSize - 1) / h.blockSize; }
-
 int32_t Notify(NKAdjustProgressProc progress, int32_t event, intptr_t user, intptr_t a, int32_t b) {
   return progress ? progress(event, user, a, b) : 0;
 }
@@ -63,10 +41,10 @@ int32_t CScanner::AdjustSetScannerAdjustmentInfo(const BYTE* image, int32_t size
   if (!image) return kAdjustNotNow;
   if (!capability_.flags.hasAdjustmentData) return kAdjustNoCommand;
   if (size < kHeaderBytes) return kAdjustBadImage;
-  const Header h = ReadHeader(image);
-  if (h.signature != kSignature || static_cast<uint64_t>(size) != h.length + kHeaderBytes) return kAdjustBadImage;
+  const AdjustmentHeader h = ReadAdjustmentHeader(image);
+  if (!h.SignatureMatches() || static_cast<uint64_t>(size) != h.length + kHeaderBytes) return kAdjustBadImage;
   // A block size of 0 cannot carry the data; one beyond what a command can move neither.
-  if (h.blockSize == 0 || h.blockSize > kLargestBlock) return kAdjustBadImage;
+  if (BackupImageBytes(h) == 0) return kAdjustBadImage;
   const BYTE id = static_cast<BYTE>(h.id);
 
   int32_t result = 0;
@@ -75,7 +53,7 @@ int32_t CScanner::AdjustSetScannerAdjustmentInfo(const BYTE* image, int32_t size
     result = kAdjustFailed;
   }
   if (result == 0 && Notify(progress, kRestoreStart, user, 0, 0) == 0) {
-    const uint64_t n = BlockCount(h);
+    const uint64_t n = h.Blocks();
     std::vector<BYTE> block;
     try {
       block.resize(static_cast<size_t>(h.blockSize));
@@ -111,15 +89,15 @@ int32_t CScanner::AdjustGetScannerAdjustmentInfo(uint16_t id, NKAdjustProgressPr
   if (!capability_.flags.hasAdjustmentData) return kAdjustNoCommand;
   BYTE header[kHeaderBytes] = {};
   int32_t result = 0;
-  Header h;
+  AdjustmentHeader h;
   BYTE trailerId = static_cast<BYTE>(id);
   if (transport_->GetAdjustmentInfo(kPhaseHeader, id, header, kHeaderBytes) != kTkOk) {
     ReadSense(nullptr, nullptr);
     result = kAdjustFailed;
   } else {
-    h = ReadHeader(header);
+    h = ReadAdjustmentHeader(header);
     trailerId = static_cast<BYTE>(h.id);
-    if (h.signature != kSignature || (h.id & 0xFFFF) != id || h.blockSize == 0) result = kAdjustBadImage;
+    if (!h.SignatureMatches() || (h.id & 0xFFFF) != id || h.blockSize == 0) result = kAdjustBadImage;
   }
   if (Notify(progress, kBackupHeader, user, reinterpret_cast<intptr_t>(header), result) == 1 && result == 0)
     result = kAdjustCancelled;
@@ -128,9 +106,9 @@ int32_t CScanner::AdjustGetScannerAdjustmentInfo(uint16_t id, NKAdjustProgressPr
   if (result == 0) {
     // The counts come from the scanner: the image they describe must fit the 32-bit lengths of
     // the transfer before anything is allocated or read.
-    const uint64_t n = BlockCount(h);
-    const uint64_t total = kHeaderBytes + n * h.blockSize;
-    if (h.blockSize > kLargestBlock || total > kLargestImage) result = kAdjustBadImage;
+    const uint64_t n = h.Blocks();
+    const uint64_t total = BackupImageBytes(h);
+    if (total == 0) result = kAdjustBadImage;
     if (result == 0) {
       try {
         image.assign(static_cast<size_t>(total), 0);
