@@ -126,7 +126,8 @@ int32_t CScanner::WaitUntilIdle() {
 }
 
 int32_t CScanner::AdjustNormalizeEx(int16_t mode, const BYTE* mask, int16_t maskBytes) {
-  if (!ColourSet(modelIndex_)) return kAdjustNotNow;
+  // A negative mask length cannot be sent.
+  if (!ColourSet(modelIndex_) || (mask && maskBytes < 0)) return kAdjustNotNow;
   if (modelIndex_ == 13 || modelIndex_ == 14 || modelIndex_ == 16) {
     if (transport_->ObjectPosition(2, kNormalizePositionCount) != kTkOk && SenseStatus() != NK_OK)
       return kAdjustFailed;
@@ -134,7 +135,7 @@ int32_t CScanner::AdjustNormalizeEx(int16_t mode, const BYTE* mask, int16_t mask
     if (idle != 0) return idle;
   }
   if (mask && maskBytes != 0) {
-    std::vector<BYTE> data(mask, mask + std::max<int16_t>(maskBytes, 0));
+    std::vector<BYTE> data(mask, mask + maskBytes);
     NK_FAIL_IF(transport_->Send(mode == 6 ? 34 : 31, data.data(), static_cast<int32_t>(data.size()), 0), kAdjustFailed);
     return 0;
   }

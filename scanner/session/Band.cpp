@@ -209,7 +209,7 @@ int32_t CScanner::BandStep(int64_t delivered, int64_t available) {
   } else {
     return NK_OK;
   }
-  if (result != NK_OK) return result == NK_ERR_ARGUMENT ? NK_ERR_ARGUMENT : result;
+  if (result != NK_OK) return result;
   run.passLines = 0;
   run.endReached = false;
   if (run.pipeline) run.pipeline->ResetDelay();
