@@ -1,7 +1,7 @@
 # The layering rules the build enforces.
 #  - Only platform/ui and the programs include Qt headers (a test scans the sources).
-#  - The libraries under scanner/, filters/, image/ and imageops/ link no Qt, CUPS or SANE target,
-#    directly or through what they link (checked when the build is configured).
+#  - The libraries under scanner/, filters/, netclient/, image/ and imageops/ link no Qt, CUPS or
+#    SANE target, directly or through what they link (checked when the build is configured).
 
 set(KELDA_FORBIDDEN_LINKS "^(Qt[0-9]*::|Qt[0-9]*[A-Z]|PkgConfig::(CUPS|SANE)|Cups::|CUPS::|SANE::|cups$|sane$|-lcups|-lsane)")
 
@@ -40,7 +40,7 @@ function(kelda_check_layers)
   kelda_directories_below(${PROJECT_SOURCE_DIR} dirs)
   foreach(dir IN LISTS dirs)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
-    if(NOT folder MATCHES "^(scanner|filters|image|imageops)(/|$)")
+    if(NOT folder MATCHES "^(scanner|filters|netclient|image|imageops)(/|$)")
       continue()
     endif()
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
