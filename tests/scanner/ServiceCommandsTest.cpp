@@ -619,6 +619,33 @@ TEST_F(ServiceTest, LiveSettingsAndDeviceControl) {
   EXPECT_EQ(NKSetThreshold(-5), 1);
   NKScanStop();
 
+  // Loading modes and the paper slide as SEND 42 and SEND 64.
+  auto stage = Open("RK377-44GTY");
+  struct Stage {
+    int16_t mode;
+    int32_t subCode;
+    std::vector<BYTE> data;
+  };
+  for (const Stage& c : {Stage{0, 42, {0, 15}}, Stage{12, 42, {1, 12}}, Stage{-1, 64, {1}}, Stage{-2, 64, {0}}}) {
+    SCOPED_TRACE(c.mode);
+    stage->ClearRecord();
+    ASSERT_EQ(NKSetStageMode(c.mode), 0);
+    const auto sends = Of(*stage, kSend);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].cdb[5], c.subCode);
+    EXPECT_EQ(sends[0].dataOut, c.data);
+  }
+  // Document moves: unload with every count bit set on the own family, the far end, the start.
+  stage->ClearRecord();
+  for (int16_t action : {2, 3, 4}) ASSERT_EQ(NKSetLoadMedium(action), 0);
+  const auto moves = Of(*stage, kObjectPosition);
+  ASSERT_EQ(moves.size(), 3u);
+  EXPECT_EQ(moves[0].cdb[1], 0);
+  EXPECT_EQ(plat::ReadBE(moves[0].cdb, 2, 3), 0xFFFFFFu);
+  EXPECT_EQ(moves[1].cdb[1], 2);
+  EXPECT_EQ(plat::ReadBE(moves[1].cdb, 2, 3), 0x7FFFFFu);
+  EXPECT_EQ(plat::ReadBE(moves[2].cdb, 2, 3), 0u);
+
   // The partner family refuses a threshold while its dynamic threshold is on.
   Open("WK1777");
   NKScanParams p = nk::test::ScanParams().ImageType(0);
