@@ -70,7 +70,10 @@ int32_t CScanner::RestartWindow(bool speedUp, int32_t leastSpeed, bool waitReady
     ReadSense(nullptr, nullptr);
     return NK_ERR_SCAN_RUNNING;
   }
-  if (run_) run_->passRawLines = 0;
+  if (run_) {
+    run_->passRawLines = 0;
+    ++run_->passes;
+  }
   return NK_OK;
 }
 

@@ -108,18 +108,29 @@ int32_t CScanner::FlushPartnerEnd(BYTE* buffer, int32_t maxLines, int32_t* lines
     std::vector<BYTE> blank(static_cast<size_t>(held * run.rawLineBytes), shearBlank);
     FeedRawLines(blank.data(), held);
   }
-  const int64_t wanted = std::min<int64_t>(maxLines, s.outputLines - run.linesDelivered);
+  // A reverse band pass ends with its band: the band height stands for the image length there, and
+  // every missing line of it is padded.
+  const bool reversePass = s.mode != 0 && run.reverse && (run.bandActive || run.bandRepeat);
+  const int64_t left = reversePass ? s.bandHeight - run.passLines : s.outputLines - run.linesDelivered;
+  const int64_t wanted = std::min<int64_t>(maxLines, left);
   int32_t delivered = run.pipeline->Take(buffer, static_cast<int32_t>(std::max<int64_t>(wanted, 0)));
-  const int64_t missing = s.outputLines - run.linesDelivered - delivered;
+  const int64_t missing = left - delivered;
   if (delivered == 0 && missing > 0 && IsOlderOemGen2() && !run.padded &&
-      missing <= PaddingLimit(s.scanResolutionY)) {
+      (reversePass || missing <= PaddingLimit(s.scanResolutionY))) {
     const int32_t pad = static_cast<int32_t>(std::min<int64_t>(missing, maxLines));
     std::memset(buffer, blankByte, static_cast<size_t>(pad * run.pipeline->OutputBytes()));
     delivered = pad;
   }
-  run.linesDelivered += delivered;
+  run.linesDelivered += reversePass ? -delivered : delivered;
   *linesRead = delivered;
-  return delivered > 0 ? NK_ERR_NO_DATA_YET : NK_ERR_END_OF_IMAGE;
+  const int32_t result = delivered > 0 ? NK_ERR_NO_DATA_YET : NK_ERR_END_OF_IMAGE;
+  if (s.mode == 0 || !(run.bandActive || run.bandRepeat)) return result;
+  // A band pass that ran out goes on with the band's next pass.
+  const int64_t passes = run.passes;
+  const int32_t step = BandStep(delivered, 0);
+  if (step == NK_ERR_NO_DATA_YET) run.endReached = true;
+  if (step != NK_OK) return step;
+  return run.passes != passes ? NK_OK : result;
 }
 
 int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, int32_t* linesPending) {

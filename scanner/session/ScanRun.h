@@ -42,7 +42,8 @@ struct ScanRun {
   int64_t passLines = 0;  // lines read in the current pass
   int64_t firstBandHeight = 0;
   int64_t passRawLines = 0;  // raw lines read since the window was last sent
-  bool readerEnded = false;  // the parallel reader reported the end of the data  // the band height the scan started with
+  bool readerEnded = false;  // the parallel reader reported the end of the data
+  int64_t passes = 0;        // band passes started  // the band height the scan started with
   int32_t motorValue = -1;  // the partner motor value to send back at the stop
 
   // Frees what the start made for the scan; the colour objects go with the stop.

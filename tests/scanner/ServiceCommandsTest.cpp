@@ -949,6 +949,23 @@ TEST_F(ServiceTest, PartnerRockerRunsFastAndTurnsAtTheBandEnd) {
   ASSERT_EQ(scanner->ScanCommands().ReverseScans(), 1);
   // The forward pass ended at the band end, line 220: the reverse pass starts there.
   EXPECT_EQ(plat::ReadBE(Of(*scanner, kSetWindow).back().dataOut, 18, 4), 220u);
+
+  // A reverse pass the scanner ends early is padded to the band with blank lines, and the next
+  // pass follows.
+  scanner->ScanCommands().EndDocumentAfter(scanner->ScanCommands().LinesDelivered() + 5);
+  int32_t inPass = 0;
+  int32_t blank = 0;
+  for (int call = 0; call < 20 && scanner->ScanCommands().ReversePass(); ++call) {
+    const int32_t r = NKGetImage(lines.data(), 255, &read, &pending);
+    ASSERT_TRUE(r == NK_OK || r == NK_ERR_NO_DATA_YET) << r;
+    for (int32_t i = 0; i < read; ++i) {
+      ++inPass;
+      if (std::all_of(lines.begin() + i * 784, lines.begin() + (i + 1) * 784, [](BYTE b) { return b == 0xFF; })) ++blank;
+    }
+  }
+  EXPECT_FALSE(scanner->ScanCommands().ReversePass());
+  EXPECT_EQ(inPass, 20);
+  EXPECT_GE(blank, 15);
   NKScanStop();
 }
 
