@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "scanner/session/DiagnosticReplies.h"
@@ -12,8 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The reply buffer as the library holds it: cleared, then filled with what came.
   const int32_t received = static_cast<int32_t>(std::min<size_t>(size, nk::kDiagnosticReplyBytes));
-  std::vector<BYTE> reply(static_cast<size_t>(received));
-  std::memcpy(reply.data(), data, reply.size());
+  const std::vector<BYTE> reply(data, data + received);
   int16_t speed = 0;
   nk::ParseMotorSpeed(reply.data(), received, &speed);
   nk::ParseSensorByte(reply.data(), received);
