@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filters/common/BufferedReader.h"
+#include "filters/common/ByteOps.h"
 #include "filters/common/FilterCommon.h"
 #include "filters/common/OutputFile.h"
 #include "filters/pcx/PcxRuns.h"
@@ -184,12 +185,18 @@ int PcxInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
   count = static_cast<unsigned>(std::min<uint64_t>(count, info.height - this->rows));
   const uint64_t packedBytes = packed(), width = info.width;
   for (; *done < count; ++*done, ++this->rows) {
+    uint8_t* row = rows + *done * packedBytes;
+    // A row stored as the interface wants it is decoded in place.
+    if (planes == 1 && lineBytes == packedBytes) {
+      if (int r = PcxDecode(*reader, row, packedBytes)) return r;
+      if (info.bitCount == 1) InvertBytes(row, row, packedBytes);
+      continue;
+    }
     // The planes of a row are decoded as one stretch: runs that cross from one plane into the next
     // are read as they were meant, and none reaches past the row.
     if (int r = PcxDecode(*reader, stored.data(), stored.size())) return r;
-    uint8_t* row = rows + *done * packedBytes;
     if (info.bitCount == 1) {
-      for (uint64_t i = 0; i < packedBytes; ++i) row[i] = static_cast<uint8_t>(~stored[i]);
+      InvertBytes(stored.data(), row, packedBytes);
     } else if (info.bitCount == 8) {
       std::memcpy(row, stored.data(), packedBytes);
     } else {
@@ -215,7 +222,7 @@ int PcxInstance::Write(const uint8_t* rows, unsigned count, unsigned* done) {
     if (info.bitCount == 1) {
       // PCX stores 1 for white.
       plane.resize(packedBytes);
-      for (uint64_t b = 0; b < packedBytes; ++b) plane[b] = static_cast<uint8_t>(~row[b]);
+      InvertBytes(row, plane.data(), packedBytes);
       PcxEncode(plane.data(), packedBytes, &coded);
     } else if (info.bitCount == 8) {
       PcxEncode(row, packedBytes, &coded);

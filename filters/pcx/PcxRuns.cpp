@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/common/ByteOps.h"
 #include "filters/include/imgfilter.h"
 
 namespace flt {
@@ -25,28 +26,41 @@ void PcxEncode(const uint8_t* data, size_t n, std::vector<uint8_t>* out) {
 }
 
 int PcxDecode(BufferedReader& in, uint8_t* out, size_t n) {
-  size_t got = 0;
-  while (got < n) {
+  uint8_t* o = out;
+  uint8_t* const end = out + n;
+  while (o < end) {
     const uint8_t* p;
     const size_t avail = in.Peek(&p);
     if (avail == 0) return FLT_ERR_READ;
-    // Plain bytes are copied as one stretch.
-    const size_t limit = std::min(avail, n - got);
-    size_t plain = 0;
-    while (plain < limit && p[plain] < kCount) ++plain;
-    if (plain) {
-      std::memcpy(out + got, p, plain);
-      in.Skip(plain);
-      got += plain;
+    // Within the buffer every code is whole but perhaps the last.
+    const uint8_t* q = p;
+    const uint8_t* const last = p + avail - 1;
+    while (o < end && q < last) {
+      const uint8_t b = *q;
+      if (b < kCount) {
+        *o++ = b;
+        ++q;
+        continue;
+      }
+      const size_t take = std::min<size_t>(b & kMaxRun, static_cast<size_t>(end - o));
+      FillRun(o, take, q[1], end);
+      o += take;
+      q += 2;
+    }
+    in.Skip(static_cast<size_t>(q - p));
+    if (o == end || q != last) continue;
+    // A code across the buffer's end.
+    uint8_t b;
+    if (!in.ReadByte(&b)) return FLT_ERR_READ;
+    if (b < kCount) {
+      *o++ = b;
       continue;
     }
-    const size_t count = p[0] & kMaxRun;
-    in.Skip(1);
     uint8_t v;
     if (!in.ReadByte(&v)) return FLT_ERR_READ;
-    const size_t take = std::min(count, n - got);
-    std::memset(out + got, v, take);
-    got += take;
+    const size_t take = std::min<size_t>(b & kMaxRun, static_cast<size_t>(end - o));
+    std::memset(o, v, take);
+    o += take;
   }
   return FLT_OK;
 }

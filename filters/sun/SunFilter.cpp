@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filters/common/BufferedReader.h"
+#include "filters/common/ByteOps.h"
 #include "filters/common/FilterCommon.h"
 #include "filters/common/OutputFile.h"
 #include "filters/sun/SunRuns.h"
@@ -140,15 +141,11 @@ void SwapRedBlue(uint8_t* row, uint64_t width) {
   for (uint64_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
 }
 
-void Invert(uint8_t* row, uint64_t n) {
-  for (uint64_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(~row[i]);
-}
-
 int SunInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
   count = static_cast<unsigned>(std::min<uint64_t>(count, info.height - this->rows));
   const uint64_t packedBytes = packed();
   auto finish = [&](uint8_t* row) {
-    if (invert) Invert(row, packedBytes);
+    if (invert) InvertBytes(row, row, packedBytes);
     if (rgbOrder) SwapRedBlue(row, info.width);
   };
   if (encoded()) {

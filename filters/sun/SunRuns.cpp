@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/common/ByteOps.h"
 #include "filters/include/imgfilter.h"
 
 namespace flt {
@@ -43,32 +44,58 @@ void SunRunEncoder::Flush(std::vector<uint8_t>* out) {
 }
 
 int SunRunDecoder::Decode(BufferedReader& in, uint8_t* out, size_t n) {
-  size_t got = 0;
-  while (got < n) {
+  uint8_t* o = out;
+  uint8_t* const end = out + n;
+  while (o < end) {
     if (pending_) {
-      const size_t take = std::min<size_t>(pending_, n - got);
-      std::memset(out + got, byte_, take);
+      const size_t take = std::min<size_t>(pending_, static_cast<size_t>(end - o));
+      FillRun(o, take, byte_, end);
       pending_ -= static_cast<uint32_t>(take);
-      got += take;
+      o += take;
       continue;
     }
     const uint8_t* p;
     const size_t avail = in.Peek(&p);
     if (avail == 0) return FLT_ERR_READ;
-    const size_t limit = std::min(avail, n - got);
-    const auto* escape = static_cast<const uint8_t*>(std::memchr(p, kEscape, limit));
-    const size_t plain = escape ? static_cast<size_t>(escape - p) : limit;
-    if (plain) {
-      std::memcpy(out + got, p, plain);
-      in.Skip(plain);
-      got += plain;
+    // Within the buffer every code is whole but perhaps the last two bytes.
+    const uint8_t* q = p;
+    const uint8_t* const safe = avail > 2 ? p + avail - 2 : p;
+    while (o < end && q < safe) {
+      const uint8_t b = *q;
+      if (b != kEscape) {
+        *o++ = b;
+        ++q;
+        continue;
+      }
+      const uint8_t count = q[1];
+      if (count == 0) {
+        *o++ = kEscape;
+        q += 2;
+        continue;
+      }
+      const uint32_t copies = uint32_t{count} + 1;
+      const size_t take = std::min<size_t>(copies, static_cast<size_t>(end - o));
+      FillRun(o, take, q[2], end);
+      o += take;
+      q += 3;
+      if (take < copies) {
+        byte_ = q[-1];
+        pending_ = copies - static_cast<uint32_t>(take);
+      }
+    }
+    in.Skip(static_cast<size_t>(q - p));
+    if (o == end || q != safe) continue;
+    // A code across the buffer's end.
+    uint8_t b;
+    if (!in.ReadByte(&b)) return FLT_ERR_READ;
+    if (b != kEscape) {
+      *o++ = b;
       continue;
     }
-    in.Skip(1);
     uint8_t count;
     if (!in.ReadByte(&count)) return FLT_ERR_READ;
     if (count == 0) {
-      out[got++] = kEscape;
+      *o++ = kEscape;
       continue;
     }
     if (!in.ReadByte(&byte_)) return FLT_ERR_READ;
