@@ -143,7 +143,7 @@ TEST(SunTest, ColourMapsAndPolarity) {
   EXPECT_EQ(r.palette[1].red, 11);
   EXPECT_EQ(r.palette[1].green, 21);
   EXPECT_EQ(r.palette[1].blue, 31);
-  EXPECT_EQ(r.colorCount, 0u);
+  EXPECT_EQ(uint32_t{r.colorCount}, 0u);
   WriteAll(path, SunFile(1, 1, 24, 3, {}, {1, 2, 3, 0}));
   EXPECT_EQ(ReadBack(path, &r), (Bytes{3, 2, 1}));
   EXPECT_EQ(r.type, FLT_TYPE_SUN);
