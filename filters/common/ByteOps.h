@@ -28,4 +28,10 @@ inline void InvertBytes(const uint8_t* in, uint8_t* out, size_t n) {
   for (; i < n; ++i) out[i] = static_cast<uint8_t>(~in[i]);
 }
 
+// Clears the bits after `width` pixels in the last byte of a packed 1-bit row, which a turned row
+// would otherwise deliver as black.
+inline void ClearPadding(uint8_t* row, uint64_t width) {
+  if (width % 8) row[width / 8] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
+}
+
 }  // namespace flt

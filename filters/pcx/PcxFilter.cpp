@@ -189,7 +189,10 @@ int PcxInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
     // A row stored as the interface wants it is decoded in place.
     if (planes == 1 && lineBytes == packedBytes) {
       if (int r = PcxDecode(*reader, row, packedBytes)) return r;
-      if (info.bitCount == 1) InvertBytes(row, row, packedBytes);
+      if (info.bitCount == 1) {
+        InvertBytes(row, row, packedBytes);
+        ClearPadding(row, width);
+      }
       continue;
     }
     // The planes of a row are decoded as one stretch: runs that cross from one plane into the next
@@ -197,6 +200,7 @@ int PcxInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
     if (int r = PcxDecode(*reader, stored.data(), stored.size())) return r;
     if (info.bitCount == 1) {
       InvertBytes(stored.data(), row, packedBytes);
+      ClearPadding(row, width);
     } else if (info.bitCount == 8) {
       std::memcpy(row, stored.data(), packedBytes);
     } else {

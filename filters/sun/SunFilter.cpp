@@ -145,7 +145,10 @@ int SunInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
   count = static_cast<unsigned>(std::min<uint64_t>(count, info.height - this->rows));
   const uint64_t packedBytes = packed();
   auto finish = [&](uint8_t* row) {
-    if (invert) InvertBytes(row, row, packedBytes);
+    if (invert) {
+      InvertBytes(row, row, packedBytes);
+      ClearPadding(row, info.width);
+    }
     if (rgbOrder) SwapRedBlue(row, info.width);
   };
   if (encoded()) {

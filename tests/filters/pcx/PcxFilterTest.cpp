@@ -72,6 +72,12 @@ TEST(PcxTest, OneBitRowsAreStoredInverted) {
   EXPECT_EQ(plat::ReadLE16(&file[12]), 300);
   EXPECT_EQ(Bytes(file.begin() + 16, file.begin() + 22), (Bytes{0, 0, 0, 255, 255, 255}));
 
+  // Bits after the width come as 0 whatever the file stores there.
+  WriteAll(w.path, Concat(PcxHeader(5, 1, 1, 12, 1, 2), {0x0F, 0x00}));
+  FltFileInfo p = MakeInfo(w.path, FLT_TYPE_PCX);
+  ASSERT_EQ(FltGetFileInfo(&p), 0);
+  EXPECT_EQ(ReadRows(&p), (Bytes{0xF0, 0xF0}));
+
   // Data of all 0xFF bytes are a white page.
   WriteAll(w.path, Concat(PcxHeader(5, 1, 1, 16, 2, 2), {0xC2, 0xFF, 0xFF, 0xFF}));
   FltFileInfo r = MakeInfo(w.path, FLT_TYPE_PCX);
@@ -96,7 +102,9 @@ TEST_P(PcxRoundTrip, RowsComeBack) {
   EXPECT_EQ(r.height, 13u);
   EXPECT_EQ(r.dpi, 300);
   EXPECT_EQ(ReadRows(&r), rows);
-  if (bits == 8) EXPECT_EQ(std::memcmp(r.palette, w.palette, sizeof r.palette), 0);
+  if (bits == 8) {
+    EXPECT_EQ(std::memcmp(r.palette, w.palette, sizeof r.palette), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PcxRoundTrip,
@@ -139,7 +147,9 @@ TEST(PcxTest, DcxPagesEachKeepTheirPalette) {
   EXPECT_EQ(r.pageCount, static_cast<int>(pages.size()));
   EXPECT_EQ(r.page, 1);
   for (size_t p = 0; p < pages.size(); ++p) {
-    if (p > 0) ASSERT_EQ(FltNewPage(h, &r), 0);
+    if (p > 0) {
+      ASSERT_EQ(FltNewPage(h, &r), 0);
+    }
     EXPECT_EQ(r.page, static_cast<int>(p + 1));
     EXPECT_EQ(r.bitCount, pages[p].first);
     EXPECT_EQ(r.width, pages[p].second);
@@ -147,7 +157,9 @@ TEST(PcxTest, DcxPagesEachKeepTheirPalette) {
     unsigned done = 0;
     EXPECT_EQ(FltReadFile(h, back.data(), 6, &done), 0);
     EXPECT_EQ(back, rows[p]) << "page " << p + 1;
-    if (pages[p].first == 8) EXPECT_EQ(r.palette[7].green, 7 ^ (p * 40)) << "page " << p + 1;
+    if (pages[p].first == 8) {
+      EXPECT_EQ(r.palette[7].green, 7 ^ (p * 40)) << "page " << p + 1;
+    }
   }
   // Past the last page.
   EXPECT_EQ(FltNewPage(h, &r), FLT_ERR_PARAM);
@@ -331,7 +343,9 @@ TEST(PcxPeerTest, ImageMagickDcxBothWays) {
   ASSERT_NE(h, nullptr) << r.error;
   EXPECT_EQ(r.pageCount, 2);
   for (int p = 0; p < 2; ++p) {
-    if (p > 0) ASSERT_EQ(FltNewPage(h, &r), 0);
+    if (p > 0) {
+      ASSERT_EQ(FltNewPage(h, &r), 0);
+    }
     const Bytes ppm = ReadAll(dir.File("page-" + std::to_string(p) + ".ppm"));
     RgbImage source;
     ASSERT_TRUE(ParsePnm(std::string(ppm.begin(), ppm.end()), &source));

@@ -58,11 +58,15 @@ TEST_P(SunRoundTrip, RowsAndPaletteComeBack) {
   EXPECT_EQ(r.height, height);
   EXPECT_EQ(r.pageCount, 1);
   EXPECT_EQ(back, rows);
-  if (bits == 8) EXPECT_EQ(std::memcmp(r.palette, w.palette, sizeof r.palette), 0);
+  if (bits == 8) {
+    EXPECT_EQ(std::memcmp(r.palette, w.palette, sizeof r.palette), 0);
+  }
   const Bytes file = ReadAll(w.path);
   const uint64_t stored = (uint64_t{width} * bits + 15) / 16 * 2;
   EXPECT_EQ(plat::ReadBE32(&file[16]), file.size() - (bits == 1 ? 38 : bits == 8 ? 800 : 32));
-  if (type == FLT_TYPE_SUN) EXPECT_EQ(file.size() - 32 - plat::ReadBE32(&file[28]), stored * height);
+  if (type == FLT_TYPE_SUN) {
+    EXPECT_EQ(file.size() - 32 - plat::ReadBE32(&file[28]), stored * height);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SunRoundTrip,
