@@ -199,12 +199,9 @@ TEST(SunTest, WriterRefusalsAndEarlyCommit) {
     uint32_t width;
     int error;
   } cases[] = {{FLT_TYPE_SUN_RLE, 24, 4, FLT_ERR_PARAM}, {FLT_TYPE_SUN, 4, 4, FLT_ERR_UNSUPPORTED},
-               {FLT_TYPE_SUN, 8, 0, FLT_ERR_PARAM}, {FLT_TYPE_PCX, 8, 4, FLT_ERR_PARAM}};
+               {FLT_TYPE_SUN, 8, 0, FLT_ERR_PARAM}};
   for (const Case& c : cases) {
     FltFileInfo w = SunInfo(dir.File("w.ras"), c.type, c.width, 4, c.bits);
-    if (c.type == FLT_TYPE_PCX) {  // a code the library does not serve, reached through the plug-in's own rules
-      continue;
-    }
     EXPECT_EQ(FltOpenFile(&w), nullptr);
     EXPECT_EQ(w.error, c.error);
   }
