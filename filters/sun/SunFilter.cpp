@@ -161,15 +161,18 @@ int SunInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
     }
     return FLT_OK;
   }
-  const uint64_t batch = std::max<uint64_t>(1, kBatchBytes / lineBytes);
-  buffer.resize(std::min<uint64_t>(batch, count) * lineBytes);
+  // Rows without pad bytes are read straight into the caller's rows.
+  const bool direct = packedBytes == lineBytes;
+  const uint64_t batch = direct ? count : std::max<uint64_t>(1, kBatchBytes / lineBytes);
+  if (!direct) buffer.resize(std::min<uint64_t>(batch, count) * lineBytes);
   while (*done < count) {
     const uint64_t want = std::min<uint64_t>(batch, count - *done);
-    const int64_t got = file.Read(buffer.data(), want * lineBytes);
+    uint8_t* first = rows + *done * packedBytes;
+    const int64_t got = file.Read(direct ? first : buffer.data(), want * lineBytes);
     const uint64_t whole = got > 0 ? static_cast<uint64_t>(got) / lineBytes : 0;
     for (uint64_t i = 0; i < whole; ++i) {
-      uint8_t* row = rows + (*done + i) * packedBytes;
-      std::memcpy(row, buffer.data() + i * lineBytes, packedBytes);
+      uint8_t* row = first + i * packedBytes;
+      if (!direct) std::memcpy(row, buffer.data() + i * lineBytes, packedBytes);
       finish(row);
     }
     *done += static_cast<unsigned>(whole);

@@ -181,6 +181,35 @@ TEST(PcxTest, DcxOfOnePageReadsAsPcx) {
   EXPECT_EQ(ReadRows(&r), rows[0]);
 }
 
+TEST(PcxTest, TheDirectoryHoldsAThousandAndTwentyFourPages) {
+  ScratchDir dir;
+  FltFileInfo w = PcxInfo(dir.File("many.dcx"), FLT_TYPE_DCX, 8, 1, 1);
+  FLTHANDLE h = FltOpenFile(&w);
+  ASSERT_NE(h, nullptr);
+  unsigned done = 0;
+  for (int page = 1; page <= 1024; ++page) {
+    FltFileInfo next = w;
+    if (page > 1) {
+      ASSERT_EQ(FltNewPage(h, &next), 0);
+    }
+    const uint8_t row = static_cast<uint8_t>(page);
+    ASSERT_EQ(FltWriteFile(h, &row, 1, &done), 0);
+  }
+  // A page the directory cannot hold is refused, and the file stays whole.
+  FltFileInfo next = w;
+  EXPECT_EQ(FltNewPage(h, &next), FLT_ERR_4GB);
+  EXPECT_EQ(FltCloseFile(h, 1), 0);
+  FltFileInfo r = MakeInfo(w.path, FLT_TYPE_DCX);
+  h = FltOpenFile(&r);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(r.pageCount, 1024);
+  while (r.page < 1024) ASSERT_EQ(FltNewPage(h, &r), 0);
+  uint8_t row = 0;
+  EXPECT_EQ(FltReadFile(h, &row, 1, &done), 0);
+  EXPECT_EQ(row, 0);  // page 1024 holds the byte 0
+  EXPECT_EQ(FltCloseFile(h, 1), 0);
+}
+
 TEST(PcxTest, NewPageRules) {
   ScratchDir dir;
   FltFileInfo w = PcxInfo(dir.File("p.pcx"), FLT_TYPE_PCX, 8, 2, 1);
