@@ -7,6 +7,9 @@
 
 namespace scan {
 
+IScanHost::IScanHost() = default;
+IScanHost::~IScanHost() = default;
+
 int IScanHost::Prompt(int id, const std::string& text, unsigned style) {
   (void)id;
   return ui::MessageBox(text, style);

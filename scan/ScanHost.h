@@ -19,7 +19,8 @@ enum class ScanPage { kDocument, kFilter, kFile, kOption, kPrint };
 
 class IScanHost {
  public:
-  virtual ~IScanHost() = default;
+  IScanHost();
+  virtual ~IScanHost();
 
   // A box with the text of `id` already formatted; `style` as ui::MB_* -> ui::IDOK ...
   virtual int Prompt(int id, const std::string& text, unsigned style);
