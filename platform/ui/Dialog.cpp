@@ -88,7 +88,8 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
     if (!bm || !dc) return;
     {
       plat::CSelectBitmap select(dc.get(), bm.get());
-      dlg_->OnDrawItem(id_, index.row(), dc.get(), RECT{0, 0, w, h}, option.state & QStyle::State_Selected);
+      alignas(4) const RECT rect{0, 0, w, h};
+      dlg_->OnDrawItem(id_, index.row(), dc.get(), rect, option.state & QStyle::State_Selected);
     }
     const QImage image(bm->Row(0), w, h, static_cast<qsizetype>(bm->Stride()), QImage::Format_RGB32);
     painter->drawImage(option.rect.topLeft(), image);
