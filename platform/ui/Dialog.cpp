@@ -21,7 +21,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QPainter>
-#include <QSpinBox>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
@@ -266,7 +266,17 @@ bool Dialog::Build(QWidget* w) {
         break;
       }
       case ControlKind::Slider: item = new QSlider((c.style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, w); break;
-      case ControlKind::Spin: item = new QSpinBox(w); break;
+      case ControlKind::Spin: {
+        // An up-down control: its arrows step the position, shown in its buddy (the control
+        // before it in the template) when it sets the buddy's number.
+        auto* spin = new QScrollBar(Qt::Vertical, w);
+        spin->setRange(0, 100);
+        spin->setInvertedAppearance(true);
+        if ((c.style & UDS_AUTOBUDDY) && !items_.empty()) spin->setProperty("kelda.buddy", QVariant::fromValue(items_.back().first));
+        spin->setProperty("kelda.buddyint", (c.style & UDS_SETBUDDYINT) != 0);
+        item = spin;
+        break;
+      }
       case ControlKind::Progress: item = new QProgressBar(w); break;
       case ControlKind::Tab: item = new QTabBar(w); break;
       case ControlKind::ReportList: {
@@ -327,8 +337,15 @@ void Dialog::Connect(const ControlTemplate& c, QWidget* w) {
         OnHScrollItem(id, SB_ENDSCROLL, v);
       }
     });
-  } else if (auto* sp = qobject_cast<QSpinBox*>(w)) {
-    QObject::connect(sp, &QSpinBox::valueChanged, sp, [this, id](int v) {
+  } else if (auto* sp = qobject_cast<QScrollBar*>(w)) {
+    QObject::connect(sp, &QScrollBar::valueChanged, sp, [this, id, sp](int v) {
+      const QVariant buddy = sp->property("kelda.buddy");
+      if (buddy.isValid() && sp->property("kelda.buddyint").toBool()) {
+        const bool quiet = quiet_;
+        quiet_ = true;
+        SetItemInt(buddy.toUInt(), v);
+        quiet_ = quiet;
+      }
       if (!quiet_) OnVScrollItem(id, SB_THUMBPOSITION, v);
     });
   } else if (auto* t = qobject_cast<QTabBar*>(w)) {
@@ -593,8 +610,13 @@ void Dialog::SetItemRange(uint32_t id, int lower, int upper) {
   QWidget* w = Item(id);
   const bool quiet = quiet_;
   quiet_ = true;
-  if (auto* s = qobject_cast<QAbstractSlider*>(w)) s->setRange(lower, upper);
-  else if (auto* sp = qobject_cast<QSpinBox*>(w)) sp->setRange(std::min(lower, upper), std::max(lower, upper));
+  if (auto* sp = qobject_cast<QScrollBar*>(w)) {
+    // A range given high to low steps down with the up arrow.
+    sp->setRange(std::min(lower, upper), std::max(lower, upper));
+    sp->setInvertedAppearance(lower <= upper);
+  } else if (auto* s = qobject_cast<QAbstractSlider*>(w)) {
+    s->setRange(lower, upper);
+  }
   else if (auto* p = qobject_cast<QProgressBar*>(w)) p->setRange(lower, upper);
   quiet_ = quiet;
 }
@@ -603,14 +625,12 @@ void Dialog::SetItemPos(uint32_t id, int pos) {
   const bool quiet = quiet_;
   quiet_ = true;
   if (auto* s = qobject_cast<QAbstractSlider*>(w)) s->setValue(pos);
-  else if (auto* sp = qobject_cast<QSpinBox*>(w)) sp->setValue(pos);
   else if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(pos);
   quiet_ = quiet;
 }
 int Dialog::GetItemPos(uint32_t id) const {
   QWidget* w = Item(id);
   if (auto* s = qobject_cast<QAbstractSlider*>(w)) return s->value();
-  if (auto* sp = qobject_cast<QSpinBox*>(w)) return sp->value();
   if (auto* p = qobject_cast<QProgressBar*>(w)) return p->value();
   return 0;
 }

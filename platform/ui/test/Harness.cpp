@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTabBar>
 #include <cstdlib>
 
@@ -265,9 +264,9 @@ bool DialogDriver::Select(uint32_t id, int index) {
 bool DialogDriver::SetPos(uint32_t id, int pos) {
   QWidget* w = dlg_.Item(id);
   if (!w || !w->isEnabled()) return false;
-  if (auto* s = qobject_cast<QAbstractSlider*>(w)) s->setValue(pos);
-  else if (auto* sp = qobject_cast<QSpinBox*>(w)) sp->setValue(pos);
-  else return false;
+  auto* s = qobject_cast<QAbstractSlider*>(w);
+  if (!s) return false;
+  s->setValue(pos);
   return true;
 }
 
