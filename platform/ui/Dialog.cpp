@@ -471,7 +471,9 @@ void Dialog::SetItemText(uint32_t id, std::string_view text) {
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Q(text));
   else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    // A drop-down list shows only its own rows: the text selects the row that has it.
     if (c->isEditable()) c->setEditText(Q(text));
+    else c->setCurrentIndex(c->findText(Q(text)));
   } else if (w) w->setWindowTitle(Q(text));
 }
 
