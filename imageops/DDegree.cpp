@@ -45,9 +45,13 @@ int32_t CDDegree::ShiftForAngle(double degrees, int length) const {
 }
 
 POINT& CDDegree::RotatePoint(POINT& out, int cx, int cy, int px, int py, double angle) const {
+  return RotatePointInset(out, cx, cy, px, py, angle, 0.0);
+}
+
+POINT& CDDegree::RotatePointInset(POINT& out, int cx, int cy, int px, int py, double angle, double inset) const {
   const double dx = static_cast<double>(px) - cx;
   const double dy = static_cast<double>(py) - cy;
-  const double r = std::sqrt(dx * dx + dy * dy);
+  const double r = std::sqrt(dx * dx + dy * dy) - inset;
   const double phi = std::atan2(dy, dx);
   out.x = cx + Nearest(r * std::cos(phi + angle));
   out.y = cy + Nearest(r * std::sin(phi + angle));

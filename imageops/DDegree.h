@@ -23,6 +23,8 @@ class CDDegree {
   double LineSkewAngle(int dx, int dy) const;
   int32_t ShiftForAngle(double degrees, int length) const;
   POINT& RotatePoint(POINT& out, int cx, int cy, int px, int py, double angle) const;
+  // The same with the radius shortened by `inset` pixels (the image join's inset corners).
+  POINT& RotatePointInset(POINT& out, int cx, int cy, int px, int py, double angle, double inset) const;
 };
 
 }  // namespace imgops

@@ -38,40 +38,11 @@ int CDeskew8BppPal::SetUpMapping(const DeskewParam& param) {
   }
   try {
     colourLine_.assign(static_cast<size_t>((rowBytes_ * 3 + 3) / 4 * 4), 0);
-    CDecPaletteTreePalHue builder;
-    if (!builder.BeginWithPalette(height_, width_, lineBytes_, param.paletteEntries, param.palette) ||
-        !builder.Build(true)) {
-      return kNoMemory;
-    }
-    std::unique_ptr<CConvertIndex> mapper = builder.CreateConvertIndex();
-    if (!mapper) return kNoMemory;
-    converter_ = std::make_unique<CFullColorTo256Color>();
-    converter_->SetConvertIndex(std::move(mapper));
-    // The palette as the converter's destination, every adjustment neutral on the scan scale.
-    std::vector<RGBQUAD> palette(param.palette, param.palette + param.paletteEntries);
-    ConvertDepthInfo info;
-    info.height = height_;
-    info.width = width_;
-    info.bitsPerPixel = 8;
-    info.paletteEntries = param.paletteEntries;
-    info.palette = palette.data();
-    for (int c = 0; c < 3; ++c) {
-      info.brightness[c] = 50;
-      info.contrast[c] = 50;
-      info.gamma[c] = 100;
-      info.whiteThreshold[c] = 255;
-      info.blackThreshold[c] = 0;
-    }
-    info.nearWhiteLevel = 255;
-    info.nearWhiteSpread = 0;
-    if (!converter_->Init(&info)) {
-      converter_.reset();
-      return kNoMemory;
-    }
   } catch (const std::bad_alloc&) {
-    converter_.reset();
     return kNoMemory;
   }
+  converter_ = CreatePaletteMapper(height_, width_, lineBytes_, param.paletteEntries, param.palette);
+  if (!converter_) return kNoMemory;
   return kOk;
 }
 

@@ -1,5 +1,10 @@
 #include "imageops/FullColorTo256Color.h"
 
+#include <new>
+#include <vector>
+
+#include "imageops/DecPaletteTreePalHue.h"
+
 #include <algorithm>
 
 namespace imgops {
@@ -82,6 +87,38 @@ int CFullColorTo256Color::ConvertLine(BYTE* dst, const BYTE* src) {
     dst[x] = static_cast<BYTE>(mapper_ ? mapper_->Map(red, green, blue) : FindIndex(red, green, blue, 1));
   }
   return width;
+}
+
+std::unique_ptr<CFullColorTo256Color> CreatePaletteMapper(int height, int width, int lineBytes, int entries,
+                                                          const RGBQUAD* palette) {
+  try {
+    CDecPaletteTreePalHue builder;
+    if (!builder.BeginWithPalette(height, width, lineBytes, entries, palette) || !builder.Build(true)) return nullptr;
+    std::unique_ptr<CConvertIndex> mapper = builder.CreateConvertIndex();
+    if (!mapper) return nullptr;
+    auto converter = std::make_unique<CFullColorTo256Color>();
+    converter->SetConvertIndex(std::move(mapper));
+    std::vector<RGBQUAD> destination(palette, palette + entries);
+    ConvertDepthInfo info;
+    info.height = height;
+    info.width = width;
+    info.bitsPerPixel = 8;
+    info.paletteEntries = entries;
+    info.palette = destination.data();
+    for (int c = 0; c < 3; ++c) {
+      info.brightness[c] = 50;
+      info.contrast[c] = 50;
+      info.gamma[c] = 100;
+      info.whiteThreshold[c] = 255;
+      info.blackThreshold[c] = 0;
+    }
+    info.nearWhiteLevel = 255;
+    info.nearWhiteSpread = 0;
+    if (!converter->Init(&info)) return nullptr;
+    return converter;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace imgops

@@ -44,4 +44,10 @@ class CFullColorTo256Color : public CConvertColorDepth {
   std::unique_ptr<CConvertIndex> mapper_;
 };
 
+// A converter that maps colours back onto a given palette (the palette analysed by
+// CDecPaletteTreePalHue, every adjustment neutral on the scan scale), for engines that interpolate
+// palette images in colour: null when memory runs out or the palette cannot be analysed.
+std::unique_ptr<CFullColorTo256Color> CreatePaletteMapper(int height, int width, int lineBytes, int entries,
+                                                          const RGBQUAD* palette);
+
 }  // namespace imgops

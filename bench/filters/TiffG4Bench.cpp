@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/filters/LineDrawing.h"
 #include "filters/include/imgfilter.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 13000, kHeight = 18700, kPages = 10, kBand = 256;
-constexpr uint64_t kLineBytes = (kWidth + 7) / 8;
+constexpr uint32_t kWidth = bench::kA0Width, kHeight = bench::kA0Height, kPages = 10, kBand = 256;
+constexpr uint64_t kLineBytes = bench::kA0LineBytes;
 
 double PeakMb() {
   rusage u{};
@@ -26,25 +27,7 @@ double PeakMb() {
   return u.ru_maxrss / 1024.0;
 }
 
-void Span(uint8_t* row, uint32_t from, uint32_t to) {
-  for (uint32_t x = from; x < to && x < kWidth; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-}
-
-// One row of a line drawing (frames, grid, diagonals, lettering-like marks), made as it is needed.
-void DrawRow(uint32_t page, uint32_t y, uint8_t* row) {
-  std::memset(row, 0, kLineBytes);
-  if (y < 40 || y >= kHeight - 40) Span(row, 0, kWidth);
-  Span(row, 0, 40);
-  Span(row, kWidth - 40, kWidth);
-  if ((y + 37 * page) % 1100 < 3) Span(row, 200, kWidth - 200);
-  for (uint32_t x = 200 + page * 10; x < kWidth - 200; x += 1300) Span(row, x, x + 3);
-  const uint32_t d = (y * 7 / 10 + page * 100) % kWidth;
-  Span(row, d, d + 2);
-  Span(row, kWidth - d - 2, kWidth - d);
-  if ((y / 60) % 9 == 4 && y % 60 < 40)
-    for (uint32_t x = 600; x < 6000; x += 36)
-      if (((x * 13) ^ (y * 7) ^ page) % 11 < 6) Span(row, x, x + 4 + (x ^ y) % 9);
-}
+void DrawRow(uint32_t page, uint32_t y, uint8_t* row) { bench::DrawA0Row(page, y, row); }
 
 FltFileInfo Record(const std::string& path, uint32_t flags) {
   FltFileInfo info{};

@@ -12,18 +12,15 @@
 #include "imageops/image/ConvAuto.h"
 #include "tests/image/MonoPage.h"
 #include "tests/image/Raster.h"
+#include "tests/imageops/image/Fixtures.h"
 
 using imgops::CConvAuto;
 using imgops::CConvAuto24Bpp;
 using monotest::Page;
 
-namespace {
+using optest::GreyRamp;
 
-std::array<RGBQUAD, 256> GreyRamp() {
-  std::array<RGBQUAD, 256> p{};
-  for (int i = 0; i < 256; ++i) p[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-  return p;
-}
+namespace {
 
 std::unique_ptr<CDib8Bpp> Grey(const Raster& r, const RGBQUAD* palette = nullptr) {
   auto dib = std::make_unique<CDib8Bpp>();
