@@ -377,7 +377,9 @@ std::optional<std::pair<COLORREF, COLORREF>> Dialog::OnCtlColor(uint32_t) { retu
 int Dialog::DoModal() {
   if (IsCreated()) return -1;
   result_.reset();
-  QWidget* ownerWidget = owner_ && owner_->Widget() ? owner_->Widget()->window() : nullptr;
+  // Without an owner the main frame owns a modal dialog, as it is the window it blocks.
+  Window* owner = owner_ ? owner_ : MainFrame();
+  QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
   auto* w = new Host<QWidget>(this, ownerWidget, Qt::Dialog);
   Build(w);
   if (!OnInitDialog() && !result_) {
@@ -385,8 +387,9 @@ int Dialog::DoModal() {
     if (!result_) result_ = -1;
   }
   if (!result_) {
-    Window* disabled = owner_ && owner_->IsWindowEnabled() ? owner_ : nullptr;
-    if (disabled) disabled->EnableWindow(false);
+    // The owner's top-level window takes no input while the dialog runs.
+    QPointer<QWidget> disabled = ownerWidget && ownerWidget->isEnabled() ? ownerWidget : nullptr;
+    if (disabled) disabled->setEnabled(false);
     w->setEnabled(true);
     w->show();
     w->activateWindow();
@@ -399,7 +402,7 @@ int Dialog::DoModal() {
     }
     if (!result_) loop.exec();
     loop_ = nullptr;
-    if (disabled) disabled->EnableWindow(true);
+    if (disabled) disabled->setEnabled(true);
   }
   DestroyWindow();
   items_.clear();

@@ -179,6 +179,18 @@ TEST_F(CommandTest, PostedCommandsRunInTheNextPumpAndAcceleratorsRoute) {
   EXPECT_TRUE(p.Child(1)->views[0]->keys.size() == 1) << "only the Ctrl key itself reached the view";
 }
 
+TEST_F(CommandTest, AModalDialogDisablesTheMainFrameWhileItRuns) {
+  const ui::DialogTemplate tpl{700, "Modal", 100, 40, {{ui::IDOK, ui::ControlKind::DefPush, "OK", RECT{7, 7, 50, 14}}}};
+  ui::Dialog dlg(tpl, p.Child(1)->views[0]);
+  h.OnModal(700, [&](ui::test::DialogDriver& d) {
+    EXPECT_FALSE(p.frame.IsWindowEnabled());
+    EXPECT_TRUE(d.Enabled(ui::IDOK));
+    EXPECT_TRUE(d.Click(ui::IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_TRUE(p.frame.IsWindowEnabled());
+}
+
 TEST_F(CommandTest, ContextMenusTakeStatesAndRouteTheChoice) {
   SampleView& view = *p.Child(1)->views[0];
   const ui::MenuTable items{{ID_VIEW_CMD, "View", {}}, {0, "", {}}, {ID_NOBODY, "Nobody", {}}, {ID_CHECKED, "", {}}};
