@@ -221,6 +221,16 @@ TEST_F(CommandTest, DocumentsTellTheirViewsWithHints) {
   EXPECT_TRUE(p.frame.CloseChild(*c2));
   EXPECT_EQ(p.type->Documents().size(), 1u);
   EXPECT_EQ(p.frame.MDIGetActive(), p.Child(0));
+
+  // The sub-window's own close goes the same way, once its event is over.
+  p.Child(0)->SubWindow()->close();
+  EXPECT_EQ(p.frame.Children().size(), 1u);
+  h.Pump();
+  EXPECT_TRUE(p.frame.Children().empty());
+  EXPECT_TRUE(p.type->Documents().empty());
+  EXPECT_EQ(p.frame.MDIGetActive(), nullptr);
+  EXPECT_FALSE(h.Command(p.frame, ID_DOC_CMD));
+  EXPECT_TRUE(h.Command(p.frame, ID_FRAME_CMD));
 }
 
 }  // namespace
