@@ -644,7 +644,7 @@ BOOL CScanEngine::PrepareScan(int band) {
   return TRUE;
 }
 
-// Per-page set-up after the start: the per-line converter.
+// The pages of a run; after each start the per-line converter is set up, then the line loop runs.
 BOOL CScanEngine::RunScan() {
   CScanSettings& s = m_settings;
   for (s.m_nPageIndex = 0; s.m_nPageIndex < m_nPagesToScan; ++s.m_nPageIndex) {
