@@ -104,7 +104,7 @@ TEST_F(ScanEngineTest, PageIntoADocumentEqualsADirectScan) {
   EXPECT_EQ(dib.GetHeight(), kLines);
   EXPECT_EQ(doc.m_strModel, "RKQ847-75");
   const NKScanParams params = engine->m_params;
-  EXPECT_EQ(params.width, 9921);
+  EXPECT_EQ(+params.width, 9921);
   const std::vector<uint8_t> direct = DirectScan(params, kLineBytes, kLines);
   ASSERT_EQ(direct.size(), static_cast<size_t>(kLineBytes) * kLines);
   EXPECT_TRUE(ImageLines(dib, kLineBytes) == direct);
@@ -157,7 +157,15 @@ class SheetEndTest : public ScanEngineTest {
     recorder_.getImage = [=](uint8_t* buffer, int32_t max, int32_t* read, int32_t* pending) {
       *read = *pending = 0;
       if (*delivered >= lines) return int32_t{NK_ERR_END_OF_IMAGE};
-      const int32_t r = ::NKGetImage(buffer, std::min(max, lines - *delivered), read, pending);
+      // Whole blocks, however the library hands its lines over.
+      const int32_t want = std::min(max, lines - *delivered);
+      const int32_t lineBytes = kLineBytes;
+      int32_t r = NK_OK;
+      while (r == NK_OK && *read < want) {
+        int32_t got = 0;
+        r = ::NKGetImage(buffer + static_cast<size_t>(*read) * lineBytes, want - *read, &got, pending);
+        *read += got;
+      }
       *delivered += *read;
       return r == NK_OK && *delivered >= lines ? int32_t{NK_ERR_NO_DATA_YET} : r;
     };
@@ -204,6 +212,7 @@ TEST_F(SheetEndTest, EndsBeforeAnyLineIsPassedOn) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     host_.prompts.clear();
+    host_.documents_.clear();
     auto engine = MakeEngine();
     engine->m_settings.m_nEndOfMedium = 0;
     ShortSheet(r.sheetLines);
@@ -307,7 +316,9 @@ TEST_F(BatchTest, NextSheetWaitsForTheLastOneToLeave) {
   // The stop button ended the batch quietly and the two pages make the file.
   EXPECT_TRUE(host_.prompts.empty()) << Trace();
   ASSERT_TRUE(fs::exists(File()));
-  if (flt::test::ToolInstalled("tiffinfo")) EXPECT_EQ(TiffPages(File()), 2);
+  if (flt::test::ToolInstalled("tiffinfo")) {
+    EXPECT_EQ(TiffPages(File()), 2);
+  }
 }
 
 TEST_F(BatchTest, StopButtonInPageTwoKeepsPageOne) {
@@ -316,7 +327,9 @@ TEST_F(BatchTest, StopButtonInPageTwoKeepsPageOne) {
   EXPECT_FALSE(engine->Scan());
   EXPECT_TRUE(host_.prompts.empty()) << Trace();
   ASSERT_TRUE(fs::exists(File()));
-  if (flt::test::ToolInstalled("tiffinfo")) EXPECT_EQ(TiffPages(File()), 1);
+  if (flt::test::ToolInstalled("tiffinfo")) {
+    EXPECT_EQ(TiffPages(File()), 1);
+  }
   // A committed file moves the automatic name on.
   EXPECT_EQ(engine->m_settings.m_strFileName, engine->m_settings.m_bAutoFileName ? "SCAN0002.TIF" : "SCAN0001.TIF");
 }
@@ -334,9 +347,9 @@ TEST_F(BatchTest, CancelAbandonsTheFile) {
       engine->m_settings.m_nFileType = FLT_TYPE_TIFF_G4_MSB;
     }
     recorder_.status = []() { return int32_t{NK_ERR_NOT_READY}; };
-    int draws = 0;
-    host_.onDraw = [&](const unsigned char*, int, int, int) {
-      if (++draws == (r.cancelPage - 1) * 5 + 2) engine->RequestStop();
+    // Cancel once the page has shown some lines.
+    host_.onDraw = [&](const unsigned char*, int first, int, int) {
+      if (engine->m_settings.m_nPageIndex == r.cancelPage - 1 && first > 0) engine->RequestStop();
     };
     EXPECT_FALSE(engine->Scan());
     EXPECT_TRUE(host_.prompts.empty());

@@ -33,20 +33,20 @@ TEST(ScanParamsTest, Model61DefaultsFillTheBlock) {
   CScanSettings s;
   Model61(s);
   const NKScanParams p = scan::BuildScanParams(s, scan::GetDeviceResolution(s));
-  EXPECT_EQ(p.size, 142u);
-  EXPECT_EQ(p.resolution, 100);
-  EXPECT_EQ(p.width, 9921);
-  EXPECT_EQ(p.length, 14031);
-  EXPECT_EQ(p.threshold, 1);
-  EXPECT_EQ(p.contrast, 1);
-  EXPECT_EQ(p.brightness, 115);
-  EXPECT_EQ(p.scanFlags, 0x0020);
-  EXPECT_EQ(p.halftonePattern, 5);
-  EXPECT_EQ(p.quality, 1);
-  EXPECT_EQ(p.whiteLevel, 255);
-  EXPECT_EQ(p.speed, 1);
-  EXPECT_EQ(p.rewindFirst, 1);
-  EXPECT_EQ(p.partnerResolution, 100);
+  EXPECT_EQ(+p.size, 142u);
+  EXPECT_EQ(+p.resolution, 100);
+  EXPECT_EQ(+p.width, 9921);
+  EXPECT_EQ(+p.length, 14031);
+  EXPECT_EQ(+p.threshold, 1);
+  EXPECT_EQ(+p.contrast, 1);
+  EXPECT_EQ(+p.brightness, 115);
+  EXPECT_EQ(+p.scanFlags, 0x0020);
+  EXPECT_EQ(+p.halftonePattern, 5);
+  EXPECT_EQ(+p.quality, 1);
+  EXPECT_EQ(+p.whiteLevel, 255);
+  EXPECT_EQ(+p.speed, 1);
+  EXPECT_EQ(+p.rewindFirst, 1);
+  EXPECT_EQ(+p.partnerResolution, 100);
   // All else 0: clear the fields above and compare with a zeroed block.
   NKScanParams rest = p;
   rest.size = 0;
@@ -67,8 +67,8 @@ TEST(ScanParamsTest, LengthsOutputsAndAdjustmentScan) {
   s.m_bOffsetTop = 1;
   s.m_dOffsetTopSize = 0.02;
   NKScanParams p = scan::BuildScanParams(s, 100);
-  EXPECT_EQ(p.offsetX, 47);
-  EXPECT_EQ(p.offsetY, 0u);
+  EXPECT_EQ(+p.offsetX, 47);
+  EXPECT_EQ(+p.offsetY, 0u);
 
   struct Row {
     int output, reduction, express, type;
@@ -77,7 +77,7 @@ TEST(ScanParamsTest, LengthsOutputsAndAdjustmentScan) {
     s.m_nOutput = r.output;
     s.m_nReductionMethod = r.reduction;
     s.m_bExpress = r.express;
-    EXPECT_EQ(scan::BuildScanParams(s, 100).imageType, r.type) << r.output << "/" << r.reduction;
+    EXPECT_EQ(+scan::BuildScanParams(s, 100).imageType, r.type) << r.output << "/" << r.reduction;
   }
 
   s.m_nMeasuredDistance = 1000;
@@ -85,25 +85,25 @@ TEST(ScanParamsTest, LengthsOutputsAndAdjustmentScan) {
   s.m_nLeftSensorJoint = 3;
   s.m_nRightSensorJoint = -2;
   p = scan::BuildScanParams(s, 100);
-  EXPECT_EQ(p.measuredDistance, 1000);
-  EXPECT_EQ(p.expectedDistance, 1005);
-  EXPECT_EQ(p.stitchA, 3);
-  EXPECT_EQ(p.stitchB, -2);
+  EXPECT_EQ(+p.measuredDistance, 1000);
+  EXPECT_EQ(+p.expectedDistance, 1005);
+  EXPECT_EQ(+p.stitchA, 3);
+  EXPECT_EQ(+p.stitchB, -2);
   s.m_bAdjustScan = 1;
   p = scan::BuildScanParams(s, 100);
-  EXPECT_EQ(p.measuredDistance, 0);
-  EXPECT_EQ(p.expectedDistance, 0);
-  EXPECT_EQ(p.stitchA, 0);
-  EXPECT_EQ(p.stitchB, 0);
+  EXPECT_EQ(+p.measuredDistance, 0);
+  EXPECT_EQ(+p.expectedDistance, 0);
+  EXPECT_EQ(+p.stitchA, 0);
+  EXPECT_EQ(+p.stitchB, 0);
 
   // An older model keeps threshold and contrast 0 and counts paper types from 1.
   CScanSettings old;
   old.SetModel(10, TRUE);
   old.m_nThreshold = old.m_nContrast = 0;
   p = scan::BuildScanParams(old, 100);
-  EXPECT_EQ(p.threshold, 0);
-  EXPECT_EQ(p.contrast, 0);
-  EXPECT_EQ(p.sensorMode, 1);
+  EXPECT_EQ(+p.threshold, 0);
+  EXPECT_EQ(+p.contrast, 0);
+  EXPECT_EQ(+p.sensorMode, 1);
 }
 
 TEST(ScanParamsTest, DeviceResolutionRule) {
