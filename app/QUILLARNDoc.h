@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "app/PageInfo.h"
+#include "filters/include/imgfilter.h"
 #include "platform/core/Types.h"
 #include "platform/raster/Gdi.h"
 
 namespace img {
 class CDib;
+}
+namespace plat {
+class CProgressBar;
 }
 
 namespace kelda {
@@ -118,6 +122,25 @@ class CQUILLARNDoc {
   // Save As with its dialog; the page writer provides it.
   virtual BOOL OnFileSaveAs();
 
+  // ---- reading and writing image files ----
+  // Reads every page of the file into the document, which then takes the path, clean.
+  virtual BOOL OnOpenDocument(const std::string& path);
+  // Inserts all pages of the file before position index; pages read before a failure stay.
+  BOOL ReadPages(int index, const std::string& path);
+  // Fills the image with the rows of the open file's current page in blocks, pumping messages
+  // between them; TRUE, or CUserException after its message (std::bad_alloc for memory).
+  BOOL ReadPageLines(FLTHANDLE handle, img::CDib* dib, plat::CProgressBar* bar);
+  // Writes the current page alone in `type`; the document's path, texts and state stay.
+  BOOL SavePage(int type, const std::string& path);
+  // Hands the image's rows to the open file one at a time; TRUE, or CUserException after its
+  // message.
+  BOOL WritePageLines(FLTHANDLE handle, img::CDib* dib, plat::CProgressBar* bar);
+  // Save (always enabled): under the path, or Save As without one.
+  void OnFileSave();
+  // While pages are read or written the document is busy: its file commands and the close of its
+  // frames are refused, since the row loop lets the user reach them meanwhile.
+  BOOL IsBusy() const { return busy_ > 0; }
+
   // ---- path and title ----
   const std::string& GetPathName() const { return pathName_; }
   // Sets the path and takes its file name as the title.
@@ -146,6 +169,23 @@ class CQUILLARNDoc {
  protected:
   // The frames of the document's main views refresh their titles; no frames here.
   virtual void OnUpdateFrameTitle() {}
+  // Whether a main view of the document is in an interaction that file commands must not break
+  // (an edit shape, a Tool-menu step, a zoom rectangle, the loupe); none here.
+  virtual BOOL IsAnyViewBusy() const { return FALSE; }
+
+  // ---- what long file work asks of the windows ----
+  // Delivers the pending window messages between blocks of rows.
+  virtual void PumpMessages() {}
+  // The process-wide user-abort flag (Escape in a main view sets it).
+  virtual bool UserAbortRequested() const { return false; }
+  virtual void ClearUserAbort() {}
+  // Reading: the frame captures the mouse, shows the wait cursor and stops taking dropped files;
+  // the end gives them back.
+  virtual void BeginReadingUi() {}
+  virtual void EndReadingUi() {}
+  // The wait cursor of saving.
+  virtual void BeginWaitCursor() {}
+  virtual void EndWaitCursor() {}
 
  private:
   // Leaves the current page: its operations burnt in (message 1183 on failure) and its kept undo
@@ -158,6 +198,15 @@ class CQUILLARNDoc {
   const CUndoList& CurrentList() const { return CurrentPage().m_undo; }
   BOOL IsPage1Msb(int fallback) const;
 
+  // Which pages a file write takes and how.
+  struct WriteJob;
+  BOOL WritePages(const std::string& path, const WriteJob& job);
+  // The images of the open file's pages, inserted from `index`; FALSE after its message.
+  BOOL ReadOpenFile(int index, FLTHANDLE handle, FltFileInfo& info, int bottomUp, const std::string& name);
+  // Holds the document busy for one file operation.
+  class BusyScope;
+
+  int busy_ = 0;
   CPageClipboard* pageClipboard_ = nullptr;
   std::string pathName_;
   std::string title_;

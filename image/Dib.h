@@ -145,6 +145,8 @@ class CDib {
   int GetLineBytes() const { return lineBytes_; }
   int GetKindCode() const { return kindCode_; }
   int GetReductionMode() const { return reductionMode_; }
+  // The block order of the open stream (0 down the image, 1 up).
+  int GetOrder() const { return order_; }
   int GetStretchMode() const { return stretchMode_; }
   int IsLargeImage() const { return largeImage_; }
   int GetOptions() const { return options_; }
