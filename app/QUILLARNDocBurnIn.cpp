@@ -31,37 +31,26 @@ constexpr int kStripModeRows = 500;
 constexpr int kStripModePosition = 10;
 constexpr int64_t kStripBytes = 65535;
 
-// The copy `result` of `area` rebuilt strip by strip with every applied operation burnt into each
-// strip: the working buffer never holds more than kStripBytes.
-std::unique_ptr<img::CDib> RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, int count,
-                                        const std::string* progressText) {
+// Every applied operation burnt into the copy `result` of `area` strip by strip: the working
+// buffer never holds more than kStripBytes. Each strip goes out and back through the image's
+// rectangle access, which knows how the image presents its pixels (negative, mirrored), so the copy
+// keeps that state and shows the burnt strips as the operations drew them.
+void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, int count,
+                  const std::string* progressText) {
   const int64_t stride = result.GetLineStride();
   const int height = result.GetHeight();
   const int rows = height * stride <= kStripBytes ? height : static_cast<int>(std::max<int64_t>(1, kStripBytes / stride));
   std::vector<BYTE> buffer(static_cast<size_t>(rows * stride));
   plat::CProgressBar bar;
   if (progressText) bar.Create(*progressText, 100, height, false);
-  std::unique_ptr<img::CDib> target =
-      result.CreateCompatible(result.GetWidth(), height, 0, result.IsNegative(), result.IsMirrored(), 0);
-  if (!target) throw std::bad_alloc();
-  if (!result.BeginAccess(0, 0)) throw std::bad_alloc();
-  struct EndRead {
-    img::CDib& dib;
-    ~EndRead() { dib.EndAccess(1); }
-  } endRead{result};
   for (int row = area.top; row < area.bottom; row += rows) {
     const RECT strip{area.left, row, area.right, std::min(row + rows, static_cast<int>(area.bottom))};
-    const int n = strip.bottom - strip.top;
-    if (result.ReadLines(buffer.data(), n) != n) throw std::bad_alloc();
+    const RECT local{0, strip.top - area.top, strip.right - strip.left, strip.bottom - area.top};
+    if (!result.GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
     for (int i = 0; i < count; ++i) list.GetAt(i)->RenderStrip(buffer.data(), &result, strip);
-    if (target->WriteLines(buffer.data(), n) != n) {
-      target->EndAccess(0);
-      throw std::bad_alloc();
-    }
-    if (progressText) bar.OffsetPos(n);
+    if (!result.PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
+    if (progressText) bar.OffsetPos(strip.bottom - strip.top);
   }
-  target->EndAccess(1);
-  return target;
 }
 
 }  // namespace
@@ -90,8 +79,10 @@ std::unique_ptr<img::CDib> CQUILLARNDoc::RenderEditedImage(int page, const RECT*
   if (!Intersect(area, applied, meet)) return result;
 
   const int count = std::min(list.m_nPos + 1, list.GetCount());
-  if (meet.bottom - meet.top > kStripModeRows || list.m_nPos > kStripModePosition)
-    return RenderStrips(*result, area, list, count, progressText);
+  if (meet.bottom - meet.top > kStripModeRows || list.m_nPos > kStripModePosition) {
+    RenderStrips(*result, area, list, count, progressText);
+    return result;
+  }
   plat::CProgressBar bar;
   if (progressText) bar.Create(*progressText, 100, count, false);
   if (!SameRect(meet, area)) {

@@ -69,7 +69,7 @@ class CDib {
                      int reductionMode, int perTileCache, int order);
   virtual int WriteLines(const BYTE* buffer, int count);
   virtual int BeginAccess(int rotation, int order);
-  int ReadLines(BYTE* buffer, int count);
+  virtual int ReadLines(BYTE* buffer, int count);
   int EndAccess(int commit);
 
   // Regions and geometry. Rectangles are (left, top, right, bottom) as the user sees the image,
