@@ -7,11 +7,8 @@
 
 #include "app/FilterApi.h"
 #include "app/KeldaStrings.h"
+#include "app/PageImage.h"
 #include "image/Dib.h"
-#include "image/Dib24Bpp.h"
-#include "image/Dib256Color.h"
-#include "image/Dib8Bpp.h"
-#include "image/DibMono.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Prompter.h"
 
@@ -22,16 +19,6 @@ namespace {
 IFileChooser* chooser = nullptr;
 CImageFileDialog::InfoDialog infoDialog;
 
-bool IsGreyPalette(const FltFileInfo& info) {
-  bool ramp = true, inverted = true;
-  for (int i = 0; i < 256; ++i) {
-    const FltRgbQuad& q = info.palette[i];
-    ramp = ramp && q.red == i && q.green == i && q.blue == i;
-    inverted = inverted && q.red == 255 - i && q.green == 255 - i && q.blue == 255 - i;
-  }
-  return ramp || inverted;
-}
-
 // The whole first page of the record's file as an image; null when it cannot be read.
 std::unique_ptr<img::CDib> ReadPreviewImage(FltFileInfo info) {
   const FilterApi& filters = Filters();
@@ -41,28 +28,12 @@ std::unique_ptr<img::CDib> ReadPreviewImage(FltFileInfo info) {
     FLTHANDLE h;
     ~Close() { Filters().closeFile(h, 1); }
   } close{handle};
-  if (info.width == 0 || info.height == 0 || info.width > 0x7FFFFFFFu || info.height > 0x7FFFFFFFu) return nullptr;
-  static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-  RGBQUAD palette[256];
-  for (int i = 0; i < 256; ++i)
-    palette[i] = RGBQUAD{info.palette[i].blue, info.palette[i].green, info.palette[i].red, 0};
   try {
-    std::unique_ptr<img::CDib> dib;
-    const RGBQUAD* colours = palette;
-    if (info.bitCount == 1) {
-      dib = std::make_unique<img::CDibMono>();
-      colours = kWhiteBlack;
-    } else if (info.bitCount == 8) {
-      dib = IsGreyPalette(info) ? std::unique_ptr<img::CDib>(std::make_unique<img::CDib8Bpp>())
-                                : std::unique_ptr<img::CDib>(std::make_unique<img::CDib256Color>());
-    } else {
-      dib = std::make_unique<img::CDib24Bpp>();
-    }
+    std::unique_ptr<img::CDib> dib = CreatePageImage(info, 0, 0, 0);
     const int width = static_cast<int>(info.width), height = static_cast<int>(info.height);
-    if (!dib->Create(width, height, colours, 0, 0, 0, 0, 0, 0)) return nullptr;
     const int64_t rowBytes = (static_cast<int64_t>(info.bitCount) * width + 7) / 8;
     const int64_t stride = dib->GetLineStride();
-    const int block = static_cast<int>(std::clamp<int64_t>(65536 / std::max<int64_t>(rowBytes, 1), 1, 128));
+    const int block = ReadBlockRows(rowBytes);
     std::vector<uint8_t> rows(static_cast<size_t>(block * rowBytes));
     std::vector<uint8_t> lines(static_cast<size_t>(block * stride), 0);
     for (int done = 0; done < height;) {

@@ -205,6 +205,7 @@ class CQUILLARNDoc {
   BOOL ReadOpenFile(int index, FLTHANDLE handle, FltFileInfo& info, int bottomUp, const std::string& name);
   // Holds the document busy for one file operation.
   class BusyScope;
+  class WaitScope;
 
   int busy_ = 0;
   CPageClipboard* pageClipboard_ = nullptr;

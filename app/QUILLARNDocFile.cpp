@@ -11,14 +11,11 @@
 #include "app/ImageFileDialog.h"
 #include "app/ImageFilter.h"
 #include "app/KeldaStrings.h"
+#include "app/PageImage.h"
 #include "app/PathNames.h"
 #include "app/QUILLARNDoc.h"
 #include "app/UserException.h"
 #include "image/Dib.h"
-#include "image/Dib24Bpp.h"
-#include "image/Dib256Color.h"
-#include "image/Dib8Bpp.h"
-#include "image/DibMono.h"
 #include "platform/core/ProgressBar.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Prompter.h"
@@ -31,6 +28,18 @@ class CQUILLARNDoc::BusyScope {
   ~BusyScope() { --doc_.busy_; }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  CQUILLARNDoc& doc_;
+};
+
+// The wait cursor of a save, for its scope.
+class CQUILLARNDoc::WaitScope {
+ public:
+  explicit WaitScope(CQUILLARNDoc& doc) : doc_(doc) { doc_.BeginWaitCursor(); }
+  ~WaitScope() { doc_.EndWaitCursor(); }
+  WaitScope(const WaitScope&) = delete;
+  WaitScope& operator=(const WaitScope&) = delete;
 
  private:
   CQUILLARNDoc& doc_;
@@ -80,41 +89,6 @@ uint32_t OpenErrorMessage(int error) {
     case FLT_ERR_UNSUPPORTED: return kIdsTypeNotSupported;
     default: return kIdsFileNotFound;
   }
-}
-
-bool IsGreyRamp(const FltFileInfo& info, bool inverted) {
-  for (int i = 0; i < 256; ++i) {
-    const int v = inverted ? 255 - i : i;
-    const FltRgbQuad& q = info.palette[i];
-    if (q.red != v || q.green != v || q.blue != v) return false;
-  }
-  return true;
-}
-
-// The image class the record's depth and palette call for, created for its rows.
-std::unique_ptr<img::CDib> MakePageImage(const FltFileInfo& info, int bottomUp) {
-  static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-  std::array<RGBQUAD, 256> palette{};
-  for (int i = 0; i < 256; ++i)
-    palette[i] = RGBQUAD{info.palette[i].blue, info.palette[i].green, info.palette[i].red, info.palette[i].reserved};
-  std::unique_ptr<img::CDib> dib;
-  const RGBQUAD* colours = palette.data();
-  if (info.bitCount == 1) {
-    dib = std::make_unique<img::CDibMono>();
-    colours = kWhiteBlack;
-  } else if (info.bitCount == 8) {
-    if (IsGreyRamp(info, false) || IsGreyRamp(info, true))
-      dib = std::make_unique<img::CDib8Bpp>();
-    else
-      dib = std::make_unique<img::CDib256Color>();
-  } else {
-    dib = std::make_unique<img::CDib24Bpp>();
-  }
-  const FrameOptions& options = GetFrameOptions();
-  if (!dib->Create(static_cast<int>(info.width), static_cast<int>(info.height), colours, 0, 0, 0, options.promote,
-                   options.rapidView, bottomUp))
-    throw std::bad_alloc();
-  return dib;
 }
 
 // Whether the file format can hold a page of that size.
@@ -247,7 +221,7 @@ BOOL CQUILLARNDoc::ReadOpenFile(int index, FLTHANDLE handle, FltFileInfo& info, 
     }
     std::unique_ptr<img::CDib> dib;
     try {
-      dib = MakePageImage(info, bottomUp);
+      dib = CreatePageImage(info, GetFrameOptions().promote, GetFrameOptions().rapidView, bottomUp);
       ReadPageLines(handle, dib.get(), count == 1 ? &bar : nullptr);
       dib->EndAccess(1);
     } catch (const std::bad_alloc&) {
@@ -298,7 +272,7 @@ BOOL CQUILLARNDoc::ReadPageLines(FLTHANDLE handle, img::CDib* dib, plat::CProgre
   const int height = dib->GetHeight();
   const int64_t fileRow = (static_cast<int64_t>(dib->GetBitCount()) * dib->GetWidth() + 7) / 8;
   const int64_t stride = dib->GetLineStride();
-  const int block = static_cast<int>(std::clamp<int64_t>(65536 / std::max<int64_t>(fileRow, 1), 1, 128));
+  const int block = ReadBlockRows(fileRow);
   if (bar) bar->SetRange(0, height, block);
   const bool fileOrder = dib->GetOrder() == 1;
   try {
@@ -350,11 +324,7 @@ BOOL CQUILLARNDoc::OnSaveDocument(const std::string& path) {
     return FALSE;
   }
   BusyScope busy(*this);
-  BeginWaitCursor();
-  struct EndWait {
-    CQUILLARNDoc& doc;
-    ~EndWait() { doc.EndWaitCursor(); }
-  } endWait{*this};
+  WaitScope wait(*this);
 
   if (m_strMake.empty()) m_strMake = plat::LoadText(kIdsDefaultMaker);
   if (m_strSoftware.empty()) m_strSoftware = plat::LoadText(kIdsDefaultSoftware);
@@ -389,11 +359,7 @@ BOOL CQUILLARNDoc::SavePage(int type, const std::string& path) {
     return FALSE;
   }
   BusyScope busy(*this);
-  BeginWaitCursor();
-  struct EndWait {
-    CQUILLARNDoc& doc;
-    ~EndWait() { doc.EndWaitCursor(); }
-  } endWait{*this};
+  WaitScope wait(*this);
   WriteJob job;
   job.pages = {m_nCurrentPage};
   job.type = type;
