@@ -10,13 +10,14 @@
 #include "app/PageImage.h"
 #include "image/Dib.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/StandardDialogs.h"
 
 namespace kelda {
 
 namespace {
 
-IFileChooser* chooser = nullptr;
 CImageFileDialog::InfoDialog infoDialog;
 
 // The whole first page of the record's file as an image; null when it cannot be read.
@@ -59,9 +60,53 @@ std::unique_ptr<img::CDib> ReadPreviewImage(FltFileInfo info) {
   }
 }
 
+// Template 971: the image information below the open dialog's own controls.
+const ui::DialogTemplate& PanelTemplate() {
+  static const ui::DialogTemplate tpl{
+      CImageFileDialog::kIdPanelTemplate,
+      "",
+      250,
+      74,
+      {
+          {0xFFFF, ui::ControlKind::Group, "イメージ情報", RECT{0, 0, 248, 72}},
+          {CImageFileDialog::kIdPreviewFrame, ui::ControlKind::Frame, "", RECT{6, 10, 84, 58}},
+          {CImageFileDialog::kIdShowPreview, ui::ControlKind::Check, "プレビューを表示(&S)", RECT{98, 12, 140, 10}},
+          {CImageFileDialog::kIdSizeText, ui::ControlKind::Static, "", RECT{98, 28, 140, 8}},
+          {CImageFileDialog::kIdDepthText, ui::ControlKind::Static, "", RECT{98, 40, 140, 8}},
+          {CImageFileDialog::kIdDetails, ui::ControlKind::Push, "詳細(&D)...", RECT{98, 52, 56, 14}},
+      }};
+  return tpl;
+}
+
 }  // namespace
 
-void SetFileChooser(IFileChooser* c) { chooser = c; }
+// The open panel's window: its controls show the dialog's panel state and report to it.
+class CImageFileDialog::Panel : public ui::Dialog {
+ public:
+  explicit Panel(CImageFileDialog& owner) : ui::Dialog(PanelTemplate()), owner_(owner) {}
+  bool OnCommand(uint32_t id, uint32_t code) override {
+    if (code != ui::BN_CLICKED) return ui::Dialog::OnCommand(id, code);
+    if (id == kIdShowPreview) {
+      owner_.OnPreviewBox();
+      Show();
+      return true;
+    }
+    if (id == kIdDetails) {
+      owner_.OnDetails();
+      return true;
+    }
+    return ui::Dialog::OnCommand(id, code);
+  }
+  void Show() {
+    SetItemText(kIdSizeText, owner_.GetSizeText());
+    SetItemText(kIdDepthText, owner_.GetDepthText());
+    EnableItem(kIdDetails, owner_.IsDetailsEnabled());
+    CheckItem(kIdShowPreview, owner_.m_bShowPreview ? 1 : 0);
+  }
+
+ private:
+  CImageFileDialog& owner_;
+};
 
 void CImageFileDialog::SetInfoDialog(InfoDialog dialog) { infoDialog = std::move(dialog); }
 
@@ -106,23 +151,39 @@ void CImageFileDialog::Build(int initialType) {
 }
 
 int CImageFileDialog::DoModal() {
-  if (!chooser) return ui::IDCANCEL;
-  FileChoice choice;
-  choice.save = !open_;
-  choice.title = title_;
-  choice.filters = pairs_;
-  choice.filterIndex = filterIndex_ > 0 ? filterIndex_ - 1 : 0;
-  choice.defaultExtension = defaultExtension_;
-  choice.folder = folder_;
-  choice.fileName = fileName_;
-  choice.multiple = multiple_;
-  if (open_) choice.onSelectionChange = [this](const std::string& path) { OnFileNameChange(path); };
-  choice.onTypeChange = [this](int index, std::string& nameBox) { OnTypeChange(index + 1, nameBox); };
-  if (!chooser->ChooseFile(choice) || choice.paths.empty()) return ui::IDCANCEL;
-  // The last type-change notification may not have come before OK.
+  ui::FileRequest request;
+  request.save = !open_;
+  request.title = title_;
+  for (const auto& [description, patterns] : pairs_) request.filters.push_back(ui::FileFilter{description, patterns});
+  request.filterIndex = filterIndex_ > 0 ? filterIndex_ - 1 : -1;
+  request.defaultExtension = defaultExtension_;
+  request.folder = folder_;
+  request.fileName = fileName_;
+  request.multiple = multiple_;
+  request.fileMustExist = open_ != FALSE;
+  std::unique_ptr<Panel> panel;
+  if (open_) {
+    panel = std::make_unique<Panel>(*this);
+    request.panel = panel.get();
+    request.onInit = [this](ui::Dialog& window) {
+      for (const ui::ControlTemplate& control : PanelTemplate().controls)
+        if (control.id == kIdPreviewFrame) OnInitDone(ui::DialogUnitsToPixels(control.rect));
+      static_cast<Panel&>(window).Show();
+    };
+    request.onSelectionChange = [this](ui::Dialog& window, const std::string& path) {
+      OnFileNameChange(path);
+      static_cast<Panel&>(window).Show();
+    };
+    request.onTypeChange = [this](ui::Dialog&, int index) {
+      std::string unused;
+      OnTypeChange(index + 1, unused);
+    };
+  }
+  if (!ui::CurrentStandardDialogs().ChooseFile(request) || request.paths.empty()) return ui::IDCANCEL;
+  // The type of the filter the dialog ended on, whether or not a change was reported.
   std::string unused;
-  if (!open_) OnTypeChange(choice.filterIndex + 1, unused);
-  paths_ = choice.paths;
+  OnTypeChange(request.filterIndex + 1, unused);
+  paths_ = request.paths;
   return ui::IDOK;
 }
 

@@ -16,31 +16,6 @@
 
 namespace kelda {
 
-// What the desktop's file chooser is asked and answers.
-struct FileChoice {
-  bool save = false;
-  std::string title;
-  std::vector<std::pair<std::string, std::string>> filters;  // description, patterns
-  int filterIndex = 0;  // 0-based, in and out
-  std::string defaultExtension;
-  std::string folder;
-  std::string fileName;
-  bool multiple = false;
-  // The selection changed (a path, or empty); the type changed, with the name box to rename.
-  std::function<void(const std::string& path)> onSelectionChange;
-  std::function<void(int filterIndex, std::string& nameBox)> onTypeChange;
-  std::vector<std::string> paths;  // out
-};
-
-class IFileChooser {
- public:
-  virtual ~IFileChooser() = default;
-  // False when cancelled.
-  virtual bool ChooseFile(FileChoice& choice) = 0;
-};
-// The chooser in use; none installed: every dialog is cancelled.
-void SetFileChooser(IFileChooser* chooser);
-
 class CImageFileDialog {
  public:
   // Controls of the open panel.
@@ -63,7 +38,7 @@ class CImageFileDialog {
   void SetTitle(std::string title) { title_ = std::move(title); }
   void SetInitialFolder(std::string folder) { folder_ = std::move(folder); }
   void SetMultiple(bool multiple) { multiple_ = multiple; }
-  // IDOK or IDCANCEL.
+  // Through the framework's file dialog (ui::StandardDialogs): IDOK or IDCANCEL.
   int DoModal();
 
   // The chosen files (several with multiple selection), in the dialog's order.
@@ -111,6 +86,7 @@ class CImageFileDialog {
   static void SetInfoDialog(InfoDialog dialog);
 
  private:
+  class Panel;
   void Build(int initialType);
 
   BOOL open_;

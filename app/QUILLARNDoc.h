@@ -21,6 +21,9 @@ class CDib;
 namespace plat {
 class CProgressBar;
 }
+namespace ui {
+class Document;
+}
 
 namespace kelda {
 
@@ -138,8 +141,12 @@ class CQUILLARNDoc {
   // Save (always enabled): under the path, or Save As without one.
   void OnFileSave();
   // While pages are read or written the document is busy: its file commands and the close of its
-  // frames are refused, since the row loop lets the user reach them meanwhile.
-  BOOL IsBusy() const { return busy_ > 0; }
+  // frames are refused, since the row loop lets the user reach them meanwhile. The window side's
+  // document, when there is one, is held under the framework's busy guard as long: its commands
+  // and the close of its frames and of the main frame are refused there.
+  BOOL IsBusy() const;
+  void SetWindowDocument(ui::Document* document) { windowDocument_ = document; }
+  ui::Document* GetWindowDocument() const { return windowDocument_; }
 
   // ---- path and title ----
   const std::string& GetPathName() const { return pathName_; }
@@ -174,18 +181,16 @@ class CQUILLARNDoc {
   virtual BOOL IsAnyViewBusy() const { return FALSE; }
 
   // ---- what long file work asks of the windows ----
-  // Delivers the pending window messages between blocks of rows.
-  virtual void PumpMessages() {}
+  // Delivers the pending window messages between blocks of rows (Escape raises the user-abort
+  // flag).
+  virtual void PumpMessages();
   // The process-wide user-abort flag (Escape in a main view sets it).
-  virtual bool UserAbortRequested() const { return false; }
-  virtual void ClearUserAbort() {}
-  // Reading: the frame captures the mouse, shows the wait cursor and stops taking dropped files;
-  // the end gives them back.
+  virtual bool UserAbortRequested() const;
+  virtual void ClearUserAbort();
+  // Reading: the frame captures the mouse and stops taking dropped files; the end gives them
+  // back. No frame here. (The wait cursor is the reader's own.)
   virtual void BeginReadingUi() {}
   virtual void EndReadingUi() {}
-  // The wait cursor of saving.
-  virtual void BeginWaitCursor() {}
-  virtual void EndWaitCursor() {}
 
  private:
   // Leaves the current page: its operations burnt in (message 1183 on failure) and its kept undo
@@ -205,9 +210,9 @@ class CQUILLARNDoc {
   BOOL ReadOpenFile(int index, FLTHANDLE handle, FltFileInfo& info, int bottomUp, const std::string& name);
   // Holds the document busy for one file operation.
   class BusyScope;
-  class WaitScope;
 
   int busy_ = 0;
+  ui::Document* windowDocument_ = nullptr;
   CPageClipboard* pageClipboard_ = nullptr;
   std::string pathName_;
   std::string title_;

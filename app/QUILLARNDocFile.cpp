@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "app/FilterApi.h"
@@ -18,31 +19,29 @@
 #include "image/Dib.h"
 #include "platform/core/ProgressBar.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/Pump.h"
 
 namespace kelda {
 
+// The document busy for one file operation, with the wait cursor; the window side's document
+// under the framework's guard.
 class CQUILLARNDoc::BusyScope {
  public:
-  explicit BusyScope(CQUILLARNDoc& doc) : doc_(doc) { ++doc_.busy_; }
+  explicit BusyScope(CQUILLARNDoc& doc) : doc_(doc) {
+    ++doc_.busy_;
+    if (doc_.windowDocument_) guard_.emplace(*doc_.windowDocument_);
+  }
   ~BusyScope() { --doc_.busy_; }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   CQUILLARNDoc& doc_;
-};
-
-// The wait cursor of a save, for its scope.
-class CQUILLARNDoc::WaitScope {
- public:
-  explicit WaitScope(CQUILLARNDoc& doc) : doc_(doc) { doc_.BeginWaitCursor(); }
-  ~WaitScope() { doc_.EndWaitCursor(); }
-  WaitScope(const WaitScope&) = delete;
-  WaitScope& operator=(const WaitScope&) = delete;
-
- private:
-  CQUILLARNDoc& doc_;
+  std::optional<ui::BusyGuard> guard_;
+  ui::WaitCursor wait_;
 };
 
 struct CQUILLARNDoc::WriteJob {
@@ -129,6 +128,14 @@ class OpenFile {
 };
 
 }  // namespace
+
+BOOL CQUILLARNDoc::IsBusy() const {
+  return busy_ > 0 || (windowDocument_ && windowDocument_->IsBusy()) ? TRUE : FALSE;
+}
+
+void CQUILLARNDoc::PumpMessages() { ui::PumpPending(ui::AbortOnEscape); }
+bool CQUILLARNDoc::UserAbortRequested() const { return ui::UserAbort(); }
+void CQUILLARNDoc::ClearUserAbort() { ui::SetUserAbort(false); }
 
 // ---- reading ----------------------------------------------------------------------------------------
 
@@ -324,7 +331,6 @@ BOOL CQUILLARNDoc::OnSaveDocument(const std::string& path) {
     return FALSE;
   }
   BusyScope busy(*this);
-  WaitScope wait(*this);
 
   if (m_strMake.empty()) m_strMake = plat::LoadText(kIdsDefaultMaker);
   if (m_strSoftware.empty()) m_strSoftware = plat::LoadText(kIdsDefaultSoftware);
@@ -359,7 +365,6 @@ BOOL CQUILLARNDoc::SavePage(int type, const std::string& path) {
     return FALSE;
   }
   BusyScope busy(*this);
-  WaitScope wait(*this);
   WriteJob job;
   job.pages = {m_nCurrentPage};
   job.type = type;

@@ -12,6 +12,7 @@
 
 #include "app/FilterApi.h"
 #include "app/ImageFileDialog.h"
+#include "platform/ui/StandardDialogs.h"
 #include "app/QUILLARNDoc.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/filters/FilterTestUtil.h"
@@ -146,19 +147,21 @@ class FilterRecorder {
 };
 
 // Answers the file dialog: records what it was offered, then picks a filter and a name.
-class ScriptedChooser : public kelda::IFileChooser {
+class ScriptedChooser : public ui::StandardDialogs {
  public:
-  ScriptedChooser() { kelda::SetFileChooser(this); }
-  ~ScriptedChooser() override { kelda::SetFileChooser(nullptr); }
-  bool ChooseFile(kelda::FileChoice& choice) override {
-    offered = choice;
+  ScriptedChooser() { ui::SetStandardDialogs(this); }
+  ~ScriptedChooser() override { ui::SetStandardDialogs(nullptr); }
+  bool ChooseFile(ui::FileRequest& request) override {
+    offered = request;
     ++calls;
     if (!answer) return false;
-    return answer(choice);
+    return answer(request);
   }
+  bool ChooseColor(ui::ColorRequest&) override { return false; }
+  bool ChooseFolder(ui::FolderRequest&) override { return false; }
 
-  std::function<bool(kelda::FileChoice&)> answer;
-  kelda::FileChoice offered;
+  std::function<bool(ui::FileRequest&)> answer;
+  ui::FileRequest offered;
   int calls = 0;
 };
 

@@ -7,6 +7,8 @@
 
 #include "app/FrameOptions.h"
 #include "image/Dib256Color.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Pump.h"
 #include "tests/app/FileTestSupport.h"
 
 using namespace apptest;
@@ -137,8 +139,14 @@ TEST_F(ReadPagesTest, EscapeDuringPageTwoKeepsPageOneAndTheDocumentRefusesToClos
   WriteImageFile(path, 13, {page, page, page});
   BOOL closeAllowed = TRUE;
   int beepsWhileBusy = 0;
+  // The window side's document is under the framework's guard meanwhile.
+  ui::Document window;
+  doc_.SetWindowDocument(&window);
+  bool windowBusy = false, windowCloses = true;
   doc_.onPump = [&](PumpDoc& doc) {
     if (doc.GetPageCount() != 1) return;
+    windowBusy = window.IsBusy() && ui::AnyDocumentBusy();
+    windowCloses = window.CanCloseFrame(nullptr);
     // The user closes the window, saves, and then presses Escape.
     closeAllowed = doc.CanCloseFrame(kelda::CQUILLARNDoc::FrameKind::kImage);
     const int before = prompter_.beeps;
@@ -150,6 +158,9 @@ TEST_F(ReadPagesTest, EscapeDuringPageTwoKeepsPageOneAndTheDocumentRefusesToClos
   EXPECT_FALSE(doc_.OnOpenDocument(path));
   EXPECT_EQ(doc_.GetPageCount(), 1);
   EXPECT_FALSE(closeAllowed);
+  EXPECT_TRUE(windowBusy);
+  EXPECT_FALSE(windowCloses);
+  EXPECT_FALSE(window.IsBusy());
   EXPECT_EQ(beepsWhileBusy, 2);
   EXPECT_EQ(Shown(), std::vector<std::string>{Text(kelda::kIdsReadCancelled)});
   EXPECT_FALSE(doc_.IsBusy());
@@ -243,7 +254,7 @@ TEST_F(ReadPagesTest, PeerMadeThreePagesSaveAsGroup4) {
   // 1-bit pages of an uncompressed file are kept as Group 4 pages of its byte order.
   for (int n = 0; n < 3; ++n) doc_.GetPage(n).m_nFileType = 5;
   ScriptedChooser chooser;
-  chooser.answer = [&](kelda::FileChoice& choice) {
+  chooser.answer = [&](ui::FileRequest& choice) {
     choice.filterIndex = 1;  // TIFF(LSB)
     choice.paths = {File("out.tif")};
     return true;

@@ -105,14 +105,14 @@ TEST_F(SavePagesTest, SaveAsOfTwoPagesOffersTheByteOrdersAndTurnsThePages) {
   AddPage(Grey(8, 4, 10), 14);
   AddPage(Grey(8, 4, 20), 14);
   ScriptedChooser chooser;
-  chooser.answer = [&](kelda::FileChoice& choice) {
+  chooser.answer = [&](ui::FileRequest& choice) {
     choice.filterIndex = 1;  // TIFF(LSB)
     choice.paths = {File("two.pcx")};
     return true;
   };
   ASSERT_TRUE(doc_.OnFileSaveAs());
   ASSERT_EQ(chooser.offered.filters.size(), 2u);
-  EXPECT_EQ(chooser.offered.filters[0].first, "TIFF(MSB) ファイル");
+  EXPECT_EQ(chooser.offered.filters[0].description, "TIFF(MSB) ファイル");
   EXPECT_EQ(chooser.offered.filterIndex, 0);  // type 10 proposed
   EXPECT_TRUE(chooser.offered.save);
   EXPECT_EQ(chooser.offered.title, "名前を付けて保存");
@@ -128,7 +128,7 @@ TEST_F(SavePagesTest, FailingSaveAsRestoresTheTypes) {
   AddPage(Grey(8, 4, 10), 14);
   AddPage(Grey(8, 4, 20), 14);
   ScriptedChooser chooser;
-  chooser.answer = [&](kelda::FileChoice& choice) {
+  chooser.answer = [&](ui::FileRequest& choice) {
     choice.filterIndex = 1;
     choice.paths = {File("no/such/folder/two.tif")};
     return true;
@@ -203,7 +203,7 @@ TEST_F(SavePagesTest, SaveWithoutPathAsksWithTheTitleInTheCurrentFolder) {
   EXPECT_EQ(chooser.offered.folder, dir_.Path().string() + "/");
   EXPECT_TRUE(doc_.GetPathName().empty());
   EXPECT_EQ(doc_.GetTitle(), "SCAN1");
-  chooser.answer = [&](kelda::FileChoice& choice) {
+  chooser.answer = [&](ui::FileRequest& choice) {
     choice.paths = {File("SCAN1.TIF")};
     return true;
   };
