@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "app/FileOpen.h"
+#include "app/FrameOptions.h"
 #include "app/ImageFileDialog.h"
 #include "platform/ui/test/Harness.h"
 #include "tests/app/FileTestSupport.h"
@@ -215,6 +217,37 @@ TEST(ImageFilePanelTest, PanelFollowsTheSelectionAndItsButtons) {
   EXPECT_TRUE(dialog.m_bShowPreview);
   EXPECT_EQ(dialog.GetPathName(), path);
   CImageFileDialog::SetInfoDialog({});
+}
+
+}  // namespace
+
+namespace {
+
+class FileOpenTest : public AppTest {};
+
+TEST_F(FileOpenTest, OpensEveryChosenFileAndTakesTheFirstFolder) {
+  ScriptedChooser chooser;
+  kelda::GetFrameOptions().showPreview = 1;
+  kelda::GetFrameOptions().currentFolder = "/start/";
+  chooser.answer = [](ui::FileRequest& r) {
+    r.paths = {"/a/one.tif", "/b/two.tif"};
+    return true;
+  };
+  std::vector<std::string> opened;
+  kelda::RunFileOpen(false, [&](const std::string& p) {
+    opened.push_back(p);
+    return false;  // the first fails: its folder is taken all the same
+  });
+  EXPECT_EQ(opened, (std::vector<std::string>{"/a/one.tif", "/b/two.tif"}));
+  EXPECT_EQ(chooser.offered.folder, "/start/");
+  EXPECT_EQ(chooser.offered.title, "開く");
+  EXPECT_TRUE(chooser.offered.multiple);
+  EXPECT_EQ(kelda::GetFrameOptions().currentFolder, "/a/");
+  // A busy view refuses with a beep and no dialog.
+  kelda::RunFileOpen(true, [&](const std::string&) { return true; });
+  EXPECT_EQ(prompter_.beeps, 1);
+  EXPECT_EQ(chooser.calls, 1);
+  kelda::GetFrameOptions() = kelda::FrameOptions{};
 }
 
 }  // namespace
