@@ -33,20 +33,20 @@ TEST_F(SavePagesTest, ThreeGroup4PagesBecomeOneMultiPageFile) {
   ASSERT_TRUE(doc_.OnSaveDocument(File("doc.tif")));
   ASSERT_EQ(recorder.records.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(recorder.records[i].type, 13);
-    EXPECT_EQ(recorder.records[i].page, i + 1);
-    EXPECT_EQ(recorder.records[i].flags, FLT_WRITE);
-    EXPECT_EQ(recorder.records[i].jpegQuality, 75);
-    EXPECT_EQ(recorder.records[i].whiteIsZero, 1u);
+    EXPECT_EQ(+recorder.records[i].type, 13);
+    EXPECT_EQ(+recorder.records[i].page, i + 1);
+    EXPECT_EQ(+recorder.records[i].flags, FLT_WRITE);
+    EXPECT_EQ(+recorder.records[i].jpegQuality, 75);
+    EXPECT_EQ(+recorder.records[i].whiteIsZero, 1u);
   }
-  EXPECT_EQ(recorder.records[0].pageCount, 3);
+  EXPECT_EQ(+recorder.records[0].pageCount, 3);
   // The empty texts are written as the program's own and kept by the document.
   EXPECT_STREQ(recorder.records[0].maker, "VELTRANE");
   EXPECT_STREQ(recorder.records[0].software, "Orvanta Pro Color Version 8.70");
   EXPECT_EQ(doc_.m_strMake, "VELTRANE");
   EXPECT_EQ(recorder.closes, std::vector<int>{1});
   const FltFileInfo info = InfoOf(File("doc.tif"), 3);
-  EXPECT_EQ(info.type, 13);
+  EXPECT_EQ(+info.type, 13);
   EXPECT_FALSE(doc_.IsModified());
   EXPECT_EQ(doc_.m_nFileSize, kelda::CQUILLARNDoc::GetFileSize64(File("doc.tif")));
   EXPECT_GT(doc_.m_nFileSize, 0u);
@@ -69,7 +69,7 @@ TEST_F(SavePagesTest, SizeLimitsOfTheFormats) {
       EXPECT_EQ(prompter_.shown[0].text, Text(kelda::kIdsLimitExceeded));
     } else {
       EXPECT_TRUE(prompter_.shown.empty());
-      EXPECT_EQ(InfoOf(path, 3).width, 70000u);
+      EXPECT_EQ(+InfoOf(path, 3).width, 70000u);
     }
   }
   // The page's own save leaves the document's texts as they were.
@@ -119,7 +119,7 @@ TEST_F(SavePagesTest, SaveAsOfTwoPagesOffersTheByteOrdersAndTurnsThePages) {
   EXPECT_EQ(doc_.GetPage(0).m_nFileType, 15);
   EXPECT_EQ(doc_.GetPage(1).m_nFileType, 15);
   EXPECT_EQ(doc_.GetPathName(), File("two.TIF"));
-  EXPECT_EQ(InfoOf(File("two.TIF"), 3).type, 17);
+  EXPECT_EQ(+InfoOf(File("two.TIF"), 3).type, 17);
   EXPECT_EQ(kelda::GetFrameOptions().currentFolder, dir_.Path().string() + "/");
   kelda::GetFrameOptions().currentFolder.clear();
 }
