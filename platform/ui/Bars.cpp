@@ -196,6 +196,17 @@ void ToolBar::Customize(const std::vector<ToolButton>& available) {
 
 namespace {
 
+// Set while a progress control paints: the layout pass it runs then may only schedule repaints,
+// since Qt does not paint a widget again from inside a paint.
+int progressPaintDepth = 0;
+
+void RepaintNow(QWidget* w) {
+  if (progressPaintDepth > 0)
+    w->update();
+  else
+    w->repaint();
+}
+
 class ProgressControl final : public plat::IProgressControl, public QObject {
  public:
   ProgressControl(QProgressBar* bar, std::function<void()> onErase) : bar_(bar), onErase_(std::move(onErase)) {
@@ -221,10 +232,14 @@ class ProgressControl final : public plat::IProgressControl, public QObject {
   void MoveTo(const RECT& r) override {
     if (!bar_) return;
     bar_->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    bar_->repaint();
+    RepaintNow(bar_);
   }
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint && onErase_) onErase_();
+    if (e->type() == QEvent::Paint && onErase_) {
+      ++progressPaintDepth;
+      onErase_();
+      --progressPaintDepth;
+    }
     return false;
   }
 
@@ -316,7 +331,7 @@ void StatusBar::UpdateIndicators(const Route& route) {
 void StatusBar::SetText(const std::string& text) { SetPaneText(0, text); }
 
 void StatusBar::UpdateNow() {
-  if (Widget()) Widget()->repaint();
+  if (Widget()) RepaintNow(Widget());
 }
 
 int StatusBar::TextWidth(const std::string& text) {
