@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -175,11 +176,17 @@ class CustomizeDialog : public Dialog {
     const std::string text = Action(b.id)->text().remove(QLatin1Char('&')).toStdString();
     return text.empty() ? std::to_string(b.id) : text;
   }
+  // Each command with its name and the picture its action carries.
+  void Add(uint32_t list, const ToolButton& b) {
+    AddItemString(list, Name(b));
+    auto* widget = ItemAs<QListWidget>(list);
+    if (widget && widget->count() > 0 && b.id != 0) widget->item(widget->count() - 1)->setIcon(Action(b.id)->icon());
+  }
   void Fill() {
     ResetItemContent(kCurrent);
-    for (const ToolButton& b : bar_.Buttons()) AddItemString(kCurrent, Name(b));
+    for (const ToolButton& b : bar_.Buttons()) Add(kCurrent, b);
     ResetItemContent(kAvailable);
-    for (const ToolButton& b : available_) AddItemString(kAvailable, Name(b));
+    for (const ToolButton& b : available_) Add(kAvailable, b);
   }
   ToolBar& bar_;
   std::vector<ToolButton> available_;

@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -53,6 +54,15 @@ TEST_F(FrameTest, StandardBarHoldsTheDefaultListAndAResetRestoresIt) {
 
   // The user removes two buttons, then resets the bar in the customisation dialog.
   h.OnModal(0xE800, [](ui::test::DialogDriver& d) {
+    // The commands the bar may take show their pictures there too.
+    auto* available = d.Dlg().ItemAs<QListWidget>(102);
+    ASSERT_NE(available, nullptr);
+    ASSERT_EQ(available->count(), 137);
+    for (int i = 0; i < available->count(); ++i) {
+      const auto expected = MakeCommandBitmap(CommandImageTable()[static_cast<size_t>(i)].bitmap);
+      EXPECT_EQ(available->item(i)->icon().pixmap(16, 15).toImage().convertToFormat(QImage::Format_RGB32),
+                ImageOf(*expected)) << i;
+    }
     d.Select(101, 0);
     d.Click(104);
     d.Select(101, 3);
