@@ -460,7 +460,6 @@ TEST_F(FrameTest, BrowsingTheMenuEndsAHalfDoneInteraction) {
     frame.OnMenuSelect();
     EXPECT_EQ(v.cancels, c.cancels);
     EXPECT_EQ(v.ends, c.ends);
-    v.SetDocumentPointer(nullptr);
     ASSERT_TRUE(frame.CloseChild(added));
   }
 }
