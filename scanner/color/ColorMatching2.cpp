@@ -60,10 +60,8 @@ bool HasNoCalibration(int m) { return m == 46 || m == 47 || (m >= 57 && m <= 65)
 
 BYTE NodeToByte(int32_t r) { return static_cast<BYTE>(std::clamp((r + 8) >> 4, 0, 255)); }
 
-// Node components in 21-bit fields: a sum of weights 4 of nodes up to a quarter of the field stays
-// inside it (the nodes hold 16 bits; the rest is room).
-constexpr int kPackedFieldBits = 21;
-constexpr uint64_t kPackedFieldMask = (uint64_t{1} << kPackedFieldBits) - 1;
+// A sum of weights 4 of nodes up to a quarter of the field stays inside it (the nodes hold 16
+// bits; the rest is room).
 constexpr int32_t kPackedNodeTop = static_cast<int32_t>(kPackedFieldMask / 4);
 
 // The byte of one field of a packed sum: the interpolated node (never negative here) scaled.
@@ -77,19 +75,8 @@ inline BYTE PackedFieldToByte(uint64_t sum, int field) {
 bool CColorMatching2::PackSegments() {
   if (packedVersion_ == NodeVersion()) return packedUsable_;
   packedVersion_ = NodeVersion();
-  packedUsable_ = false;
-  const int32_t* nodes = Node(0, 0, 0, 0);
-  const std::size_t count = kSegmentCount * kNodesPerTable;
-  for (std::size_t i = 0; i < count * 3; ++i)
-    if (nodes[i] < 0 || nodes[i] > kPackedNodeTop) return false;
-  segmentsPacked_.resize(count);
-  for (std::size_t n = 0; n < count; ++n) {
-    const int32_t* node = nodes + 3 * n;
-    segmentsPacked_[n] = uint64_t(uint32_t(node[0])) | uint64_t(uint32_t(node[1])) << kPackedFieldBits |
-                         uint64_t(uint32_t(node[2])) << (2 * kPackedFieldBits);
-  }
-  packedUsable_ = true;
-  return true;
+  packedUsable_ = PackNodes(segmentsPacked_, kPackedNodeTop);
+  return packedUsable_;
 }
 
 int CColorMatching2::ConvertLine(BYTE* pixels, std::size_t bytes) {
