@@ -81,17 +81,15 @@ std::size_t CColorMatching::PixelsToConvert(std::size_t bytes) const {
   return std::min(static_cast<std::size_t>(lineWidth_), bytes / 3);
 }
 
-bool CColorMatching::PackNodes(std::vector<uint64_t>& packed, int32_t top) const {
+bool CColorMatching::PackNodeLanes(std::vector<uint64_t>& packed, int32_t low, int32_t high) const {
   const std::size_t count = kSegmentCount * kNodesPerTable;
   if (tables_.size() < count * 3) return false;
-  const int32_t* nodes = tables_.data();
-  for (std::size_t i = 0; i < count * 3; ++i)
-    if (nodes[i] < 0 || nodes[i] > top) return false;
+  for (int32_t v : tables_)
+    if (v < low || v > high) return false;
   packed.resize(count);
   for (std::size_t n = 0; n < count; ++n) {
-    const int32_t* node = nodes + 3 * n;
-    packed[n] = uint64_t(uint32_t(node[0])) | uint64_t(uint32_t(node[1])) << kPackedFieldBits |
-                uint64_t(uint32_t(node[2])) << (2 * kPackedFieldBits);
+    const int32_t* node = &tables_[3 * n];
+    packed[n] = uint64_t(uint16_t(node[2])) | uint64_t(uint16_t(node[1])) << 16 | uint64_t(uint16_t(node[0])) << 32;
   }
   return true;
 }
@@ -146,16 +144,7 @@ bool CColorMatching::PackTrilinear() {
   trilinearUsable_ = false;
   for (int32_t entry : curves_)
     if (entry < 0 || entry > kLastCoordinate) return false;
-  const std::size_t count = kSegmentCount * kNodesPerTable;
-  if (tables_.size() < count * 3) return false;
-  for (int32_t v : tables_)
-    if (v < 0 || v > kTrilinearNodeTop) return false;
-  trilinearPacked_.resize(count);
-  for (std::size_t n = 0; n < count; ++n) {
-    const int32_t* node = &tables_[3 * n];
-    trilinearPacked_[n] = uint64_t(uint32_t(node[2])) | uint64_t(uint32_t(node[1])) << 16 |
-                          uint64_t(uint32_t(node[0])) << 32;
-  }
+  if (!PackNodeLanes(trilinearPacked_, 0, kTrilinearNodeTop)) return false;
   constexpr uint32_t kStride[3] = {kTableNodes * kTableNodes, kTableNodes, 1};
   axisSteps_.resize(kSegmentCount * 3 * kCurveEntries);
   for (int s = 0; s < kSegmentCount; ++s)

@@ -50,11 +50,6 @@ inline void InterpolateTrilinear(const int32_t* table, int i0, int i1, int i2, i
   }
 }
 
-// Nodes of every segment with their three components side by side in 21-bit fields, for the line
-// conversions that interpolate all three in one integer sum.
-constexpr int kPackedFieldBits = 21;
-constexpr uint64_t kPackedFieldMask = (uint64_t{1} << kPackedFieldBits) - 1;
-
 class CColorMatching {
  public:
   static constexpr int kCurveEntries = 256;
@@ -133,9 +128,10 @@ class CColorMatching {
   void WalkSegments(BYTE* pixels, std::size_t bytes, Convert convert) const;
   std::size_t PixelsToConvert(std::size_t bytes) const;
 
-  // The nodes of every segment packed into `packed`; false (and `packed` left as it is) when a
-  // node component is negative or above `top`.
-  bool PackNodes(std::vector<uint64_t>& packed, int32_t top) const;
+  // The nodes of every segment for the line conversions that interpolate the three components at
+  // once: 16-bit lanes, component 2 first, the fourth lane 0. False (and `packed` left as it is)
+  // when a component lies outside [low, high].
+  bool PackNodeLanes(std::vector<uint64_t>& packed, int32_t low, int32_t high) const;
 
   bool ReadTables(std::span<const BYTE> page, bool withCurves);
   bool WriteTables(std::span<const BYTE> page, bool withCurves);

@@ -223,13 +223,19 @@ TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
   }
 }
 
-// The second generation's line conversion sums the three components packed in one integer: every
-// colour, in every segment, must come out as the tetrahedral interpolation of the segment's table
-// gives it. A node that is negative, or too large for the fast form, takes the plain interpolation
-// (its planes of colours only are checked).
+// The second generation's line conversion sums the four corners' 16-bit lanes with their weights:
+// every colour, in every segment, must come out as the tetrahedral interpolation of the segment's
+// table gives it. Signed 16-bit nodes, the extremes included, take that form; tables with a node
+// outside (all of 0-65535, or one node just past either end) take the plain interpolation (the
+// planes of colours of that node only are checked).
 TEST(ConvertLine, SecondGenerationMatchesTheTablesForEveryColour) {
-  for (int outOfRange : {0, -40, 524288}) {
-    SCOPED_TRACE(testing::Message() << "a node of " << outOfRange);
+  struct Case {
+    bool signedNodes;
+    int32_t outOfRange;
+  };
+  for (const Case& c : {Case{true, 0}, Case{true, -32769}, Case{true, 32768}, Case{false, 0}, Case{false, -40},
+                        Case{false, 524288}}) {
+    SCOPED_TRACE(testing::Message() << (c.signedNodes ? "signed" : "unsigned") << " nodes, a node of " << c.outOfRange);
     Counting<nk::CColorMatching2> matching;
     ASSERT_EQ(matching.Prepare(60, 0x0001, 0, 1), 1);
     // Segments that differ, with values over the whole 16 bits.
@@ -238,12 +244,14 @@ TEST(ConvertLine, SecondGenerationMatchesTheTablesForEveryColour) {
       int32_t* node = matching.EditNode(s, 0, 0, 0);
       for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i) {
         seed = seed * 1103515245u + 12345u;
-        node[i] = (i % 7 == 0) ? static_cast<int32_t>(seed >> 16) : node[i] + s * 97;
+        const int32_t random = static_cast<int32_t>(seed >> 16) - (c.signedNodes ? 32768 : 0);
+        node[i] = (i % 7 == 0) ? random : node[i] + s * 97;
+        if (c.signedNodes && i % 1001 == 0) node[i] = (i / 1001) % 2 ? INT16_MAX : INT16_MIN;
       }
     }
-    if (outOfRange) matching.EditNode(0, 10, 20, 30)[1] = outOfRange;
+    if (c.outOfRange) matching.EditNode(0, 10, 20, 30)[1] = c.outOfRange;
     // Node (10, 20, 30) serves planes 40-43; plane 40 goes through segment 0.
-    EXPECT_EQ(colortest::ColoursUnlikeTheTables(matching, false, outOfRange ? 40 : 0, outOfRange ? 44 : 256), 0);
+    EXPECT_EQ(colortest::ColoursUnlikeTheTables(matching, false, c.outOfRange ? 40 : 0, c.outOfRange ? 44 : 256), 0);
   }
 }
 
