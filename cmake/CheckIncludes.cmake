@@ -1,7 +1,11 @@
 # cmake -DROOT=<source tree> -P CheckIncludes.cmake
 # The window framework stays in platform/ui and the programs: fails when a source file anywhere
-# else includes a Qt header.
-set(allowed platform/ui app frame scan imagecmd edit browse maintenance adjust)
+# else includes a Qt header. Their tests and benchmarks may include Qt too.
+set(programs app frame scan imagecmd edit browse maintenance adjust)
+set(allowed platform/ui bench/platform/ui ${programs})
+foreach(folder IN LISTS programs ITEMS platform/ui)
+  list(APPEND allowed tests/${folder})
+endforeach()
 file(GLOB_RECURSE files RELATIVE ${ROOT} LIST_DIRECTORIES false
   ${ROOT}/*.h ${ROOT}/*.hpp ${ROOT}/*.c ${ROOT}/*.cc ${ROOT}/*.cpp)
 set(offenders "")

@@ -1,7 +1,8 @@
 # The layering rules the build enforces.
 #  - Only platform/ui and the programs include Qt headers (a test scans the sources).
-#  - The libraries under scanner/, filters/, image/ and imageops/ link no Qt, CUPS or SANE target,
-#    directly or through what they link (checked when the build is configured).
+#  - The libraries under scanner/, filters/, netclient/, image/ and imageops/, and the platform
+#    stand-ins other than the window framework (platform/core, devices, raster, net, fonts), link
+#    no Qt, CUPS or SANE target, directly or through what they link (checked at configure time).
 
 set(KELDA_FORBIDDEN_LINKS "^(Qt[0-9]*::|Qt[0-9]*[A-Z]|PkgConfig::(CUPS|SANE)|Cups::|CUPS::|SANE::|cups$|sane$|-lcups|-lsane)")
 
@@ -40,7 +41,7 @@ function(kelda_check_layers)
   kelda_directories_below(${PROJECT_SOURCE_DIR} dirs)
   foreach(dir IN LISTS dirs)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
-    if(NOT folder MATCHES "^(scanner|filters|image|imageops)(/|$)")
+    if(NOT folder MATCHES "^(scanner|filters|netclient|image|imageops|platform/core|platform/devices|platform/raster|platform/net|platform/fonts)(/|$)")
       continue()
     endif()
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -49,7 +50,7 @@ function(kelda_check_layers)
       kelda_collect_links(${target} links)
       foreach(link IN LISTS links)
         if(link MATCHES "${KELDA_FORBIDDEN_LINKS}")
-          message(FATAL_ERROR "${target} (${folder}/) links ${link}: Qt, CUPS and SANE stay out of the libraries")
+          message(FATAL_ERROR "${target} (${folder}/) links ${link}: Qt, CUPS and SANE stay out of the libraries and out of platform/ but platform/ui")
         endif()
       endforeach()
     endforeach()

@@ -5,6 +5,7 @@
 
 #include "emulator/Opcodes.h"
 #include "emulator/ScanCommands.h"
+#include "emulator/ServiceCommands.h"
 
 namespace emu {
 namespace {
@@ -35,6 +36,8 @@ CEmulatedScanner::CEmulatedScanner(const ModelIdentity& identity) : identity_(id
   InstallStandardHandlers();
   scanCommands_ = std::make_shared<CScanCommands>(EmulatedModelIndex(identity.model));
   CScanCommands::Install(*this, scanCommands_);
+  serviceCommands_ = std::make_shared<CServiceCommands>(EmulatedModelIndex(identity.model), scanCommands_);
+  CServiceCommands::Install(*this, serviceCommands_);
 }
 
 std::unique_ptr<CEmulatedScanner> CEmulatedScanner::ForModel(const std::string& model) {
@@ -54,6 +57,12 @@ void CEmulatedScanner::InstallStandardHandlers() {
 void CEmulatedScanner::SetHandler(BYTE opcode, Handler handler) {
   std::lock_guard lock(mutex_);
   handlers_[opcode] = std::move(handler);
+}
+
+CEmulatedScanner::Handler CEmulatedScanner::HandlerFor(BYTE opcode) const {
+  std::lock_guard lock(mutex_);
+  const auto found = handlers_.find(opcode);
+  return found == handlers_.end() ? Handler{} : found->second;
 }
 
 Reply CEmulatedScanner::Execute(std::span<const BYTE> cdb, std::span<const BYTE> dataOut, uint32_t dataInLength) {
@@ -133,6 +142,11 @@ Reply CEmulatedScanner::RequestSense(const Command&) {
   std::vector<BYTE> data(kSenseBytes, 0);
   data[0] = 0x70;
   data[2] = pendingSense_.key;
+  data[3] = static_cast<BYTE>(pendingSense_.information >> 24);
+  data[4] = static_cast<BYTE>(pendingSense_.information >> 16);
+  data[5] = static_cast<BYTE>(pendingSense_.information >> 8);
+  data[6] = static_cast<BYTE>(pendingSense_.information);
+  if (pendingSense_.information != 0) data[0] = 0xF0;  // the information field is valid
   data[7] = static_cast<BYTE>(kSenseBytes - 8);
   data[12] = pendingSense_.asc;
   data[13] = pendingSense_.ascq;

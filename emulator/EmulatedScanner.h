@@ -24,6 +24,7 @@
 namespace emu {
 
 class CScanCommands;
+class CServiceCommands;
 
 constexpr BYTE kStatusGood = 0x00;
 constexpr BYTE kStatusCheckCondition = 0x02;
@@ -42,6 +43,7 @@ struct Sense {
   BYTE key = 0;
   BYTE asc = 0;
   BYTE ascq = 0;
+  uint32_t information = 0;  // bytes 3 to 6 of the sense data (a busy scanner's progress)
   bool operator==(const Sense&) const = default;
 };
 
@@ -81,10 +83,15 @@ class CEmulatedScanner {
   // Runs one command block. Data in is cut to `dataInLength`, and shorter when a cut is scripted.
   Reply Execute(std::span<const BYTE> cdb, std::span<const BYTE> dataOut, uint32_t dataInLength);
   void SetHandler(BYTE opcode, Handler handler);
+  // The handler of an opcode, empty when none; a handler installed later may pass commands on to it.
+  Handler HandlerFor(BYTE opcode) const;
 
   const ModelIdentity& Identity() const { return identity_; }
   // The scan side: window, user memory, sensor geometry and the chart it delivers.
   CScanCommands& ScanCommands() { return *scanCommands_; }
+  // The service side: text diagnostics, adjustment data, unique records, firmware, power saving,
+  // the diagnostics pages and the sensor replies.
+  CServiceCommands& ServiceCommands() { return *serviceCommands_; }
   void SetRevision(const std::string& fourCharacters);
   void SetPartnerByte(BYTE value);
   void SetDetailTexts(const std::string& detail, const std::string& fpga);
@@ -140,6 +147,7 @@ class CEmulatedScanner {
   bool vanished_ = false;
   std::vector<RecordedCommand> recorded_;
   std::shared_ptr<CScanCommands> scanCommands_;
+  std::shared_ptr<CServiceCommands> serviceCommands_;
 };
 
 }  // namespace emu

@@ -16,7 +16,6 @@ constexpr Sense kParameterListError{kSenseIllegalRequest, 0x26, 0x00};
 constexpr Sense kEndOfData{kSenseNotReady, 0x04, 0x00};
 constexpr Sense kInvalidFieldInCdb{kSenseIllegalRequest, 0x24, 0x00};
 
-constexpr BYTE kMotorSpeedTest = 0x8D;
 constexpr int32_t kMaxSensors = 5;
 
 // Model index of each row of the emulator's identity list (the library's table order).
@@ -91,12 +90,10 @@ void CScanCommands::Install(CEmulatedScanner& scanner, std::shared_ptr<CScanComm
   on(kOpSend, &CScanCommands::Send);
   on(kOpRead, &CScanCommands::Read);
   on(kOpGetDataBufferStatus, &CScanCommands::DataBufferStatus);
-  on(kOpSendDiagnostic, &CScanCommands::SendDiagnostic);
   scanner.SetHandler(kOpScan, [c](CEmulatedScanner&, const Command&) { return c->Scan(); });
   scanner.SetHandler(kOpGetSensorControl, [c](CEmulatedScanner&, const Command& k) { return c->SensorControl(k); });
   scanner.SetHandler(kOpGetPixelLength, [c](CEmulatedScanner&, const Command& k) { return c->PixelLength(k); });
   scanner.SetHandler(kOpGetUserMemory, [c](CEmulatedScanner&, const Command& k) { return c->UserMemory(k); });
-  scanner.SetHandler(kOpReceiveDiagnostic, [c](CEmulatedScanner&, const Command& k) { return c->ReceiveDiagnostic(k); });
   for (BYTE opcode : {kOpObjectPosition, kOpSensorYOffsetSwitch, kOpSetAutoRewind, kOpLoadImageControl})
     scanner.SetHandler(opcode, [](CEmulatedScanner&, const Command&) { return Reply::Good(); });
 }
@@ -198,6 +195,10 @@ Reply CScanCommands::Scan() {
   nextLine_ = 0;
   carry_.clear();
   scanning_ = true;
+  ++scans_;
+  reversePass_ = reverseNext_;
+  reverseNext_ = false;
+  if (reversePass_) ++reverseScans_;
   return Reply::Good();
 }
 
@@ -270,6 +271,8 @@ void CScanCommands::FillSamples(int64_t rawLine, std::vector<BYTE>& grey, std::v
   if (colour) colour->assign(static_cast<size_t>(pixels_) * 3, 255);
   const int64_t firstRow = PartnerFamily() ? window_.upperLeftY : ToPixels(window_.upperLeftY, window_.resolutionY);
   const int64_t firstColumn = PartnerFamily() ? window_.upperLeftX : ToPixels(window_.upperLeftX, window_.resolutionX);
+  // A reverse pass runs from the window's last line back to its first.
+  if (reversePass_) rawLine = rawLines_ - 1 - rawLine;
   auto put = [&](int64_t j, int64_t x, int64_t row) {
     if (row < 0) return;
     grey[j] = ChartGrey(firstColumn + x, firstRow + row);
@@ -362,23 +365,6 @@ Reply CScanCommands::UserMemory(const Command& command) const {
   const auto page = userMemory_.find(command.cdb[2]);
   if (page != userMemory_.end())
     std::copy_n(page->second.begin(), std::min(page->second.size(), reply.size()), reply.begin());
-  return Reply::Good(std::move(reply));
-}
-
-Reply CScanCommands::SendDiagnostic(const Command& command) {
-  if (!command.dataOut.empty()) runningTest_ = command.dataOut[0] == 0x80 ? 0 : command.dataOut[0];
-  return Reply::Good();
-}
-
-// The text diagnostics answer the motor speed test; every other test reports nothing yet.
-Reply CScanCommands::ReceiveDiagnostic(const Command& command) const {
-  std::vector<BYTE> reply(std::max<uint32_t>(command.dataInLength, 128), 0);
-  if (runningTest_ == kMotorSpeedTest) {
-    const std::string text = "Motor speed " + std::to_string(motorSpeed_) + " \r";
-    std::memcpy(reply.data() + 5, text.data(), text.size());
-    reply[3] = static_cast<BYTE>(5 + text.size());
-    reply[4] = 0x01;
-  }
   return Reply::Good(std::move(reply));
 }
 

@@ -61,11 +61,15 @@ class CScanCommands {
   // At most this many raw lines are reported available at a time.
   void SetAvailableLines(int64_t lines);
   void SetUserMemory(int32_t page, std::vector<BYTE> bytes);
-  void SetMotorSpeed(int32_t speed) { motorSpeed_ = speed; }
+  // The next SCAN delivers its window from the last line to the first (a reverse band pass).
+  void ReverseNextScan() { reverseNext_ = true; }
   // The next READ delivers only this many bytes.
   void CutNextRead(int64_t bytes) { cutNextRead_ = bytes; }
 
   bool Scanning() const { return scanning_; }
+  int32_t Scans() const { return scans_; }
+  int32_t ReverseScans() const { return reverseScans_; }
+  bool ReversePass() const { return reversePass_; }
   const EmulatedWindow& Window() const { return window_; }
   int64_t RawLineBytes() const { return rawLineBytes_; }
   int64_t RawLines() const { return rawLines_; }
@@ -86,8 +90,6 @@ class CScanCommands {
   Reply SensorControl(const Command& command) const;
   Reply PixelLength(const Command& command) const;
   Reply UserMemory(const Command& command) const;
-  Reply SendDiagnostic(const Command& command);
-  Reply ReceiveDiagnostic(const Command& command) const;
 
   void LayOutSensors(int64_t pixels);
   int32_t ScaledOffset(int32_t sensor) const;
@@ -115,8 +117,10 @@ class CScanCommands {
   bool quietEnd_ = false;
   int32_t starve_ = 0;
   int64_t availableLines_ = 64;
-  int32_t motorSpeed_ = 9760;
-  BYTE runningTest_ = 0;
+  bool reverseNext_ = false;
+  bool reversePass_ = false;
+  int32_t scans_ = 0;
+  int32_t reverseScans_ = 0;
   int64_t cutNextRead_ = -1;
   std::vector<BYTE> carry_;  // the part of a line that a READ of bytes left over
 };

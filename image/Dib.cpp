@@ -314,6 +314,12 @@ int CDib::CopyTo(CDib& target, plat::CProgressBar* progress) {
   target.rowTiles_.clear();
   target.tileBounds_.clear();
   target.tileBitmaps_ = tileBitmaps_;
+  target.cacheDenominator_ = cacheDenominator_;
+  target.cacheNumerator_ = cacheNumerator_;
+  target.DeleteBitmap(target.displayBitmap_);
+  if (displayBitmap_)
+    target.displayBitmap_.reset(
+        MakeDisplayBitmap(displayBitmap_.get(), RECT{0, 0, displayBitmap_->Width(), displayBitmap_->Height()}));
   return 1;
 }
 
@@ -435,6 +441,8 @@ void CDib::EndWrite(int commit) {
     ~Cleanup() {
       dib.rowTiles_.clear();
       dib.bufferPool_.Clear();
+      dib.CloseDisplayContext();
+      dib.thumbnailStale_ = 1;
       dib.writing_ = 0;
       dib.writeFailed_ = 0;
       dib.order_ = 0;
@@ -446,9 +454,10 @@ void CDib::EndWrite(int commit) {
     DropGrid();
     return;
   }
+  const bool trimmed = linesDone_ != height_;
   try {
     FinishRowTiles();
-    if (linesDone_ != height_) Trim();
+    if (trimmed) Trim();
     if (Turned(writeRotation_)) ExchangeAxes();
   } catch (...) {
     DropGrid();
@@ -458,6 +467,11 @@ void CDib::EndWrite(int commit) {
   outputInvert_ = 0;
   writeRotation_ = 0;
   irregularTiles_ = 1;
+  // The depths that rebuild their caches do so for the written part; the others keep the cut.
+  if (trimmed && displayBitmap_) {
+    CloseDisplayContext();
+    RebuildBitmaps(nullptr);
+  }
 }
 
 // Keeps the bands that received lines, moved to the image's origin, and cuts a band that was only
@@ -510,6 +524,14 @@ void CDib::Trim() {
   grid_ = std::move(grid);
   height_ = written;
   tileRows_ = kept;
+  // The display bitmap keeps the written part only.
+  if (displayBitmap_) {
+    plat::UniqueBitmap cut(MakeDisplayBitmap(displayBitmap_.get(), ScaleRect(band, GetCacheScale())));
+    DeleteBitmap(displayBitmap_);
+    displayBitmap_ = std::move(cut);
+    if (displayBitmap_ && memoryDC_ && !memoryPrevious_)
+      memoryPrevious_ = plat::SelectObject(memoryDC_.get(), displayBitmap_.get());
+  }
 }
 
 void CDib::ExchangeAxes() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "image/BmpHeader.h"
@@ -175,6 +176,8 @@ class CDib {
   // A tile's reduced picture: its BITMAPINFO, then rows padded to the line stride; empty when it
   // cannot be made.
   virtual std::vector<BYTE> GetScaledTileBitmap(CTile* tile);
+  // The reduced pixels of a loaded tile for its picture, rows padded to the line stride.
+  virtual bool ReduceTilePicture(CTile& tile, BYTE* out, int width, int height);
   bool DrawTileFromCache(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop);
   int DrawThumbnail(plat::HDC dc, POINT position);
   int Draw(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int option);
@@ -183,13 +186,24 @@ class CDib {
   void SetThumbnailSize(int side);
   int GetThumbnailSize() const { return thumbnailSide_; }
   int IsThumbnailStale() const { return thumbnailStale_; }
-  // What each depth draws: one rectangle of the image, or part of one tile. 0 here: a depth
-  // without its own drawing draws nothing.
+  // What each depth draws: one rectangle of the image (source in image coordinates, destination
+  // on the device), or part of one tile (source within the tile). 0 here: a depth without its own
+  // drawing draws nothing.
   virtual int DrawToScreen(plat::HDC, const RECT&, const RECT&, DWORD, int, int) { return 0; }
   virtual int DrawToPrinter(plat::HDC, const RECT&, const RECT&, DWORD, int, int) { return 0; }
   virtual int DrawTile(plat::HDC, CTile*, const RECT&, const RECT&, DWORD) { return 0; }
   // Reduces w x h pixels of a tile (rows bottom-up, padded to the line stride) to the output's size.
   virtual void ResampleBlock(BYTE*, int, int, const BYTE*, int, int) {}
+  // A tile's pixels (size from the header's width and height) reduced to `reduced`, rows padded to
+  // the line stride; type 1 keeps 1-bits, 2 keeps 0-bits (1-bit images). Empty when memory runs out.
+  virtual std::vector<BYTE> MakeReducedBits(const BITMAPINFOHEADER& size, const BYTE* pixels, SIZE reduced, int type);
+  // A new bitmap holding that rectangle of the bitmap; null on failure.
+  plat::HBITMAP MakeDisplayBitmap(plat::HBITMAP bitmap, const RECT& rect);
+  // Rebuild the display caches of the state shown (nothing here).
+  virtual void RebuildNegativeBitmaps(plat::HDC) {}
+  virtual void RebuildBitmaps(plat::HDC) {}
+  // The context the display bitmap stays selected into while a write is open; null otherwise.
+  plat::HDC GetDisplayContext() const { return memoryDC_.get(); }
 
  protected:
   // The codec id of new tiles: `normal` in memory; in a work file for a large image, `compressed`
@@ -201,8 +215,38 @@ class CDib {
   void AllocateGrid();
   // Turns, mirrors and inverts a full tile of the write as the image asks; returns its grid index.
   virtual int FinishTile(CTile* tile);
-  // Draws a finished tile into the display bitmap; there is none yet, so nothing to do.
-  virtual void UpdateTileBitmap(CTile*) {}
+  // Refreshes a tile's cached bitmap and its part of the display bitmap; 1, or 0 on failure.
+  virtual int UpdateTileBitmap(CTile* tile);
+  // The display bitmap of a new write or turn, kept selected into the image's memory context until
+  // the write ends; and its release.
+  void OpenDisplayContext();
+  void CloseDisplayContext();
+  // Deletes a bitmap of the image's, taking it out of the memory context first.
+  void DeleteBitmap(plat::UniqueBitmap& bitmap);
+  // Exchanges the display bitmap with another (that of the other negative state); an open write
+  // goes on drawing into whichever is now the display bitmap.
+  void SwapDisplayBitmap(plat::UniqueBitmap& other);
+  // The bodies the depths share. DrawImageToScreen draws the picture off screen with `pictureRop`
+  // and copies it with `rop`; with `rebuild` a missing display bitmap is rebuilt first.
+  // DrawImageToPrinter prints in bands when the device stretches device-independent bitmaps, else
+  // zooms with `zoomRop`. DrawTilePicture draws part of one tile as the style says.
+  int DrawImageToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option,
+                        DWORD pictureRop, bool rebuild);
+  int DrawImageToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option,
+                         DWORD zoomRop);
+  struct TileStyle {
+    // RLE8 tiles in memory go to the blit still packed unless they shrink below 72 %.
+    bool packed = false;
+    // 1-bit reduction (MakeReducedBits with the stretch mode, up to 99.9 %) instead of ResampleBlock.
+    bool mono = false;
+    // Rows drawn inverted while the output invert flag is set and no write is open.
+    bool invert = false;
+  };
+  int DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop, const TileStyle& style);
+  // The full rebuild: a new display bitmap (and per-tile cache) drawn tile by tile.
+  void RebuildAllBitmaps(plat::HDC dc);
+  // The label of the progress bar of a rebuild.
+  static std::string RebuildProgressLabel();
 
   // Gives the next source row of a paste (the rectangle's width, as the user sees it), top first.
   using PasteRowSource = std::function<const BYTE*()>;
@@ -280,6 +324,12 @@ class CDib {
   RECT thumbnailRect_{0, 0, 0, 0};
   int thumbnailInvert_ = 0;
   int thumbnailMirror_ = 0;
+  // Set while Rotate turns the tiles: the display bitmap is then made in the turned orientation.
+  int turning_ = 0;
+  // The memory context of an open write with the display bitmap selected, and the object it held.
+  // Declared after the display bitmap so that it goes first and lets the bitmap go.
+  plat::UniqueDC memoryDC_;
+  plat::HBITMAP memoryPrevious_ = nullptr;
 
  private:
   // The tile walk of the zoomed drawings; mirrored, the destination runs from its right edge left.

@@ -82,6 +82,8 @@ int CDib24Bpp::ToggleNegative() {
   const int was = CDib::ToggleNegative();
   // The caches of the state now shown come back; those of the state left wait for its return.
   std::swap(tileBitmaps_, negativeTileBitmaps_);
+  SwapDisplayBitmap(negativeDisplayBitmap_);
+  std::swap(thumbnail_, negativeThumbnail_);
   if (reductionMode_ == 2)
     reductionMode_ = 3;
   else if (reductionMode_ == 3)
@@ -89,9 +91,13 @@ int CDib24Bpp::ToggleNegative() {
   return was;
 }
 
-void CDib24Bpp::UpdateTileBitmap(CTile* tile) {
+int CDib24Bpp::UpdateTileBitmap(CTile* tile) {
   CDib::UpdateTileBitmap(tile);
+  // The other state's pictures no longer match the pixels.
+  DeleteBitmap(negativeDisplayBitmap_);
+  negativeThumbnail_.reset();
   negativeTileBitmaps_.clear();
+  return 1;
 }
 
 // ---- creation and copies -----------------------------------------------------------------------
@@ -104,9 +110,12 @@ int CDib24Bpp::Create(int width, int height, const RGBQUAD* palette, int writeRo
   if (!header->Create(width, height, nullptr, 24, BI_RGB)) return 0;
   header_ = std::move(header);
   negativeTileBitmaps_.clear();
+  DeleteBitmap(negativeDisplayBitmap_);
+  negativeThumbnail_.reset();
   AllocateGrid();
   SetForeValue(0);
   SetBackValue(~GetForeValue() & kLow24);
+  OpenDisplayContext();
   return 1;
 }
 
@@ -125,6 +134,11 @@ std::unique_ptr<CDib> CDib24Bpp::CreateCompatible(int width, int height, int wri
 int CDib24Bpp::CopyTo(CDib24Bpp& target, plat::CProgressBar* progress) {
   if (!CDib::CopyTo(target, progress)) return 0;
   target.negativeTileBitmaps_ = negativeTileBitmaps_;
+  auto copyWhole = [this](const plat::UniqueBitmap& from, plat::UniqueBitmap& to) {
+    if (from) to.reset(MakeDisplayBitmap(from.get(), RECT{0, 0, from->Width(), from->Height()}));
+  };
+  copyWhole(negativeDisplayBitmap_, target.negativeDisplayBitmap_);
+  copyWhole(negativeThumbnail_, target.negativeThumbnail_);
   target.backValue_ = backValue_;
   return 1;
 }
@@ -303,6 +317,82 @@ std::unique_ptr<CDib256Color> CDib24Bpp::Reduce(plat::CProgressBar* progress) {
   }
   result->EndAccess(1);
   return result;
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+int CDib24Bpp::DrawToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) {
+  return DrawImageToScreen(dc, src, dest, rop, mode, option, plat::SRCCOPY, true);
+}
+
+// The pixels read for the bands and the tiles drawn already show the negative.
+int CDib24Bpp::DrawToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) {
+  return DrawImageToPrinter(dc, src, dest, rop, mode, option, plat::SRCCOPY);
+}
+
+int CDib24Bpp::DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) {
+  TileStyle style;
+  style.invert = true;
+  return DrawTilePicture(dc, tile, dest, src, rop, style);
+}
+
+void CDib24Bpp::ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m, int n) {
+  const int mode = reductionMode_;
+  kernels::ReduceBlock<3>(out, w, h, LineStrideFor(w), pixels, m, n, LineStrideFor(m), mode != 1,
+                          [mode](const BYTE* p) { return GreyKey(p, mode); });
+}
+
+void CDib24Bpp::RebuildNegativeBitmaps(plat::HDC dc) {
+  if (negativeDisplayBitmap_) {
+    const plat::UniqueDC screen(dc ? nullptr : plat::GetDC(nullptr));
+    plat::UniqueBitmap negative(CreateNegativeBitmap(dc ? dc : screen.get(), negativeDisplayBitmap_.get()));
+    DeleteBitmap(displayBitmap_);
+    displayBitmap_ = std::move(negative);
+  }
+  if (negativeTileBitmaps_.empty()) return;
+  try {
+    tileBitmaps_.assign(negativeTileBitmaps_.size(), {});
+  } catch (const std::bad_alloc&) {
+    tileBitmaps_.clear();
+    return;
+  }
+  const int count = static_cast<int>(negativeTileBitmaps_.size());
+  plat::CProgressBar progress(RebuildProgressLabel(), 100, count / 10, false);
+  int k = 0;
+  for (const std::unique_ptr<CTile>& tile : grid_) {
+    if (!tile) continue;
+    const int index = tile->GetBitmapIndex();
+    if (index >= 0 && index < count) {
+      const std::vector<BYTE>& negative = negativeTileBitmaps_[index];
+      tileBitmaps_[index] = negative.empty() ? GetScaledTileBitmap(tile.get()) : CopyNegativeDib(negative);
+    }
+    if (k++ % 10 == 0) progress.StepIt();
+  }
+}
+
+plat::HBITMAP CDib24Bpp::CreateNegativeBitmap(plat::HDC dc, plat::HBITMAP bitmap) {
+  if (!bitmap) return nullptr;
+  const plat::UniqueDC screen(dc ? nullptr : plat::GetDC(nullptr));
+  if (!dc) dc = screen.get();
+  try {
+    CBmpHeader header;
+    if (!header.Create(bitmap->Width(), bitmap->Height(), nullptr, 32, BI_RGB)) return nullptr;
+    std::vector<BYTE> info(static_cast<size_t>(header.GetBlockSize()) + sizeof(RGBQUAD) * 2);
+    header.CopyInfoTo(info.data(), bitmap->Width(), bitmap->Height(), BI_RGB, 0);
+    auto* bitmapInfo = reinterpret_cast<BITMAPINFO*>(info.data());
+    if (!plat::GetDIBits(dc, bitmap, 0, static_cast<UINT>(bitmap->Height()), nullptr, bitmapInfo,
+                         plat::DIB_RGB_COLORS))
+      return nullptr;
+    std::vector<uint32_t> data((bitmapInfo->bmiHeader.biSizeImage + 3) / 4);
+    if (!plat::GetDIBits(dc, bitmap, 0, static_cast<UINT>(bitmap->Height()), data.data(), bitmapInfo,
+                         plat::DIB_RGB_COLORS))
+      return nullptr;
+    for (uint32_t& word : data) word = ~word;
+    return plat::CreateDIBitmap(dc, &bitmapInfo->bmiHeader, plat::CBM_INIT, data.data(), bitmapInfo,
+                                plat::DIB_RGB_COLORS);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace img

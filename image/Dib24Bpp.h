@@ -62,10 +62,22 @@ class CDib24Bpp : public CDib {
 
   // The per-tile cached bitmaps of the negative state not shown (empty when none).
   const std::vector<std::vector<BYTE>>& GetNegativeTileBitmaps() const { return negativeTileBitmaps_; }
+  plat::HBITMAP GetNegativeDisplayBitmap() const { return negativeDisplayBitmap_.get(); }
+
+  // Drawing: tiles are drawn from inverted copies of their rows while the negative is pending;
+  // the caches of the other state are inverted back rather than rebuilt from the tiles.
+  int DrawToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) override;
+  int DrawToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) override;
+  int DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) override;
+  void ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m, int n) override;
+  void RebuildNegativeBitmaps(plat::HDC dc) override;
+  void RebuildBitmaps(plat::HDC dc) override { RebuildAllBitmaps(dc); }
+  // A new bitmap with every pixel of the given one complemented; null when it cannot be made.
+  plat::HBITMAP CreateNegativeBitmap(plat::HDC dc, plat::HBITMAP bitmap);
 
  protected:
   int WriteCodecId() const override { return ChooseCodec(0, 260); }
-  void UpdateTileBitmap(CTile* tile) override;
+  int UpdateTileBitmap(CTile* tile) override;
 
  private:
   // The raster mode's row operation on the pixels as stored: the complementary one while the
@@ -75,6 +87,8 @@ class CDib24Bpp : public CDib {
 
   int backValue_ = 0;
   std::vector<std::vector<BYTE>> negativeTileBitmaps_;
+  plat::UniqueBitmap negativeDisplayBitmap_;
+  plat::UniqueBitmap negativeThumbnail_;
 };
 
 }  // namespace img

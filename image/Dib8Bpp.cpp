@@ -73,6 +73,8 @@ CBmpHeader* CDib8Bpp::GetHeader() { return outputInvert_ ? altHeader_.get() : he
 int CDib8Bpp::ToggleNegative() {
   std::swap(header_, altHeader_);
   std::swap(tileBitmaps_, altTileBitmaps_);
+  SwapDisplayBitmap(altDisplayBitmap_);
+  std::swap(thumbnail_, altThumbnail_);
   if (reductionMode_ == 2)
     reductionMode_ = 3;
   else if (reductionMode_ == 3)
@@ -102,6 +104,9 @@ int CDib8Bpp::Create(int width, int height, const RGBQUAD* palette, int writeRot
     std::swap(header_, altHeader_);
     outputInvert_ = 0;
   }
+  DeleteBitmap(altDisplayBitmap_);
+  altThumbnail_.reset();
+  OpenDisplayContext();
   return 1;
 }
 
@@ -128,6 +133,11 @@ std::unique_ptr<CDib> CDib8Bpp::Duplicate(plat::CProgressBar* progress) {
     if (!same->altHeader_) throw std::bad_alloc();
   }
   same->altTileBitmaps_ = altTileBitmaps_;
+  auto copyWhole = [this](const plat::UniqueBitmap& from, plat::UniqueBitmap& to) {
+    if (from) to.reset(MakeDisplayBitmap(from.get(), RECT{0, 0, from->Width(), from->Height()}));
+  };
+  copyWhole(altDisplayBitmap_, same->altDisplayBitmap_);
+  copyWhole(altThumbnail_, same->altThumbnail_);
   same->backValue_ = backValue_;
   return copy;
 }
@@ -161,6 +171,11 @@ int CDib8Bpp::SetPalette(const RGBQUAD* palette) {
   }
   tileBitmaps_.assign(tileBitmaps_.size(), {});
   altTileBitmaps_.clear();
+  DeleteBitmap(displayBitmap_);
+  DeleteBitmap(altDisplayBitmap_);
+  thumbnailStale_ = 1;
+  // An open write draws its coming tiles into a new, white display bitmap.
+  if (GetDisplayContext()) RebuildDisplayBitmap(nullptr);
   return 1;
 }
 
@@ -274,10 +289,43 @@ int CDib8Bpp::FinishTile(CTile* tile) {
   return CDib::FinishTile(tile);
 }
 
-void CDib8Bpp::UpdateTileBitmap(CTile* tile) {
-  CDib::UpdateTileBitmap(tile);
-  // The other header's cached tiles no longer match the pixels.
+int CDib8Bpp::UpdateTileBitmap(CTile* tile) {
+  int result = 0;
+  try {
+    result = CDib::UpdateTileBitmap(tile);
+  } catch (const std::bad_alloc&) {
+    result = 0;
+  }
+  // The other header's cached pictures no longer match the pixels.
   altTileBitmaps_.clear();
+  DeleteBitmap(altDisplayBitmap_);
+  altThumbnail_.reset();
+  return result;
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+int CDib8Bpp::DrawToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) {
+  return DrawImageToScreen(dc, src, dest, rop, mode, option, plat::SRCCOPY, true);
+}
+
+int CDib8Bpp::DrawToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) {
+  return DrawImageToPrinter(dc, src, dest, rop, mode, option, outputInvert_ ? plat::NOTSRCCOPY : plat::SRCCOPY);
+}
+
+int CDib8Bpp::DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) {
+  TileStyle style;
+  style.packed = true;
+  return DrawTilePicture(dc, tile, dest, src, rop, style);
+}
+
+void CDib8Bpp::ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m, int n) {
+  const CBmpHeader* header = GetHeader();
+  int rank[256];
+  for (int v = 0; v < 256; ++v)
+    rank[v] = !header ? v : reductionMode_ == 2 ? header->GetBrightnessRank(v) : header->GetDarknessRank(v);
+  kernels::ReduceBlock<1>(out, w, h, LineStrideFor(w), pixels, m, n, LineStrideFor(m), reductionMode_ != 1,
+                          [&rank](const BYTE* p) { return rank[*p]; });
 }
 
 // ---- filters through the image-operation engines -----------------------------------------------

@@ -60,10 +60,21 @@ class CDib8Bpp : public CDib {
   // at a time. Null when the image cannot be read; std::bad_alloc for memory.
   std::unique_ptr<CDib24Bpp> ToTrueColor(plat::CProgressBar* progress);
 
+  // Drawing: packed RLE8 tiles go to the blit as they are unless strongly reduced; strong
+  // reductions keep the darkest or lightest pixel by the reduction mode.
+  int DrawToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) override;
+  int DrawToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) override;
+  int DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) override;
+  void ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m, int n) override;
+  void RebuildNegativeBitmaps(plat::HDC dc) override { RebuildAllBitmaps(dc); }
+  void RebuildBitmaps(plat::HDC dc) override { RebuildAllBitmaps(dc); }
+  // The display bitmap and thumbnail of the other header, kept until the pixels change.
+  plat::HBITMAP GetAlternateDisplayBitmap() const { return altDisplayBitmap_.get(); }
+
  protected:
   int WriteCodecId() const override { return ChooseCodec(2, 258); }
   int FinishTile(CTile* tile) override;
-  void UpdateTileBitmap(CTile* tile) override;
+  int UpdateTileBitmap(CTile* tile) override;
 
  private:
   // The header pair for a palette, the one that shows the palette in front when not negative.
@@ -71,6 +82,8 @@ class CDib8Bpp : public CDib {
 
   std::unique_ptr<CBmpHeader> altHeader_;
   std::vector<std::vector<BYTE>> altTileBitmaps_;
+  plat::UniqueBitmap altDisplayBitmap_;
+  plat::UniqueBitmap altThumbnail_;
   int backValue_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "image/Dib.h"
 #include "image/Tile.h"
+#include "platform/core/StringTable.h"
 
 namespace img {
 
@@ -18,6 +19,24 @@ constexpr int kMaxCacheSide = 8192;
 bool IsPrinter(plat::HDC dc) { return plat::GetDeviceCaps(dc, plat::TECHNOLOGY) == plat::DT_RASPRINTER; }
 
 bool IsEmpty(const RECT& r) { return r.right == r.left || r.bottom == r.top; }
+
+RECT Normalised(const RECT& r) {
+  return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+              std::max(r.top, r.bottom)};
+}
+
+RECT Intersection(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return RECT{0, 0, 0, 0};
+  return r;
+}
+
+LONG HalfUp(double v) { return static_cast<LONG>(v + 0.5); }
+
+// The progress of a display rebuild, labelled as the program's string table says.
+constexpr uint32_t kRebuildLabelId = 1524;
+constexpr const char* kRebuildLabel = "表示用のイメージを更新中です";
+
 
 // Puts a context's stretch mode back when the drawing ends, however it ends.
 class CStretchModeScope {
@@ -63,8 +82,9 @@ plat::HBITMAP CDib::CreateCompatibleBitmap(int width, int height, plat::HDC dc) 
 }
 
 int CDib::RebuildDisplayBitmap(plat::HDC dc) {
-  displayBitmap_.reset();
-  const bool turned = writing_ && (writeRotation_ == 90 || writeRotation_ == 270);
+  DeleteBitmap(displayBitmap_);
+  // A turn builds its bitmap in the orientation its tiles will be drawn in, as a turned write does.
+  const bool turned = (writing_ || turning_) && (writeRotation_ == 90 || writeRotation_ == 270);
   const int width = turned ? height_ : width_;
   const int height = turned ? width_ : height_;
   SetCacheRatio(width, height);
@@ -75,12 +95,78 @@ int CDib::RebuildDisplayBitmap(plat::HDC dc) {
                                                 std::max(static_cast<int>(s * height), 1), dc));
   }
   if (!displayBitmap_) return 0;
-  const plat::UniqueDC memory(plat::CreateCompatibleDC(dc));
-  if (!memory) return 1;
-  const plat::CSelectBitmap selected(memory.get(), displayBitmap_.get());
-  const RECT all{0, 0, displayBitmap_->Width(), displayBitmap_->Height()};
-  plat::FillRect(memory.get(), &all, RGB(0xFF, 0xFF, 0xFF));
+  {
+    const plat::UniqueDC memory(plat::CreateCompatibleDC(dc));
+    if (memory) {
+      const plat::CSelectBitmap selected(memory.get(), displayBitmap_.get());
+      const RECT all{0, 0, displayBitmap_->Width(), displayBitmap_->Height()};
+      plat::FillRect(memory.get(), &all, RGB(0xFF, 0xFF, 0xFF));
+    }
+  }
+  // An open write keeps drawing its tiles into the new bitmap.
+  if (memoryDC_ && !memoryPrevious_) memoryPrevious_ = plat::SelectObject(memoryDC_.get(), displayBitmap_.get());
   return 1;
+}
+
+void CDib::OpenDisplayContext() {
+  CloseDisplayContext();
+  if (!RebuildDisplayBitmap(nullptr)) return;
+  const plat::UniqueDC screen(plat::GetDC(nullptr));
+  memoryDC_.reset(plat::CreateCompatibleDC(screen.get()));
+  if (memoryDC_) memoryPrevious_ = plat::SelectObject(memoryDC_.get(), displayBitmap_.get());
+}
+
+void CDib::CloseDisplayContext() {
+  if (!memoryDC_) return;
+  if (memoryPrevious_) plat::SelectObject(memoryDC_.get(), memoryPrevious_);
+  memoryPrevious_ = nullptr;
+  memoryDC_.reset();
+}
+
+void CDib::DeleteBitmap(plat::UniqueBitmap& bitmap) {
+  if (bitmap && memoryDC_ && bitmap->SelectedInto() == memoryDC_.get() && memoryPrevious_) {
+    plat::SelectObject(memoryDC_.get(), memoryPrevious_);
+    memoryPrevious_ = nullptr;
+  }
+  bitmap.reset();
+}
+
+void CDib::SwapDisplayBitmap(plat::UniqueBitmap& other) {
+  const bool inWrite = memoryDC_ && displayBitmap_ && displayBitmap_->SelectedInto() == memoryDC_.get();
+  if (inWrite && memoryPrevious_) {
+    plat::SelectObject(memoryDC_.get(), memoryPrevious_);
+    memoryPrevious_ = nullptr;
+  }
+  std::swap(displayBitmap_, other);
+  if (inWrite && displayBitmap_) memoryPrevious_ = plat::SelectObject(memoryDC_.get(), displayBitmap_.get());
+}
+
+plat::HBITMAP CDib::MakeDisplayBitmap(plat::HBITMAP bitmap, const RECT& rect) {
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (!bitmap || width <= 0 || height <= 0) return nullptr;
+  const plat::UniqueDC screen(plat::GetDC(nullptr));
+  const plat::UniqueDC destination(plat::CreateCompatibleDC(screen.get()));
+  if (!destination) return nullptr;
+  // The display bitmap of an open write is read where it is selected.
+  plat::HDC source = bitmap->SelectedInto() == memoryDC_.get() && memoryDC_ ? memoryDC_.get() : nullptr;
+  plat::UniqueDC own;
+  std::unique_ptr<plat::CSelectBitmap> selected;
+  if (!source) {
+    own.reset(plat::CreateCompatibleDC(screen.get()));
+    if (!own) return nullptr;
+    selected = std::make_unique<plat::CSelectBitmap>(own.get(), bitmap);
+    if (!selected->Selected()) return nullptr;
+    source = own.get();
+  }
+  plat::UniqueBitmap result(CreateCompatibleBitmap(width, height, screen.get()));
+  if (!result) return nullptr;
+  {
+    const plat::CSelectBitmap into(destination.get(), result.get());
+    if (!into.Selected() ||
+        !plat::BitBlt(destination.get(), 0, 0, width, height, source, rect.left, rect.top, plat::SRCCOPY))
+      return nullptr;
+  }
+  return result.release();
 }
 
 std::vector<BYTE> CDib::CopyNegativeDib(const std::vector<BYTE>& block) {
@@ -229,16 +315,25 @@ std::vector<BYTE> CDib::GetScaledTileBitmap(CTile* tile) {
   try {
     std::vector<BYTE> block(static_cast<size_t>(headerBytes + stride * height));
     if (load && !tile->BeginRead(0, 0)) return {};
-    ResampleBlock(block.data() + headerBytes, width, height, tile->GetBuffer(), tile->GetWidth(), tile->GetRows());
-    if (outputInvert_ && !writing_)
-      for (int y = 0; y < height; ++y) tile->InvertLineInPlace(block.data() + headerBytes + y * stride, width);
-    header->CopyInfoTo(block.data(), width, height, BI_RGB, 0);
+    const bool reduced = ReduceTilePicture(*tile, block.data() + headerBytes, width, height);
     if (load) tile->EndAccess(1);
+    if (!reduced) return {};
+    header->CopyInfoTo(block.data(), width, height, BI_RGB, 0);
     return block;
   } catch (const std::bad_alloc&) {
     if (load && tile->IsLoaded()) tile->EndAccess(1);
     return {};
   }
+}
+
+bool CDib::ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) {
+  ResampleBlock(out, width, height, tile.GetBuffer(), tile.GetWidth(), tile.GetRows());
+  // A write or a turn has stored the inversion into the pixels already.
+  if (outputInvert_ && !writing_ && !turning_) {
+    const int64_t stride = LineStrideFor(width);
+    for (int y = 0; y < height; ++y) tile.InvertLineInPlace(out + y * stride, width);
+  }
+  return true;
 }
 
 bool CDib::DrawTileFromCache(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) {
@@ -287,7 +382,8 @@ int CDib::DrawForPrint(plat::HDC dc, const RECT& src, const RECT& dest, DWORD ro
 
 int CDib::DrawThumbnail(plat::HDC dc, POINT position) {
   int result = 1;
-  if (thumbnailStale_) {
+  // A negative state never shown before has no thumbnail yet.
+  if (thumbnailStale_ || !thumbnail_) {
     thumbnail_.reset();
     const int side = thumbnailSide_;
     const double f = std::min(static_cast<double>(side) / width_, static_cast<double>(side) / height_);
@@ -330,6 +426,286 @@ void CDib::SetThumbnailSize(int side) {
   if (side < 10 || side == thumbnailSide_) return;
   thumbnailSide_ = side;
   thumbnailStale_ = 1;
+}
+
+// ---- what the depths share --------------------------------------------------------------------
+
+std::string CDib::RebuildProgressLabel() {
+  const std::string_view text = plat::LoadText(kRebuildLabelId);
+  return text.empty() ? std::string(kRebuildLabel) : std::string(text);
+}
+
+int CDib::UpdateTileBitmap(CTile* tile) {
+  if (!tile) return 0;
+  const int index = tile->GetBitmapIndex();
+  if (perTileCache_ && index >= 0 && static_cast<size_t>(index) < tileBitmaps_.size())
+    tileBitmaps_[index] = GetScaledTileBitmap(tile);
+  if (!displayBitmap_) return 1;
+  RECT dest = ScaleRect(tile->GetRect(), GetCacheScale());
+  dest.right = std::max(dest.right, dest.left + 1);
+  dest.bottom = std::max(dest.bottom, dest.top + 1);
+  const RECT whole{0, 0, tile->GetWidth(), tile->GetRows()};
+  auto draw = [&](plat::HDC dc) {
+    const CStretchModeScope scope(dc, stretchMode_);
+    if (DrawTileFromCache(dc, tile, dest, RECT{0, 0, 0, 0}, plat::SRCCOPY)) return 1;
+    return DrawTile(dc, tile, dest, whole, plat::SRCCOPY);
+  };
+  if (memoryDC_ && displayBitmap_->SelectedInto() == memoryDC_.get()) return draw(memoryDC_.get());
+  const plat::UniqueDC memory(plat::CreateCompatibleDC(nullptr));
+  if (!memory) return 0;
+  const plat::CSelectBitmap selected(memory.get(), displayBitmap_.get());
+  if (!selected.Selected()) return 0;
+  return draw(memory.get());
+}
+
+std::vector<BYTE> CDib::MakeReducedBits(const BITMAPINFOHEADER& size, const BYTE* pixels, SIZE reduced, int) {
+  if (!pixels || reduced.cx <= 0 || reduced.cy <= 0 || size.biWidth <= 0 || size.biHeight == 0) return {};
+  try {
+    std::vector<BYTE> out(static_cast<size_t>(int64_t{LineStrideFor(reduced.cx)} * (reduced.cy + 1)));
+    ResampleBlock(out.data(), reduced.cx, reduced.cy, pixels, size.biWidth, std::abs(size.biHeight));
+    return out;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+int CDib::DrawImageToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option,
+                            DWORD pictureRop, bool rebuild) {
+  const bool turned = writing_ && (writeRotation_ == 90 || writeRotation_ == 270);
+  const RECT image{0, 0, turned ? height_ : width_, turned ? width_ : height_};
+  const RECT S = Normalised(src), D = Normalised(dest);
+  const RECT V = Intersection(S, image);
+  if (IsEmpty(V) || grid_.empty() || IsEmpty(S) || IsEmpty(D)) {
+    plat::FillRect(dc, &D, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
+    return 1;
+  }
+  const int dw = D.right - D.left, dh = D.bottom - D.top;
+  const double zx = static_cast<double>(dw) / (S.right - S.left);
+  const double zy = static_cast<double>(dh) / (S.bottom - S.top);
+  const plat::UniqueDC memory(plat::CreateCompatibleDC(dc));
+  const plat::UniqueBitmap picture(plat::CreateCompatibleBitmap(dc, dw, dh));
+  if (!memory || !picture) return 0;
+  int result = 0;
+  {
+    const plat::CSelectBitmap selected(memory.get(), picture.get());
+    RECT place;
+    place.left = HalfUp(zx * (V.left - S.left));
+    place.right = place.left + HalfUp(zx * (V.right - V.left));
+    place.top = HalfUp(zy * (V.top - S.top));
+    place.bottom = place.top + HalfUp(zy * (V.bottom - V.top));
+    if (place.left > 0 || place.top > 0 || place.right < dw || place.bottom < dh) {
+      const RECT all{0, 0, dw, dh};
+      plat::FillRect(memory.get(), &all, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
+    }
+    plat::FillRect(memory.get(), &place, RGB(0xFF, 0xFF, 0xFF));
+    if (rebuild && !displayBitmap_) {
+      RebuildNegativeBitmaps(dc);
+      thumbnailStale_ = 1;
+    }
+    // A print preview of a mirrored image shows it mirrored even while it is being written.
+    const bool mirrored = outputMirror_ && (!writing_ || printing_);
+    result = mirrored ? DrawZoomedMirrored(memory.get(), V, place, pictureRop, zx, zy, mode, option)
+                      : DrawZoomed(memory.get(), V, place, pictureRop, zx, zy, mode, option);
+  }
+  if (result == 1) {
+    const plat::CSelectBitmap selected(memory.get(), picture.get());
+    plat::BitBlt(dc, D.left, D.top, dw, dh, memory.get(), 0, 0, rop);
+  } else {
+    plat::FillRect(dc, &D, RGB(0xFF, 0xFF, 0xFF));
+  }
+  return result;
+}
+
+int CDib::DrawImageToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option,
+                             DWORD zoomRop) {
+  const RECT image{0, 0, width_, height_};
+  const RECT S = Normalised(src), D = Normalised(dest);
+  const RECT V = Intersection(S, image);
+  if (IsEmpty(V) || grid_.empty() || IsEmpty(S) || IsEmpty(D)) {
+    plat::FillRect(dc, &D, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
+    return 1;
+  }
+  const double zx = static_cast<double>(D.right - D.left) / (S.right - S.left);
+  const double zy = static_cast<double>(D.bottom - D.top) / (S.bottom - S.top);
+  RECT place;
+  place.left = D.left + HalfUp(zx * (V.left - S.left));
+  place.right = place.left + HalfUp(zx * (V.right - V.left));
+  place.top = D.top + HalfUp(zy * (V.top - S.top));
+  place.bottom = place.top + HalfUp(zy * (V.bottom - V.top));
+  const int caps = plat::GetDeviceCaps(dc, plat::RASTERCAPS);
+  if (!(caps & plat::RC_BITMAP64)) return 0;
+  if (!(caps & plat::RC_STRETCHDIB)) {
+    if (!(caps & plat::RC_STRETCHBLT)) return 0;
+    return outputMirror_ ? DrawZoomedMirrored(dc, V, place, zoomRop, zx, zy, mode, option)
+                         : DrawZoomed(dc, V, place, zoomRop, zx, zy, mode, option);
+  }
+  // Bands of 512 lines, so that at most one band of the page is held at a time.
+  constexpr int kBand = 512;
+  std::unique_ptr<CDib> cropped;
+  CDib* source = this;
+  if (V.left != 0 || V.top != 0 || V.right != width_ || V.bottom != height_) {
+    cropped = Crop(V, nullptr);
+    if (!cropped) throw std::bad_alloc();
+    source = cropped.get();
+  }
+  const CBmpHeader* header = source->GetHeader();
+  if (!header) throw std::bad_alloc();
+  std::vector<BYTE> info(static_cast<size_t>(header->GetBlockSize()));
+  header->CopyInfoTo(info.data(), source->GetWidth(), kBand, BI_RGB, 0);
+  auto* bitmapInfo = reinterpret_cast<BITMAPINFO*>(info.data());
+  const int64_t stride = source->GetLineStride();
+  std::vector<BYTE> band(static_cast<size_t>(stride * kBand));
+  if (!source->BeginAccess(0, 0)) throw std::bad_alloc();
+  const int lines = source->GetHeight();
+  double y = place.top;
+  const double bandHeight = zy * kBand;
+  for (int done = 0; done < lines;) {
+    const int count = std::min(kBand, lines - done);
+    if (source->ReadLines(band.data(), count) != count) {
+      source->EndAccess(0);
+      throw std::bad_alloc();
+    }
+    const bool last = done + count >= lines;
+    const double height = last ? place.bottom - std::trunc(y) : bandHeight;
+    bitmapInfo->bmiHeader.biHeight = count;
+    const LONG top = static_cast<LONG>(std::trunc(y));
+    const LONG bottom = static_cast<LONG>(std::trunc(y + height));
+    {
+      const CStretchModeScope scope(dc, mode);
+      plat::StretchDIBits(dc, place.left, top, place.right - place.left, bottom - top, 0, 0, source->GetWidth(),
+                          count, band.data(), bitmapInfo, plat::DIB_RGB_COLORS, rop);
+    }
+    y += height;
+    done += count;
+  }
+  source->EndAccess(1);
+  return 1;
+}
+
+int CDib::DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop,
+                          const TileStyle& style) {
+  CBmpHeader* header = GetHeader();
+  if (!tile || !header) return 0;
+  const int tw = tile->GetWidth(), th = tile->GetRows();
+  if (src.left < 0 || src.right > tw || src.top < 0 || src.bottom > th || src.left >= src.right ||
+      src.top >= src.bottom)
+    return 0;
+  const RECT D = Normalised(dest);
+  RECT s = src;
+  const int64_t r = std::max(int64_t{D.right - D.left} * 1000 / (s.right - s.left),
+                             int64_t{D.bottom - D.top} * 1000 / (s.bottom - s.top));
+  bool loaded = false;
+  auto unload = [&]() {
+    if (loaded) tile->EndAccess(1);
+    loaded = false;
+  };
+  try {
+    std::vector<BYTE> info(static_cast<size_t>(header->GetBlockSize()));
+    std::vector<BYTE> work;
+    const BYTE* pixels = nullptr;
+    int width = tw, height = th;
+    const CDibComp* block = tile->GetBlock();
+    if (style.packed && !tile->IsLoaded() && tile->GetCodecId() == 2 && r >= 720 && block && block->GetData()) {
+      header->CopyInfoTo(info.data(), tw, th, BI_RLE8, static_cast<DWORD>(block->GetPackedSize()));
+      pixels = block->GetData();
+    } else {
+      if (!tile->IsLoaded()) {
+        if (!tile->BeginRead(0, 0)) return 0;
+        loaded = true;
+      }
+      pixels = tile->GetBuffer();
+      // A write or a turn stores the inversion into the pixels before they are drawn.
+      const bool invert = style.invert && outputInvert_ && !writing_ && !turning_;
+      const bool reduce = (style.mono ? r <= 999 : r < 720) && r * (s.right - s.left) > 1000 &&
+                          r * (s.bottom - s.top) > 1000;
+      if (reduce) {
+        width = std::max<int>(static_cast<int>(tw * r / 1000), 1);
+        height = std::max<int>(static_cast<int>(th * r / 1000), 1);
+        BITMAPINFOHEADER size{};
+        size.biWidth = tw;
+        size.biHeight = th;
+        work = MakeReducedBits(size, pixels, SIZE{width, height}, stretchMode_);
+        if (work.empty()) throw std::bad_alloc();
+        s = RECT{static_cast<LONG>(s.left * r / 1000), static_cast<LONG>(s.top * r / 1000),
+                 static_cast<LONG>(s.right * r / 1000), static_cast<LONG>(s.bottom * r / 1000)};
+        if (invert) {
+          const int64_t stride = LineStrideFor(width);
+          for (int y = 0; y < height; ++y) tile->InvertLineInPlace(work.data() + y * stride, width);
+        }
+        pixels = work.data();
+      } else if (invert) {
+        const int64_t stride = LineStrideFor(tw);
+        work.assign(static_cast<size_t>(stride * th), 0);
+        for (int y = 0; y < th; ++y) tile->CopyLineInverted(work.data() + y * stride, pixels + y * stride, tw);
+        pixels = work.data();
+      }
+      header->CopyInfoTo(info.data(), width, height, BI_RGB, 0);
+    }
+    const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());
+    const int sw = s.right - s.left, sh = s.bottom - s.top;
+    int result = 1;
+    if (!(plat::GetDeviceCaps(dc, plat::RASTERCAPS) & plat::RC_STRETCHBLT)) {
+      // The rows are bottom-up: the source is measured from the picture's lower edge.
+      if (!plat::StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, s.left,
+                               height - s.bottom, sw, sh, pixels, bitmapInfo, plat::DIB_RGB_COLORS, rop))
+        result = 0;
+    } else {
+      const plat::UniqueDC memory(plat::CreateCompatibleDC(dc));
+      const plat::UniqueBitmap bitmap(plat::CreateDIBitmap(dc, &bitmapInfo->bmiHeader, plat::CBM_INIT, pixels,
+                                                           bitmapInfo, plat::DIB_RGB_COLORS));
+      // Packed data that do not decode draw nothing.
+      if (!memory || !bitmap) {
+        result = 0;
+      } else {
+        const plat::CSelectBitmap selected(memory.get(), bitmap.get());
+        plat::StretchBlt(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, memory.get(), s.left,
+                         s.top, sw, sh, rop);
+      }
+    }
+    unload();
+    return result;
+  } catch (const std::bad_alloc&) {
+    unload();
+    if (style.mono) throw;
+    return 0;
+  }
+}
+
+void CDib::RebuildAllBitmaps(plat::HDC dc) {
+  if (!RebuildDisplayBitmap(dc)) return;
+  try {
+    if (perTileCache_) tileBitmaps_.assign(static_cast<size_t>(tileColumns_) * tileRows_, {});
+    const plat::UniqueDC screen(dc ? nullptr : plat::GetDC(nullptr));
+    const plat::UniqueDC memory(plat::CreateCompatibleDC(dc ? dc : screen.get()));
+    if (!memory) throw std::bad_alloc();
+    const double s = GetCacheScale();
+    const int count = static_cast<int>(grid_.size());
+    plat::CProgressBar progress(RebuildProgressLabel(), 100, count, false);
+    // During an open write the new bitmap already sits in the write's context.
+    const bool inWrite = memoryDC_ && displayBitmap_->SelectedInto() == memoryDC_.get();
+    const plat::HDC target = inWrite ? memoryDC_.get() : memory.get();
+    std::unique_ptr<plat::CSelectBitmap> selected;
+    if (!inWrite) {
+      selected = std::make_unique<plat::CSelectBitmap>(memory.get(), displayBitmap_.get());
+      if (!selected->Selected()) throw std::bad_alloc();
+    }
+    const CStretchModeScope scope(target, stretchMode_);
+    for (const std::unique_ptr<CTile>& tile : grid_) {
+      if (!tile) continue;
+      const int index = tile->GetBitmapIndex();
+      if (perTileCache_ && index >= 0 && static_cast<size_t>(index) < tileBitmaps_.size())
+        tileBitmaps_[index] = GetScaledTileBitmap(tile.get());
+      const RECT dest = ScaleRect(tile->GetRect(), s);
+      const RECT whole{0, 0, tile->GetWidth(), tile->GetRows()};
+      if (!DrawTileFromCache(target, tile.get(), dest, whole, plat::SRCCOPY))
+        DrawTile(target, tile.get(), dest, whole, plat::SRCCOPY);
+      progress.StepIt();
+    }
+  } catch (...) {
+    tileBitmaps_.clear();
+    DeleteBitmap(displayBitmap_);
+    throw;
+  }
 }
 
 }  // namespace img

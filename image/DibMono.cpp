@@ -113,6 +113,7 @@ int CDibMono::Create(int width, int height, const RGBQUAD* palette, int writeRot
   AllocateGrid();
   SetForeValue(reductionMode_ == 3 ? 0 : 1);
   stretchMode_ = ChooseStretchMode();
+  OpenDisplayContext();
   largeImage_ = 0;
   return 1;
 }
@@ -332,6 +333,81 @@ std::unique_ptr<CDib> CDibMono::Despeckle(int size, plat::CProgressBar* progress
 
 std::unique_ptr<imgops::CDeskew> CDibMono::CreateDeskewEngine() { return std::make_unique<imgops::CDeskew>(); }
 
+// ---- drawing -----------------------------------------------------------------------------------
+
+int CDibMono::DrawToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) {
+  const DWORD picture = outputInvert_ && !writing_ ? plat::NOTSRCCOPY : plat::SRCCOPY;
+  return DrawImageToScreen(dc, src, dest, rop, mode, option, picture, false);
+}
+
+int CDibMono::DrawToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) {
+  return DrawImageToPrinter(dc, src, dest, rop, mode, option, outputInvert_ ? plat::NOTSRCCOPY : plat::SRCCOPY);
+}
+
+int CDibMono::DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) {
+  TileStyle style;
+  style.mono = true;
+  return DrawTilePicture(dc, tile, dest, src, rop, style);
+}
+
+std::vector<BYTE> CDibMono::MakeReducedBits(const BITMAPINFOHEADER& size, const BYTE* pixels, SIZE reduced,
+                                            int type) {
+  const int m = size.biWidth, n = size.biHeight < 0 ? -size.biHeight : size.biHeight;
+  const int w = reduced.cx, h = reduced.cy;
+  if (!pixels || m <= 0 || n <= 0 || w <= 0 || h <= 0) return {};
+  try {
+    const int64_t srcStride = (int64_t{m} + 31) / 32 * 4;
+    const int64_t outStride = (int64_t{w} + 31) / 32 * 4;
+    std::vector<BYTE> out(static_cast<size_t>(outStride * h), 0);
+    std::vector<int64_t> bounds(static_cast<size_t>(w) + 1);
+    for (int i = 0; i <= w; ++i) bounds[i] = int64_t{m} * i / w;
+    std::vector<BYTE> merged(static_cast<size_t>(srcStride));
+    for (int j = 0; j < h; ++j) {
+      const int64_t first = int64_t{n} * j / h, last = int64_t{n} * (j + 1) / h;
+      BYTE* row = out.data() + j * outStride;
+      if (type != 1 && type != 2) {
+        const BYTE* from = pixels + std::min<int64_t>(first, n - 1) * srcStride;
+        for (int i = 0; i < w; ++i)
+          if (BitAt(from, std::min<int64_t>(bounds[i], m - 1))) SetBit(row, i);
+        continue;
+      }
+      // The block's rows merged first (OR to find a 1, AND to find a 0), then each span of columns.
+      const bool keepOnes = type == 1;
+      if (first < last) {
+        std::memcpy(merged.data(), pixels + first * srcStride, static_cast<size_t>(srcStride));
+        for (int64_t r = first + 1; r < last; ++r) {
+          const BYTE* from = pixels + r * srcStride;
+          if (keepOnes)
+            for (int64_t b = 0; b < srcStride; ++b) merged[b] |= from[b];
+          else
+            for (int64_t b = 0; b < srcStride; ++b) merged[b] &= from[b];
+        }
+      }
+      for (int i = 0; i < w; ++i) {
+        const bool found = first < last && AnyPixelIs(merged.data(), bounds[i], bounds[i + 1], keepOnes);
+        if (keepOnes ? found : !found) SetBit(row, i);
+      }
+    }
+    return out;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+bool CDibMono::ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) {
+  BITMAPINFOHEADER size{};
+  size.biWidth = tile.GetWidth();
+  size.biHeight = tile.GetRows();
+  const std::vector<BYTE> bits = MakeReducedBits(size, tile.GetBuffer(), SIZE{width, height}, stretchMode_);
+  if (bits.empty()) return false;
+  std::memcpy(out, bits.data(), static_cast<size_t>(int64_t{LineStrideFor(width)} * height));
+  return true;
+}
+
+plat::HBITMAP CDibMono::CreateCompatibleBitmap(int width, int height, plat::HDC) {
+  return plat::CreateBitmap(width, height, 1, 1, nullptr);
+}
+
 // ---- colour variant ----------------------------------------------------------------------------
 
 int CDibMonoColor::SetPalette(const RGBQUAD* palette) {
@@ -348,6 +424,8 @@ int CDibMonoColor::SetPalette(const RGBQUAD* palette) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  DeleteBitmap(displayBitmap_);
+  thumbnailStale_ = 1;
   return 1;
 }
 

@@ -67,6 +67,20 @@ class CDibMono : public CDib {
   // The stretch mode GDI uses when it scales the image, from the stored foreground value.
   int ChooseStretchMode() const;
 
+  // Drawing: the image reduces its own pictures by OR or AND of the bits (the stretch mode), so
+  // that thin lines survive any zoom; the negative is drawn through the raster operation.
+  int DrawToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) override;
+  int DrawToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) override;
+  int DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) override;
+  // type 1: an output bit is 1 when any bit of its block is; 2: 0 when any is; else the bit at the
+  // block's top-left.
+  std::vector<BYTE> MakeReducedBits(const BITMAPINFOHEADER& size, const BYTE* pixels, SIZE reduced,
+                                    int type) override;
+  // Reduced by the stretch mode's type; drawing inverts through the raster operation.
+  bool ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) override;
+  // A monochrome bitmap.
+  plat::HBITMAP CreateCompatibleBitmap(int width, int height, plat::HDC dc) override;
+
  protected:
   int WriteCodecId() const override;
 
@@ -84,6 +98,10 @@ class CDibMonoColor : public CDibMono {
   int CanSetPalette(const RGBQUAD* palette) const { return palette ? 1 : 0; }
   // 1 when the two entries now are the image's colours; the pixels keep their values.
   int SetPalette(const RGBQUAD* palette) override;
+  // A device-compatible bitmap, so that the colours show.
+  plat::HBITMAP CreateCompatibleBitmap(int width, int height, plat::HDC dc) override {
+    return CDib::CreateCompatibleBitmap(width, height, dc);
+  }
 };
 
 }  // namespace img

@@ -223,6 +223,17 @@ int CDib::TurnTiles(int angle, plat::CProgressBar* progress) {
     throw;
   }
   writeRotation_ = angle;
+  // The display bitmap is made anew in the turned orientation and receives every turned tile.
+  turning_ = 1;
+  struct EndTurn {
+    CDib& dib;
+    ~EndTurn() {
+      dib.turning_ = 0;
+      dib.CloseDisplayContext();
+      dib.thumbnailStale_ = 1;
+    }
+  } endTurn{*this};
+  OpenDisplayContext();
   // Every tile is turned and moved before it is placed; a failure part-way leaves an image that
   // can no longer be read, so it loses its tiles rather than keep a half-turned grid.
   try {

@@ -119,3 +119,91 @@ void BicubicRow(int n, int m, const int* table, const int distances[4], int last
 }
 
 }  // namespace img::kernels
+
+namespace img::kernels {
+
+// The reduction of a tile's pixels for its cached picture: w x h output pixels from m x n source
+// pixels of Bytes bytes, rows in buffer order. Unkeyed, every output pixel is the nearest source
+// pixel (of the source pixels of one output pixel the last); keyed, of the source pixels of one
+// output pixel the one of the smallest key(pixel) is kept (the first on a tie), each row walked
+// over its first m - 1 pixels with the rest of the row filled from the last one.
+template <int Bytes, class Key>
+void ReduceBlock(uint8_t* out, int w, int h, int64_t outStride, const uint8_t* src, int m, int n, int64_t srcStride,
+                 bool keyed, Key key) {
+  if (w <= 0 || h <= 0 || m <= 0 || n <= 0) return;
+  auto put = [](uint8_t* o, int i, const uint8_t* s, int k) {
+    for (int b = 0; b < Bytes; ++b) o[int64_t{i} * Bytes + b] = s[int64_t{k} * Bytes + b];
+  };
+  auto nearestRow = [&](uint8_t* o, const uint8_t* s, bool) {
+    int64_t acc = 0;
+    if (w >= m) {
+      int k = 0;
+      for (int i = 0; i < w; ++i) {
+        if (acc >= w) {
+          if (k < m - 1) ++k;
+          acc -= w;
+        }
+        put(o, i, s, k);
+        acc += m;
+      }
+      return;
+    }
+    int i = 0;
+    for (int k = 0; k < m; ++k) {
+      if (acc >= m) {
+        if (i < w - 1) ++i;
+        acc -= m;
+      }
+      put(o, i, s, k);
+      acc += w;
+    }
+  };
+  auto rankRow = [&](uint8_t* o, const uint8_t* s, bool starting) {
+    int at = 0;
+    int64_t acc = 0;
+    if (starting) put(o, 0, s, 0);
+    for (int k = 0; k < m - 1; ++k) {
+      if (acc >= m) {
+        if (at < w - 1) ++at;
+        acc -= m;
+        if (starting) put(o, at, s, k);
+      }
+      if (key(s + int64_t{k} * Bytes) < key(o + int64_t{at} * Bytes)) put(o, at, s, k);
+      acc += w;
+    }
+    for (int i = at + 1; i < w; ++i) put(o, i, s, m - 1);
+  };
+  auto row = [&](uint8_t* o, const uint8_t* s, bool starting) {
+    if (keyed && w < m)
+      rankRow(o, s, starting);
+    else
+      nearestRow(o, s, starting);
+  };
+  int64_t acc = 0;
+  if (h < n) {
+    int j = 0;
+    bool starting = true;
+    for (int k = 0; k < n; ++k) {
+      if (acc >= n) {
+        if (j < h - 1) ++j;
+        acc -= n;
+        starting = true;
+      }
+      row(out + j * outStride, src + k * srcStride, starting);
+      starting = false;
+      acc += h;
+    }
+    return;
+  }
+  int k = 0;
+  for (int j = 0; j < h; ++j) {
+    if (acc >= h) {
+      if (k < n - 1) ++k;
+      acc -= h;
+    }
+    row(out + j * outStride, src + k * srcStride, true);
+    acc += n;
+  }
+}
+
+}  // namespace img::kernels

@@ -1,6 +1,6 @@
 #include "image/Rle8Comp.h"
 
-#include "image/Rle8Row.h"
+#include "platform/core/Rle8Row.h"
 
 #include <algorithm>
 #include <cstring>

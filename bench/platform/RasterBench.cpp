@@ -34,6 +34,17 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
 }
 
+// The same bytes row by row, as the blit copies them.
+void BM_MemcpyRows(benchmark::State& state) {
+  std::vector<BYTE> a(size_t{kWidth} * kHeight * 4, 1), b(a.size());
+  const size_t row = size_t{kWidth} * 4;
+  for (auto _ : state) {
+    for (size_t y = 0; y < kHeight; ++y) std::memmove(b.data() + y * row, a.data() + y * row, row);
+    benchmark::DoNotOptimize(b.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
+}
+
 void BM_BitBltCopy(benchmark::State& state) {
   Context src(kWidth, kHeight, 32), dst(kWidth, kHeight, 32);
   for (auto _ : state) BitBlt(dst.dc.get(), 0, 0, kWidth, kHeight, src.dc.get(), 0, 0, SRCCOPY);
@@ -59,6 +70,7 @@ void BM_StretchColourFour(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BitBltCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchMonoHalf)->Arg(BLACKONWHITE)->Arg(COLORONCOLOR)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchColourFour)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // first firmware, 1 metre; second: H492KR; third: RKQ867-75, 1091 mm), grey, halftone by error
 // diffusion and plain bilevel, each with and without the parallel reader where the model has one.
 // A scan at 3 inches per second needs 1,800 lines a second; the colour path should keep twice
-// ahead of that on one core.
+// ahead of that on one core. A grey prescan with the rocker band should keep 0.9 of the plain
+// prescan's rate.
 //
 // The emulator makes its chart in this process, so the plain figures include the cost of producing
 // the raw lines. Each colour case measures that cost alone for its own line width
@@ -41,6 +42,8 @@ struct Model {
 constexpr Model kFirst = {"RK9777", 47360}, kSecond = {"H492KR", 51540};
 // Third generation: colour matching and the parallel reader.
 constexpr Model kThird = {"RKQ867-75", 51540};
+// The partner's second generation: grey prescans with the rocker band.
+constexpr Model kPartner = {"WK1777", 45590};
 constexpr int32_t kScanLines = 1200;        // two inches at 600 dpi per iteration
 constexpr uint16_t kNoParallelRead = 0x40;
 
@@ -56,14 +59,19 @@ class BenchDevices {
     const std::filesystem::path file = dir_ / "devices.conf";
     setenv("KELDA_STILL_IMAGE_DEVICES", file.c_str(), 1);
     int target = 0;
-    for (const Model& m : {kThird, kSecond, kFirst}) {
+    for (const Model& m : {kThird, kSecond, kFirst, kPartner}) {
       const std::string t = std::to_string(target++);
       entry_ += std::string("[scanner]\nmodel = ") + m.name + "\nbus = usb\ntarget = " + t + "\nvendor = Veltrane\n";
     }
     std::ofstream(file, std::ios::binary) << entry_;
     backend_ = emu::InstallEmulatorBackend();
     backend_->Reset();
-    for (const auto& device : plat::ParseStillImageDeviceFile(entry_)) backend_->ScannerFor(device);
+    for (const auto& device : plat::ParseStillImageDeviceFile(entry_)) scanners_.push_back(backend_->ScannerFor(device));
+  }
+  std::shared_ptr<emu::CEmulatedScanner> ScannerOf(const Model& model) const {
+    for (const auto& s : scanners_)
+      if (s && std::string(s->Identity().model) == model.name) return s;
+    return nullptr;
   }
   ~BenchDevices() {
     std::error_code ec;
@@ -76,6 +84,7 @@ class BenchDevices {
   std::filesystem::path dir_;
   std::string entry_;
   std::shared_ptr<emu::CEmulatorBackend> backend_;
+  std::vector<std::shared_ptr<emu::CEmulatedScanner>> scanners_;
 };
 
 double CpuSeconds(clockid_t clock) {
@@ -187,6 +196,61 @@ void BM_ScanGrey(benchmark::State& state) { ScanRead(state, kThird, 2, state.ran
 void BM_ScanErrorDiffusion(benchmark::State& state) { ScanRead(state, kThird, 1, state.range(0) != 0); }
 void BM_ScanBilevel(benchmark::State& state) { ScanRead(state, kThird, 0, state.range(0) != 0); }
 
+// A grey prescan (mode 2) at 600 dpi and full width, plain or with the rocker band of 240 lines
+// that is rescanned forwards and backwards: the band restarts (stop, window, speed, reverse, SCAN)
+// should cost little beside the lines themselves. Each iteration reads 2400 lines.
+void PrescanRead(benchmark::State& state, bool rocker) {
+  Devices();
+  nk::CScanner session(NK_INTERFACE_STI_USB);
+  if (session.Open(kPartner.name, -1) != NK_OK) {
+    state.SkipWithError("the emulated scanner does not open");
+    return;
+  }
+  NKScanParams p = nk::test::ScanParams().Resolution(600).Window(kPartner.fullWidth, 24000).ImageType(2);
+  p.brightness = 50;
+  p.contrast = 40;
+  constexpr int64_t kLinesPerIteration = 2400;
+  std::vector<BYTE> buffer;
+  int64_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int32_t started = session.SetScanParameters(&p, 2, 64) == 1 ? session.StartScan() : -1;
+    if (started == NK_OK && rocker) started = session.SetRockerMode(1, 1200, 240);
+    if (started != NK_OK) {
+      state.ResumeTiming();
+      state.SkipWithError(("the prescan does not start: " + std::to_string(started)).c_str());
+      break;
+    }
+    buffer.resize(static_cast<size_t>(session.Run()->pipeline->OutputBytes() * 255));
+    state.ResumeTiming();
+    int64_t done = 0;
+    int32_t result = NK_OK;
+    while (done < kLinesPerIteration && (result == NK_OK || result == NK_ERR_NO_DATA_YET)) {
+      int32_t read = 0;
+      int32_t pending = 0;
+      result = session.ReadLines(buffer.data(), 255, &read, &pending);
+      done += read;
+      benchmark::DoNotOptimize(buffer.data());
+    }
+    lines += done;
+    state.PauseTiming();
+    session.StopScan();
+    if (done < kLinesPerIteration) {
+      state.ResumeTiming();
+      state.SkipWithError(("the prescan ended early: " + std::to_string(result)).c_str());
+      break;
+    }
+    state.ResumeTiming();
+  }
+  session.Close();
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  if (const auto scanner = Devices().ScannerOf(kPartner))
+    state.counters["reverse_passes"] = scanner->ScanCommands().ReverseScans();
+}
+
+void BM_PrescanGrey(benchmark::State& state) { PrescanRead(state, false); }
+void BM_PrescanGreyRocker(benchmark::State& state) { PrescanRead(state, true); }
+
 // What the emulator spends making one raw colour line of the chart.
 void BM_EmulatorChartColour(benchmark::State& state) {
   std::vector<BYTE> line(25770 * 3);
@@ -207,4 +271,6 @@ BENCHMARK(BM_ScanColourMatched3)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benc
 BENCHMARK(BM_ScanGrey)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanErrorDiffusion)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanBilevel)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrescanGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrescanGreyRocker)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EmulatorChartColour);

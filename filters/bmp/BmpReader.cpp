@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "filters/bmp/BmpInstance.h"
-#include "image/Rle8Row.h"
+#include "platform/core/Rle8Row.h"
 #include "platform/core/Types.h"
 
 namespace flt {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "filters/bmp/BmpInstance.h"
-#include "image/Rle8Row.h"
+#include "platform/core/Rle8Row.h"
 #include "platform/core/Types.h"
 
 namespace flt {

@@ -1,21 +1,10 @@
 #include "filters/ccitt/BitReader.h"
 
-#include <array>
+#include "filters/ccitt/BitReversal.h"
 
 namespace flt {
 namespace {
 
-constexpr std::array<uint8_t, 256> MakeReversal() {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i) {
-    int r = 0;
-    for (int b = 0; b < 8; ++b)
-      if (i & (1 << b)) r |= 0x80 >> b;
-    t[i] = static_cast<uint8_t>(r);
-  }
-  return t;
-}
-constexpr std::array<uint8_t, 256> kReversed = MakeReversal();
 constexpr uint8_t kPadding[2] = {0, 0};
 
 }  // namespace
@@ -56,7 +45,7 @@ void BitReader::Refill() {
       p_ += 4;
       continue;
     }
-    uint8_t b = reverse_ ? kReversed[*p_] : *p_;
+    uint8_t b = reverse_ ? kBitReversed[*p_] : *p_;
     ++p_;
     buf_ |= static_cast<uint64_t>(b) << (56 - bits_);
     bits_ += 8;

@@ -21,6 +21,14 @@ class BufferedReader final : public plat::ByteSource {
     if (byte) *byte = b;
     return true;
   }
+  // The unread bytes in place, refilling first when none are left: how many (0 when the file has
+  // ended or a read failed). Skip(n) then consumes n of them.
+  size_t Peek(const uint8_t** data) {
+    if (pos_ == count_ && !Fill()) return 0;
+    *data = data_.get() + pos_;
+    return count_ - pos_;
+  }
+  void Skip(size_t n) { pos_ += static_cast<uint32_t>(n); }
   int64_t Read(uint8_t* out, size_t n) override;
   // Hands the rest of the buffer out in place, refilling first when it is empty.
   size_t Next(const uint8_t** data, uint8_t* scratch, size_t scratchSize) override;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "filters/ccitt/BitReversal.h"
+
 namespace flt::tiff {
 
 enum Compression : uint16_t {
@@ -70,14 +72,7 @@ enum Tag : uint16_t {
   kJpegAcTables = 521,
 };
 
-constexpr std::array<uint8_t, 256> MakeReversed() {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i)
-    for (int b = 0; b < 8; ++b)
-      if (i & (1 << b)) t[i] = static_cast<uint8_t>(t[i] | 0x80 >> b);
-  return t;
-}
 // Every byte bit for bit reversed (FillOrder 2).
-inline constexpr std::array<uint8_t, 256> kReversed = MakeReversed();
+inline constexpr const std::array<uint8_t, 256>& kReversed = kBitReversed;
 
 }  // namespace flt::tiff

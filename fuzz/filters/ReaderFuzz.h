@@ -1,5 +1,6 @@
 #pragma once
-// Runs a format filter's reader over fuzz input: header, open in both row orders, every row.
+// Runs a format filter's reader over fuzz input: header, open in both row orders, every row of every
+// page (a few pages at most).
 
 #include <cstring>
 #include <vector>
@@ -23,9 +24,14 @@ inline void FuzzReader(const uint8_t* data, size_t size, int type) {
     if (packed > (1u << 16) || info.height > (1u << 16)) continue;
     FLTHANDLE h = FltOpenFile(&info);
     if (!h) continue;
-    std::vector<uint8_t> rows(packed * 16);
-    unsigned done = 0;
-    while (FltReadFile(h, rows.data(), 16, &done) == 0 && done == 16) {
+    for (int page = 0; page < 4; ++page) {
+      const uint64_t bytes = (uint64_t{info.bitCount} * info.width + 7) / 8;
+      if (bytes > (1u << 16) || info.height > (1u << 16)) break;
+      std::vector<uint8_t> rows(bytes * 16);
+      unsigned done = 0;
+      while (FltReadFile(h, rows.data(), 16, &done) == 0 && done == 16) {
+      }
+      if (info.pageCount <= 1 || FltNewPage(h, &info) != 0) break;
     }
     FltCloseFile(h, 1);
   }

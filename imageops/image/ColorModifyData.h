@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -39,6 +40,14 @@ class CColorModifyDataArray {
   }
   void RemoveAt(int64_t index) { entries_.erase(entries_.begin() + int64_t(Checked(index))); }
   void RemoveAll() { entries_.clear(); }
+
+  // The colour-change file (ColorModifyFile.cpp): a 256-byte header with the four options, then
+  // 12 bytes per entry. LoadFile empties the list first and answers the number of entries read,
+  // 0 for any failure (and for a file without entries); the options change only on success.
+  // SaveFile replaces the file whole or leaves it as it was, and answers the entries written
+  // (0 for an empty list, whose file is still written).
+  int LoadFile(const std::string& path);
+  int SaveFile(const std::string& path) const;
 
   BOOL m_bModifyOtherColor = FALSE;
   COLORREF m_crOtherColor = 0;

@@ -28,7 +28,37 @@ int ParseProfileInt(std::string_view text, int def) {
   return static_cast<int>(value);
 }
 
+struct PrivateProfile::Pending {
+  IniFile ini;
+  std::string unchanged;  // the text as this class would write it, at the batch's start
+  bool failed = false;    // the file is there but cannot be read: it is never rewritten
+};
+
+PrivateProfile::PrivateProfile(std::filesystem::path file) : path_(std::move(file)) {}
+PrivateProfile::~PrivateProfile() = default;
+PrivateProfile::PrivateProfile(PrivateProfile&&) noexcept = default;
+PrivateProfile& PrivateProfile::operator=(PrivateProfile&&) noexcept = default;
+
+void PrivateProfile::BeginBatch() {
+  if (batchDepth_++ > 0) return;
+  pending_ = std::make_unique<Pending>();
+  std::string text;
+  const ReadStatus status = ReadFileContents(path_, text);
+  pending_->failed = status == ReadStatus::kFailed;
+  if (status == ReadStatus::kOk) pending_->ini = IniFile::Parse(text);
+  pending_->unchanged = pending_->ini.Serialize();
+}
+
+bool PrivateProfile::EndBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
+  std::unique_ptr<Pending> pending = std::move(pending_);
+  if (pending->failed) return false;
+  const std::string after = pending->ini.Serialize();
+  return after == pending->unchanged || ReplaceFileContents(path_, after);
+}
+
 IniFile PrivateProfile::Load() const {
+  if (pending_) return pending_->ini;
   std::string text;
   if (ReadFileContents(path_, text) != ReadStatus::kOk) return IniFile{};
   return IniFile::Parse(text);
@@ -36,6 +66,9 @@ IniFile PrivateProfile::Load() const {
 
 template <typename F>
 bool PrivateProfile::Update(F&& change) {
+  if (pending_) {
+    return !pending_->failed && change(pending_->ini);
+  }
   std::string before;
   ReadStatus status = ReadFileContents(path_, before);
   // Rewriting a file that is there but unreadable would destroy it.

@@ -3,8 +3,12 @@
 // on disk at that moment. A file that is missing or cannot be read gives the defaults; a write
 // creates the file and the section as needed and replaces the file whole, so a failed write
 // leaves the old file as it was. The file's folder is not created.
+//
+// Inside a batch the file is read once when the batch begins, reads and writes go to that copy,
+// and the file is written once, when the outermost batch ends.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +24,10 @@ int ParseProfileInt(std::string_view text, int def);
 
 class PrivateProfile {
  public:
-  explicit PrivateProfile(std::filesystem::path file) : path_(std::move(file)) {}
+  explicit PrivateProfile(std::filesystem::path file);
+  ~PrivateProfile();
+  PrivateProfile(PrivateProfile&&) noexcept;
+  PrivateProfile& operator=(PrivateProfile&&) noexcept;
   const std::filesystem::path& Path() const { return path_; }
 
   std::string GetString(std::string_view section, std::string_view key, std::string_view def) const;
@@ -38,13 +45,22 @@ class PrivateProfile {
   std::vector<std::string> KeyNames(std::string_view section) const;
   std::vector<std::string> SectionNames() const;
 
+  // Batches nest; EndBatch of the outermost one writes the file (when anything changed) and
+  // reports whether every write of the batch reached it.
+  void BeginBatch();
+  bool EndBatch();
+
  private:
+  struct Pending;
+
   IniFile Load() const;
   // Reads the file, lets `change` edit it (false: refused) and writes it back when it changed.
   template <typename F>
   bool Update(F&& change);
 
   std::filesystem::path path_;
+  int batchDepth_ = 0;
+  std::unique_ptr<Pending> pending_;
 };
 
 }  // namespace plat

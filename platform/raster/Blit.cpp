@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/Rle8Row.h"
+#include "platform/core/Rle8Row.h"
 
 namespace plat::raster {
 
@@ -173,6 +173,12 @@ bool TryCopyRows(const Target& dst, int x, int y, int w, int h, const CRowSource
   const int right = std::min({x + w, bm.Width(), x + (src->width_ - sx)});
   const int top = std::max({y, 0, y - sy});
   const int bottom = std::min({y + h, bm.Height(), y + (src->height_ - sy)});
+  // Whole rows of two bitmaps of one width are one block: a single copy moves it fastest.
+  if (left == 0 && right == bm.Width() && left - x + sx == 0 && src->bitmap_->Width() == bm.Width() &&
+      bottom > top) {
+    std::memmove(bm.Row(top), src->bitmap_->Row(top - y + sy), static_cast<size_t>(bm.Stride() * (bottom - top)));
+    return true;
+  }
   for (int row = top; row < bottom; ++row) {
     const BYTE* from = src->bitmap_->Row(row - y + sy) + int64_t{left - x + sx} * 4;
     std::memmove(bm.Row(row) + int64_t{left} * 4, from, static_cast<size_t>(std::max(right - left, 0)) * 4);
@@ -268,22 +274,28 @@ bool CDibSource::DecodeRle8(const BYTE* data, uint64_t size) {
 
 void CDibSource::Read(int y, int x0, int n, uint32_t* out) const {
   const BYTE* row = bits_ + (bottomUp_ ? int64_t{height_ - 1 - y} : int64_t{y}) * stride_;
-  for (int i = 0; i < n; ++i) {
-    const int64_t x = x0 + i;
-    switch (bitCount_) {
-      case 1: out[i] = colors_[(row[x >> 3] >> (7 - (x & 7))) & 1]; break;
-      case 4: out[i] = colors_[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-      case 8: out[i] = colors_[row[x]]; break;
-      case 24: {
-        const BYTE* p = row + x * 3;
-        out[i] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        break;
+  // One loop per depth: this is the inner loop of every device-independent blit.
+  switch (bitCount_) {
+    case 1:
+      for (int i = 0; i < n; ++i) {
+        const int64_t x = x0 + i;
+        out[i] = colors_[(row[x >> 3] >> (7 - (x & 7))) & 1];
       }
-      default: {
-        const BYTE* p = row + x * 4;
-        out[i] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        break;
+      return;
+    case 4:
+      for (int i = 0; i < n; ++i) {
+        const int64_t x = x0 + i;
+        out[i] = colors_[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
       }
+      return;
+    case 8:
+      for (int i = 0; i < n; ++i) out[i] = colors_[row[x0 + i]];
+      return;
+    default: {
+      const int step = bitCount_ / 8;
+      const BYTE* p = row + int64_t{x0} * step;
+      for (int i = 0; i < n; ++i, p += step) out[i] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+      return;
     }
   }
 }

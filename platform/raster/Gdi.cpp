@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/raster/Blit.h"
 
@@ -111,6 +112,15 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
   HBITMAP bitmap = NewBitmap(width, height, dc->CompatibleBits());
   if (!bitmap || !(init & CBM_INIT)) return bitmap;
   try {
+    if (!bitmap->IsMono() && width == source.width_ && height == source.height_) {
+      // Same size on colour: the rows as they are read are the bitmap's rows.
+      std::vector<uint32_t> line(static_cast<size_t>(width));
+      for (int y = 0; y < height; ++y) {
+        source.Read(y, 0, width, line.data());
+        std::memcpy(bitmap->Row(y), line.data(), line.size() * 4);
+      }
+      return bitmap;
+    }
     const raster::Target target{*bitmap, ColorToValue(dc->textColor_), ColorToValue(dc->bkColor_)};
     raster::Stretch(target, 0, 0, width, height, &source, 0, 0, source.width_, source.height_, SRCCOPY,
                     COLORONCOLOR);

@@ -253,6 +253,8 @@ NK_EXPORT int32_t AdjustFullSystemTestEx(int16_t mode);
 NK_EXPORT int32_t AdjustCalibration(void);
 NK_EXPORT int32_t AdjustMotorCalibration(int16_t* constant);
 NK_EXPORT int32_t AdjustFrontBackStitch(int16_t mode, int16_t* offset);
+/* The text buffer of AdjustLeftRightStitch: at most 230 characters and the terminator. */
+#define NK_STITCH_TEXT_BYTES 231
 NK_EXPORT int32_t AdjustLeftRightStitch(char* text);
 NK_EXPORT int32_t AdjustLampControl(int16_t on);
 NK_EXPORT int32_t AdjustSendMonitorCommand(const char* command, void* reply, int16_t replyBytes);

@@ -37,7 +37,13 @@ class CLinePipeline {
   int64_t Queued() const;
   int64_t OutputBytes() const { return outputBytes_; }
   // A new pass of a band scan: the delay store fills again.
-  void ResetDelay() { assembly_.Reset(); }
+  void ResetDelay() {
+    assembly_.Reset();
+    queue_.clear();
+    head_ = 0;
+  }
+  // A contrast changed during a prescan.
+  void SetLiveContrast(int32_t contrast) { converter_.SetContrast(contrast); }
 
  private:
   void Sort(const BYTE* raw, BYTE* sorted) const;

@@ -11,15 +11,13 @@
 #include "scanner/model/ModelTable.h"
 #include "scanner/session/ScanRun.h"
 #include "scanner/session/Scanner.h"
+#include "scanner/transport/SenseCodes.h"
 #include "scanner/include/norvik32.h"
 
 namespace nk {
 namespace {
 
 constexpr int32_t kMaxLinesPerCall = 255;
-constexpr int32_t kAdjustFailed = 208;
-constexpr BYTE kMotorSpeedTest = 0x8D;
-constexpr int32_t kDiagnosticReplyBytes = 128;
 constexpr int64_t kEverythingRemaining = 0xFFFFFF;
 
 // Lines still missing at the end of a partner scan that are padded at once, by scan resolution.
@@ -46,31 +44,6 @@ int64_t CScanner::ChunkLines(int64_t lines, int64_t rawAvailable) const {
   if (block <= 1) return lines;
   if (rawAvailable < block) return 0;
   return lines < block ? block : lines - lines % block;
-}
-
-int32_t CScanner::ReadMotorSpeed(int16_t* speed) {
-  const BYTE test[4] = {kMotorSpeedTest, 0, 0, 0};
-  if (transport_->SendDiagnostic(4, test, sizeof test) != kTkOk) {
-    ReadSense(nullptr, nullptr);
-    return kAdjustFailed;
-  }
-  BYTE reply[kDiagnosticReplyBytes] = {};
-  if (transport_->ReceiveDiagnostic(0, 0, reply, kDiagnosticReplyBytes) != kTkOk) {
-    ReadSense(nullptr, nullptr);
-    return kAdjustFailed;
-  }
-  if ((reply[4] & 0x80) || !(reply[4] & 0x01) || (reply[4] & 0x06)) return kAdjustFailed;
-  const int32_t length = std::min<int32_t>(reply[3], kDiagnosticReplyBytes);
-  if (length <= 9) return kAdjustFailed;
-  int32_t at = 9;
-  for (int blanks = 0; at < length; ++at) {
-    if (reply[at] == ' ' && ++blanks == 2) break;
-  }
-  if (at >= length) return kAdjustFailed;
-  std::string digits;
-  for (++at; at < length && reply[at] != ' '; ++at) digits += static_cast<char>(reply[at]);
-  *speed = static_cast<int16_t>(std::atoi(digits.c_str()));
-  return 0;
 }
 
 // Models 18 and up take a chunk in one READ. The others take at most their transfer size per
@@ -135,18 +108,29 @@ int32_t CScanner::FlushPartnerEnd(BYTE* buffer, int32_t maxLines, int32_t* lines
     std::vector<BYTE> blank(static_cast<size_t>(held * run.rawLineBytes), shearBlank);
     FeedRawLines(blank.data(), held);
   }
-  const int64_t wanted = std::min<int64_t>(maxLines, s.outputLines - run.linesDelivered);
+  // A reverse band pass ends with its band: the band height stands for the image length there, and
+  // every missing line of it is padded.
+  const bool reversePass = s.mode != 0 && run.reverse && (run.bandActive || run.bandRepeat);
+  const int64_t left = reversePass ? s.bandHeight - run.passLines : s.outputLines - run.linesDelivered;
+  const int64_t wanted = std::min<int64_t>(maxLines, left);
   int32_t delivered = run.pipeline->Take(buffer, static_cast<int32_t>(std::max<int64_t>(wanted, 0)));
-  const int64_t missing = s.outputLines - run.linesDelivered - delivered;
+  const int64_t missing = left - delivered;
   if (delivered == 0 && missing > 0 && IsOlderOemGen2() && !run.padded &&
-      missing <= PaddingLimit(s.scanResolutionY)) {
+      (reversePass || missing <= PaddingLimit(s.scanResolutionY))) {
     const int32_t pad = static_cast<int32_t>(std::min<int64_t>(missing, maxLines));
     std::memset(buffer, blankByte, static_cast<size_t>(pad * run.pipeline->OutputBytes()));
     delivered = pad;
   }
-  run.linesDelivered += delivered;
+  run.linesDelivered += reversePass ? -delivered : delivered;
   *linesRead = delivered;
-  return delivered > 0 ? NK_ERR_NO_DATA_YET : NK_ERR_END_OF_IMAGE;
+  const int32_t result = delivered > 0 ? NK_ERR_NO_DATA_YET : NK_ERR_END_OF_IMAGE;
+  if (s.mode == 0 || !(run.bandActive || run.bandRepeat)) return result;
+  // A band pass that ran out goes on with the band's next pass.
+  const int64_t passes = run.passes;
+  const int32_t step = BandStep(delivered, 0);
+  if (step == NK_ERR_NO_DATA_YET) run.endReached = true;
+  if (step != NK_OK) return step;
+  return run.passes != passes ? NK_OK : result;
 }
 
 int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, int32_t* linesPending) {
@@ -203,7 +187,10 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
   }
 
   const int64_t rawAvailable = availableBytes / run.rawLineBytes;
-  const int64_t wanted = std::min<int64_t>(maxLines, remaining);
+  int64_t wanted = std::min<int64_t>(maxLines, remaining);
+  // A band pass delivers no more than the band: the next pass starts where it ends.
+  const bool inBand = s.mode != 0 && (run.bandActive || run.bandRepeat) && run.bandLines > run.passLines;
+  if (inBand) wanted = std::min(wanted, run.bandLines - run.passLines);
   const int64_t chunkLines = std::max<int64_t>(1, run.readChunkBytes / run.rawLineBytes);
   int64_t rawLeft = rawAvailable;
   while (run.pipeline->Queued() < wanted && rawLeft > 0) {
@@ -211,19 +198,35 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
     const int64_t lines = ChunkLines(std::min({rawLeft, chunkLines, std::max<int64_t>(need, 1)}), rawLeft);
     if (lines == 0) break;
     if (ReadRawLines(run.readBuffer.data(), lines) != kTkOk) {
-      ReadSense(nullptr, nullptr);
+      const WORD sense = ReadSense(nullptr, nullptr);
+      // The reader thread reports the end of the scanner's data with its sense: the image is
+      // complete, nothing failed.
+      if (s.parallelRead && IsEndOfDataSense(sense)) {
+        run.endReached = true;
+        run.readerEnded = true;
+        break;
+      }
       *linesRead = 0;
       return NK_ERR_READ;
     }
     run.rawLinesRead += lines;
+    run.passRawLines += lines;
     rawLeft -= lines;
     FeedRawLines(run.readBuffer.data(), static_cast<int32_t>(lines));
   }
   const int32_t delivered = run.pipeline->Take(buffer, static_cast<int32_t>(wanted));
-  run.linesDelivered += delivered;
+  run.linesDelivered += run.reverse ? -delivered : delivered;
   *linesRead = delivered;
   const int64_t pendingOut = rawLeft * s.outputResolution / s.scanResolutionY + run.pipeline->Queued();
   *linesPending = static_cast<int32_t>(std::min<int64_t>(pendingOut, INT32_MAX));
+  if (run.readerEnded && delivered == 0 && run.pipeline->Queued() == 0) return NK_ERR_END_OF_IMAGE;
+  if (s.mode != 0 && !run.endReached) {
+    // The window's lines not yet read count as available: a pass ends when they are all in.
+    const int64_t windowLeft = std::max<int64_t>(s.windowLineCount - run.passRawLines, 0);
+    const int32_t step = BandStep(delivered, pendingOut + windowLeft * s.outputResolution / s.scanResolutionY);
+    if (step == NK_ERR_NO_DATA_YET) run.endReached = true;
+    if (step != NK_OK) return step;
+  }
   return run.endReached ? NK_ERR_NO_DATA_YET : NK_OK;
 }
 

@@ -34,6 +34,16 @@ struct ScanRun {
   bool padded = false;
   int64_t currentLine = 0;
   int64_t bandEnd = 0;
+  // The band of a prescan that the rocker moves back and forth under the sensor.
+  bool bandActive = false;
+  bool bandRepeat = false;
+  bool reverse = false;   // the current pass runs backwards
+  int64_t bandLines = 0;  // height of the band in lines
+  int64_t passLines = 0;  // lines read in the current pass
+  int64_t firstBandHeight = 0;
+  int64_t passRawLines = 0;  // raw lines read since the window was last sent
+  bool readerEnded = false;  // the parallel reader reported the end of the data
+  int64_t passes = 0;        // band passes started  // the band height the scan started with
   int32_t motorValue = -1;  // the partner motor value to send back at the stop
 
   // Frees what the start made for the scan; the colour objects go with the stop.

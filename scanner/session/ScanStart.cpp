@@ -8,6 +8,7 @@
 
 #include "platform/core/ByteOrder.h"
 #include "scanner/model/ModelTable.h"
+#include "scanner/session/AdjustCodes.h"
 #include "scanner/session/ScanRun.h"
 #include "scanner/session/Scanner.h"
 #include "scanner/color/ColorMatching2.h"
@@ -17,7 +18,6 @@
 namespace nk {
 namespace {
 
-constexpr int32_t kAdjustFailed = 208;
 constexpr int32_t kSensorControlBytes = 30;
 constexpr int32_t kPixelLengthBytes = 18;
 constexpr int32_t kUserMemoryBytes = 65535;
@@ -322,6 +322,14 @@ int32_t CScanner::StartScan() {
   run_->padded = false;
   run_->currentLine = s.firstLine;
   run_->bandEnd = s.bandHeight;
+  run_->firstBandHeight = s.bandHeight;
+  run_->bandActive = false;
+  run_->bandRepeat = false;
+  run_->reverse = false;
+  run_->bandLines = 0;
+  run_->passLines = 0;
+  run_->passRawLines = 0;
+  run_->readerEnded = false;
   return NK_OK;
 }
 
@@ -424,16 +432,25 @@ void CScanner::DropHeldData() {
   }
 }
 
+// STOP, CLEAR IMAGE and the data still held: the end of a scan and of every band pass.
+int32_t CScanner::StopForBand() {
+  if (transport_->Send(0, nullptr, 0, 0) != kTkOk) ReadSense(nullptr, nullptr);
+  if (IsOwnFamily()) {
+    // A scanner stopped by its own condition during a band keeps it: nothing more to clear.
+    if (run_ && run_->bandActive && transport_->TestUnitReady() != kTkOk) {
+      const WORD sense = ReadSense(nullptr, nullptr);
+      if (sense != 0x3A00 && sense != 0x8000) return NK_OK;
+    }
+    if (transport_->Send(2, nullptr, 0, 0) != kTkOk) ReadSense(nullptr, nullptr);
+  }
+  DropHeldData();
+  return NK_OK;
+}
+
 void CScanner::StopScan() {
   const ScanSettings& s = settings_;
   const int32_t i = modelIndex_;
-  if (scanning_) {
-    if (transport_->Send(0, nullptr, 0, 0) != kTkOk) ReadSense(nullptr, nullptr);
-    if (IsOwnFamily()) {
-      if (transport_->Send(2, nullptr, 0, 0) != kTkOk) ReadSense(nullptr, nullptr);
-    }
-    DropHeldData();
-  }
+  if (scanning_) StopForBand();
   if ((i == 0 || i == 1) && s.mode != 0) {
     if (transport_->SensorYOffsetSwitch(1) != kTkOk) ReadSense(nullptr, nullptr);
     if (transport_->SetAutoRewind(0) != kTkOk) ReadSense(nullptr, nullptr);
@@ -450,6 +467,7 @@ void CScanner::StopScan() {
   settings_.mode = 0;
   scanning_ = false;
   diagnostics_ = false;
+  motorRunning_ = false;
 }
 
 }  // namespace nk

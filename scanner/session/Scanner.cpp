@@ -151,8 +151,7 @@ int32_t CScanner::Open(const char* modelName, int32_t id) {
 
 void CScanner::Close() {
   if (transport_ && TraitsOf(modelIndex_).Current()) {
-    // Leaving the diagnostics session sends no command yet: the session cannot be entered.
-    if (capability_.flags.hasDiagnostics && diagnostics_) diagnostics_ = false;
+    if (capability_.flags.hasDiagnostics && diagnostics_) EndDiagnostics();
     if (!firmwareDownloadStarted_ && !capability_.flags.noReserve && transport_->ReleaseUnit() != kTkOk)
       ReadSense(nullptr, nullptr);
   }
@@ -184,33 +183,6 @@ int32_t CScanner::SenseToStatus(WORD sense) const {
   }
   if (IsOlderOemFamily() && IsPartnerWarmingSense(sense)) return NK_ERR_WARMING_UP;
   return NK_ERR_READ;
-}
-
-int32_t CScanner::GetStatus(uint32_t* detail) {
-  if (detail) *detail = 0;
-  if (!transport_ || modelIndex_ < 0) return NK_ERR_NOT_OPEN;
-  if (transport_->TestUnitReady() == kTkOk) {
-    if (IsOlderOemFamily()) {
-      BYTE status[16] = {};
-      if (transport_->GetDataBufferStatus(status, sizeof status) != kTkOk) {
-        ReadSense(nullptr, nullptr);
-      } else if (detail) {
-        *detail = plat::ReadBE32(status + 12);
-      }
-    }
-    return NK_OK;
-  }
-  if (IsOwnFamily()) {
-    const WORD sense = ReadSense(nullptr, nullptr);
-    if (sense == 0x0400 || sense == 0x0401) return NK_ERR_WARMING_UP;
-    const int32_t condition = OwnFamilyDeviceCondition(sense);
-    return (condition == NK_OK || condition == NK_ERR_STOP_BUTTON) ? NK_ERR_NOT_READY : condition;
-  }
-  // The partner family keeps a stack of senses: read until it is empty, judge by the first.
-  const WORD first = ReadSense(nullptr, nullptr);
-  for (int reads = 1, sense = first; reads < 16 && sense != 0; ++reads) sense = ReadSense(nullptr, nullptr);
-  if (IsPartnerWarmingSense(first)) return NK_ERR_WARMING_UP;
-  return NK_ERR_NOT_READY;
 }
 
 }  // namespace nk

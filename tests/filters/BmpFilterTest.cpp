@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/Rle8Row.h"
+#include "platform/core/Rle8Row.h"
 #include "filters/include/imgfilter.h"
 #include "platform/core/Types.h"
 #include "tests/filters/FilterTestUtil.h"

@@ -192,6 +192,29 @@ RgbImage RowsToRgb(const FltFileInfo& info, const Bytes& rows) {
   return img;
 }
 
+Bytes PatternRows(uint32_t width, uint32_t height, int bits, uint32_t seed) {
+  const uint64_t packed = (uint64_t{width} * bits + 7) / 8;
+  Bytes rows(packed * height, 0);
+  uint32_t state = seed * 2654435761u + 1;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = &rows[y * packed];
+    const uint32_t kind = y % 4;
+    if (bits == 1) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const bool black = kind == 0 ? (x / 7 + y) % 3 == 0 : kind == 1 ? (next() >> 28) < 5 : kind == 2 ? x < width / 3 : x % 97 > 90;
+        if (black) row[x / 8] |= 0x80 >> (x % 8);
+      }
+      continue;
+    }
+    for (uint64_t i = 0; i < packed; ++i) {
+      const uint64_t run = i / (kind == 2 ? 200 : 5);
+      row[i] = static_cast<uint8_t>(kind == 1 ? next() >> 24 : kind == 3 ? 0x80 + (i / 3) % 0x50 : run * 37 + y);
+    }
+  }
+  return rows;
+}
+
 Bytes ReadRows(FltFileInfo* info) {
   FLTHANDLE h = FltOpenFile(info);
   EXPECT_NE(h, nullptr) << "open " << info->path << ": " << info->error;

@@ -68,6 +68,10 @@ FltFileInfo MakeInfo(const std::string& path, int type, uint32_t flags = 0);
 // Packed interface rows of an image (1 bit: 1 black; 8 bits: index; 24 bits: blue, green, red) as RGB.
 RgbImage RowsToRgb(const FltFileInfo& info, const Bytes& rows);
 
+// Packed rows of `bits` (1, 8 or 24) that mix long runs, short runs and noise, so that run-length
+// coders meet every case; padding bits after the width are 0.
+Bytes PatternRows(uint32_t width, uint32_t height, int bits, uint32_t seed = 1);
+
 // Reads every row of a file through the dispatcher; fails the test on an error.
 Bytes ReadRows(FltFileInfo* info);
 // Writes rows through the dispatcher with one call; returns the close result.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -97,9 +99,11 @@ Consumed Consume(CStillImageToolKitEx& transport, uint64_t stopAfter, std::chron
 class ParallelReaderTest : public EmulatedScanners {
  protected:
   // A scanner of the newest family on USB, its image fed `perPoll` bytes a poll.
-  void StartScan(uint64_t totalBytes, uint32_t perPoll) {
+  // `script` arranges the feed before the reader thread starts, so that it cannot race ahead.
+  void StartScan(uint64_t totalBytes, uint32_t perPoll, const std::function<void(CImageFeed&)>& script = {}) {
     scanner_ = Attach("RKQ847-75");
     feed_ = CImageFeed::Install(*scanner_, {totalBytes, perPoll});
+    if (script) script(*feed_);
     ASSERT_GE(transport_.CountDevices(), 1);
     ASSERT_EQ(transport_.SelectDevice(0, 0), nk::kTkOk);
     transport_.EnableParallelRead(1);
@@ -205,8 +209,8 @@ TEST_F(ParallelReaderTest, StoppingWhileTheRingIsFullEndsTheReader) {
 }
 
 TEST_F(ParallelReaderTest, AnEndOfDataSenseOnAReadEndsTheImage) {
-  StartScan(6000ull * kLineBytes, 700000);
-  feed_->EndWithSenseAt(2500ull * kLineBytes, {0x02, 0x3B, 0x09});
+  StartScan(6000ull * kLineBytes, 700000,
+            [](CImageFeed& feed) { feed.EndWithSenseAt(2500ull * kLineBytes, {0x02, 0x3B, 0x09}); });
   const Consumed got = Consume(transport_, UINT64_MAX);
   EXPECT_EQ(got.failure, 0);
   // The failed read brought nothing; what came before arrives whole and in order.
@@ -218,8 +222,8 @@ TEST_F(ParallelReaderTest, AnEndOfDataSenseOnAReadEndsTheImage) {
 }
 
 TEST_F(ParallelReaderTest, AReadErrorReachesTheCallerWithItsSense) {
-  StartScan(6000ull * kLineBytes, 700000);
-  feed_->EndWithSenseAt(3000ull * kLineBytes, {0x04, 0x44, 0x00});
+  StartScan(6000ull * kLineBytes, 700000,
+            [](CImageFeed& feed) { feed.EndWithSenseAt(3000ull * kLineBytes, {0x04, 0x44, 0x00}); });
   const Consumed got = Consume(transport_, UINT64_MAX);
   EXPECT_EQ(got.senses, std::vector<WORD>{0x4400});
   EXPECT_EQ(got.data.size(), feed_->Delivered());

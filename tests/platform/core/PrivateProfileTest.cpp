@@ -128,3 +128,43 @@ TEST(PrivateProfile, UnwritablePlaceFailsAndKeepsWhatIsThere) {
   EXPECT_TRUE(fs::is_directory(dir.path()));
   EXPECT_EQ(dir.Entries(), 1u);
 }
+
+TEST(PrivateProfile, ABatchReadsOnceAndWritesOnce) {
+  Folder dir;
+  fs::path file = dir / "set.cfg";
+  Spit(file, "[A]\nx=1\ny=2\n");
+  PrivateProfile p(file);
+  p.BeginBatch();
+  EXPECT_TRUE(p.WriteString("A", "z", "3"));
+  EXPECT_TRUE(p.DeleteKey("A", "x"));
+  p.BeginBatch();
+  EXPECT_TRUE(p.WriteInt("B", "n", -4));
+  EXPECT_TRUE(p.EndBatch());
+  // Reads see the batch; the file is untouched until the outermost batch ends.
+  EXPECT_EQ(p.GetString("A", "z", ""), "3");
+  EXPECT_EQ(p.GetInt("B", "n", 0), -4);
+  EXPECT_EQ(p.GetString("A", "x", "gone"), "gone");
+  EXPECT_EQ(Slurp(file), "[A]\nx=1\ny=2\n");
+  EXPECT_TRUE(p.EndBatch());
+  EXPECT_EQ(Slurp(file), "[A]\ny=2\nz=3\n\n[B]\nn=-4\n");
+  EXPECT_EQ(p.GetInt("B", "n", 0), -4);
+}
+
+TEST(PrivateProfile, ABatchOnAnUnreadableFileWritesNothing) {
+  Folder dir;
+  fs::create_directory(dir / "folder");
+  PrivateProfile p(dir / "folder");
+  p.BeginBatch();
+  EXPECT_FALSE(p.WriteString("A", "k", "v"));
+  EXPECT_FALSE(p.EndBatch());
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  // A batch that only reads leaves the file alone, however it is laid out.
+  fs::path file = dir / "same.cfg";
+  Spit(file, "[A]\r\nk = v\r\n");
+  PrivateProfile same(file);
+  same.BeginBatch();
+  EXPECT_EQ(same.GetString("A", "k", ""), "v");
+  EXPECT_TRUE(same.DeleteKey("A", "missing"));
+  EXPECT_TRUE(same.EndBatch());
+  EXPECT_EQ(Slurp(file), "[A]\r\nk = v\r\n");
+}

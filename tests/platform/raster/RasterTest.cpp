@@ -289,3 +289,14 @@ TEST(RasterPrinter, TakesBandsAndHonoursItsCaps) {
   EXPECT_FALSE(StretchBlt(printer.get(), 0, 0, 4, 4, src.get(), 0, 0, 2, 2, SRCCOPY));
   EXPECT_TRUE(BitBlt(printer.get(), 0, 0, 2, 2, src.get(), 0, 0, SRCCOPY));
 }
+
+TEST(RasterBlit, WholeRowsCopyAsOneBlockAndClip) {
+  // Full-width copies between bitmaps of one width, shifted down and cut at the bottom.
+  Owned src(8, 6, 32), dst(8, 6, 32);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) src.bitmap->SetPixel(x, y, RGB(x * 30, y * 40, 7));
+  ASSERT_TRUE(BitBlt(dst.dc.get(), 0, 2, 8, 6, src.dc.get(), 0, 1, SRCCOPY));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(dst.bitmap->GetPixel(x, y), y < 2 ? RGB(0, 0, 0) : RGB(x * 30, (y - 1) * 40, 7)) << x << ", " << y;
+}

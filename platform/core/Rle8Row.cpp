@@ -1,4 +1,4 @@
-#include "image/Rle8Row.h"
+#include "platform/core/Rle8Row.h"
 
 namespace rle8 {
 namespace {

@@ -1,0 +1,104 @@
+#include "app/KeldaStrings.h"
+
+#include <iterator>
+
+namespace kelda {
+
+namespace {
+
+const plat::StringEntry kStrings[] = {
+    // File types of the save lists.
+    {620, "ビットマップ ファイル"},
+    {621, "CAD Overlay ESP ファイル"},
+    {623, "TIFF非圧縮(MSB) ファイル"},
+    {624, "TIFF非圧縮(LSB) ファイル"},
+    {625, "TIFF G4(MSB) ファイル"},
+    {626, "TIFF G4(LSB) ファイル"},
+    {627, "CALS G4 ファイル"},
+    {629, "PCX ファイル"},
+    {630, "TIFF非圧縮(MSB) マルチページ ファイル"},
+    {631, "TIFF非圧縮(LSB) マルチページ ファイル"},
+    {632, "TIFF G4(MSB) マルチページ ファイル"},
+    {633, "TIFF G4(LSB) マルチページ ファイル"},
+    {634, "TIFF PackBits(MSB) ファイル"},
+    {635, "TIFF PackBits(LSB) ファイル"},
+    {636, "TIFF CCITT G3(MSB) ファイル"},
+    {637, "TIFF CCITT G3(LSB) ファイル"},
+    {638, "TIFF G3(MSB) ファイル"},
+    {639, "TIFF G3(LSB) ファイル"},
+    {640, "TIFF PackBits(MSB) マルチページ ファイル"},
+    {641, "TIFF PackBits(LSB) マルチページ ファイル"},
+    {642, "TIFF CCITT G3(MSB) マルチページ ファイル"},
+    {643, "TIFF CCITT G3(LSB) マルチページ ファイル"},
+    {644, "TIFF G3(MSB) マルチページ ファイル"},
+    {645, "TIFF G3(LSB) マルチページ ファイル"},
+    {646, "INTERGRAPH G4 ファイル"},
+    {647, "TIFF JPEG(MSB) ファイル"},
+    {648, "TIFF JPEG(LSB) ファイル"},
+    {649, "TIFF JPEG(MSB) マルチページ ファイル"},
+    {650, "TIFF JPEG(LSB) マルチページ ファイル"},
+    {651, "Sun Raster 非圧縮 ファイル"},
+    {652, "Sun Raster Encode ファイル"},
+    {653, "JPEG ファイル"},
+    {654, "ビットマップ RLE ファイル"},
+    {655, "TIFF(MSB) ファイル"},
+    {656, "TIFF(LSB) ファイル"},
+    {657, "PDF ファイル"},
+    // File families of the read list.
+    {600, "ビットマップ ファイル"},
+    {601, "CAD Overlay ESP ファイル"},
+    {603, "TIFF ファイル"},
+    {604, "CALS G4 ファイル"},
+    {606, "PCX ファイル"},
+    {607, "INTERGRAPH ファイル"},
+    {608, "Sun Raster ファイル"},
+    {609, "JPEG ファイル"},
+    // Format and compression names.
+    {700, "Windows ビットマップ"},
+    {701, "Cad Overlay ESP"},
+    {703, "Tagged Image File - MSB"},
+    {704, "Tagged Image File - LSB"},
+    {705, "CALS Type I"},
+    {707, "PCX"},
+    {708, "INTERGRAPH"},
+    {709, "Sun Raster"},
+    {710, "JPEG"},
+    {711, "PDF"},
+    {720, "非圧縮"},
+    {721, "ランレングス圧縮"},
+    {722, "Group 4"},
+    {723, "PackBits"},
+    {724, "CCITT FAX Group 3 1D"},
+    {725, "Group 3 1D"},
+    {726, "JPEG"},
+    {733, "PDF"},
+    // Documents and pages.
+    {kIdsTooManyPages, "%dページ以上のページは作成できません。"},
+    {kIdsUpdateFailed, "イメージの更新に失敗しました。"},
+    {kIdsRotating, "回転しています"},
+    {kIdsUpdatingImage, "イメージを更新中です"},
+    {kIdsPageOfPages, " [ページ %d / %d]"},
+    {kIdsSaveChanges, "%1 への変更を保存しますか?"},
+};
+
+}  // namespace
+
+std::span<const plat::StringEntry> KeldaStrings() { return kStrings; }
+
+void RegisterKeldaStrings() { plat::RegisterProgramStrings(kStrings); }
+
+std::string FormatString1(uint32_t id, std::string_view insert) {
+  std::string text(plat::LoadText(id));
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '1') {
+      out += insert;
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace kelda

@@ -1,0 +1,167 @@
+#pragma once
+// The image document: an ordered list of at most 256 pages, each with its image, file type,
+// colours, flags, one-level tool undo and its own list of pending editing operations, with the
+// document's modified state. The document runs without any window: what it asks of its views and
+// frames (titles, the view's edit in progress, saving through the file writer) are virtual
+// operations that do nothing here and that the window side provides.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/PageInfo.h"
+#include "platform/core/Types.h"
+#include "platform/raster/Gdi.h"
+
+namespace img {
+class CDib;
+}
+
+namespace kelda {
+
+class CPageClipboard;
+class CQUILLARNView;
+class CVEdit;
+
+class CQUILLARNDoc {
+ public:
+  static constexpr int kMaxPages = 256;
+  // Which frame asks to close.
+  enum class FrameKind { kImage, kBirdsEye };
+
+  CQUILLARNDoc();
+  virtual ~CQUILLARNDoc();
+  CQUILLARNDoc(const CQUILLARNDoc&) = delete;
+  CQUILLARNDoc& operator=(const CQUILLARNDoc&) = delete;
+
+  // The frame's page clipboard that copying and pasting pages use (not owned); none: they fail.
+  void SetPageClipboard(CPageClipboard* clipboard) { pageClipboard_ = clipboard; }
+  CPageClipboard* GetPageClipboard() const { return pageClipboard_; }
+
+  // ---- pages ----
+  // A record at index (0 to the page count) with the image's foreground and background values;
+  // FALSE when memory runs out.
+  BOOL InsertPageInfo(int index, std::unique_ptr<img::CDib> dib, int type, int resolution);
+  // As InsertPageInfo, and the new page becomes current and the only selected one, the document
+  // modified. FALSE when the document already holds the most pages it can.
+  BOOL InsertPage(int index, std::unique_ptr<img::CDib> dib, int type, int resolution);
+  // Deletes the page with its pending operations; nothing is burnt in.
+  void DeletePage(int index);
+  void SetPageSelected(int index, BOOL selected);
+  void ClearSelection();
+  BOOL IsPageSelected(int index) const;
+  BOOL HasCurrentDib() const;
+  // Burns the current page's operations in and goes to index (-1 to the last page); FALSE when
+  // the index is refused or the burn-in failed (message 1183).
+  BOOL GoToPage(int index);
+  BOOL PreviousPage();
+  BOOL NextPage();
+  BOOL CopySelectedPages();
+  BOOL PastePages(int index);
+
+  // ---- file types of pages ----
+  int GetSinglePageType(int type) const;
+  int GetMultiPageType(int type) const;
+  void ChangeAllPagesType(int type);
+  void SetCurrentPageType(int type);
+  void SetCurrentPageFileType(int type);
+
+  // ---- mirror, negative, rotation, tool undo of the current page ----
+  void SetMirrorFlag(BOOL mirror);
+  void SetNegativeFlag(BOOL negative);
+  void SetMirror(BOOL mirror);
+  void SetNegative(BOOL negative);
+  BOOL RotateCurrentPage(int angle);
+  void ReplacePageDib(int index, std::unique_ptr<img::CDib> newDib, int undoType);
+  BOOL HasToolUndo() const;
+  void UndoToolOperation();
+
+  // ---- editing operations of the current page ----
+  // The document takes the operation when TRUE is returned.
+  BOOL AddEdit(CVEdit* edit);
+  void UndoEdit();
+  void RedoEdit();
+  BOOL CanUndo(int page) const;
+  BOOL CanRedo() const;
+  CVEdit* GetEditAt(int page, int pos) const;
+  CVEdit* GetCurrentEdit() const;
+  BOOL ReplaceEdit(CVEdit* old, CVEdit* edit);
+  BOOL RemoveEdit(CVEdit* edit);
+  void TruncateRedo();
+  void DrawEdits(plat::HDC dc, const RECT* rect, CQUILLARNView* view) const;
+  void ClearUndoList(int page);
+
+  // ---- burning the applied operations into a page ----
+  // A new image of `rect` (page pixels) with the page's applied operations burnt in; null when
+  // the copy could not be made. The page is not changed.
+  virtual std::unique_ptr<img::CDib> RenderEditedImage(int page, const RECT* rect, const std::string* progressText);
+  // Burns the applied operations into the page image and, with clearList, empties the list.
+  virtual BOOL CommitEdits(int page, BOOL clearList);
+
+  // ---- modified state and closing ----
+  virtual void SetModifiedFlag(BOOL modified = TRUE);
+  BOOL IsModified() const { return modified_; }
+  BOOL IsAnyPageEdited() const;
+  BOOL CanCloseFrame(FrameKind frame);
+  BOOL SaveModified();
+  std::string GetFileDisplayName() const;
+  // The first main view that holds an edit in progress ends it; no views here.
+  virtual void EndViewEdits() {}
+  // 64-bit size of the file; 0 when it cannot be read.
+  static uint64_t GetFileSize64(const std::string& path);
+
+  // The framework's save: writes the document under the path and, with replace, takes the path.
+  virtual BOOL DoSave(const std::string& path, BOOL replace);
+  // Writes every page to the file; the page writer provides it.
+  virtual BOOL OnSaveDocument(const std::string& path);
+  // Save As with its dialog; the page writer provides it.
+  virtual BOOL OnFileSaveAs();
+
+  // ---- path and title ----
+  const std::string& GetPathName() const { return pathName_; }
+  // Sets the path and takes its file name as the title.
+  virtual void SetPathName(const std::string& path, BOOL addToRecentFiles = TRUE);
+  const std::string& GetTitle() const { return title_; }
+  void SetTitle(const std::string& title) { title_ = title; }
+
+  // ---- state ----
+  int GetPageCount() const { return m_nPageCount; }
+  int GetCurrentPage() const { return m_nCurrentPage; }
+  CPageInfo& GetPage(int index);
+  const CPageInfo& GetPage(int index) const;
+
+  std::vector<CPageInfo> m_pages;
+  int m_nCurrentPage = -1;
+  int m_nPageCount = 0;
+  uint64_t m_nFileSize = 0;
+  std::string m_strMake;
+  std::string m_strSoftware;
+  std::string m_strModel;
+  BOOL m_bUnsavedChange = FALSE;
+  BOOL m_bReading = FALSE;
+  BOOL m_bPagesChanged = FALSE;
+  int m_nSelectedCount = 0;
+
+ protected:
+  // The frames of the document's main views refresh their titles; no frames here.
+  virtual void OnUpdateFrameTitle() {}
+
+ private:
+  // Leaves the current page: its operations burnt in (message 1183 on failure) and its kept undo
+  // image dropped.
+  BOOL LeaveCurrentPage();
+  void SelectCurrentOnly();
+  CPageInfo& CurrentPage();
+  const CPageInfo& CurrentPage() const;
+  CUndoList& CurrentList() { return CurrentPage().m_undo; }
+  const CUndoList& CurrentList() const { return CurrentPage().m_undo; }
+  BOOL IsPage1Msb(int fallback) const;
+
+  CPageClipboard* pageClipboard_ = nullptr;
+  std::string pathName_;
+  std::string title_;
+  BOOL modified_ = FALSE;
+};
+
+}  // namespace kelda

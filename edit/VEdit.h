@@ -1,0 +1,124 @@
+#pragma once
+// The base of every undoable editing operation on a page image. An operation is a vector object:
+// the view creates it for the current edit kind, hands it the mouse while its shape is drawn and
+// commits it to the page's undo list, which owns it from then on and deletes it through the
+// virtual destructor; cut and copy leave one in the frame's editing clipboard. While it lives it
+// draws itself over the page; when the page's edits are burnt in it rasterises itself into the
+// page image, into a strip of rows or into an image of its area.
+
+#include <memory>
+
+#include "edit/VEditTool.h"
+#include "platform/core/Types.h"
+#include "platform/raster/Gdi.h"
+
+namespace img {
+class CDib;
+}
+
+namespace kelda {
+
+class CQUILLARNView;
+
+class CVEdit {
+ public:
+  explicit CVEdit(CQUILLARNView* view = nullptr);
+  virtual ~CVEdit();
+  CVEdit(const CVEdit&) = delete;
+  CVEdit& operator=(const CVEdit&) = delete;
+
+  // A message box with the string of `id`; 0 stands for the operation's own failure message, and
+  // nothing is shown when both are 0.
+  virtual void ShowFailure(int id);
+  // The shape has begun to be drawn or is complete.
+  virtual BOOL IsStarted() const;
+  // The shape is complete and still open for changes.
+  virtual BOOL HasShape() const;
+  virtual BOOL IsMoving() const;
+  // The operation drew something that must be committed.
+  virtual BOOL IsDrawn() const;
+  virtual BOOL IsTransparent() const { return transparent; }
+  // The operation draws with the foreground value (else with the background value).
+  virtual BOOL UsesForeground() const { return TRUE; }
+  virtual BOOL UsesFrameColor() const { return FALSE; }
+  // Bounds of the shape in image pixels; empty without a shape.
+  virtual RECT* GetBoundingRect(RECT* rect) const;
+  // The cursor the shape wants; 0 without a shape.
+  virtual int GetCursorId() const;
+
+  // Refreshes the preview colours; the colour rules read the page through the view.
+  virtual void UpdateDrawColors(BOOL preview);
+  virtual void SetForegroundValue(int value) { foreValue = value; }
+  virtual void SetBackgroundValue(int value) { backValue = value; }
+  virtual void SetFrameColorValue(int value) { frameValue = value; }
+  // Store the value and redraw the operation when it uses that colour.
+  virtual void ChangeForeground(int value);
+  virtual void ChangeBackground(int value);
+  virtual void ChangeFrameColor(int value);
+  virtual void SetTransparent(BOOL on, int mode);
+
+  // Escape: steps the shape back; -1 without a shape.
+  virtual int StepBack();
+  virtual int GetProgressTextId() const { return progressTextId; }
+  // Pastes the operation's clip image into a new image document; only paste operations can.
+  virtual BOOL PasteToNewDocument() { return FALSE; }
+
+  // The next operation of the same class for `view` (null: this operation's view), or null.
+  virtual CVEdit* CreateNext(CQUILLARNView* view) = 0;
+  // Burns the operation into the rows of `rows`, which hold the rows of `strip` (page pixels)
+  // bottom-up at the page's row stride; `image` gives the palette and depth.
+  virtual BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) = 0;
+  // Burns the operation into `image`, which holds the pixels of `area` of the page (null: the
+  // image is the whole page).
+  virtual BOOL RenderImage(img::CDib* image, const RECT* area) = 0;
+  // Draws the applied operation over the page on `dc`.
+  virtual void Draw(plat::HDC dc, const RECT* rect, CQUILLARNView* view, BOOL applied) = 0;
+  // The preview while the shape is drawn; the base draws the operation itself.
+  virtual void DrawPreview(int mode, plat::HDC dc, const RECT* rect, BOOL flag);
+
+  // Button events in client coordinates; TRUE when the event finished the operation.
+  virtual BOOL OnLButtonUp(unsigned flags, int x, int y) = 0;
+  virtual BOOL OnMouseMove(unsigned flags, int x, int y) = 0;
+  virtual BOOL OnLButtonDown(unsigned flags, int x, int y) = 0;
+  virtual BOOL OnLButtonDblClk(unsigned flags, int x, int y) = 0;
+
+  // The operation's settings dialog (text operations); TRUE on OK.
+  virtual BOOL EditSettings() { return TRUE; }
+  // Shows the cursor of that id; the view's window takes it from GetShownCursorId.
+  virtual void SetCursorById(int id) { shownCursorId_ = id; }
+  int GetShownCursorId() const { return shownCursorId_; }
+
+  // Fields, in the order every operation keeps them.
+  CVEditTool* shape = nullptr;  // owned
+  int negativeState = 0;
+  int mirrorState = 0;
+  int transparencyValue = 0;
+  int gradientWidth = 0;
+  int gradientFlatWidth = 0;
+  COLORREF foreColor = 0;
+  COLORREF backColor = 0;
+  COLORREF frameColor = 0;
+  int foreValue = 0;
+  int backValue = 0;
+  int frameValue = 0;
+  int livePreview = 1;
+  int shapeKind = 0;
+  int phase = 0;
+  int editKind = 0;
+  int committed = 0;
+  int onImage = 0;
+  CQUILLARNView* view = nullptr;  // not owned
+  int progressTextId = 0;
+  int copiesToClipboard = 0;
+  int capabilities = 0;
+  int failureMessageId = 0;
+  int transparent = 0;
+  int fillMode = 1;
+  int gradient = 0;
+  int gradientReversed = 0;
+
+ private:
+  int shownCursorId_ = 0;
+};
+
+}  // namespace kelda

@@ -1,0 +1,260 @@
+// imgfilter_sun.so: Sun raster files, standard (type 26) and byte-encoded (type 27), one page of 1-,
+// 8- or 24-bit rows. Header words are big-endian; stored rows are padded to 16 bits.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "filters/common/BufferedReader.h"
+#include "filters/common/ByteOps.h"
+#include "filters/common/FilterCommon.h"
+#include "filters/common/OutputFile.h"
+#include "filters/sun/SunRuns.h"
+#include "platform/core/ByteOrder.h"
+
+namespace flt {
+namespace {
+
+constexpr uint32_t kMagic = 0x59A66A95;
+constexpr uint64_t kHeaderSize = 32;
+constexpr uint32_t kReadBuffer = 65536;
+// Rows are read and written in batches of about this many bytes.
+constexpr uint64_t kBatchBytes = 1 << 20;
+constexpr uint64_t kDataLimit = 0x7FFFFFFF;
+enum : uint32_t { kOldType = 0, kStandard = 1, kByteEncoded = 2, kRgb = 3 };
+
+struct SunInstance;
+FLTHANDLE SunOpenRead(FltFileInfo* info);
+FLTHANDLE SunOpenWrite(FltFileInfo* info);
+
+struct SunInstance : FltInstance {
+  static constexpr uint32_t kKind = 0x53554E31;  // "SUN1"
+  SunInstance() : FltInstance(kKind) {}
+
+  static FLTHANDLE OpenRead(FltFileInfo* info) { return SunOpenRead(info); }
+  static FLTHANDLE OpenWrite(FltFileInfo* info) { return SunOpenWrite(info); }
+  bool HasFile() const { return writing ? out.IsOpen() : file.IsOpen(); }
+  int Read(uint8_t* rows, unsigned count, unsigned* done);
+  int Write(const uint8_t* rows, unsigned count, unsigned* done);
+  int Commit();
+
+  bool encoded() const { return info.type == FLT_TYPE_SUN_RLE; }
+  uint64_t packed() const { return (uint64_t{info.bitCount} * info.width + 7) / 8; }
+  int Flush(std::vector<uint8_t>& bytes);
+
+  bool invert = false;     // 1-bit rows whose colour map puts black first
+  bool rgbOrder = false;   // 24-bit pixels stored red, green, blue
+  uint64_t dataBytes = 0;  // image data written
+
+  File file;
+  std::unique_ptr<BufferedReader> reader;
+  SunRunDecoder decoder;
+  OutputFile out;
+  SunRunEncoder encoder;
+  std::vector<uint8_t> buffer;
+  std::vector<uint8_t> coded;
+};
+
+uint64_t StoredRow(uint32_t bitCount, uint32_t width) { return (uint64_t{bitCount} * width + 15) / 16 * 2; }
+
+bool SunReadHeader(FltFileInfo* info, SunInstance& inst) {
+  uint8_t h[kHeaderSize];
+  if (!inst.file.ReadExact(h, sizeof h)) return Fail(info, FLT_ERR_READ);
+  uint32_t w[8];
+  for (int i = 0; i < 8; ++i) w[i] = plat::ReadBE32(h + 4 * i);
+  const uint32_t width = w[1], height = w[2], depth = w[3], type = w[5], mapType = w[6], mapLength = w[7];
+  if (w[0] != kMagic || width == 0 || height == 0) return Fail(info, FLT_ERR_HEADER);
+  if (depth == 4) return Fail(info, FLT_ERR_UNSUPPORTED);
+  if (depth != 1 && depth != 8 && depth != 24) return Fail(info, FLT_ERR_HEADER);
+  if (type > kRgb) return Fail(info, FLT_ERR_HEADER);
+  // A row longer than 32 bits can count is no image that was ever written.
+  const uint64_t stored = StoredRow(depth, width);
+  if (stored * 8 > UINT32_MAX) return Fail(info, FLT_ERR_HEADER);
+  const bool hasMap = mapType == 1;
+  // The map is three equal parts: any other length would shift the parts and the data after them.
+  if (hasMap && (mapLength % 3 != 0 || mapLength / 3 > 256)) return Fail(info, FLT_ERR_HEADER);
+  info->width = width;
+  info->height = height;
+  info->bitCount = static_cast<uint16_t>(depth);
+  info->type = type == kByteEncoded ? FLT_TYPE_SUN_RLE : FLT_TYPE_SUN;
+  info->pageCount = 1;
+  inst.lineBytes = stored;
+  inst.rgbOrder = type == kRgb && depth == 24;
+  inst.invert = false;
+  const uint32_t entries = hasMap ? mapLength / 3 : 0;
+  if (entries > 0) {
+    uint8_t map[768];
+    if (!inst.file.ReadExact(map, mapLength)) return Fail(info, FLT_ERR_READ);
+    if (depth == 1) {
+      // Entry 0 white: 1 is black as stored; otherwise the file keeps black first.
+      inst.invert = !(map[0] == 0xFF && map[entries] == 0xFF && map[2 * entries] == 0xFF);
+    } else {
+      for (uint32_t i = 0; i < entries; ++i)
+        info->palette[i] = FltRgbQuad{map[2 * entries + i], map[entries + i], map[i], 0};
+    }
+  } else if (depth == 8) {
+    // Without a map the indexes are grey levels.
+    for (int i = 0; i < 256; ++i) {
+      const auto v = static_cast<uint8_t>(i);
+      info->palette[i] = FltRgbQuad{v, v, v, 0};
+    }
+  }
+  if (!inst.file.Seek(kHeaderSize + (hasMap ? mapLength : 0))) return Fail(info, FLT_ERR_READ);
+  return true;
+}
+
+FLTHANDLE SunOpenRead(FltFileInfo* info) {
+  auto inst = std::make_unique<SunInstance>();
+  if (!inst->file.OpenRead(info->path)) return Refuse(info, FLT_ERR_OPEN);
+  ResetForReading(info);
+  if (!SunReadHeader(info, *inst)) return nullptr;
+  inst->info = LoadRecord(info);
+  if (inst->encoded()) {
+    inst->reader = std::make_unique<BufferedReader>(&inst->file, kReadBuffer);
+    inst->buffer.resize(inst->lineBytes);
+  }
+  info->error = FLT_OK;
+  return inst.release();
+}
+
+uint64_t DataStart(uint32_t bitCount) { return bitCount == 1 ? 38 : bitCount == 8 ? 800 : 32; }
+
+FLTHANDLE SunOpenWrite(FltFileInfo* info) {
+  if (info->type != FLT_TYPE_SUN && info->type != FLT_TYPE_SUN_RLE) return Refuse(info, FLT_ERR_PARAM);
+  if (info->type == FLT_TYPE_SUN_RLE && info->bitCount != 1 && info->bitCount != 8) return Refuse(info, FLT_ERR_PARAM);
+  if (info->width == 0 || info->height == 0) return Refuse(info, FLT_ERR_PARAM);
+  if (info->bitCount != 1 && info->bitCount != 8 && info->bitCount != 24) return Refuse(info, FLT_ERR_UNSUPPORTED);
+  auto inst = std::make_unique<SunInstance>();
+  inst->writing = true;
+  if (!inst->out.Create(info->path)) return Refuse(info, FLT_ERR_OPEN);
+  info->page = 1;
+  info->pageCount = 0;
+  inst->lineBytes = StoredRow(info->bitCount, info->width);
+  if (!inst->out.Out().Seek(DataStart(info->bitCount))) return Refuse(info, FLT_ERR_WRITE);
+  inst->info = LoadRecord(info);
+  info->error = FLT_OK;
+  return inst.release();
+}
+
+void SwapRedBlue(uint8_t* row, uint64_t width) {
+  for (uint64_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+}
+
+int SunInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
+  count = static_cast<unsigned>(std::min<uint64_t>(count, info.height - this->rows));
+  const uint64_t packedBytes = packed();
+  auto finish = [&](uint8_t* row) {
+    if (invert) {
+      InvertBytes(row, row, packedBytes);
+      ClearPadding(row, info.width);
+    }
+    if (rgbOrder) SwapRedBlue(row, info.width);
+  };
+  if (encoded()) {
+    for (; *done < count; ++*done, ++this->rows) {
+      uint8_t* row = rows + *done * packedBytes;
+      const bool direct = packedBytes == lineBytes;
+      if (int r = decoder.Decode(*reader, direct ? row : buffer.data(), lineBytes)) return r;
+      if (!direct) std::memcpy(row, buffer.data(), packedBytes);
+      finish(row);
+    }
+    return FLT_OK;
+  }
+  // Rows without pad bytes are read straight into the caller's rows.
+  const bool direct = packedBytes == lineBytes;
+  const uint64_t batch = direct ? count : std::max<uint64_t>(1, kBatchBytes / lineBytes);
+  if (!direct) buffer.resize(std::min<uint64_t>(batch, count) * lineBytes);
+  while (*done < count) {
+    const uint64_t want = std::min<uint64_t>(batch, count - *done);
+    uint8_t* first = rows + *done * packedBytes;
+    const int64_t got = file.Read(direct ? first : buffer.data(), want * lineBytes);
+    const uint64_t whole = got > 0 ? static_cast<uint64_t>(got) / lineBytes : 0;
+    for (uint64_t i = 0; i < whole; ++i) {
+      uint8_t* row = first + i * packedBytes;
+      if (!direct) std::memcpy(row, buffer.data() + i * lineBytes, packedBytes);
+      finish(row);
+    }
+    *done += static_cast<unsigned>(whole);
+    this->rows += whole;
+    if (whole < want) return FLT_ERR_READ;
+  }
+  return FLT_OK;
+}
+
+// Writes what the rows produced, within the size the format allows.
+int SunInstance::Flush(std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return FLT_OK;
+  if (dataBytes + bytes.size() > kDataLimit) return FLT_ERR_4GB;
+  if (!out.Out().Write(bytes.data(), bytes.size())) return FLT_ERR_DATA_WRITE;
+  dataBytes += bytes.size();
+  bytes.clear();
+  return FLT_OK;
+}
+
+int SunInstance::Write(const uint8_t* rows, unsigned count, unsigned* done) {
+  const uint64_t packedBytes = packed();
+  std::vector<uint8_t>& bytes = encoded() ? coded : buffer;
+  bytes.clear();
+  unsigned batched = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const uint8_t* row = rows + i * packedBytes;
+    if (encoded()) {
+      encoder.Add(row, packedBytes, &bytes);
+      if (lineBytes > packedBytes) {
+        const std::vector<uint8_t> pad(lineBytes - packedBytes, row[packedBytes - 1]);
+        encoder.Add(pad.data(), pad.size(), &bytes);
+      }
+    } else {
+      bytes.insert(bytes.end(), row, row + packedBytes);
+      bytes.insert(bytes.end(), lineBytes - packedBytes, row[packedBytes - 1]);
+    }
+    ++batched;
+    if (bytes.size() >= kBatchBytes || i + 1 == count) {
+      if (int r = Flush(bytes)) {
+        this->rows += *done;
+        return r;
+      }
+      *done += batched;
+      batched = 0;
+    }
+  }
+  this->rows += *done;
+  if (encoded() && this->rows >= info.height) {
+    encoder.Flush(&bytes);
+    return Flush(bytes);
+  }
+  return FLT_OK;
+}
+
+int SunInstance::Commit() {
+  coded.clear();
+  if (encoded() && rows < info.height) {
+    encoder.Flush(&coded);
+    if (int r = Flush(coded)) return r;
+  }
+  const uint32_t bits = info.bitCount;
+  const uint32_t mapLength = bits == 1 ? 6 : bits == 8 ? 768 : 0;
+  std::vector<uint8_t> head(kHeaderSize + mapLength);
+  const uint32_t words[8] = {kMagic, info.width, static_cast<uint32_t>(rows), bits, static_cast<uint32_t>(dataBytes),
+                             encoded() ? kByteEncoded : kStandard, mapLength ? 1u : 0u, mapLength};
+  for (int i = 0; i < 8; ++i) plat::WriteBE32(&head[4 * i], words[i]);
+  uint8_t* map = head.data() + kHeaderSize;
+  if (bits == 1) {
+    const uint8_t whiteBlack[6] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+    std::memcpy(map, whiteBlack, 6);
+  } else if (bits == 8) {
+    for (int i = 0; i < 256; ++i) {
+      map[i] = info.palette[i].red;
+      map[256 + i] = info.palette[i].green;
+      map[512 + i] = info.palette[i].blue;
+    }
+  }
+  if (!out.Out().Seek(0) || !out.Out().Write(head.data(), head.size())) return FLT_ERR_HEADER;
+  return out.Commit() ? FLT_OK : FLT_ERR_OPEN;
+}
+
+}  // namespace
+}  // namespace flt
+
+FLT_DEFINE_FILTER_EXPORTS(flt::SunInstance, flt::SunReadHeader)

@@ -1,0 +1,107 @@
+#include "filters/sun/SunRuns.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "filters/common/ByteOps.h"
+#include "filters/include/imgfilter.h"
+
+namespace flt {
+namespace {
+
+constexpr uint8_t kEscape = 0x80;
+
+void Emit(uint8_t v, uint64_t n, std::vector<uint8_t>* out) {
+  for (; n >= 256; n -= 256) out->insert(out->end(), {kEscape, 0xFF, v});
+  if (n == 0) return;
+  if (v == kEscape) {
+    if (n == 1) out->insert(out->end(), {kEscape, 0});
+    else out->insert(out->end(), {kEscape, static_cast<uint8_t>(n - 1), kEscape});
+  } else if (n <= 2) {
+    out->insert(out->end(), n, v);
+  } else {
+    out->insert(out->end(), {kEscape, static_cast<uint8_t>(n - 1), v});
+  }
+}
+
+}  // namespace
+
+void SunRunEncoder::Add(const uint8_t* data, size_t n, std::vector<uint8_t>* out) {
+  for (size_t i = 0; i < n;) {
+    const uint8_t v = data[i];
+    size_t j = i + 1;
+    while (j < n && data[j] == v) ++j;
+    if (count_ > 0 && v != byte_) Flush(out);
+    byte_ = v;
+    count_ += j - i;
+    i = j;
+  }
+}
+
+void SunRunEncoder::Flush(std::vector<uint8_t>* out) {
+  Emit(byte_, count_, out);
+  count_ = 0;
+}
+
+int SunRunDecoder::Decode(BufferedReader& in, uint8_t* out, size_t n) {
+  uint8_t* o = out;
+  uint8_t* const end = out + n;
+  while (o < end) {
+    if (pending_) {
+      const size_t take = std::min<size_t>(pending_, static_cast<size_t>(end - o));
+      FillRun(o, take, byte_, end);
+      pending_ -= static_cast<uint32_t>(take);
+      o += take;
+      continue;
+    }
+    const uint8_t* p;
+    const size_t avail = in.Peek(&p);
+    if (avail == 0) return FLT_ERR_READ;
+    // Within the buffer every code is whole but perhaps the last two bytes.
+    const uint8_t* q = p;
+    const uint8_t* const safe = avail > 2 ? p + avail - 2 : p;
+    while (o < end && q < safe) {
+      const uint8_t b = *q;
+      if (b != kEscape) {
+        *o++ = b;
+        ++q;
+        continue;
+      }
+      const uint8_t count = q[1];
+      if (count == 0) {
+        *o++ = kEscape;
+        q += 2;
+        continue;
+      }
+      const uint32_t copies = uint32_t{count} + 1;
+      const size_t take = std::min<size_t>(copies, static_cast<size_t>(end - o));
+      FillRun(o, take, q[2], end);
+      o += take;
+      q += 3;
+      if (take < copies) {
+        byte_ = q[-1];
+        pending_ = copies - static_cast<uint32_t>(take);
+      }
+    }
+    in.Skip(static_cast<size_t>(q - p));
+    if (o == end || q != safe) continue;
+    // A code across the buffer's end.
+    uint8_t b;
+    if (!in.ReadByte(&b)) return FLT_ERR_READ;
+    if (b != kEscape) {
+      *o++ = b;
+      continue;
+    }
+    uint8_t count;
+    if (!in.ReadByte(&count)) return FLT_ERR_READ;
+    if (count == 0) {
+      *o++ = kEscape;
+      continue;
+    }
+    if (!in.ReadByte(&byte_)) return FLT_ERR_READ;
+    pending_ = uint32_t{count} + 1;
+  }
+  return FLT_OK;
+}
+
+}  // namespace flt

@@ -1,0 +1,45 @@
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "platform/ui/Document.h"
+#include "platform/ui/Frame.h"
+
+namespace ui {
+namespace {
+Application* current = nullptr;
+}
+
+Application::Application() { current = this; }
+Application::~Application() {
+  if (current == this) current = nullptr;
+}
+
+Application* App() { return current; }
+
+DocumentType& Application::AddDocumentType(std::unique_ptr<DocumentType> type) {
+  types_.push_back(std::move(type));
+  return *types_.back();
+}
+
+Document* Application::OpenDocumentFile(const std::string& path) {
+  auto* frame = dynamic_cast<MdiFrame*>(MainFrame());
+  if (!frame || types_.empty()) return nullptr;
+  return types_.front()->OpenDocumentFile(*frame, path);
+}
+
+bool InstallQtTranslation() {
+  if (!qApp) return false;
+  const QLocale locale;
+  if (locale.language() == QLocale::C || locale.language() == QLocale::English) return false;
+  static QTranslator translator;
+  if (!translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  return QCoreApplication::installTranslator(&translator);
+}
+
+}  // namespace ui

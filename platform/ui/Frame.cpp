@@ -1,0 +1,487 @@
+#include "platform/ui/Frame.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/core/Profile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bars.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Pump.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WindowHost.h"
+
+namespace ui {
+namespace {
+
+FrameWindow* mainFrame = nullptr;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "&File" and "File" name the same popup.
+QString Plain(QString s) { return s.remove(QLatin1Char('&')); }
+
+void AppendRouteEnd(Route& route, FrameWindow* frame) {
+  route.push_back(frame);
+  if (App()) route.push_back(App());
+}
+
+}  // namespace
+
+FrameWindow* MainFrame() { return mainFrame; }
+void SetMainFrame(FrameWindow* frame) { mainFrame = frame; }
+
+bool SendCommand(uint32_t id) { return mainFrame && mainFrame->Command(id); }
+
+void PostCommand(uint32_t id) {
+  QTimer::singleShot(0, qApp, [id] { SendCommand(id); });
+}
+
+// FrameWindow
+
+FrameWindow::FrameWindow() = default;
+
+FrameWindow::~FrameWindow() {
+  RemoveIdleHandler(this);
+  if (mainFrame == this) mainFrame = nullptr;
+  panes_.clear();
+  bars_.clear();
+  status_.reset();
+}
+
+bool FrameWindow::CreateFrame(const std::string& title, const MenuTable& menu, const AcceleratorTable& accelerators) {
+  if (IsCreated()) return false;
+  auto* w = new Host<QMainWindow>(this);
+  Attach(w);
+  w->setWindowTitle(Q(title));
+  w->resize(800, 600);
+  OnCreateFrame();
+  SetMenu(menu);
+  SetAccelerators(accelerators);
+  if (!mainFrame) mainFrame = this;
+  AddIdleHandler(this, [this] { OnIdleUpdate(); });
+  return true;
+}
+
+QMainWindow* FrameWindow::MainWindow() const { return static_cast<QMainWindow*>(Widget()); }
+
+Route FrameWindow::CommandRoute() {
+  Route route;
+  AppendRouteEnd(route, this);
+  return route;
+}
+
+Document* FrameWindow::GetActiveDocument() const { return nullptr; }
+
+bool FrameWindow::Command(uint32_t id) { return RouteCommand(CommandRoute(), id, kCommand); }
+
+void FrameWindow::SetMenu(const MenuTable& menu) {
+  QMainWindow* w = MainWindow();
+  if (!w) return;
+  QMenuBar* bar = w->menuBar();
+  const QList<QMenu*> old = bar->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+  bar->clear();
+  for (QMenu* m : old) m->deleteLater();
+  for (const MenuItem& item : menu) {
+    if (item.items.empty()) {
+      if (item.id) bar->addAction(Action(item.id));
+      continue;
+    }
+    QMenu* popup = bar->addMenu(Q(item.text));
+    BuildMenu(popup, item.items, [this] { return CommandRoute(); });
+  }
+}
+
+void FrameWindow::SetAccelerators(const AcceleratorTable& accelerators) { accelerators_ = accelerators; }
+
+bool FrameWindow::PreTranslateMessage(Message& m) {
+  if (m.message != WM_KEYDOWN) return false;
+  const bool shift = KeyState(VK_SHIFT) < 0, control = KeyState(VK_CONTROL) < 0, alt = KeyState(VK_MENU) < 0;
+  for (const Accelerator& a : accelerators_) {
+    if (a.key != m.key) continue;
+    if (((a.flags & FSHIFT) != 0) != shift || ((a.flags & FCONTROL) != 0) != control || ((a.flags & FALT) != 0) != alt)
+      continue;
+    Command(a.id);
+    return true;
+  }
+  return false;
+}
+
+QMenu* FrameWindow::MenuPopup(const std::vector<std::string>& path) const {
+  if (!MainWindow() || path.empty()) return nullptr;
+  QList<QAction*> actions = MainWindow()->menuBar()->actions();
+  QMenu* found = nullptr;
+  for (const std::string& name : path) {
+    found = nullptr;
+    for (QAction* a : actions) {
+      if (a->menu() && Plain(a->text()) == Plain(Q(name))) {
+        found = a->menu();
+        break;
+      }
+    }
+    if (!found) return nullptr;
+    actions = found->actions();
+  }
+  return found;
+}
+
+StatusBar& FrameWindow::CreateStatusBar(const std::vector<uint32_t>& indicators) {
+  status_ = std::make_unique<StatusBar>();
+  status_->Create(*this, indicators);
+  return *status_;
+}
+
+ToolBar& FrameWindow::AddToolBar(std::unique_ptr<ToolBar> bar) {
+  bars_.push_back(std::move(bar));
+  bars_.back()->Create(*this);
+  return *bars_.back();
+}
+
+Pane& FrameWindow::AddPane(std::unique_ptr<Pane> pane) {
+  panes_.push_back(std::move(pane));
+  panes_.back()->CreatePane(*this);
+  return *panes_.back();
+}
+
+void FrameWindow::OnIdleUpdate() {
+  if (!IsCreated()) return;
+  const Route route = CommandRoute();
+  for (auto& bar : bars_) bar->UpdateButtons(route);
+  for (auto& pane : panes_) pane->UpdateControls(route);
+  if (status_) status_->UpdateIndicators(route);
+}
+
+bool FrameWindow::OnClose() { return !(mainFrame == this && AnyDocumentBusy()); }
+
+bool FrameWindow::SaveBarState(plat::Profile& profile, const std::string& section, const std::string& name) const {
+  if (!MainWindow()) return false;
+  const QByteArray state = MainWindow()->saveState();
+  return profile.WriteBinary(section, name,
+                             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(state.constData()),
+                                                      static_cast<size_t>(state.size())));
+}
+
+bool FrameWindow::LoadBarState(const plat::Profile& profile, const std::string& section, const std::string& name) {
+  const auto value = profile.GetBinary(section, name);
+  if (!value || !MainWindow()) return false;
+  return MainWindow()->restoreState(
+      QByteArray(reinterpret_cast<const char*>(value->data()), static_cast<qsizetype>(value->size())));
+}
+
+// Frame
+
+void Frame::SetClient(std::unique_ptr<Window> client) {
+  client_ = std::move(client);
+  if (client_ && MainWindow()) MainWindow()->setCentralWidget(client_->Widget());
+  if (auto* view = dynamic_cast<View*>(client_.get())) SetActiveView(view);
+}
+
+void Frame::SetActiveView(View* view) {
+  if (view == activeView_) return;
+  View* old = activeView_;
+  activeView_ = view;
+  if (old) old->OnActivateView(false, view, old);
+  if (view) view->OnActivateView(true, view, old);
+}
+
+Route Frame::CommandRoute() {
+  Route route;
+  if (activeView_) route.push_back(activeView_);
+  if (doc_) route.push_back(doc_);
+  AppendRouteEnd(route, this);
+  return route;
+}
+
+// MdiFrame
+
+MdiFrame::MdiFrame() = default;
+
+MdiFrame::~MdiFrame() {
+  active_ = nullptr;
+  children_.clear();
+}
+
+void MdiFrame::OnCreateFrame() {
+  area_ = new QMdiArea(MainWindow());
+  MainWindow()->setCentralWidget(area_);
+  QObject::connect(area_, &QMdiArea::subWindowActivated, area_, [this](QMdiSubWindow* sub) {
+    if (!sub) return;
+    for (auto& c : children_)
+      if (c->SubWindow() == sub && active_ != c.get()) {
+        active_ = c.get();
+        ActiveChanged();
+      }
+  });
+}
+
+void MdiFrame::SetDefaultMenu(const MenuTable& menu, const AcceleratorTable& accelerators) {
+  defaultMenu_ = menu;
+  defaultAccelerators_ = accelerators;
+  shownType_ = nullptr;
+  menuShown_ = false;
+  ActiveChanged();
+}
+
+MdiChild& MdiFrame::AddChild(std::unique_ptr<MdiChild> child) {
+  children_.push_back(std::move(child));
+  MdiChild& c = *children_.back();
+  MDIActivate(c);
+  return c;
+}
+
+MdiChild* MdiFrame::MDIGetActive() const { return active_; }
+
+void MdiFrame::MDIActivate(MdiChild& child) {
+  if (child.SubWindow()) area_->setActiveSubWindow(child.SubWindow());
+  if (active_ != &child) {
+    active_ = &child;
+    ActiveChanged();
+  }
+}
+
+void MdiFrame::ActiveChanged() {
+  // The menu and accelerators of the active document's type, else the frame's own.
+  const DocumentType* type = active_ && active_->GetDocument() ? active_->GetDocument()->GetDocType() : nullptr;
+  if (type && type->Menu().empty()) type = nullptr;
+  if (menuShown_ && type == shownType_) return;
+  menuShown_ = true;
+  shownType_ = type;
+  SetMenu(type ? type->Menu() : defaultMenu_);
+  SetAccelerators(type ? type->Accelerators() : defaultAccelerators_);
+}
+
+bool MdiFrame::CloseChild(MdiChild& child) {
+  Document* doc = child.GetDocument();
+  if (doc && !doc->CanCloseFrame(&child)) return false;
+  const bool last = doc && std::count_if(children_.begin(), children_.end(),
+                                          [doc](const auto& c) { return c->GetDocument() == doc; }) == 1;
+  if (last && !doc->SaveModified()) return false;
+  DestroyChild(child);
+  if (last) doc->OnCloseDocument();
+  return true;
+}
+
+void MdiFrame::DestroyChild(MdiChild& child) {
+  auto it = std::find_if(children_.begin(), children_.end(), [&child](const auto& c) { return c.get() == &child; });
+  if (it == children_.end()) return;
+  std::unique_ptr<MdiChild> gone = std::move(*it);
+  children_.erase(it);
+  if (active_ == gone.get()) {
+    active_ = children_.empty() ? nullptr : children_.back().get();
+    if (active_ && active_->SubWindow()) area_->setActiveSubWindow(active_->SubWindow());
+    ActiveChanged();
+  }
+}
+
+bool MdiFrame::CloseAllChildren() {
+  std::vector<MdiChild*> all;
+  for (auto& c : children_) all.push_back(c.get());
+  for (MdiChild* c : all)
+    if (!CloseChild(*c)) return false;
+  return true;
+}
+
+View* MdiFrame::GetActiveView() const { return active_ ? active_->GetActiveView() : nullptr; }
+Document* MdiFrame::GetActiveDocument() const { return active_ ? active_->GetDocument() : nullptr; }
+
+Route MdiFrame::CommandRoute() {
+  Route route = active_ ? active_->CommandRoute() : Route{};
+  AppendRouteEnd(route, this);
+  return route;
+}
+
+bool MdiFrame::OnClose() {
+  if (AnyDocumentBusy()) return false;
+  return CloseAllChildren();
+}
+
+// MdiChild
+
+MdiChild::MdiChild() = default;
+
+MdiChild::~MdiChild() {
+  activeView_ = nullptr;
+  clientRef_ = nullptr;
+  QMdiSubWindow* sub = sub_;
+  sub_ = nullptr;
+  // The views and client go with the widget; the sub-window after them.
+  DestroyWindow();
+  views_.clear();
+  client_.reset();
+  delete sub;
+}
+
+bool MdiChild::Create(MdiFrame& frame, Document& doc) {
+  if (IsCreated() || !frame.MdiArea()) return false;
+  frame_ = &frame;
+  doc_ = &doc;
+  auto* w = new Host<QWidget>(this);
+  Attach(w);
+  w->resize(400, 300);
+  sub_ = frame.MdiArea()->addSubWindow(w);
+  sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+  sub_->setWindowTitle(Q(doc.GetTitle()));
+  if (!OnCreateClient(doc)) {
+    QMdiSubWindow* sub = sub_;
+    sub_ = nullptr;
+    DestroyWindow();
+    delete sub;
+    return false;
+  }
+  return true;
+}
+
+bool MdiChild::OnCreateClient(Document&) { return true; }
+
+Window& MdiChild::SetClient(std::unique_ptr<Window> client) {
+  client_ = std::move(client);
+  SetClient(*client_);
+  return *client_;
+}
+
+void MdiChild::SetClient(Window& client) {
+  clientRef_ = &client;
+  client.MoveWindow(GetClientRect());
+  client.ShowWindow(SW_SHOW);
+}
+
+void MdiChild::OnUpdateFrameTitle() {
+  if (sub_ && doc_) sub_->setWindowTitle(Q(doc_->GetTitle()));
+}
+
+View& MdiChild::AddView(std::unique_ptr<View> view) {
+  view->SetParentFrame(this);
+  view->SetDocument(doc_);
+  views_.push_back(std::move(view));
+  View& v = *views_.back();
+  if (!activeView_) SetActiveView(&v);
+  return v;
+}
+
+void MdiChild::SetActiveView(View* view) {
+  if (view == activeView_) return;
+  View* old = activeView_;
+  activeView_ = view;
+  if (old) old->OnActivateView(false, view, old);
+  if (view) view->OnActivateView(true, view, old);
+  if (frame_ && frame_->MDIGetActive() != this) frame_->MDIActivate(*this);
+}
+
+void MdiChild::InitialUpdateFrame() {
+  for (auto& v : views_) v->OnInitialUpdate();
+  if (sub_) sub_->show();
+  if (Widget()) Widget()->show();
+}
+
+Route MdiChild::CommandRoute() {
+  Route route;
+  if (activeView_) {
+    route.push_back(activeView_);
+    if (activeView_->GetDocument() && activeView_->GetDocument() != doc_) route.push_back(activeView_->GetDocument());
+  }
+  if (doc_) route.push_back(doc_);
+  route.push_back(this);
+  return route;
+}
+
+bool MdiChild::OnClose() {
+  // The frame closes it once the event is over; the widget must not go inside its own event.
+  MdiFrame* frame = frame_;
+  if (!frame || (doc_ && !doc_->CanCloseFrame(this))) return false;
+  QTimer::singleShot(0, frame->Widget(), [frame, self = this] {
+    for (const auto& c : frame->Children())
+      if (c.get() == self) {
+        frame->CloseChild(*self);
+        return;
+      }
+  });
+  return false;
+}
+
+void MdiChild::OnSize(uint32_t, int cx, int cy) {
+  if (clientRef_) clientRef_->MoveWindow(RECT{0, 0, cx, cy});
+}
+
+// Splitter
+
+Splitter::Splitter() = default;
+Splitter::~Splitter() = default;
+
+bool Splitter::CreateStatic(Window& parent, int rows, int cols, uint32_t id) {
+  if (rows < 1 || cols < 1) return false;
+  if (!Window::Create(&parent, parent.GetClientRect(), WS_VISIBLE, id)) return false;
+  rows_ = rows;
+  cols_ = cols;
+  outer_ = new QSplitter(Qt::Vertical, Widget());
+  outer_->setChildrenCollapsible(false);
+  for (int r = 0; r < rows; ++r) {
+    auto* row = new QSplitter(Qt::Horizontal, outer_);
+    row->setChildrenCollapsible(false);
+    outer_->addWidget(row);
+    rowSplitters_.push_back(row);
+  }
+  panes_.assign(static_cast<size_t>(rows * cols), nullptr);
+  rowInfo_.assign(static_cast<size_t>(rows), Info{});
+  colInfo_.assign(static_cast<size_t>(cols), Info{});
+  const RECT c = GetClientRect();
+  outer_->setGeometry(0, 0, c.right, c.bottom);
+  return true;
+}
+
+void Splitter::OnSize(uint32_t, int cx, int cy) {
+  if (outer_) outer_->setGeometry(0, 0, cx, cy);
+}
+
+void Splitter::SetPane(int row, int col, Window& pane) {
+  if (row < 0 || row >= rows_ || col < 0 || col >= cols_ || !pane.Widget()) return;
+  rowSplitters_[static_cast<size_t>(row)]->insertWidget(col, pane.Widget());
+  pane.Widget()->show();
+  panes_[static_cast<size_t>(row * cols_ + col)] = &pane;
+}
+
+Window* Splitter::GetPane(int row, int col) const {
+  if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return nullptr;
+  return panes_[static_cast<size_t>(row * cols_ + col)];
+}
+
+void Splitter::SetRowInfo(int row, int ideal, int minimum) {
+  if (row >= 0 && row < rows_) rowInfo_[static_cast<size_t>(row)] = Info{ideal, minimum};
+}
+void Splitter::SetColumnInfo(int col, int ideal, int minimum) {
+  if (col >= 0 && col < cols_) colInfo_[static_cast<size_t>(col)] = Info{ideal, minimum};
+}
+
+void Splitter::GetRowInfo(int row, int* current, int* minimum) const {
+  if (row < 0 || row >= rows_) return;
+  if (current) *current = outer_->sizes().value(row);
+  if (minimum) *minimum = rowInfo_[static_cast<size_t>(row)].minimum;
+}
+
+void Splitter::GetColumnInfo(int col, int* current, int* minimum) const {
+  if (col < 0 || col >= cols_) return;
+  if (current) *current = rowSplitters_.front()->sizes().value(col);
+  if (minimum) *minimum = colInfo_[static_cast<size_t>(col)].minimum;
+}
+
+void Splitter::RecalcLayout() {
+  QList<int> rows;
+  for (const Info& i : rowInfo_) rows.push_back(std::max(i.ideal, i.minimum));
+  QList<int> cols;
+  for (const Info& i : colInfo_) cols.push_back(std::max(i.ideal, i.minimum));
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < cols_; ++c)
+      if (Window* p = GetPane(r, c); p && p->Widget())
+        p->Widget()->setMinimumSize(colInfo_[static_cast<size_t>(c)].minimum, rowInfo_[static_cast<size_t>(r)].minimum);
+  outer_->setSizes(rows);
+  for (QSplitter* row : rowSplitters_) row->setSizes(cols);
+}
+
+}  // namespace ui

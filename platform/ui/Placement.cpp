@@ -1,0 +1,50 @@
+#include "platform/ui/Placement.h"
+
+#include <QWidget>
+
+#include "platform/core/Profile.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+const char* const kNames[] = {"Left", "Top", "Right", "Bottom", "ShowCmd"};
+}
+
+std::optional<WindowPlacement> LoadPlacement(const plat::Profile& profile, const std::string& section) {
+  int v[5];
+  for (int i = 0; i < 5; ++i) {
+    v[i] = profile.GetInt(section, kNames[i], kNoPlacement);
+    if (v[i] == kNoPlacement) return std::nullopt;
+  }
+  return WindowPlacement{RECT{v[0], v[1], v[2], v[3]}, v[4]};
+}
+
+bool SavePlacement(plat::Profile& profile, const std::string& section, const WindowPlacement& p) {
+  plat::Profile::Batch batch(profile);
+  const int v[5] = {p.normal.left, p.normal.top, p.normal.right, p.normal.bottom, p.showCmd};
+  bool ok = true;
+  for (int i = 0; i < 5; ++i) ok = profile.WriteInt(section, kNames[i], v[i]) && ok;
+  return ok;
+}
+
+WindowPlacement GetWindowPlacement(const Window& window) {
+  WindowPlacement p;
+  const QWidget* w = window.Widget();
+  if (!w) return p;
+  const QRect g = w->isWindow() ? w->normalGeometry() : w->geometry();
+  const QRect r = g.isValid() ? g : w->geometry();
+  p.normal = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  p.showCmd = w->isMaximized() ? SW_SHOWMAXIMIZED : w->isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+  return p;
+}
+
+void SetWindowPlacement(Window& window, const WindowPlacement& p) {
+  QWidget* w = window.Widget();
+  if (!w) return;
+  w->setGeometry(p.normal.left, p.normal.top, p.normal.right - p.normal.left, p.normal.bottom - p.normal.top);
+  if (p.showCmd == SW_SHOWMAXIMIZED) w->showMaximized();
+  else if (p.showCmd == SW_SHOWMINIMIZED) w->showMinimized();
+  else if (w->isVisible()) w->showNormal();
+}
+
+}  // namespace ui

@@ -1,0 +1,103 @@
+#include "platform/ui/StandardDialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QStringList>
+
+#include "platform/ui/Dialog.h"
+
+namespace ui {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString FilterText(const FileFilter& f) {
+  QString patterns = Q(f.patterns);
+  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return Q(f.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+QColor ToQColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+COLORREF FromQColor(const QColor& c) { return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue())); }
+
+class DesktopDialogs final : public StandardDialogs {
+ public:
+  bool ChooseFile(FileRequest& r) override {
+    QWidget* owner = r.owner && r.owner->Widget() ? r.owner->Widget()->window() : nullptr;
+    QFileDialog dlg(owner, Q(r.title), Q(r.folder));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(r.save ? QFileDialog::AnyFile : r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!r.fileMustExist && !r.save) dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+    QStringList filters;
+    for (const FileFilter& f : r.filters) filters << FilterText(f);
+    dlg.setNameFilters(filters);
+    if (r.filterIndex >= 0 && r.filterIndex < filters.size()) dlg.selectNameFilter(filters[r.filterIndex]);
+    if (!r.defaultExtension.empty()) dlg.setDefaultSuffix(Q(r.defaultExtension));
+    if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
+    if (r.panel) {
+      r.panel->CreateChild(&dlg);
+      if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(r.panel->Widget(), grid->rowCount(), 0, 1, -1);
+      if (r.onInit) r.onInit(*r.panel);
+      QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [&r](const QString& path) {
+        if (r.onSelectionChange) r.onSelectionChange(*r.panel, path.toStdString());
+      });
+      QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&r, filters](const QString& f) {
+        if (r.onTypeChange) r.onTypeChange(*r.panel, static_cast<int>(filters.indexOf(f)));
+      });
+    }
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    if (r.panel) r.panel->DestroyWindow();
+    if (!ok) return false;
+    r.paths.clear();
+    for (const QString& p : dlg.selectedFiles()) r.paths.push_back(p.toStdString());
+    r.filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
+    return !r.paths.empty();
+  }
+
+  bool ChooseColor(ColorRequest& r) override {
+    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ToQColor(r.custom[static_cast<size_t>(i)]));
+    QWidget* owner = r.owner && r.owner->Widget() ? r.owner->Widget()->window() : nullptr;
+    QColorDialog dlg(ToQColor(r.color), owner);
+    dlg.setOption(QColorDialog::DontUseNativeDialog, true);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    for (int i = 0; i < 16; ++i) r.custom[static_cast<size_t>(i)] = FromQColor(QColorDialog::customColor(i));
+    if (ok) r.color = FromQColor(dlg.selectedColor());
+    return ok;
+  }
+
+  bool ChooseFolder(FolderRequest& r) override {
+    QWidget* owner = r.owner && r.owner->Widget() ? r.owner->Widget()->window() : nullptr;
+    const QString folder = QFileDialog::getExistingDirectory(owner, Q(r.title), Q(r.folder), QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty()) return false;
+    r.folder = folder.toStdString();
+    return true;
+  }
+};
+
+class NoHelp final : public HelpViewer {
+ public:
+  bool ShowTopic(uint32_t) override { return false; }
+  bool ShowControlHelp(Window&, uint32_t) override { return false; }
+};
+
+StandardDialogs* dialogs = nullptr;
+HelpViewer* help = nullptr;
+
+}  // namespace
+
+StandardDialogs& CurrentStandardDialogs() {
+  static DesktopDialogs desktop;
+  return dialogs ? *dialogs : desktop;
+}
+void SetStandardDialogs(StandardDialogs* d) { dialogs = d; }
+
+HelpViewer& CurrentHelpViewer() {
+  static NoHelp none;
+  return help ? *help : none;
+}
+void SetHelpViewer(HelpViewer* viewer) { help = viewer; }
+
+}  // namespace ui

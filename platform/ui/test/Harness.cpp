@@ -1,0 +1,298 @@
+#include "platform/ui/test/Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTabBar>
+#include <cstdlib>
+
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Pump.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/WindowHost.h"
+
+namespace ui::test {
+namespace {
+
+QApplication& EnsureApplication() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
+  // Tests run headless in the C locale.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "kelda-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+bool HasCancel(uint32_t style) {
+  const uint32_t b = style & 0xF;
+  return b == MB_OKCANCEL || b == MB_YESNOCANCEL || b == MB_RETRYCANCEL;
+}
+
+}  // namespace
+
+const Prompt& PromptLog::Last() const {
+  static const Prompt none;
+  return prompts_.empty() ? none : prompts_.back();
+}
+
+class Harness::Prompter final : public ui::Prompter {
+ public:
+  explicit Prompter(Harness& h) : h_(h) {}
+  int MessageBox(std::string_view text, std::string_view caption, uint32_t style) override {
+    return h_.Ask(text, caption, style);
+  }
+  void Beep(uint32_t) override { ++h_.beeps_; }
+
+ private:
+  Harness& h_;
+};
+
+class Harness::Dialogs final : public StandardDialogs {
+ public:
+  explicit Dialogs(Harness& h) : h_(h) {}
+  bool ChooseFile(FileRequest& r) override {
+    if (h_.chooseFile) return h_.chooseFile(r);
+    ADD_FAILURE() << "a file dialog opened without an answer: " << r.title;
+    return false;
+  }
+  bool ChooseColor(ColorRequest& r) override {
+    if (h_.chooseColor) return h_.chooseColor(r);
+    ADD_FAILURE() << "a colour dialog opened without an answer";
+    return false;
+  }
+  bool ChooseFolder(FolderRequest& r) override {
+    if (h_.chooseFolder) return h_.chooseFolder(r);
+    ADD_FAILURE() << "a folder dialog opened without an answer: " << r.title;
+    return false;
+  }
+
+ private:
+  Harness& h_;
+};
+
+class Harness::Help final : public HelpViewer {
+ public:
+  explicit Help(Harness& h) : h_(h) {}
+  bool ShowTopic(uint32_t id) override {
+    h_.helpTopics.push_back(id);
+    return true;
+  }
+  bool ShowControlHelp(Window&, uint32_t id) override {
+    h_.helpTopics.push_back(id);
+    return true;
+  }
+
+ private:
+  Harness& h_;
+};
+
+Harness::Harness() : scopedClock_(clock_), oldMetrics_(GetMetrics()) {
+  EnsureApplication();
+  prompter_ = std::make_unique<Prompter>(*this);
+  dialogs_ = std::make_unique<Dialogs>(*this);
+  help_ = std::make_unique<Help>(*this);
+  SetPrompter(prompter_.get());
+  SetStandardDialogs(dialogs_.get());
+  SetHelpViewer(help_.get());
+  SetDialogBaseUnits(BaseUnits{8, 16});
+  SetMetrics(Metrics{});
+  ResetKeyState();
+  SetUserAbort(false);
+  ClipCursor(nullptr);
+  Window::ReleaseCapture();
+  SetModalHook([this](Dialog& d) { RunScript(d); });
+  SetPopupHook([this](QMenu& menu) -> uint32_t {
+    if (popup) return popup(menu);
+    ADD_FAILURE() << "a context menu opened without an answer";
+    return 0;
+  });
+}
+
+Harness::~Harness() {
+  SetModalHook({});
+  SetPopupHook({});
+  for (const auto& [id, queue] : scripts_)
+    if (!queue.empty()) ADD_FAILURE() << "the script of dialog " << id << " never ran";
+  if (!answers_.empty()) ADD_FAILURE() << answers_.size() << " scripted answer(s) never asked for";
+  SetPrompter(nullptr);
+  SetStandardDialogs(nullptr);
+  SetHelpViewer(nullptr);
+  SetDialogBaseUnits(std::nullopt);
+  SetMetrics(oldMetrics_);
+  ClipCursor(nullptr);
+  Window::ReleaseCapture();
+  ResetKeyState();
+  SetUserAbort(false);
+  // Deferred deletions of the test's widgets happen now, not in the next test.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void Harness::OnModal(uint32_t templateId, std::function<void(DialogDriver&)> script) {
+  scripts_[templateId].push_back(std::move(script));
+}
+
+void Harness::Answer(int button) { answers_.push_back(button); }
+
+int Harness::Ask(std::string_view text, std::string_view caption, uint32_t style) {
+  Prompt p{std::string(text), std::string(caption), style, IDOK};
+  if ((style & 0xF) != MB_OK) {
+    if (answers_.empty()) {
+      ADD_FAILURE() << "a question without a scripted answer: " << p.text;
+      p.answer = HasCancel(style) ? IDCANCEL : IDNO;
+    } else {
+      p.answer = answers_.front();
+      answers_.pop_front();
+    }
+  }
+  prompts_.Add(p);
+  return p.answer;
+}
+
+void Harness::RunScript(Dialog& dlg) {
+  std::vector<uint32_t> ids{dlg.TemplateId()};
+  if (auto* sheet = dynamic_cast<Sheet*>(&dlg))
+    for (int i = 0; i < sheet->GetPageCount(); ++i) ids.push_back(sheet->GetPage(i)->TemplateId());
+  for (uint32_t id : ids) {
+    auto it = scripts_.find(id);
+    if (it == scripts_.end() || it->second.empty()) continue;
+    auto script = std::move(it->second.front());
+    it->second.pop_front();
+    DialogDriver driver(dlg);
+    script(driver);
+    if (!dlg.Result()) {
+      ADD_FAILURE() << "the script left dialog " << dlg.TemplateId() << " open";
+      dlg.EndDialog(IDCANCEL);
+    }
+    return;
+  }
+  ADD_FAILURE() << "dialog " << dlg.TemplateId() << " opened without a script";
+  dlg.EndDialog(IDCANCEL);
+}
+
+QMenu* Harness::OpenMenu(FrameWindow& frame, const std::vector<std::string>& path) {
+  QMenu* menu = frame.MenuPopup(path);
+  if (menu) Q_EMIT menu->aboutToShow();
+  return menu;
+}
+
+ActionState Harness::Action(uint32_t id) const {
+  QAction* a = ui::Action(id);
+  return ActionState{a->isEnabled(), a->isCheckable(), a->isChecked(), a->text().toStdString()};
+}
+
+std::optional<ActionState> Harness::Item(QMenu& menu, uint32_t id) {
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator() && a->data().toUInt() == id)
+      return ActionState{a->isEnabled(), a->isCheckable(), a->isChecked(), a->text().toStdString()};
+  return std::nullopt;
+}
+
+void Harness::RunIdle() { ui::RunIdle(); }
+void Harness::Pump() { PumpPending(); }
+
+void Harness::Mouse(Window& window, uint32_t message, POINT pt, uint32_t flags) {
+  Message m;
+  m.message = message;
+  m.flags = flags;
+  m.pt = pt;
+  DeliverInput(window, m);
+}
+
+void Harness::Key(Window& window, uint32_t key) {
+  Message m;
+  m.message = WM_KEYDOWN;
+  m.key = key;
+  DeliverInput(window, m);
+  m.message = WM_KEYUP;
+  DeliverInput(window, m);
+}
+
+void Harness::Post(Window& window, const Message& msg) {
+  if (window.Widget()) QCoreApplication::postEvent(window.Widget(), new PostedInputEvent(msg));
+}
+
+QImage Harness::Grab(Window& window) {
+  if (!window.Widget()) return {};
+  return window.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// DialogDriver
+
+void DialogDriver::SetText(uint32_t id, std::string_view text) {
+  QWidget* w = dlg_.Item(id);
+  if (!w || !w->isEnabled()) {
+    ADD_FAILURE() << "control " << id << " cannot take text";
+    return;
+  }
+  dlg_.FocusItem(id);
+  const QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+  else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(t);
+  else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) c->setEditText(t);
+  else ADD_FAILURE() << "control " << id << " is no edit";
+}
+
+bool DialogDriver::Click(uint32_t id) {
+  auto* b = qobject_cast<QAbstractButton*>(dlg_.Item(id));
+  if (!b) {
+    ADD_FAILURE() << "no button " << id;
+    return false;
+  }
+  if (!b->isEnabled() || b->isHidden()) return false;
+  b->click();
+  return true;
+}
+
+bool DialogDriver::Select(uint32_t id, int index) {
+  QWidget* w = dlg_.Item(id);
+  if (!w || !w->isEnabled()) return false;
+  if (auto* c = qobject_cast<QComboBox*>(w)) {
+    c->setCurrentIndex(index);
+    dlg_.OnCommand(id, CBN_SELCHANGE);
+    return true;
+  }
+  if (auto* l = qobject_cast<QListWidget*>(w)) {
+    l->setCurrentRow(index);  // reports its change itself
+    return true;
+  }
+  if (auto* t = qobject_cast<QTabBar*>(w)) {
+    t->setCurrentIndex(index);
+    return true;
+  }
+  ADD_FAILURE() << "control " << id << " selects nothing";
+  return false;
+}
+
+bool DialogDriver::SetPos(uint32_t id, int pos) {
+  QWidget* w = dlg_.Item(id);
+  if (!w || !w->isEnabled()) return false;
+  auto* s = qobject_cast<QAbstractSlider*>(w);
+  if (!s) return false;
+  s->setValue(pos);
+  return true;
+}
+
+void DialogDriver::Key(uint32_t key) {
+  Message m;
+  m.message = WM_KEYDOWN;
+  m.key = key;
+  DeliverInput(dlg_, m);
+}
+
+std::string DialogDriver::Selected(uint32_t id) const {
+  if (auto* e = qobject_cast<QLineEdit*>(dlg_.Item(id))) return e->selectedText().toStdString();
+  return {};
+}
+
+}  // namespace ui::test

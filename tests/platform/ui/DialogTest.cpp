@@ -1,0 +1,398 @@
+// Template dialogs driven by control id: dialog-unit geometry, data exchange and its refusals,
+// dialog keys, sheets whose page refuses to be left, and the harness's own failures.
+
+#include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QWidget>
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/ReportList.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/test/Harness.h"
+
+namespace {
+
+using ui::ControlKind;
+
+const ui::DialogTemplate kSample{
+    100,
+    "Sample",
+    200,
+    100,
+    {
+        {101, ControlKind::Edit, "", RECT{7, 7, 50, 14}},
+        {102, ControlKind::Edit, "", RECT{7, 25, 50, 14}},
+        {103, ControlKind::Check, "Check", RECT{7, 43, 50, 10}},
+        {104, ControlKind::Radio, "One", RECT{7, 55, 50, 10}, ui::WS_GROUP},
+        {105, ControlKind::Radio, "Two", RECT{7, 67, 50, 10}},
+        {106, ControlKind::Push, "Ask", RECT{70, 7, 50, 14}, ui::WS_GROUP},
+        {ui::IDOK, ControlKind::DefPush, "OK", RECT{140, 7, 50, 14}},
+        {ui::IDCANCEL, ControlKind::Push, "Cancel", RECT{140, 25, 50, 14}},
+    }};
+
+class SampleDialog : public ui::Dialog {
+ public:
+  SampleDialog() : Dialog(kSample) {}
+  const ui::CommandMap& Commands() const override {
+    static const ui::CommandMap map(Dialog::Commands(), {
+        ui::OnNotify(101, ui::EN_CHANGE, &SampleDialog::OnChangeValue),
+        ui::On(106, &SampleDialog::OnAsk),
+    });
+    return map;
+  }
+  void DoDataExchange(ui::DataExchange& dx) override {
+    dx.Text(101, value);
+    dx.Range(101, value, 1, 10);
+    dx.Text(102, name);
+    dx.MaxChars(102, name, 10);
+    dx.Check(103, check);
+    dx.Radio(104, radio);
+  }
+  void OnChangeValue() { ++changes; }
+  void OnAsk() { answer = ui::MessageBox("Continue?", ui::MB_YESNO | ui::MB_ICONQUESTION); }
+
+  int value = 3;
+  std::string name = "abc";
+  int check = 0;
+  int radio = 0;
+  int changes = 0;
+  int answer = 0;
+};
+
+TEST(DialogTest, ControlsArePlacedInDialogUnitsOfTheFixedBaseUnits) {
+  ui::test::Harness h;
+  SampleDialog dlg;
+  h.OnModal(100, [&](ui::test::DialogDriver& d) {
+    // 8 x 16 base units: x * 8 / 4, y * 16 / 8.
+    const RECT r = d.Dlg().ItemRect(101);
+    EXPECT_EQ(r.left, 14);
+    EXPECT_EQ(r.top, 14);
+    EXPECT_EQ(r.right - r.left, 100);
+    EXPECT_EQ(r.bottom - r.top, 28);
+    EXPECT_EQ(d.Dlg().Widget()->width(), 400);
+    EXPECT_EQ(d.Dlg().Widget()->height(), 200);
+    EXPECT_EQ(d.Text(101), "3") << "OnInitDialog loaded the members";
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+}
+
+TEST(DialogTest, DataExchangeRefusesFocusesSelectsAndKeepsTheDialog) {
+  ui::test::Harness h;
+  SampleDialog dlg;
+  h.OnModal(100, [&](ui::test::DialogDriver& d) {
+    const int changes = dlg.changes;
+    d.SetText(101, "11");
+    EXPECT_EQ(dlg.changes, changes + 1) << "typing runs the edit-change handler";
+    d.Click(ui::IDOK);
+    EXPECT_EQ(h.Prompts().Last().text, "1 から 10 までの整数を入力してください。");
+    EXPECT_EQ(h.Prompts().Last().style & 0xF0, ui::MB_ICONEXCLAMATION);
+    EXPECT_EQ(d.Focused(), 101u);
+    EXPECT_EQ(d.Selected(101), "11");
+    EXPECT_TRUE(d.IsOpen());
+
+    d.SetText(101, "x1");
+    d.Click(ui::IDOK);
+    EXPECT_EQ(h.Prompts().Last().text, "整数を入力してください。");
+    EXPECT_TRUE(d.IsOpen());
+
+    // 5 double-byte characters and one ASCII count 11.
+    d.SetText(101, "5");
+    d.SetText(102, "あいうえおa");
+    d.Click(ui::IDOK);
+    EXPECT_EQ(h.Prompts().Last().text, "10 文字以内で入力してください。");
+    EXPECT_EQ(d.Focused(), 102u);
+    EXPECT_EQ(h.Prompts().size(), 3u);
+
+    d.SetText(102, "あいうえお");
+    d.Click(103);
+    d.Click(105);
+    d.Click(ui::IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.value, 5);
+  EXPECT_EQ(dlg.name, "あいうえお");
+  EXPECT_EQ(dlg.check, 1);
+  EXPECT_EQ(dlg.radio, 1);
+  EXPECT_EQ(h.Prompts().size(), 3u);
+}
+
+TEST(DialogTest, EnterIsOkAndEscapeIsCancel) {
+  ui::test::Harness h;
+  SampleDialog dlg;
+  h.OnModal(100, [&](ui::test::DialogDriver& d) {
+    d.SetText(101, "7");
+    d.Key(ui::VK_RETURN);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.value, 7);
+  h.OnModal(100, [&](ui::test::DialogDriver& d) {
+    d.SetText(101, "8");
+    d.Key(ui::VK_ESCAPE);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_EQ(dlg.value, 7);
+}
+
+TEST(DialogTest, ScriptedAnswersAndOkOnlyBoxes) {
+  ui::test::Harness h;
+  SampleDialog dlg;
+  h.Answer(ui::IDYES);
+  h.OnModal(100, [&](ui::test::DialogDriver& d) {
+    d.Click(106);
+    EXPECT_EQ(dlg.answer, ui::IDYES);
+    EXPECT_EQ(ui::MessageBox("Done"), ui::IDOK);
+    d.Click(ui::IDCANCEL);
+  });
+  dlg.DoModal();
+  ASSERT_EQ(h.Prompts().size(), 2u);
+  EXPECT_EQ(h.Prompts().All()[0].text, "Continue?");
+  EXPECT_EQ(h.Prompts().All()[1].answer, ui::IDOK);
+}
+
+TEST(DialogTest, AnUnansweredQuestionFailsTheTest) {
+  ui::test::Harness h;
+  SampleDialog dlg;
+  h.OnModal(100, [&](ui::test::DialogDriver& d) {
+    EXPECT_NONFATAL_FAILURE(d.Click(106), "without a scripted answer");
+    EXPECT_EQ(dlg.answer, ui::IDNO);
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+}
+
+TEST(DialogTest, ADialogLeftOpenFailsAndEndsWithCancel) {
+  ui::test::Harness h;
+  SampleDialog dlg;
+  int result = 0;
+  h.OnModal(100, [&](ui::test::DialogDriver& d) { d.SetText(101, "4"); });
+  EXPECT_NONFATAL_FAILURE(result = dlg.DoModal(), "left dialog 100 open");
+  EXPECT_EQ(result, ui::IDCANCEL);
+  EXPECT_EQ(dlg.value, 3);
+  EXPECT_NONFATAL_FAILURE(result = dlg.DoModal(), "without a script");
+  EXPECT_EQ(result, ui::IDCANCEL);
+}
+
+// Sheets
+
+const ui::DialogTemplate kPage1{8300, "Page 1", 150, 60, {{8302, ControlKind::Edit, "", RECT{7, 7, 50, 14}}}};
+const ui::DialogTemplate kPage2{8400, "Page 2", 150, 60, {{8402, ControlKind::Check, "Flag", RECT{7, 7, 50, 10}}}};
+
+class RangePage : public ui::SheetPage {
+ public:
+  RangePage() : SheetPage(kPage1) {}
+  void DoDataExchange(ui::DataExchange& dx) override {
+    dx.Text(8302, value);
+    dx.Range(8302, value, 1, 10);
+  }
+  void OnOK() override { ++oks; }
+  int value = 1;
+  int oks = 0;
+};
+
+class FlagPage : public ui::SheetPage {
+ public:
+  FlagPage() : SheetPage(kPage2) {}
+  bool OnSetActive() override {
+    ++shown;
+    return true;
+  }
+  int shown = 0;
+};
+
+TEST(DialogTest, ASheetPageThatRefusesToBeLeftKeepsTheSheet) {
+  ui::test::Harness h;
+  RangePage page1;
+  FlagPage page2;
+  ui::Sheet sheet(8000, "Options");
+  sheet.AddPage(page1);
+  sheet.AddPage(page2);
+  h.OnModal(8300, [&](ui::test::DialogDriver& d) {
+    d.SetText(8302, "11");
+    EXPECT_TRUE(d.Select(ui::Sheet::kTabId, 1));
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(d.Dlg().GetItemSel(ui::Sheet::kTabId), 0) << "the tab went back";
+    EXPECT_EQ(page2.shown, 0);
+    EXPECT_EQ(h.Prompts().Last().text, "1 から 10 までの整数を入力してください。");
+
+    d.Click(ui::IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.Focused(), 8302u);
+    EXPECT_EQ(h.Prompts().size(), 2u);
+
+    d.SetText(8302, "9");
+    EXPECT_TRUE(sheet.SetActivePage(1));
+    EXPECT_EQ(page2.shown, 1);
+    EXPECT_EQ(d.Dlg().GetItemSel(ui::Sheet::kTabId), 1);
+    d.Click(8402);
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+  EXPECT_EQ(page1.value, 9);
+  EXPECT_EQ(page1.oks, 0);
+
+  h.OnModal(8000, [&](ui::test::DialogDriver& d) {
+    d.SetText(8302, "2");
+    d.Click(ui::IDOK);
+  });
+  EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+  EXPECT_EQ(page1.value, 2);
+  EXPECT_EQ(page1.oks, 1);
+}
+
+const ui::DialogTemplate kLists{
+    200,
+    "Lists",
+    200,
+    120,
+    {
+        {201, ControlKind::ReportList, "", RECT{7, 7, 120, 50}},
+        {202, ControlKind::ListBox, "", RECT{7, 60, 80, 50}, ui::LBS_OWNERDRAWFIXED},
+        {203, ControlKind::Edit, "", RECT{130, 7, 50, 14}},
+        {ui::IDCANCEL, ControlKind::Push, "Cancel", RECT{130, 25, 50, 14}},
+    }};
+
+class ListDialog : public ui::Dialog {
+ public:
+  ListDialog() : Dialog(kLists) {}
+  const ui::CommandMap& Commands() const override {
+    static const ui::CommandMap map(Dialog::Commands(), {
+        ui::OnNotify(201, ui::LVN_ITEMCHANGED, &ListDialog::OnItemChanged),
+        ui::OnNotify(203, ui::TTN_SHOW, &ListDialog::OnTipShow),
+        ui::OnNotify(203, ui::TTN_POP, &ListDialog::OnTipPop),
+    });
+    return map;
+  }
+  void OnDrawItem(uint32_t, int index, plat::HDC dc, const RECT& rect, bool) override {
+    plat::FillRect(dc, &rect, index == 0 ? RGB(10, 200, 30) : RGB(200, 10, 30));
+  }
+  int OnMeasureItem(uint32_t) override { return 20; }
+  void OnItemChanged() { ++changed; }
+  void OnTipShow() { ++shows; }
+  void OnTipPop() { ++pops; }
+  int changed = 0, shows = 0, pops = 0;
+};
+
+class KeyControl : public ui::Control {
+ public:
+  void OnBind() override { ++binds; }
+  void OnKeyDown(uint32_t key, uint32_t, uint32_t) override { keys.push_back(key); }
+  int binds = 0;
+  std::vector<uint32_t> keys;
+};
+
+TEST(DialogTest, ReportListOwnerDrawnRowsToolTipsAndBoundControls) {
+  ui::test::Harness h;
+  ListDialog dlg;
+  KeyControl control;
+  h.OnModal(200, [&](ui::test::DialogDriver& d) {
+    ui::ReportList list(d.Dlg(), 201);
+    ASSERT_TRUE(list.IsValid());
+    EXPECT_EQ(list.InsertColumn(0, "Name", 80), 0);
+    EXPECT_EQ(list.InsertColumn(1, "Size", 40), 1);
+    for (intptr_t data : {3, 1, 2}) {
+      const int row = list.InsertItem(list.GetItemCount(), "row " + std::to_string(data), data);
+      list.SetItemText(row, 1, std::to_string(data * 10));
+    }
+    list.SortItems([](intptr_t a, intptr_t b) { return static_cast<int>(a - b); });
+    EXPECT_EQ(list.GetItemData(0), 1);
+    EXPECT_EQ(list.GetItemText(2, 1), "30");
+    const int before = dlg.changed;
+    list.SetSelected(2);
+    EXPECT_GT(dlg.changed, before);
+    EXPECT_EQ(list.GetSelectedItem(), 2);
+
+    d.Dlg().AddItemString(202, "first");
+    d.Dlg().AddItemString(202, "second");
+    auto* box = d.Dlg().ItemAs<QListWidget>(202);
+    ASSERT_NE(box, nullptr);
+    box->doItemsLayout();
+    const QImage rows = box->viewport()->grab().toImage();
+    EXPECT_EQ(rows.pixel(3, 3) & 0xFFFFFF, 0x0AC81Eu);
+    EXPECT_EQ(rows.pixel(3, 25) & 0xFFFFFF, 0xC80A1Eu);
+
+    d.Dlg().AddTool(203, "The value");
+    QWidget* edit = d.Dlg().Item(203);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(edit, &tip);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(edit, &leave);
+    EXPECT_EQ(dlg.shows, 1);
+    EXPECT_EQ(dlg.pops, 1);
+
+    d.Dlg().Bind(203, control);
+    EXPECT_EQ(control.binds, 1);
+    EXPECT_EQ(control.Widget(), edit);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &key);
+    EXPECT_EQ(control.keys, std::vector<uint32_t>{ui::VK_DELETE});
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_FALSE(control.IsCreated()) << "the control let the template's widget go with the dialog";
+}
+
+const ui::DialogTemplate kScrolls{
+    300,
+    "Scrolls",
+    150,
+    60,
+    {
+        {301, ControlKind::Edit, "", RECT{7, 7, 40, 14}},
+        {302, ControlKind::Spin, "", RECT{47, 7, 10, 14}, ui::UDS_AUTOBUDDY | ui::UDS_SETBUDDYINT},
+        {303, ControlKind::Slider, "", RECT{7, 25, 100, 14}},
+        {ui::IDCANCEL, ControlKind::Push, "Cancel", RECT{90, 7, 50, 14}},
+    }};
+
+class ScrollDialog : public ui::Dialog {
+ public:
+  ScrollDialog() : Dialog(kScrolls) {}
+  bool OnInitDialog() override {
+    SetItemRange(302, 1, 30);
+    SetItemPos(302, 5);
+    SetItemRange(303, 0, 255);
+    return Dialog::OnInitDialog();
+  }
+  void DoDataExchange(ui::DataExchange& dx) override { dx.Slider(303, threshold); }
+  void OnHScrollItem(uint32_t id, uint32_t code, int pos) override {
+    if (code != ui::SB_ENDSCROLL) seen.push_back({id, pos});
+  }
+  void OnVScrollItem(uint32_t id, uint32_t code, int pos) override {
+    if (code != ui::SB_ENDSCROLL) seen.push_back({id, pos});
+  }
+  int threshold = 10;
+  std::vector<std::pair<uint32_t, int>> seen;
+};
+
+TEST(DialogTest, SpinsSetTheirBuddyAndSlidersReportTheirPositions) {
+  ui::test::Harness h;
+  ScrollDialog dlg;
+  h.OnModal(300, [&](ui::test::DialogDriver& d) {
+    EXPECT_EQ(d.Text(301), "5");
+    EXPECT_EQ(d.Dlg().GetItemPos(303), 10) << "loaded by the exchange";
+    EXPECT_TRUE(dlg.seen.empty()) << "the program's own changes are not reported";
+    d.SetPos(302, 7);
+    EXPECT_EQ(d.Text(301), "7");
+    d.SetPos(303, 128);
+    EXPECT_TRUE(d.Dlg().UpdateData(true));
+    d.Click(ui::IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(dlg.threshold, 128);
+  EXPECT_EQ(dlg.seen, (std::vector<std::pair<uint32_t, int>>{{302, 7}, {303, 128}}));
+}
+
+TEST(DialogTest, FrameworkTextsAndDoubleByteCounts) {
+  EXPECT_EQ(ui::FormatPositional("%1 から %2 まで", {"1", "30"}), "1 から 30 まで");
+  EXPECT_EQ(ui::MbcsLength("abc"), 3);
+  EXPECT_EQ(ui::MbcsLength("あa"), 3);
+  EXPECT_EQ(ui::FrameworkText(61712), "整数を入力してください。");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Placement and bar layout in the profile.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QToolBar>
+
+#include "platform/core/Profile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bars.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Placement.h"
+#include "platform/ui/test/Harness.h"
+#include "tests/platform/TestFolder.h"
+
+namespace {
+
+TEST(PlacementTest, RoundTripAndMissingValues) {
+  TestFolder folder;
+  plat::Profile profile(folder.path() / "kelda.ini");
+  EXPECT_FALSE(ui::LoadPlacement(profile, "Settings"));
+  const ui::WindowPlacement p{RECT{10, 20, 610, 420}, ui::SW_SHOWMAXIMIZED};
+  ASSERT_TRUE(ui::SavePlacement(profile, "Settings", p));
+  const auto back = ui::LoadPlacement(profile, "Settings");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->normal.left, 10);
+  EXPECT_EQ(back->normal.bottom, 420);
+  EXPECT_EQ(back->showCmd, ui::SW_SHOWMAXIMIZED);
+  profile.WriteInt("Settings", "Top", ui::kNoPlacement);
+  EXPECT_FALSE(ui::LoadPlacement(profile, "Settings"));
+}
+
+TEST(PlacementTest, WindowPlacementAndBarLayoutRoundTrip) {
+  ui::test::Harness h;
+  TestFolder folder;
+  plat::Profile profile(folder.path() / "kelda.ini");
+  const ui::DialogTemplate paneTpl{900, "Pane", 80, 20, {{1001, ui::ControlKind::Push, "A", RECT{2, 2, 30, 12}}}};
+  auto make = [&](ui::FrameWindow& f) {
+    f.CreateFrame("Bars");
+    f.AddToolBar(std::make_unique<ui::ToolBar>(59392, "Standard", std::vector<ui::ToolButton>{{33000, 0}}));
+    f.AddToolBar(std::make_unique<ui::ToolBar>(59393, "Tools", std::vector<ui::ToolButton>{{33001, 0}}));
+    f.AddPane(std::make_unique<ui::Pane>(paneTpl, 900, ui::Pane::Dock::Right));
+    f.ShowWindow(ui::SW_SHOW);
+  };
+  {
+    ui::FrameWindow f;
+    make(f);
+    ui::SetWindowPlacement(f, ui::WindowPlacement{RECT{30, 40, 530, 440}, ui::SW_SHOWNORMAL});
+    const ui::WindowPlacement got = ui::GetWindowPlacement(f);
+    EXPECT_EQ(got.normal.right - got.normal.left, 500);
+    EXPECT_EQ(got.showCmd, ui::SW_SHOWNORMAL);
+    f.ToolBars()[1]->Bar()->hide();
+    f.Panes()[0]->ShowPane(false);
+    ASSERT_TRUE(f.SaveBarState(profile, "Bars"));
+  }
+  ui::FrameWindow g;
+  make(g);
+  EXPECT_FALSE(g.ToolBars()[1]->Bar()->isHidden());
+  ASSERT_TRUE(g.LoadBarState(profile, "Bars"));
+  EXPECT_TRUE(g.ToolBars()[1]->Bar()->isHidden());
+  EXPECT_FALSE(g.ToolBars()[0]->Bar()->isHidden());
+  EXPECT_FALSE(g.Panes()[0]->IsPaneVisible());
+  EXPECT_FALSE(g.LoadBarState(profile, "Other"));
+}
+
+TEST(PlacementTest, ToolBarCustomisation) {
+  ui::test::Harness h;
+  ui::FrameWindow f;
+  f.CreateFrame("Bars");
+  auto& bar = f.AddToolBar(std::make_unique<ui::ToolBar>(59392, "Standard",
+                                                        std::vector<ui::ToolButton>{{33000, 0}, {0}, {33001, 1}}));
+  int resets = 0;
+  bar.SetResetHook([&](ui::ToolBar&) { ++resets; });
+  h.OnModal(0xE800, [&](ui::test::DialogDriver& d) {
+    d.Select(102, 0);
+    d.Select(101, 2);
+    d.Click(103);
+    EXPECT_EQ(bar.Buttons().size(), 4u);
+    EXPECT_EQ(bar.Buttons()[3].id, 33002u);
+    d.Select(101, 0);
+    d.Click(104);
+    EXPECT_EQ(bar.Buttons().front().id, 0u);
+    d.Click(107);
+    EXPECT_EQ(resets, 1);
+    d.Click(ui::IDOK);
+  });
+  bar.Customize({{33002, 2}});
+  EXPECT_EQ(bar.Buttons().size(), 3u);
+  EXPECT_EQ(bar.Bar()->actions().size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TranslationTest, QtsJapaneseTextsLoadWhenTheLocaleAsks) {
+  ui::test::Harness h;
+  EXPECT_FALSE(ui::InstallQtTranslation()) << "the C locale needs none";
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  const bool installed = ui::InstallQtTranslation();
+  QLocale::setDefault(QLocale::c());
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm"))
+    GTEST_SKIP() << "qt6-translations-l10n is not installed";
+  EXPECT_TRUE(installed);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "キャンセル");
+}
+
+}  // namespace
