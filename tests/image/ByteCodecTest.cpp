@@ -7,7 +7,7 @@
 #include "image/PackBits.h"
 #include "image/PackBitsComp.h"
 #include "image/Rle8Comp.h"
-#include "image/Rle8Row.h"
+#include "platform/core/Rle8Row.h"
 #include "tests/image/Hex.h"
 
 using namespace img;
