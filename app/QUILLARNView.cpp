@@ -425,6 +425,11 @@ void CQUILLARNView::OnUpdateIndicatorPage(ui::CommandState& s) {
 void CQUILLARNView::OnDraw(plat::HDC dc) {
   const RECT clip = ClipBox();
   if (clip.right <= clip.left || clip.bottom <= clip.top) return;
+  // Without an overlay on the picture, whatever the drawing puts beyond the update region (whole
+  // image pixels, the inflated edit area) is the picture that is there already.
+  const bool overlaysShown = !overlaysHidden_ && !overlaysErased_ &&
+                             (GetZoomDragState() || loupeShown_ || IsEditInProgress() || IsToolBusy());
+  if (!overlaysShown) return DrawPicture(dc, clip);
   const plat::CBitmap& store = BackingStore();
   if (!paintBitmap_ || paintBitmap_->Width() != store.Width() || paintBitmap_->Height() != store.Height()) {
     if (!paintDC_) paintDC_.reset(plat::CreateCompatibleDC(nullptr));

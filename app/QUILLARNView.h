@@ -151,8 +151,8 @@ class CQUILLARNView : public CZoomView {
   int gradientWidth_ = 50;
   int flatWidth_ = 25;
   IViewHost* mainFrame_ = nullptr;
-  // Where OnDraw paints before the update region is copied into the store: the raster contexts
-  // do not clip to a region, and XOR overlays outside it must stay as they are.
+  // Where OnDraw paints while overlays are shown, before the update region is copied into the
+  // store: the raster contexts do not clip to a region, and XOR overlays outside it must stay.
   plat::UniqueDC paintDC_;
   plat::UniqueBitmap paintBitmap_;
 };
