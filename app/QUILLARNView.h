@@ -153,8 +153,9 @@ class CQUILLARNView : public CZoomView {
   IViewHost* mainFrame_ = nullptr;
   // Where OnDraw paints while overlays are shown, before the update region is copied into the
   // store: the raster contexts do not clip to a region, and XOR overlays outside it must stay.
-  plat::UniqueDC paintDC_;
+  // The context goes first, so that the bitmap is no longer selected when it is deleted.
   plat::UniqueBitmap paintBitmap_;
+  plat::UniqueDC paintDC_;
 };
 
 }  // namespace kelda
