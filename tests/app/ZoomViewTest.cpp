@@ -57,20 +57,20 @@ TEST(ZoomViewArithmetic, ZoomOperationsKeepTheirCaps) {
 
 TEST(ZoomViewArithmetic, LineClippingCases) {
   const RECT r{10, 10, 100, 50};
-  struct Case {
+  struct alignas(4) Case {
     POINT a, b;
-    bool drawn;
     POINT ca, cb;
+    bool drawn;
   };
   const Case cases[] = {
-      {{20, 20}, {80, 40}, true, {20, 20}, {80, 40}},     // inside
-      {{0, 30}, {50, 30}, true, {10, 30}, {50, 30}},      // from outside the left edge
-      {{50, 30}, {150, 30}, true, {50, 30}, {100, 30}},   // out through the right edge
-      {{20, 0}, {80, 5}, false, {}, {}},                  // both above
-      {{0, 0}, {5, 200}, false, {}, {}},                  // both left
-      {{0, 10}, {110, 65}, true, {10, 15}, {80, 50}},     // left edge in, bottom edge out
-      {{55, 0}, {55, 60}, true, {55, 10}, {55, 50}},      // vertical through
-      {{10, 50}, {100, 10}, true, {10, 50}, {100, 10}},   // the closed edges count as inside
+      {{20, 20}, {80, 40}, {20, 20}, {80, 40}, true},     // inside
+      {{0, 30}, {50, 30}, {10, 30}, {50, 30}, true},      // from outside the left edge
+      {{50, 30}, {150, 30}, {50, 30}, {100, 30}, true},   // out through the right edge
+      {{20, 0}, {80, 5}, {}, {}, false},                  // both above
+      {{0, 0}, {5, 200}, {}, {}, false},                  // both left
+      {{0, 10}, {110, 65}, {10, 15}, {80, 50}, true},     // left edge in, bottom edge out
+      {{55, 0}, {55, 60}, {55, 10}, {55, 50}, true},      // vertical through
+      {{10, 50}, {100, 10}, {10, 50}, {100, 10}, true},   // the closed edges count as inside
   };
   for (const Case& c : cases) {
     POINT a = c.a, b = c.b;
