@@ -140,6 +140,37 @@ void UpdateMenu(QMenu* menu, const Route& route) {
   }
 }
 
+namespace {
+PopupHook popupHook;
+}
+
+void SetPopupHook(PopupHook hook) { popupHook = std::move(hook); }
+
+uint32_t TrackPopupMenu(const std::vector<MenuItem>& items, POINT screen, const Route& route, bool returnCommand) {
+  QMenu menu;
+  for (const MenuItem& item : items) {
+    if (!item.items.empty()) {
+      QMenu* popup = menu.addMenu(MenuText(item.text));
+      BuildMenu(popup, item.items, [route] { return route; });
+    } else if (item.id == 0) {
+      menu.addSeparator();
+    } else {
+      // The popup's own entries: the shared action would route through the main frame.
+      QAction* a = menu.addAction(item.text.empty() ? Action(item.id)->text() : MenuText(item.text));
+      a->setData(QVariant::fromValue(item.id));
+    }
+  }
+  UpdateMenu(&menu, route);
+  uint32_t chosen = 0;
+  if (popupHook) {
+    chosen = popupHook(menu);
+  } else if (QAction* a = menu.exec(QPoint(screen.x, screen.y))) {
+    chosen = a->data().toUInt();
+  }
+  if (chosen && !returnCommand) RouteCommand(route, chosen, kCommand);
+  return chosen;
+}
+
 void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, std::function<Route()> route) {
   for (const MenuItem& item : items) {
     if (!item.items.empty()) {

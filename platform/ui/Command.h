@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Types.h"
+
 class QAction;
 class QMenu;
 class QWidget;
@@ -181,6 +183,14 @@ using AcceleratorTable = std::vector<Accelerator>;
 void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, std::function<Route()> route);
 // Runs the updates of every item of a popup (what its aboutToShow does).
 void UpdateMenu(QMenu* menu, const Route& route);
+
+// A context menu at a screen point: its items take their states from the route first. Returns
+// the chosen id (0: none); unless returnCommand, the choice is also routed as a command.
+uint32_t TrackPopupMenu(const std::vector<MenuItem>& items, POINT screen, const Route& route,
+                        bool returnCommand = false);
+// Who answers a tracked popup instead of the user (the test harness); empty: the real menu.
+using PopupHook = std::function<uint32_t(QMenu& menu)>;
+void SetPopupHook(PopupHook hook);
 
 // A command through the main frame's route at once (menu items and accelerators come here);
 // false when nobody handled it or it was refused.

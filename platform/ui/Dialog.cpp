@@ -21,7 +21,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QPainter>
-#include <QSpinBox>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
@@ -88,7 +88,8 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
     if (!bm || !dc) return;
     {
       plat::CSelectBitmap select(dc.get(), bm.get());
-      dlg_->OnDrawItem(id_, index.row(), dc.get(), RECT{0, 0, w, h}, option.state & QStyle::State_Selected);
+      alignas(4) const RECT rect{0, 0, w, h};
+      dlg_->OnDrawItem(id_, index.row(), dc.get(), rect, option.state & QStyle::State_Selected);
     }
     const QImage image(bm->Row(0), w, h, static_cast<qsizetype>(bm->Stride()), QImage::Format_RGB32);
     painter->drawImage(option.rect.topLeft(), image);
@@ -265,7 +266,17 @@ bool Dialog::Build(QWidget* w) {
         break;
       }
       case ControlKind::Slider: item = new QSlider((c.style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, w); break;
-      case ControlKind::Spin: item = new QSpinBox(w); break;
+      case ControlKind::Spin: {
+        // An up-down control: its arrows step the position, shown in its buddy (the control
+        // before it in the template) when it sets the buddy's number.
+        auto* spin = new QScrollBar(Qt::Vertical, w);
+        spin->setRange(0, 100);
+        spin->setInvertedAppearance(true);
+        if ((c.style & UDS_AUTOBUDDY) && !items_.empty()) spin->setProperty("kelda.buddy", QVariant::fromValue(items_.back().first));
+        spin->setProperty("kelda.buddyint", (c.style & UDS_SETBUDDYINT) != 0);
+        item = spin;
+        break;
+      }
       case ControlKind::Progress: item = new QProgressBar(w); break;
       case ControlKind::Tab: item = new QTabBar(w); break;
       case ControlKind::ReportList: {
@@ -326,8 +337,15 @@ void Dialog::Connect(const ControlTemplate& c, QWidget* w) {
         OnHScrollItem(id, SB_ENDSCROLL, v);
       }
     });
-  } else if (auto* sp = qobject_cast<QSpinBox*>(w)) {
-    QObject::connect(sp, &QSpinBox::valueChanged, sp, [this, id](int v) {
+  } else if (auto* sp = qobject_cast<QScrollBar*>(w)) {
+    QObject::connect(sp, &QScrollBar::valueChanged, sp, [this, id, sp](int v) {
+      const QVariant buddy = sp->property("kelda.buddy");
+      if (buddy.isValid() && sp->property("kelda.buddyint").toBool()) {
+        const bool quiet = quiet_;
+        quiet_ = true;
+        SetItemInt(buddy.toUInt(), v);
+        quiet_ = quiet;
+      }
       if (!quiet_) OnVScrollItem(id, SB_THUMBPOSITION, v);
     });
   } else if (auto* t = qobject_cast<QTabBar*>(w)) {
@@ -359,7 +377,9 @@ std::optional<std::pair<COLORREF, COLORREF>> Dialog::OnCtlColor(uint32_t) { retu
 int Dialog::DoModal() {
   if (IsCreated()) return -1;
   result_.reset();
-  QWidget* ownerWidget = owner_ && owner_->Widget() ? owner_->Widget()->window() : nullptr;
+  // Without an owner the main frame owns a modal dialog, as it is the window it blocks.
+  Window* owner = owner_ ? owner_ : MainFrame();
+  QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
   auto* w = new Host<QWidget>(this, ownerWidget, Qt::Dialog);
   Build(w);
   if (!OnInitDialog() && !result_) {
@@ -367,8 +387,9 @@ int Dialog::DoModal() {
     if (!result_) result_ = -1;
   }
   if (!result_) {
-    Window* disabled = owner_ && owner_->IsWindowEnabled() ? owner_ : nullptr;
-    if (disabled) disabled->EnableWindow(false);
+    // The owner's top-level window takes no input while the dialog runs.
+    QPointer<QWidget> disabled = ownerWidget && ownerWidget->isEnabled() ? ownerWidget : nullptr;
+    if (disabled) disabled->setEnabled(false);
     w->setEnabled(true);
     w->show();
     w->activateWindow();
@@ -381,7 +402,7 @@ int Dialog::DoModal() {
     }
     if (!result_) loop.exec();
     loop_ = nullptr;
-    if (disabled) disabled->EnableWindow(true);
+    if (disabled) disabled->setEnabled(true);
   }
   DestroyWindow();
   items_.clear();
@@ -453,7 +474,9 @@ void Dialog::SetItemText(uint32_t id, std::string_view text) {
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Q(text));
   else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    // A drop-down list shows only its own rows: the text selects the row that has it.
     if (c->isEditable()) c->setEditText(Q(text));
+    else c->setCurrentIndex(c->findText(Q(text)));
   } else if (w) w->setWindowTitle(Q(text));
 }
 
@@ -592,8 +615,13 @@ void Dialog::SetItemRange(uint32_t id, int lower, int upper) {
   QWidget* w = Item(id);
   const bool quiet = quiet_;
   quiet_ = true;
-  if (auto* s = qobject_cast<QAbstractSlider*>(w)) s->setRange(lower, upper);
-  else if (auto* sp = qobject_cast<QSpinBox*>(w)) sp->setRange(std::min(lower, upper), std::max(lower, upper));
+  if (auto* sp = qobject_cast<QScrollBar*>(w)) {
+    // A range given high to low steps down with the up arrow.
+    sp->setRange(std::min(lower, upper), std::max(lower, upper));
+    sp->setInvertedAppearance(lower <= upper);
+  } else if (auto* s = qobject_cast<QAbstractSlider*>(w)) {
+    s->setRange(lower, upper);
+  }
   else if (auto* p = qobject_cast<QProgressBar*>(w)) p->setRange(lower, upper);
   quiet_ = quiet;
 }
@@ -602,14 +630,12 @@ void Dialog::SetItemPos(uint32_t id, int pos) {
   const bool quiet = quiet_;
   quiet_ = true;
   if (auto* s = qobject_cast<QAbstractSlider*>(w)) s->setValue(pos);
-  else if (auto* sp = qobject_cast<QSpinBox*>(w)) sp->setValue(pos);
   else if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(pos);
   quiet_ = quiet;
 }
 int Dialog::GetItemPos(uint32_t id) const {
   QWidget* w = Item(id);
   if (auto* s = qobject_cast<QAbstractSlider*>(w)) return s->value();
-  if (auto* sp = qobject_cast<QSpinBox*>(w)) return sp->value();
   if (auto* p = qobject_cast<QProgressBar*>(w)) return p->value();
   return 0;
 }

@@ -55,6 +55,8 @@ enum : uint32_t {
   CBS_OWNERDRAWFIXED = 0x0010,
   TBS_VERT = 0x0002,
   BS_AUTO3STATE = 0x0006,
+  UDS_SETBUDDYINT = 0x0002,
+  UDS_AUTOBUDDY = 0x0010,
   SS_HIDDEN = 0x40000000,  // ours: made hidden
 };
 

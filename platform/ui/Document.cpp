@@ -14,7 +14,14 @@ Document::~Document() {
   for (View* v : views_) v->SetDocumentPointer(nullptr);
 }
 
-void Document::SetTitle(const std::string& title) { title_ = title; }
+void Document::SetTitle(const std::string& title) {
+  title_ = title;
+  // Each child frame of the document shows the new title.
+  std::vector<MdiChild*> frames;
+  for (View* v : views_)
+    if (MdiChild* f = v->GetParentFrame(); f && std::find(frames.begin(), frames.end(), f) == frames.end()) frames.push_back(f);
+  for (MdiChild* f : frames) f->OnUpdateFrameTitle();
+}
 
 void Document::SetPathName(const std::string& path) {
   path_ = path;

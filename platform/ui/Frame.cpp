@@ -309,6 +309,7 @@ MdiChild::MdiChild() = default;
 
 MdiChild::~MdiChild() {
   activeView_ = nullptr;
+  clientRef_ = nullptr;
   QMdiSubWindow* sub = sub_;
   sub_ = nullptr;
   // The views and client go with the widget; the sub-window after them.
@@ -342,10 +343,18 @@ bool MdiChild::OnCreateClient(Document&) { return true; }
 
 Window& MdiChild::SetClient(std::unique_ptr<Window> client) {
   client_ = std::move(client);
-  const RECT c = GetClientRect();
-  client_->MoveWindow(c);
-  client_->ShowWindow(SW_SHOW);
+  SetClient(*client_);
   return *client_;
+}
+
+void MdiChild::SetClient(Window& client) {
+  clientRef_ = &client;
+  client.MoveWindow(GetClientRect());
+  client.ShowWindow(SW_SHOW);
+}
+
+void MdiChild::OnUpdateFrameTitle() {
+  if (sub_ && doc_) sub_->setWindowTitle(Q(doc_->GetTitle()));
 }
 
 View& MdiChild::AddView(std::unique_ptr<View> view) {
@@ -398,7 +407,7 @@ bool MdiChild::OnClose() {
 }
 
 void MdiChild::OnSize(uint32_t, int cx, int cy) {
-  if (client_) client_->MoveWindow(RECT{0, 0, cx, cy});
+  if (clientRef_) clientRef_->MoveWindow(RECT{0, 0, cx, cy});
 }
 
 // Splitter

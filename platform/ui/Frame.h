@@ -156,9 +156,13 @@ class MdiChild : public Window, public CommandTarget {
   MdiFrame* GetMdiFrame() const { return frame_; }
   QMdiSubWindow* SubWindow() const { return sub_; }
 
-  // The child owns its client (a view, or a splitter) and fills its area with it.
+  // The child owns its client (a splitter, say) and fills its area with it.
   Window& SetClient(std::unique_ptr<Window> client);
-  Window* GetClient() const { return client_.get(); }
+  // A client owned elsewhere (a view the child keeps through AddView).
+  void SetClient(Window& client);
+  Window* GetClient() const { return clientRef_; }
+  // The sub-window's caption: the document's title.
+  virtual void OnUpdateFrameTitle();
   // A view of the child's document, owned by the child (for clients that are not views).
   View& AddView(std::unique_ptr<View> view);
 
@@ -177,6 +181,7 @@ class MdiChild : public Window, public CommandTarget {
   Document* doc_ = nullptr;
   QMdiSubWindow* sub_ = nullptr;
   std::unique_ptr<Window> client_;
+  Window* clientRef_ = nullptr;
   std::vector<std::unique_ptr<View>> views_;
   View* activeView_ = nullptr;
 };

@@ -70,7 +70,7 @@ void View::MakeStore(int width, int height) {
     // What was drawn stays where it was until OnDraw repaints it.
     plat::UniqueDC to(plat::CreateCompatibleDC(nullptr));
     plat::CSelectBitmap select(to.get(), next.get());
-    const RECT all{0, 0, width, height};
+    alignas(4) const RECT all{0, 0, width, height};
     plat::FillRect(to.get(), &all, RGB(0xFF, 0xFF, 0xFF));
     if (store_)
       plat::BitBlt(to.get(), 0, 0, std::min(width, store_->Width()), std::min(height, store_->Height()), dc_.get(), 0, 0,

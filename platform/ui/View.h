@@ -76,10 +76,11 @@ class View : public Window, public CommandTarget {
   MdiChild* frame_ = nullptr;
   plat::UniqueDC dc_;
   plat::UniqueBitmap store_;
+  // RECT is packed (a record type): aligned here, so that the raster calls may take its address.
+  alignas(4) RECT invalidRect_{0, 0, 0, 0};
+  alignas(4) RECT clip_{0, 0, 0, 0};
   bool invalid_ = false;
   bool erase_ = false;
-  RECT invalidRect_{0, 0, 0, 0};
-  RECT clip_{0, 0, 0, 0};
 };
 
 // A view larger than its window: scroll sizes, the viewport origin and the window's scroll bars.

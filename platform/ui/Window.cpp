@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/raster/Gdi.h"
 #include "platform/ui/Pump.h"
 #include "platform/ui/WindowHost.h"
 
@@ -575,6 +576,10 @@ int16_t KeyState(uint32_t key) {
 void ResetKeyState() { keysDown.fill(false); }
 
 const Metrics& GetMetrics() { return metrics; }
-void SetMetrics(const Metrics& m) { metrics = m; }
+void SetMetrics(const Metrics& m) {
+  metrics = m;
+  // The raster graphics' screen is the same screen.
+  plat::SetScreenSize(m.screenWidth, m.screenHeight);
+}
 
 }  // namespace ui

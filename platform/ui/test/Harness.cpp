@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTabBar>
 #include <cstdlib>
 
@@ -113,10 +112,16 @@ Harness::Harness() : scopedClock_(clock_), oldMetrics_(GetMetrics()) {
   ClipCursor(nullptr);
   Window::ReleaseCapture();
   SetModalHook([this](Dialog& d) { RunScript(d); });
+  SetPopupHook([this](QMenu& menu) -> uint32_t {
+    if (popup) return popup(menu);
+    ADD_FAILURE() << "a context menu opened without an answer";
+    return 0;
+  });
 }
 
 Harness::~Harness() {
   SetModalHook({});
+  SetPopupHook({});
   for (const auto& [id, queue] : scripts_)
     if (!queue.empty()) ADD_FAILURE() << "the script of dialog " << id << " never ran";
   if (!answers_.empty()) ADD_FAILURE() << answers_.size() << " scripted answer(s) never asked for";
@@ -184,6 +189,13 @@ QMenu* Harness::OpenMenu(FrameWindow& frame, const std::vector<std::string>& pat
 ActionState Harness::Action(uint32_t id) const {
   QAction* a = ui::Action(id);
   return ActionState{a->isEnabled(), a->isCheckable(), a->isChecked(), a->text().toStdString()};
+}
+
+std::optional<ActionState> Harness::Item(QMenu& menu, uint32_t id) {
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator() && a->data().toUInt() == id)
+      return ActionState{a->isEnabled(), a->isCheckable(), a->isChecked(), a->text().toStdString()};
+  return std::nullopt;
 }
 
 void Harness::RunIdle() { ui::RunIdle(); }
@@ -265,9 +277,9 @@ bool DialogDriver::Select(uint32_t id, int index) {
 bool DialogDriver::SetPos(uint32_t id, int pos) {
   QWidget* w = dlg_.Item(id);
   if (!w || !w->isEnabled()) return false;
-  if (auto* s = qobject_cast<QAbstractSlider*>(w)) s->setValue(pos);
-  else if (auto* sp = qobject_cast<QSpinBox*>(w)) sp->setValue(pos);
-  else return false;
+  auto* s = qobject_cast<QAbstractSlider*>(w);
+  if (!s) return false;
+  s->setValue(pos);
   return true;
 }
 

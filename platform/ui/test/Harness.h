@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,9 @@ class Harness {
   std::function<bool(FileRequest&)> chooseFile;
   std::function<bool(ColorRequest&)> chooseColor;
   std::function<bool(FolderRequest&)> chooseFolder;
+  // Answers a context menu (TrackPopupMenu): the id chosen, 0 for none; its items' states are
+  // set. Without one, a context menu fails the test and chooses nothing.
+  std::function<uint32_t(QMenu& menu)> popup;
   // Help requests seen (context ids).
   std::vector<uint32_t> helpTopics;
 
@@ -111,6 +115,8 @@ class Harness {
   // shows. Null when there is no such popup.
   QMenu* OpenMenu(FrameWindow& frame, const std::vector<std::string>& path);
   ActionState Action(uint32_t id) const;
+  // The state of an item of an open popup (null when it has none with that id).
+  static std::optional<ActionState> Item(QMenu& menu, uint32_t id);
   // What the loop does when it is about to block.
   void RunIdle();
   // Pumps the queued events (posted input, posted commands, repaints).

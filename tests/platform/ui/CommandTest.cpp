@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QTimer>
 
 #include "platform/core/ProgressBar.h"
@@ -177,7 +179,37 @@ TEST_F(CommandTest, PostedCommandsRunInTheNextPumpAndAcceleratorsRoute) {
   EXPECT_TRUE(p.Child(1)->views[0]->keys.size() == 1) << "only the Ctrl key itself reached the view";
 }
 
+TEST_F(CommandTest, AModalDialogDisablesTheMainFrameWhileItRuns) {
+  const ui::DialogTemplate tpl{700, "Modal", 100, 40, {{ui::IDOK, ui::ControlKind::DefPush, "OK", RECT{7, 7, 50, 14}}}};
+  ui::Dialog dlg(tpl, p.Child(1)->views[0]);
+  h.OnModal(700, [&](ui::test::DialogDriver& d) {
+    EXPECT_FALSE(p.frame.IsWindowEnabled());
+    EXPECT_TRUE(d.Enabled(ui::IDOK));
+    EXPECT_TRUE(d.Click(ui::IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_TRUE(p.frame.IsWindowEnabled());
+}
+
+TEST_F(CommandTest, ContextMenusTakeStatesAndRouteTheChoice) {
+  SampleView& view = *p.Child(1)->views[0];
+  const ui::MenuTable items{{ID_VIEW_CMD, "View", {}}, {0, "", {}}, {ID_NOBODY, "Nobody", {}}, {ID_CHECKED, "", {}}};
+  h.popup = [&](QMenu& menu) -> uint32_t {
+    EXPECT_TRUE(h.Item(menu, ID_VIEW_CMD)->enabled);
+    EXPECT_FALSE(h.Item(menu, ID_NOBODY)->enabled);
+    EXPECT_TRUE(h.Item(menu, ID_CHECKED)->checked);
+    EXPECT_EQ(h.Item(menu, ID_CHECKED)->text, "Checked on");
+    return ID_VIEW_CMD;
+  };
+  EXPECT_EQ(ui::TrackPopupMenu(items, POINT{10, 10}, p.frame.CommandRoute()), ID_VIEW_CMD);
+  EXPECT_EQ(view.viewCommands, 1);
+  EXPECT_EQ(ui::TrackPopupMenu(items, POINT{10, 10}, p.frame.CommandRoute(), true), ID_VIEW_CMD);
+  EXPECT_EQ(view.viewCommands, 1) << "returned, not routed";
+}
+
 TEST_F(CommandTest, DocumentsTellTheirViewsWithHints) {
+  p.Child(1)->GetDocument()->SetTitle("Scan 1");
+  EXPECT_EQ(p.Child(1)->SubWindow()->windowTitle().toStdString(), "Scan 1");
   SampleChild* c2 = p.Child(1);
   d2->UpdateAllViews(c2->views[0], 33290);
   EXPECT_TRUE(c2->views[0]->hints.empty() || c2->views[0]->hints.back() != 33290);
@@ -189,6 +221,16 @@ TEST_F(CommandTest, DocumentsTellTheirViewsWithHints) {
   EXPECT_TRUE(p.frame.CloseChild(*c2));
   EXPECT_EQ(p.type->Documents().size(), 1u);
   EXPECT_EQ(p.frame.MDIGetActive(), p.Child(0));
+
+  // The sub-window's own close goes the same way, once its event is over.
+  p.Child(0)->SubWindow()->close();
+  EXPECT_EQ(p.frame.Children().size(), 1u);
+  h.Pump();
+  EXPECT_TRUE(p.frame.Children().empty());
+  EXPECT_TRUE(p.type->Documents().empty());
+  EXPECT_EQ(p.frame.MDIGetActive(), nullptr);
+  EXPECT_FALSE(h.Command(p.frame, ID_DOC_CMD));
+  EXPECT_TRUE(h.Command(p.frame, ID_FRAME_CMD));
 }
 
 }  // namespace

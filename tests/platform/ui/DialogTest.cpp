@@ -338,6 +338,56 @@ TEST(DialogTest, ReportListOwnerDrawnRowsToolTipsAndBoundControls) {
   EXPECT_FALSE(control.IsCreated()) << "the control let the template's widget go with the dialog";
 }
 
+const ui::DialogTemplate kScrolls{
+    300,
+    "Scrolls",
+    150,
+    60,
+    {
+        {301, ControlKind::Edit, "", RECT{7, 7, 40, 14}},
+        {302, ControlKind::Spin, "", RECT{47, 7, 10, 14}, ui::UDS_AUTOBUDDY | ui::UDS_SETBUDDYINT},
+        {303, ControlKind::Slider, "", RECT{7, 25, 100, 14}},
+        {ui::IDCANCEL, ControlKind::Push, "Cancel", RECT{90, 7, 50, 14}},
+    }};
+
+class ScrollDialog : public ui::Dialog {
+ public:
+  ScrollDialog() : Dialog(kScrolls) {}
+  bool OnInitDialog() override {
+    SetItemRange(302, 1, 30);
+    SetItemPos(302, 5);
+    SetItemRange(303, 0, 255);
+    return Dialog::OnInitDialog();
+  }
+  void DoDataExchange(ui::DataExchange& dx) override { dx.Slider(303, threshold); }
+  void OnHScrollItem(uint32_t id, uint32_t code, int pos) override {
+    if (code != ui::SB_ENDSCROLL) seen.push_back({id, pos});
+  }
+  void OnVScrollItem(uint32_t id, uint32_t code, int pos) override {
+    if (code != ui::SB_ENDSCROLL) seen.push_back({id, pos});
+  }
+  int threshold = 10;
+  std::vector<std::pair<uint32_t, int>> seen;
+};
+
+TEST(DialogTest, SpinsSetTheirBuddyAndSlidersReportTheirPositions) {
+  ui::test::Harness h;
+  ScrollDialog dlg;
+  h.OnModal(300, [&](ui::test::DialogDriver& d) {
+    EXPECT_EQ(d.Text(301), "5");
+    EXPECT_EQ(d.Dlg().GetItemPos(303), 10) << "loaded by the exchange";
+    EXPECT_TRUE(dlg.seen.empty()) << "the program's own changes are not reported";
+    d.SetPos(302, 7);
+    EXPECT_EQ(d.Text(301), "7");
+    d.SetPos(303, 128);
+    EXPECT_TRUE(d.Dlg().UpdateData(true));
+    d.Click(ui::IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(dlg.threshold, 128);
+  EXPECT_EQ(dlg.seen, (std::vector<std::pair<uint32_t, int>>{{302, 7}, {303, 128}}));
+}
+
 TEST(DialogTest, FrameworkTextsAndDoubleByteCounts) {
   EXPECT_EQ(ui::FormatPositional("%1 から %2 まで", {"1", "30"}), "1 から 30 まで");
   EXPECT_EQ(ui::MbcsLength("abc"), 3);
