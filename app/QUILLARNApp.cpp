@@ -222,6 +222,8 @@ BOOL CQUILLARNApp::InitInstance() {
   if (!m_cmdInfo.m_bQuit && !m_cmdInfo.m_bPrint) {
     if (std::optional<ui::WindowPlacement> placement = frame_->ReadFramePlacement()) {
       ui::SetWindowPlacement(*frame_, *placement);
+      // Applying a placement shows the window; the framework's call leaves a hidden one hidden.
+      if (!frame_->IsWindowVisible()) frame_->ShowWindow(placement->showCmd);
     } else {
       frame_->ShowWindow(ui::SW_SHOWNORMAL);
     }

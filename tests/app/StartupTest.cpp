@@ -18,7 +18,9 @@
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/test/Harness.h"
+#include "scan/DetectScanner.h"
 #include "tests/platform/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -247,6 +249,62 @@ TEST_F(FirstInstance, AboutBoxServiceSwitch) {
     EXPECT_TRUE(h_.Command(*frame_, ID_APP_ABOUT)) << "the application's command";
     EXPECT_EQ(frame_->m_bAboutService, c.service ? TRUE : FALSE);
   }
+}
+
+TEST(StartUp, DetectedScannerBecomesTheFramesModel) {
+  User user;
+  plat::Profile profile(user.Path("profile.ini"));
+  SetAppProfile(&profile);
+  scan::SetDetectScannerFunction([](int* model, short* interfaceCode, std::string* device, BOOL, BOOL factory) {
+    EXPECT_TRUE(factory) << "\"Manufacture\" is the factory mode";
+    *model = 61;
+    *interfaceCode = 3;
+    *device = "usb:001:004";
+    return TRUE;
+  });
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{"-T", "-Manufacture"}, "kelda");
+    ASSERT_TRUE(app.InitInstance());
+    CStartupFrame* frame = app.GetMainFrame();
+    EXPECT_EQ(frame->m_nScannerModel, 61);
+    EXPECT_EQ(frame->m_scanSettings.m_nInterface, 3);
+    EXPECT_EQ(frame->m_scanSettings.m_strDeviceName, "usb:001:004");
+    EXPECT_FALSE(frame->m_scanSettings.m_bNetworkConnect);
+    EXPECT_EQ(app.ExitInstance(), 0);
+  }
+  scan::SetDetectScannerFunction({});
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
+}
+
+TEST(StartUp, PlacementAndQuitWithoutAWindow) {
+  User user;
+  plat::Profile profile(user.Path("profile.ini"));
+  SetAppProfile(&profile);
+  ASSERT_TRUE(ui::SavePlacement(profile, "Frame", ui::WindowPlacement{RECT{120, 80, 920, 680}, ui::SW_SHOWNORMAL}));
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{}, "kelda");
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.GetMainFrame()->IsWindowVisible());
+    const ui::WindowPlacement shown = ui::GetWindowPlacement(*app.GetMainFrame());
+    EXPECT_EQ(shown.normal.right - shown.normal.left, 800);
+    EXPECT_EQ(shown.normal.bottom - shown.normal.top, 600);
+    app.ExitInstance();
+  }
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{"-s", "-q"}, "kelda");
+    EXPECT_FALSE(app.InitInstance()) << "\"q\" ends the program after the scan";
+    EXPECT_FALSE(app.GetMainFrame()->IsWindowVisible());
+    EXPECT_TRUE(app.GetMainFrame()->m_scanSettings.m_bDirectFileSave);
+    EXPECT_EQ(app.ExitInstance(), 0);
+  }
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
 }
 
 TEST(RealProgram, CommandLineErrorShowsItsMessageAndExitsWithTheCode) {
