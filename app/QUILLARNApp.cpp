@@ -14,7 +14,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppProfile.h"
+#include "app/FilterApi.h"
 #include "app/KeldaStrings.h"
+#include "app/QUILLARNDoc.h"
 #include "image/DataFolder.h"
 #include "image/DisplaySizeMargin.h"
 #include "platform/core/Format.h"
@@ -46,15 +48,21 @@ constexpr UINT HELP_FINDER = 11;
 constexpr DWORD kNoControlHelp = 999999;
 
 // A test runs the real program with this variable naming a file: every prompt is appended to it
-// ("style<TAB>text", one line each) and answered as an unattended run would, so nothing waits
-// for a user.
+// ("style<TAB>text", one line each, line breaks written as \n) and answered as an unattended run
+// would, so nothing waits for a user.
 constexpr const char* kPromptLogVariable = "KELDA_TEST_PROMPT_LOG";
 
 class LoggingPrompter final : public ui::Prompter {
  public:
   explicit LoggingPrompter(std::string path) : path_(std::move(path)) {}
   int MessageBox(std::string_view text, std::string_view, uint32_t style) override {
-    std::ofstream(path_, std::ios::app) << style << '\t' << text << '\n';
+    std::string line;
+    for (char c : text) {
+      if (c == '\n') line += "\\n";
+      else if (c == '\\') line += "\\\\";
+      else line += c;
+    }
+    std::ofstream(path_, std::ios::app) << style << '\t' << line << '\n';
     return (style & 0xF) == ui::MB_OK ? ui::IDOK : ui::IDCANCEL;
   }
   void Beep(uint32_t) override {}
@@ -63,15 +71,18 @@ class LoggingPrompter final : public ui::Prompter {
   std::string path_;
 };
 
-// The image document until page reading joins it: a file that cannot be read is refused.
+// The framework's side of an image document: its pages are a CQUILLARNDoc, which reads them
+// (and reports a file it cannot read).
 class CImageDocument : public ui::Document {
  public:
+  CImageDocument() { doc_.SetWindowDocument(this); }
   bool OnOpenDocument(const std::string& path) override {
-    std::error_code ec;
-    std::ifstream file(path, std::ios::binary);
-    if (!file || fs::is_directory(path, ec)) return false;
-    return ui::Document::OnOpenDocument(path);
+    return doc_.OnOpenDocument(path) && ui::Document::OnOpenDocument(path);
   }
+  CQUILLARNDoc& Pages() { return doc_; }
+
+ private:
+  CQUILLARNDoc doc_;
 };
 
 const ui::MenuTable& BareMenu() {
@@ -86,9 +97,6 @@ std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
 }
-
-// A path the fixed path fields cannot hold is refused, never cut.
-bool FitsPathField(const std::string& path) { return path.size() <= kMaxPathBytes; }
 
 void Raise(QWidget* w) {
   if (!w) return;
@@ -319,6 +327,7 @@ BOOL CQUILLARNApp::PrepareDataFolders() {
   if (programFolder.size() <= 1 || appData.empty() || documents.empty()) return FALSE;
   m_szDataFolder = PerUserDataFolder(appData.string(), programFolder);
   m_szDocumentFolder = WithSlash(documents.string());
+  // Folders the fixed path fields cannot hold are refused, never cut.
   if (!FitsPathField(m_szDataFolder) || !FitsPathField(m_szDocumentFolder)) return FALSE;
   if (!plat::MakeFolders(m_szDataFolder)) return FALSE;
   SeedDataFolder(programFolder);
@@ -351,9 +360,8 @@ BOOL CQUILLARNApp::ProcessShellCommand(CScanCommandLineInfo& info) {
     return FALSE;
   }
   if (info.m_bFileArg || info.m_bPrint) {
-    const std::string& path = info.m_strPath;
     // A file named on the command line that does not open is a failed run.
-    if (!FitsPathField(path) || !OpenDocumentFile(path)) {
+    if (!OpenDocumentFile(info.m_strPath)) {
       info.m_nError = kCommandLineActionFailed;
       return FALSE;
     }

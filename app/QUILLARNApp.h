@@ -134,7 +134,4 @@ CQUILLARNApp* GetApp();
 // "Veltrane", then the program folder's path. Ends in '/'.
 std::string PerUserDataFolder(const std::string& appDataFolder, const std::string& programFolder);
 
-// The longest path the program's fixed path fields hold, in bytes.
-inline constexpr size_t kMaxPathBytes = 259;
-
 }  // namespace kelda

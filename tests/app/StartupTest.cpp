@@ -323,9 +323,20 @@ TEST(RealProgram, ActionsThatDidNotHappenExit18) {
   EXPECT_EQ(user.Run({"-Print", user.Path("missing.tif").string()}), 18);
   EXPECT_EQ(user.Run({"-Print", file}), 18) << "nothing prints it yet";
   EXPECT_EQ(user.Run({"/" + std::string(300, 'x') + ".tif"}), 18) << "too long for the path field";
-  EXPECT_TRUE(user.Prompts().empty());
+  // Each failed open was reported by the document.
+  EXPECT_EQ(user.Prompts().size(), 4u);
   EXPECT_EQ(user.Run({"-T"}), 18);
-  EXPECT_EQ(user.Prompts(), std::vector<std::string>{"48\tスキャナが見つかりません。"});
+  EXPECT_EQ(user.Prompts().back(), "48\tスキャナが見つかりません。");
+}
+
+TEST(RealProgram, ADataFolderTooLongForItsFieldEndsTheStart) {
+  User user;
+  const fs::path deep = user.Path(std::string(120, 'd')) / std::string(120, 'e');
+  fs::create_directories(deep);
+  ScopedEnv data("XDG_DATA_HOME", deep.c_str());
+  EXPECT_EQ(user.Run({"-t", "99"}), 0) << "ends before the command line, without a message";
+  EXPECT_TRUE(user.Prompts().empty());
+  EXPECT_FALSE(fs::exists(deep / "Veltrane")) << "nothing made under a cut name";
 }
 
 TEST(RealProgram, ALaterStartEndsWithZeroWhileTheFirstRuns) {
