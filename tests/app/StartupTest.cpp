@@ -329,6 +329,24 @@ TEST(RealProgram, ActionsThatDidNotHappenExit18) {
   EXPECT_EQ(user.Prompts().back(), "48\tスキャナが見つかりません。");
 }
 
+// A 1-bit bitmap of 8 x 1 white pixels.
+void WriteSmallBitmap(const fs::path& path) {
+  const uint8_t bmp[66] = {'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
+                           40, 0, 0, 0, 8, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                           0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,  // info header
+                           0, 0, 0, 0, 255, 255, 255, 0,                             // palette
+                           0xFF, 0, 0, 0};                                            // the row
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+}
+
+TEST(RealProgram, APrintThatNothingPrintsExits18) {
+  User user;
+  const fs::path page = user.Path("page.bmp");
+  WriteSmallBitmap(page);
+  EXPECT_EQ(user.Run({"-Print", page.string()}), 18) << "the file opens, but no print command runs";
+  EXPECT_TRUE(user.Prompts().empty());
+}
+
 TEST(RealProgram, ADataFolderTooLongForItsFieldEndsTheStart) {
   User user;
   const fs::path deep = user.Path(std::string(120, 'd')) / std::string(120, 'e');
