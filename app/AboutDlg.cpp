@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 
+#include "app/KeldaStrings.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Window.h"
 
@@ -25,8 +26,8 @@ CAboutDlg::CAboutDlg(ui::Window* owner) : ui::Dialog(Template(), owner) {}
 
 bool CAboutDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  m_strVersion = std::string(plat::LoadText(122));
-  m_strLegal = std::string(plat::LoadText(120));
+  m_strVersion = std::string(plat::LoadText(kIdsDefaultSoftware));
+  m_strLegal = std::string(plat::LoadText(kIdsLegalNotice));
   SetItemText(kVersion, m_strVersion);
   SetItemText(kLegal, m_strLegal);
   return true;

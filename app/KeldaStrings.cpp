@@ -10,7 +10,6 @@ const plat::StringEntry kStrings[] = {
     // Start-up, the About box and the command line.
     {101, "\nSCAN\nSCAN\nTIFF ﾌｧｲﾙ (*.tif)\n.tif\nQUILLARN.Document\nQUILLA Document"},
     {120, "Copyright (C) Veltrane"},
-    {122, "kelda Version 1.0"},
     {1175, "コマンドラインの指定に誤りがあります。"},
     // File types of the save lists.
     {620, "ビットマップ ファイル"},

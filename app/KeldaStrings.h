@@ -13,8 +13,9 @@ namespace kelda {
 
 // Ids the code names.
 enum : uint32_t {
+  kIdsLegalNotice = 120,        // the About box
   kIdsDefaultMaker = 121,
-  kIdsDefaultSoftware = 122,
+  kIdsDefaultSoftware = 122,    // also the About box's version text
   kIdsRasterFiles = 610,
   kIdsAllFiles = 611,
   kIdsImageSize = 800,          // "幅: %d 高さ: %d"

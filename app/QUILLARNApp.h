@@ -51,8 +51,6 @@ enum : uint32_t {
   ID_SCAN = 33101,
   ID_SCANNER_BUTTON = 33104,
   kIdsCommandLineError = 1175,
-  kIdsVersion = 122,
-  kIdsLegalNotice = 120,
   kIdsDocumentTemplate = 101,
 };
 
