@@ -41,6 +41,7 @@ enum : uint32_t {
   kIdsCannotSaveUpdate = 1163,
   kIdsLimitExceeded = 1173,
   kIdsNoFileInfo = 1178,
+  kIdsCommandLineError = 1175,  // "コマンドラインの指定に誤りがあります。"
   kIdsTooManyPages = 1182,      // "%dページ以上のページは作成できません。"
   kIdsUpdateFailed = 1183,      // the image could not be updated
   kIdsReadCancelled = 1227,

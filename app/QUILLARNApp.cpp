@@ -17,6 +17,7 @@
 #include "app/FilterApi.h"
 #include "app/KeldaStrings.h"
 #include "app/QUILLARNDoc.h"
+#include "frame/MainFrame.h"
 #include "image/DataFolder.h"
 #include "image/DisplaySizeMargin.h"
 #include "platform/core/Format.h"
@@ -84,14 +85,6 @@ class CImageDocument : public ui::Document {
  private:
   CQUILLARNDoc doc_;
 };
-
-const ui::MenuTable& BareMenu() {
-  static const ui::MenuTable menu{
-      {0, "ファイル(&F)", {{ID_FILE_OPEN, "開く(&O)...\tCtrl+O", {}}}},
-      {0, "ヘルプ(&H)", {{ID_APP_ABOUT, "バージョン情報(&A)...", {}}}},
-  };
-  return menu;
-}
 
 std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
@@ -212,8 +205,8 @@ BOOL CQUILLARNApp::InitInstance() {
       [](ui::Document&) { return std::make_unique<ui::MdiChild>(); }));
 
   // Main frame.
-  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CStartupFrame>();
-  if (!frame_ || !frame_->CreateFrame(kProgramName, BareMenu())) return FALSE;
+  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>();
+  if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
   ui::SetMainFrame(frame_.get());
   frame_->DragAcceptFiles(true);
   frame_->SetProp(instanceName_, 1);
@@ -306,7 +299,7 @@ void CQUILLARNApp::OnInstanceMessage(std::string_view message) {
   if (popup) Raise(popup);
   if (!button) return;
   if (!popup) {
-    ui::PostCommand(ID_SCANNER_BUTTON);
+    ui::PostCommand(ID_SCAN_BUTTON_LAUNCH);
     return;
   }
   for (QWidget* w : QApplication::topLevelWidgets()) {

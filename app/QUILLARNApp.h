@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "app/ScanCommandLineInfo.h"
-#include "app/StartupFrame.h"
+#include "frame/StartupFrame.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Application.h"
 
@@ -41,17 +42,6 @@ struct PrintOptions {
   BOOL m_bPrintDirect = FALSE;
   BOOL m_bPrintCenter = FALSE;
   int m_nPrintCommand = 0;
-};
-
-// Commands and messages start-up sends.
-enum : uint32_t {
-  ID_APP_ABOUT = 57664,
-  ID_FILE_OPEN = 57601,
-  ID_FILE_PRINT_DIRECT = 57608,
-  ID_SCAN = 33101,
-  ID_SCANNER_BUTTON = 33104,
-  kIdsCommandLineError = 1175,
-  kIdsDocumentTemplate = 101,
 };
 
 // The two requests a later start sends to the running instance.
@@ -100,7 +90,7 @@ class CQUILLARNApp : public ui::Application {
   std::string m_strHelpFilePath;
   int m_nRecentFileCount = 4;
 
-  // The main frame start-up makes (a bare frame unless set).
+  // The main frame start-up makes (CMainFrame unless set).
   std::function<std::unique_ptr<CStartupFrame>()> makeMainFrame;
   // The folder the data-folder seeds come from (the program folder's ../share/kelda unless set).
   std::string seedFolder;

@@ -75,12 +75,12 @@ class RecordingFrame : public CStartupFrame {
  public:
   const ui::CommandMap& Commands() const override {
     static const ui::CommandMap map(CStartupFrame::Commands(), {
-        ui::On<RecordingFrame>(ID_SCANNER_BUTTON, &RecordingFrame::OnScannerButton),
+        ui::On<RecordingFrame>(ID_SCAN_BUTTON_LAUNCH, &RecordingFrame::OnScannerButton),
         ui::On<RecordingFrame>(ID_SCAN, &RecordingFrame::OnScan),
     });
     return map;
   }
-  void OnScannerButton() { seen.push_back(ID_SCANNER_BUTTON); }
+  void OnScannerButton() { seen.push_back(ID_SCAN_BUTTON_LAUNCH); }
   void OnScan() { seen.push_back(ID_SCAN); }
   std::vector<uint32_t> seen;
 };
@@ -131,7 +131,7 @@ TEST_F(FirstInstance, LaterStartsRaiseItAndForwardOnlyAButtonLaunch) {
   LaterStart({"-StiDevice:x", "-r"});  // likewise
   EXPECT_TRUE(frame_->seen.empty());
   LaterStart({"-StiDevice:\\\\.\\Usbscan0", "-StiEvent:{1}"});
-  EXPECT_EQ(frame_->seen, std::vector<uint32_t>{ID_SCANNER_BUTTON});
+  EXPECT_EQ(frame_->seen, std::vector<uint32_t>{ID_SCAN_BUTTON_LAUNCH});
   EXPECT_TRUE(user_.Prompts().empty()) << "a later start shows nothing";
   EXPECT_TRUE(h_.Prompts().empty());
 }
@@ -167,7 +167,7 @@ TEST_F(FirstInstance, OnlyTheTwoRequestsAreHeard) {
   EXPECT_TRUE(frame_->seen.empty());
   app_->OnInstanceMessage("scanner button");
   h_.Pump();
-  EXPECT_EQ(frame_->seen, std::vector<uint32_t>{ID_SCANNER_BUTTON});
+  EXPECT_EQ(frame_->seen, std::vector<uint32_t>{ID_SCAN_BUTTON_LAUNCH});
 }
 
 TEST_F(FirstInstance, FoldersAndHelp) {

@@ -1,9 +1,11 @@
 #pragma once
 // What start-up needs of the main frame: the frame window with the scanner choice and the
 // switches of the command line (FrameScanState), its scan settings, the stored placement, its
-// settings and the scan pane. The main frame derives from it and adds its windows and commands.
+// settings and the scan pane. CMainFrame derives from it and adds its windows and commands; tests
+// of start-up use it alone.
 
 #include <optional>
+#include <string>
 
 #include "frame/FrameCommandLine.h"
 #include "platform/ui/Frame.h"
@@ -23,6 +25,8 @@ class CStartupFrame : public ui::MdiFrame, public FrameScanState {
   CStartupFrame();
   ~CStartupFrame() override;
 
+  // Makes the window; false when that fails. This frame alone: an empty menu.
+  virtual bool CreateMainWindow(const std::string& title);
   virtual BOOL ApplyCommandLine(CScanCommandLineInfo& info);
   // The placement kept in section "Frame"; empty when none is stored.
   virtual std::optional<ui::WindowPlacement> ReadFramePlacement();

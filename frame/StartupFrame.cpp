@@ -1,4 +1,4 @@
-#include "app/StartupFrame.h"
+#include "frame/StartupFrame.h"
 
 #include "app/AppProfile.h"
 #include "platform/ui/Dialog.h"
@@ -7,6 +7,8 @@ namespace kelda {
 
 CStartupFrame::CStartupFrame() = default;
 CStartupFrame::~CStartupFrame() = default;
+
+bool CStartupFrame::CreateMainWindow(const std::string& title) { return CreateFrame(title); }
 
 BOOL CStartupFrame::ApplyCommandLine(CScanCommandLineInfo& info) {
   return kelda::ApplyCommandLine(info, *this, m_scanSettings);
