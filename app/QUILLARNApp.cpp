@@ -210,6 +210,7 @@ BOOL CQUILLARNApp::InitInstance() {
   ui::SetMainFrame(frame_.get());
   frame_->DragAcceptFiles(true);
   frame_->SetProp(instanceName_, 1);
+  frame_->m_winHelp = [this](DWORD data, UINT command) { WinHelp(data, command); };
 
   // Command line.
   ParseCommandLine(m_cmdInfo);

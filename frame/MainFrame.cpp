@@ -292,7 +292,14 @@ void CMainFrame::OnUpdatePageJump(ui::CommandState& state) {
 
 void CMainFrame::OnUpdateAlwaysEnabled(ui::CommandState& state) { state.Enable(true); }
 
-void CMainFrame::OnHelpTopics() { ui::CurrentHelpViewer().ShowTopic(0); }
+void CMainFrame::OnHelpTopics() {
+  // The application's help (HELP_FINDER) once start-up gave it; the viewer alone before.
+  if (m_winHelp) {
+    m_winHelp(0, 11);
+  } else {
+    ui::CurrentHelpViewer().ShowTopic(0);
+  }
+}
 
 void CMainFrame::OnAppExit() {
   // Closed as the user would close it, after the command is over.

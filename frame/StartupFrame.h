@@ -4,6 +4,7 @@
 // settings and the scan pane. CMainFrame derives from it and adds its windows and commands; tests
 // of start-up use it alone.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,8 @@ class CStartupFrame : public ui::MdiFrame, public FrameScanState {
   ui::Pane* FindPane(uint32_t paneId) const;
 
   scan::CScanSettings m_scanSettings;
+  // The application's help (data, command: 1 a context, 11 the help's contents); set at start-up.
+  std::function<void(DWORD data, UINT command)> m_winHelp;
 };
 
 }  // namespace kelda

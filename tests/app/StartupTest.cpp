@@ -14,6 +14,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppProfile.h"
 #include "app/QUILLARNApp.h"
+#include "frame/MainFrame.h"
 #include "image/DataFolder.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Process.h"
@@ -301,6 +302,26 @@ TEST(StartUp, PlacementAndQuitWithoutAWindow) {
     EXPECT_FALSE(app.GetMainFrame()->IsWindowVisible());
     EXPECT_TRUE(app.GetMainFrame()->m_scanSettings.m_bDirectFileSave);
     EXPECT_EQ(app.ExitInstance(), 0);
+  }
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
+}
+
+TEST(StartUp, TheMainFramesHelpIsTheApplications) {
+  User user;
+  plat::Profile profile(user.Path("profile.ini"));
+  SetAppProfile(&profile);
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{}, "kelda");
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(dynamic_cast<CMainFrame*>(app.GetMainFrame()), nullptr);
+    app.m_strHelpFilePath = user.Path("kelda.chm").string();
+    EXPECT_TRUE(h.Command(*app.GetMainFrame(), ID_HELP_FINDER));
+    ASSERT_EQ(h.Prompts().size(), 1u) << "no help file";
+    EXPECT_NE(h.Prompts().Last().text.find(app.m_strHelpFilePath), std::string::npos);
+    app.ExitInstance();
   }
   SetAppProfile(nullptr);
   img::SetDataFolderPath("");
