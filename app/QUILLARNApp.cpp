@@ -14,6 +14,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppProfile.h"
+#include "app/ChildFrame.h"
 #include "app/FilterApi.h"
 #include "app/KeldaStrings.h"
 #include "app/QUILLARNDoc.h"
@@ -72,18 +73,22 @@ class LoggingPrompter final : public ui::Prompter {
   std::string path_;
 };
 
-// The framework's side of an image document: its pages are a CQUILLARNDoc, which reads them
-// (and reports a file it cannot read).
-class CImageDocument : public ui::Document {
+// The image document: a framework document that is also the CQUILLARNDoc the child frame's view
+// shows. The framework's open reads the pages (and the document reports a file it cannot read).
+class CImageDocumentWindow : public ui::Document {
  public:
-  CImageDocument() { doc_.SetWindowDocument(this); }
-  bool OnOpenDocument(const std::string& path) override {
-    return doc_.OnOpenDocument(path) && ui::Document::OnOpenDocument(path);
-  }
-  CQUILLARNDoc& Pages() { return doc_; }
+  bool OnOpenDocument(const std::string& path) override { return ReadFile(path) && ui::Document::OnOpenDocument(path); }
 
- private:
-  CQUILLARNDoc doc_;
+ protected:
+  virtual bool ReadFile(const std::string& path) = 0;
+};
+
+class CImageDocument : public CImageDocumentWindow, public CQUILLARNDoc {
+ public:
+  CImageDocument() { SetWindowDocument(this); }
+
+ protected:
+  bool ReadFile(const std::string& path) override { return CQUILLARNDoc::OnOpenDocument(path) != FALSE; }
 };
 
 std::string WithSlash(std::string path) {
@@ -202,7 +207,7 @@ BOOL CQUILLARNApp::InitInstance() {
   // The image document type.
   m_pDocTemplate = &AddDocumentType(std::make_unique<ui::DocumentType>(
       [] { return std::make_unique<CImageDocument>(); },
-      [](ui::Document&) { return std::make_unique<ui::MdiChild>(); }));
+      [](ui::Document&) { return std::make_unique<CChildFrame>(); }));
 
   // Main frame.
   frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>();

@@ -13,7 +13,10 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppProfile.h"
+#include "app/ChildFrame.h"
 #include "app/QUILLARNApp.h"
+#include "app/QUILLARNDoc.h"
+#include "platform/ui/Document.h"
 #include "frame/MainFrame.h"
 #include "image/DataFolder.h"
 #include "platform/core/KnownFolders.h"
@@ -308,6 +311,42 @@ TEST(StartUp, PlacementAndQuitWithoutAWindow) {
   img::SetDefaultDocumentFolderPath("");
 }
 
+// A 1-bit bitmap of 8 x 1 white pixels.
+void WriteSmallBitmap(const fs::path& path) {
+  const uint8_t bmp[66] = {'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
+                           40, 0, 0, 0, 8, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                           0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,  // info header
+                           0, 0, 0, 0, 255, 255, 255, 0,                             // palette
+                           0xFF, 0, 0, 0};                                            // the row
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+}
+
+TEST(StartUp, TheCommandLinesFileOpensInAnImageWindow) {
+  User user;
+  plat::Profile profile(user.Path("profile.ini"));
+  SetAppProfile(&profile);
+  const fs::path page = user.Path("page.bmp");
+  WriteSmallBitmap(page);
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{page.string()}, "kelda");
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_EQ(app.m_pDocTemplate->Documents().size(), 1u);
+    auto* doc = dynamic_cast<CQUILLARNDoc*>(app.m_pDocTemplate->Documents().front().get());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPageCount(), 1);
+    ASSERT_EQ(app.GetMainFrame()->Children().size(), 1u);
+    auto* child = dynamic_cast<CChildFrame*>(app.GetMainFrame()->Children().front().get());
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(child->GetMainView(), nullptr);
+    EXPECT_TRUE(h.Prompts().empty());
+    app.ExitInstance();
+  }
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
+}
+
 TEST(StartUp, TheMainFramesHelpIsTheApplications) {
   User user;
   plat::Profile profile(user.Path("profile.ini"));
@@ -348,16 +387,6 @@ TEST(RealProgram, ActionsThatDidNotHappenExit18) {
   EXPECT_EQ(user.Prompts().size(), 4u);
   EXPECT_EQ(user.Run({"-T"}), 18);
   EXPECT_EQ(user.Prompts().back(), "48\tスキャナが見つかりません。");
-}
-
-// A 1-bit bitmap of 8 x 1 white pixels.
-void WriteSmallBitmap(const fs::path& path) {
-  const uint8_t bmp[66] = {'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
-                           40, 0, 0, 0, 8, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0,
-                           0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,  // info header
-                           0, 0, 0, 0, 255, 255, 255, 0,                             // palette
-                           0xFF, 0, 0, 0};                                            // the row
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
 }
 
 TEST(RealProgram, APrintThatNothingPrintsExits18) {
