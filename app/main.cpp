@@ -1,20 +1,8 @@
-// kelda: the image program. The application object, the program's string table, the main frame
-// and the event loop.
+// kelda: the image and scanning program.
 
-#include <QApplication>
-#include <QMainWindow>
-
-#include "app/KeldaStrings.h"
-#include "frame/MainFrame.h"
-#include "platform/ui/Application.h"
+#include "app/QUILLARNApp.h"
 
 int main(int argc, char** argv) {
-  QApplication qt(argc, argv);
-  ui::InstallQtTranslation();
-  kelda::RegisterKeldaStrings();
-  ui::Application app;
-  kelda::CMainFrame frame;
-  if (!frame.Create("kelda", kelda::MainMenu())) return 1;
-  frame.MainWindow()->show();
-  return QApplication::exec();
+  kelda::CQUILLARNApp app(argc, argv);
+  return app.Run();
 }

@@ -22,6 +22,7 @@
 
 #include "frame/MainToolBars.h"
 #include "frame/PageClipboard.h"
+#include "frame/StartupFrame.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialog.h"
@@ -60,7 +61,7 @@ class CColorSetterWindow : public CPaletteToolWindow {
   virtual bool IsFullSize() const = 0;
 };
 
-class CMainFrame : public ui::MdiFrame {
+class CMainFrame : public CStartupFrame {
  public:
   static constexpr int kMinTrackWidth = 680;
   static constexpr int kMinTrackHeight = 510;
@@ -81,6 +82,8 @@ class CMainFrame : public ui::MdiFrame {
 
   // Makes the window (OnCreate's steps); false when a step failed.
   bool Create(const std::string& title, const ui::MenuTable& menu);
+  // Start-up's: the window with the frame's menus.
+  bool CreateMainWindow(const std::string& title) override;
   // -> 0, or -1 when a step failed.
   int OnCreate();
 
@@ -98,7 +101,7 @@ class CMainFrame : public ui::MdiFrame {
 
   // Settings: read once at creation, written at close (the settings feature fills them).
   virtual void LoadSettings() {}
-  virtual void SaveSettings() {}
+  void SaveSettings() override {}
   virtual void WriteFramePlacement() {}
 
   // Messages.
