@@ -145,6 +145,20 @@ void CImageFilter::ChangeExtension(std::string& fileName, int type) const {
   }
 }
 
+bool CImageFilter::IsTiffType(int type) {
+  return (type >= 3 && type <= 6) || (type >= 10 && type <= 25) || (type >= 35 && type <= 38);
+}
+
+bool CImageFilter::IsLsbTiffType(int type) { return IsTiffType(type) && GetByteOrderVariant(TRUE, type) == type; }
+
+std::string CImageFilter::WithExtensionOf(std::string name, int type, int kind) {
+  CImageFilter list;
+  int count = 0;
+  list.BuildList(0, &count, kind, IsMultiPageType(type), FALSE);
+  list.ChangeExtension(name, type);
+  return name;
+}
+
 bool CImageFilter::IsMultiPageType(int type) {
   switch (type) {
     case 10: case 11: case 12: case 13: case 16: case 17: case 20: case 21: case 24: case 25: case 37: case 38:

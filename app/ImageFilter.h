@@ -65,6 +65,12 @@ class CImageFilter {
   static int GetByteOrderVariant(BOOL lsb, int type);
   // The multi-page TIFF types, the only ones of the multi-page lists.
   static bool IsMultiPageType(int type);
+  // Every TIFF type (3 to 6, 10 to 25, 35 to 38), and those of them in LSB byte order.
+  static bool IsTiffType(int type);
+  static bool IsLsbTiffType(int type);
+  // The name with the extension of `type` from the list of the image kind in that type's page
+  // mode; unchanged when the list has no such type.
+  static std::string WithExtensionOf(std::string name, int type, int kind);
   // The family whose profile value gives the type its extension.
   static int GetExtensionGroup(int type);
 

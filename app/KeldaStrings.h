@@ -13,11 +13,44 @@ namespace kelda {
 
 // Ids the code names.
 enum : uint32_t {
+  kIdsDefaultMaker = 121,
+  kIdsDefaultSoftware = 122,
+  kIdsRasterFiles = 610,
+  kIdsAllFiles = 611,
+  kIdsImageSize = 800,          // "幅: %d 高さ: %d"
+  kIdsBitsPerPixel = 801,
+  kIdsNoWorkMemory = 1106,
+  kIdsCannotWrite = 1124,
+  kIdsTypeNotSupported = 1125,
+  kIdsFileNotFound = 1126,
+  kIdsCannotRead = 1127,
+  kIdsCannotCreate = 1129,
+  kIdsBadHeader = 1134,
+  kIdsTiled = 1137,
+  kIdsLzw = 1140,
+  kIdsRle = 1141,
+  kIdsCals2 = 1142,
+  kIdsQtxRle = 1143,
+  kIdsG3 = 1144,
+  kIdsCcitt1d = 1145,
+  kIdsCcitt2d = 1146,
+  kIdsIgrRaw = 1147,
+  kIdsIgrRle = 1148,
+  kIdsBadCompression = 1149,
+  kIdsCannotSaveUpdate = 1163,
+  kIdsLimitExceeded = 1173,
+  kIdsNoFileInfo = 1178,
   kIdsTooManyPages = 1182,      // "%dページ以上のページは作成できません。"
   kIdsUpdateFailed = 1183,      // the image could not be updated
+  kIdsReadCancelled = 1227,
+  kIdsNoMemoryOrDisk = 1244,
+  kIdsReading = 1513,           // "読み込んでいます - %s (ESC キーで中止します)"
+  kIdsWriting = 1514,
   kIdsRotating = 1522,
   kIdsUpdatingImage = 1523,
   kIdsPageOfPages = 1525,       // " [ページ %d / %d]"
+  kIdsOpenTitle = 61440,
+  kIdsSaveAsTitle = 61441,
   kIdsSaveChanges = 61699,      // "%1 への変更を保存しますか?"
 };
 

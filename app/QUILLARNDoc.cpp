@@ -7,6 +7,7 @@
 
 #include "app/ImageFilter.h"
 #include "app/KeldaStrings.h"
+#include "app/PathNames.h"
 #include "edit/VEdit.h"
 #include "frame/PageClipboard.h"
 #include "image/Dib.h"
@@ -24,8 +25,6 @@ bool IsMsbType(int type) {
       return false;
   }
 }
-
-bool IsTiffType(int type) { return (type >= 3 && type <= 6) || (type >= 10 && type <= 25) || (type >= 35 && type <= 38); }
 
 // The single-page TIFF types of a compression group, MSB and LSB; {-1, -1} outside the groups.
 struct Twins {
@@ -48,12 +47,6 @@ Twins MultiGroup(int type) {
   if (type >= 22 && type <= 25) return {24, 25};
   if (type >= 35 && type <= 38) return {37, 38};
   return {10, 11};
-}
-
-// The file name of a path: its last component.
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -200,7 +193,7 @@ BOOL CQUILLARNDoc::CopySelectedPages() {
       }
       record.m_nResolution = page.m_nResolution;
       record.m_nFileType = page.m_nFileType;
-      if (!IsTiffType(record.m_nFileType))
+      if (!CImageFilter::IsTiffType(record.m_nFileType))
         record.m_nFileType = GetSinglePageType(page.m_pDib && page.m_pDib->GetBitCount() == 1 ? 6 : 15);
       clipboard.Add(std::move(record));
     }
@@ -263,8 +256,7 @@ void CQUILLARNDoc::SetCurrentPageType(int type) {
     CImageFilter filter;
     int count = 0;
     filter.BuildList(0, &count, page.m_pDib ? page.m_pDib->GetKindCode() : CImageFilter::kBilevel, FALSE, FALSE);
-    const size_t slash = pathName_.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : pathName_.substr(0, slash + 1);
+    const std::string folder = FolderOf(pathName_);
     std::string name = FileNameOf(pathName_);
     filter.ChangeExtension(name, single);
     SetPathName(folder + name, FALSE);
@@ -408,6 +400,8 @@ BOOL CQUILLARNDoc::IsAnyPageEdited() const {
 }
 
 BOOL CQUILLARNDoc::CanCloseFrame(FrameKind frame) {
+  // The reader or writer still works on the document from inside its row loop.
+  if (IsBusy()) return FALSE;
   if (frame == FrameKind::kBirdsEye) return TRUE;
   return SaveModified();
 }
@@ -436,16 +430,10 @@ BOOL CQUILLARNDoc::SaveModified() {
 
 std::string CQUILLARNDoc::GetFileDisplayName() const {
   if (!pathName_.empty()) return FileNameOf(pathName_);
-  std::string name = title_;
-  if (m_nCurrentPage >= 0 && m_nCurrentPage < m_nPageCount) {
-    const CPageInfo& page = m_pages[m_nCurrentPage];
-    CImageFilter filter;
-    int count = 0;
-    filter.BuildList(0, &count, page.m_pDib ? page.m_pDib->GetKindCode() : CImageFilter::kBilevel,
-                     CImageFilter::IsMultiPageType(page.m_nFileType), FALSE);
-    filter.ChangeExtension(name, page.m_nFileType);
-  }
-  return name;
+  if (m_nCurrentPage < 0 || m_nCurrentPage >= m_nPageCount) return title_;
+  const CPageInfo& page = m_pages[m_nCurrentPage];
+  return CImageFilter::WithExtensionOf(title_, page.m_nFileType,
+                                       page.m_pDib ? page.m_pDib->GetKindCode() : CImageFilter::kBilevel);
 }
 
 BOOL CQUILLARNDoc::DoSave(const std::string& path, BOOL replace) {
@@ -453,10 +441,6 @@ BOOL CQUILLARNDoc::DoSave(const std::string& path, BOOL replace) {
   if (replace) SetPathName(path, TRUE);
   return TRUE;
 }
-
-BOOL CQUILLARNDoc::OnSaveDocument(const std::string&) { return FALSE; }
-
-BOOL CQUILLARNDoc::OnFileSaveAs() { return FALSE; }
 
 void CQUILLARNDoc::SetPathName(const std::string& path, BOOL) {
   pathName_ = path;

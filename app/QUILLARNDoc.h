@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "app/PageInfo.h"
+#include "filters/include/imgfilter.h"
 #include "platform/core/Types.h"
 #include "platform/raster/Gdi.h"
 
 namespace img {
 class CDib;
+}
+namespace plat {
+class CProgressBar;
+}
+namespace ui {
+class Document;
 }
 
 namespace kelda {
@@ -118,6 +125,29 @@ class CQUILLARNDoc {
   // Save As with its dialog; the page writer provides it.
   virtual BOOL OnFileSaveAs();
 
+  // ---- reading and writing image files ----
+  // Reads every page of the file into the document, which then takes the path, clean.
+  virtual BOOL OnOpenDocument(const std::string& path);
+  // Inserts all pages of the file before position index; pages read before a failure stay.
+  BOOL ReadPages(int index, const std::string& path);
+  // Fills the image with the rows of the open file's current page in blocks, pumping messages
+  // between them; TRUE, or CUserException after its message (std::bad_alloc for memory).
+  BOOL ReadPageLines(FLTHANDLE handle, img::CDib* dib, plat::CProgressBar* bar);
+  // Writes the current page alone in `type`; the document's path, texts and state stay.
+  BOOL SavePage(int type, const std::string& path);
+  // Hands the image's rows to the open file one at a time; TRUE, or CUserException after its
+  // message.
+  BOOL WritePageLines(FLTHANDLE handle, img::CDib* dib, plat::CProgressBar* bar);
+  // Save (always enabled): under the path, or Save As without one.
+  void OnFileSave();
+  // While pages are read or written the document is busy: its file commands and the close of its
+  // frames are refused, since the row loop lets the user reach them meanwhile. The window side's
+  // document, when there is one, is held under the framework's busy guard as long: its commands
+  // and the close of its frames and of the main frame are refused there.
+  BOOL IsBusy() const;
+  void SetWindowDocument(ui::Document* document) { windowDocument_ = document; }
+  ui::Document* GetWindowDocument() const { return windowDocument_; }
+
   // ---- path and title ----
   const std::string& GetPathName() const { return pathName_; }
   // Sets the path and takes its file name as the title.
@@ -146,6 +176,21 @@ class CQUILLARNDoc {
  protected:
   // The frames of the document's main views refresh their titles; no frames here.
   virtual void OnUpdateFrameTitle() {}
+  // Whether a main view of the document is in an interaction that file commands must not break
+  // (an edit shape, a Tool-menu step, a zoom rectangle, the loupe); none here.
+  virtual BOOL IsAnyViewBusy() const { return FALSE; }
+
+  // ---- what long file work asks of the windows ----
+  // Delivers the pending window messages between blocks of rows (Escape raises the user-abort
+  // flag).
+  virtual void PumpMessages();
+  // The process-wide user-abort flag (Escape in a main view sets it).
+  virtual bool UserAbortRequested() const;
+  virtual void ClearUserAbort();
+  // Reading: the frame captures the mouse and stops taking dropped files; the end gives them
+  // back. No frame here. (The wait cursor is the reader's own.)
+  virtual void BeginReadingUi() {}
+  virtual void EndReadingUi() {}
 
  private:
   // Leaves the current page: its operations burnt in (message 1183 on failure) and its kept undo
@@ -158,6 +203,16 @@ class CQUILLARNDoc {
   const CUndoList& CurrentList() const { return CurrentPage().m_undo; }
   BOOL IsPage1Msb(int fallback) const;
 
+  // Which pages a file write takes and how.
+  struct WriteJob;
+  BOOL WritePages(const std::string& path, const WriteJob& job);
+  // The images of the open file's pages, inserted from `index`; FALSE after its message.
+  BOOL ReadOpenFile(int index, FLTHANDLE handle, FltFileInfo& info, int bottomUp, const std::string& name);
+  // Holds the document busy for one file operation.
+  class BusyScope;
+
+  int busy_ = 0;
+  ui::Document* windowDocument_ = nullptr;
   CPageClipboard* pageClipboard_ = nullptr;
   std::string pathName_;
   std::string title_;

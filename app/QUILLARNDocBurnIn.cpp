@@ -1,6 +1,8 @@
 // Burning a page's applied editing operations into its image.
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "app/KeldaStrings.h"
 #include "app/QUILLARNDoc.h"
@@ -21,6 +23,34 @@ bool Intersect(const RECT& a, const RECT& b, RECT& out) {
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Beyond these the operations rasterise strip by strip into a new image instead of one after
+// the other over the whole copy.
+constexpr int kStripModeRows = 500;
+constexpr int kStripModePosition = 10;
+constexpr int64_t kStripBytes = 65535;
+
+// Every applied operation burnt into the copy `result` of `area` strip by strip: the working
+// buffer never holds more than kStripBytes. Each strip goes out and back through the image's
+// rectangle access, which knows how the image presents its pixels (negative, mirrored), so the copy
+// keeps that state and shows the burnt strips as the operations drew them.
+void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, int count,
+                  const std::string* progressText) {
+  const int64_t stride = result.GetLineStride();
+  const int height = result.GetHeight();
+  const int rows = height * stride <= kStripBytes ? height : static_cast<int>(std::max<int64_t>(1, kStripBytes / stride));
+  std::vector<BYTE> buffer(static_cast<size_t>(rows * stride));
+  plat::CProgressBar bar;
+  if (progressText) bar.Create(*progressText, 100, height, false);
+  for (int row = area.top; row < area.bottom; row += rows) {
+    const RECT strip{area.left, row, area.right, std::min(row + rows, static_cast<int>(area.bottom))};
+    const RECT local{0, strip.top - area.top, strip.right - strip.left, strip.bottom - area.top};
+    if (!result.GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
+    for (int i = 0; i < count; ++i) list.GetAt(i)->RenderStrip(buffer.data(), &result, strip);
+    if (!result.PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
+    if (progressText) bar.OffsetPos(strip.bottom - strip.top);
+  }
 }
 
 }  // namespace
@@ -49,6 +79,10 @@ std::unique_ptr<img::CDib> CQUILLARNDoc::RenderEditedImage(int page, const RECT*
   if (!Intersect(area, applied, meet)) return result;
 
   const int count = std::min(list.m_nPos + 1, list.GetCount());
+  if (meet.bottom - meet.top > kStripModeRows || list.m_nPos > kStripModePosition) {
+    RenderStrips(*result, area, list, count, progressText);
+    return result;
+  }
   plat::CProgressBar bar;
   if (progressText) bar.Create(*progressText, 100, count, false);
   if (!SameRect(meet, area)) {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/AppProfile.h"
+#include "app/FrameOptions.h"
 #include "image/ImageSettings.h"
 #include "platform/core/Format.h"
 #include "platform/core/Profile.h"
@@ -489,6 +490,28 @@ void ApplyWorkFileMode(const MainFrameSettings& s) {
     options |= s.m_bTempCompress ? 3 : 1;
   }
   img::CImageSettings::SetOptions(options);
+}
+
+void PublishFrameOptions(const MainFrameSettings& s) {
+  FrameOptions& o = GetFrameOptions();
+  o.promote = s.m_nPromote;
+  o.rapidView = s.m_bRapidView;
+  o.viewMaximize = s.m_bViewMaximize;
+  o.defaultResolution = s.m_nDefaultResolution;
+  o.jpegQuality = s.m_nJpegQuality;
+  o.showPreview = s.m_bShowPreview;
+  o.currentFolder = s.m_strCurrentFolder;
+}
+
+void CollectFrameOptions(MainFrameSettings& s) {
+  const FrameOptions& o = GetFrameOptions();
+  s.m_nPromote = o.promote;
+  s.m_bRapidView = o.rapidView;
+  s.m_bViewMaximize = o.viewMaximize;
+  s.m_nDefaultResolution = o.defaultResolution;
+  s.m_nJpegQuality = o.jpegQuality;
+  s.m_bShowPreview = o.showPreview;
+  s.m_strCurrentFolder = o.currentFolder;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

@@ -225,6 +225,11 @@ void LoadMainFrameSettings(const plat::Profile& profile, MainFrameSettings& sett
 bool SaveMainFrameSettings(plat::Profile& profile, const MainFrameSettings& settings, ScanSection scanSection,
                            const SettingsContext& context);
 
+// The values documents and file dialogs read (FrameOptions) follow the record: published after
+// the frame loads, collected back (the current folder Save As changed) before it saves.
+void PublishFrameOptions(const MainFrameSettings& settings);
+void CollectFrameOptions(MainFrameSettings& settings);
+
 // "Version", "Scanner", "Auto Model Detect" and the scan settings of one section.
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection);
 bool SaveScanSection(plat::Profile& profile, const std::string& section, ScanSection scanSection);

@@ -70,7 +70,7 @@ class CDib {
                      int reductionMode, int perTileCache, int order);
   virtual int WriteLines(const BYTE* buffer, int count);
   virtual int BeginAccess(int rotation, int order);
-  int ReadLines(BYTE* buffer, int count);
+  virtual int ReadLines(BYTE* buffer, int count);
   int EndAccess(int commit);
 
   // Regions and geometry. Rectangles are (left, top, right, bottom) as the user sees the image,
@@ -146,6 +146,8 @@ class CDib {
   int GetLineBytes() const { return lineBytes_; }
   int GetKindCode() const { return kindCode_; }
   int GetReductionMode() const { return reductionMode_; }
+  // The block order of the open stream (0 down the image, 1 up).
+  int GetOrder() const { return order_; }
   int GetStretchMode() const { return stretchMode_; }
   int IsLargeImage() const { return largeImage_; }
   int GetOptions() const { return options_; }

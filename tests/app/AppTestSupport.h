@@ -70,6 +70,7 @@ class RecordingStatusBar : public plat::IStatusBarHost {
 
   std::vector<std::string> texts;
   std::vector<Range> ranges;
+  std::vector<int> stepSizes;
   int steps = 0;
 
  private:
@@ -77,7 +78,10 @@ class RecordingStatusBar : public plat::IStatusBarHost {
    public:
     explicit Control(RecordingStatusBar& bar) : bar_(bar) {}
     void SetRange32(int lower, int upper) override { bar_.ranges.push_back({lower, upper}); }
-    int SetStep(int step) override { return std::exchange(step_, step); }
+    int SetStep(int step) override {
+      bar_.stepSizes.push_back(step);
+      return std::exchange(step_, step);
+    }
     int DeltaPos(int delta) override { return std::exchange(pos_, pos_ + delta); }
     int StepIt() override {
       ++bar_.steps;

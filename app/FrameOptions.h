@@ -1,0 +1,23 @@
+#pragma once
+// The main frame's settings that documents and file dialogs read and change. The frame fills them
+// from the profile when it is created and writes them back when it closes; until it exists (and
+// in tests) they keep the profile's defaults.
+
+#include <string>
+
+namespace kelda {
+
+struct FrameOptions {
+  int promote = 0;            // "Promote": display emphasis of images read
+  int rapidView = 0;          // "Rapid View"
+  int viewMaximize = 0;       // "View Maximize"
+  int defaultResolution = 400;  // "Default Resolution": for files that hold none
+  int jpegQuality = 75;       // "JPEG Compression Rate"
+  int showPreview = 0;        // "Show Preview" of the open dialog
+  int singlePageScanFileType = 6;  // the scan's single-page file type, the open dialog's first type
+  std::string currentFolder;  // "Current Folder", ending in the separator or empty
+};
+
+FrameOptions& GetFrameOptions();
+
+}  // namespace kelda
