@@ -65,6 +65,10 @@ CEmulatedScanner::Handler CEmulatedScanner::HandlerFor(BYTE opcode) const {
   return found == handlers_.end() ? Handler{} : found->second;
 }
 
+// No command of the scanner moves more than this in one data-in phase; a host asking for more
+// (a garbled length) is refused before any reply buffer of that size is made.
+constexpr uint32_t kMaxDataInBytes = 16u << 20;
+
 Reply CEmulatedScanner::Execute(std::span<const BYTE> cdb, std::span<const BYTE> dataOut, uint32_t dataInLength) {
   std::lock_guard lock(mutex_);
   RecordedCommand record;
@@ -76,7 +80,7 @@ Reply CEmulatedScanner::Execute(std::span<const BYTE> cdb, std::span<const BYTE>
   const auto parsed = ParseCommandBlock(cdb);
   // Sense data belongs to the command just before: any other command than REQUEST SENSE drops it.
   if (!parsed || parsed->opcode != kOpRequestSense) pendingSense_ = Sense{};
-  if (!parsed) {
+  if (!parsed || dataInLength > kMaxDataInBytes) {
     reply = Reply::Check(kInvalidFieldInCdb);
   } else if (auto queued = TakeQueuedSense(parsed->opcode)) {
     reply = Reply::Check(*queued);

@@ -15,6 +15,7 @@ int screenWidth = 1920;
 int screenHeight = 1080;
 // The classic workspace grey.
 COLORREF workspaceColor = RGB(0xAB, 0xAB, 0xAB);
+COLORREF highlightColor = RGB(0x00, 0x78, 0xD7);
 
 raster::Target TargetOf(HDC dc) {
   return {dc->Surface(), ColorToValue(dc->textColor_), ColorToValue(dc->bkColor_)};
@@ -45,10 +46,15 @@ int GetSystemMetrics(int index) {
   return 0;
 }
 
-COLORREF GetSysColor(int index) { return index == COLOR_APPWORKSPACE ? workspaceColor : RGB(0xFF, 0xFF, 0xFF); }
+COLORREF GetSysColor(int index) {
+  if (index == COLOR_APPWORKSPACE) return workspaceColor;
+  if (index == COLOR_HIGHLIGHT) return highlightColor;
+  return RGB(0xFF, 0xFF, 0xFF);
+}
 
 void SetSysColor(int index, COLORREF color) {
   if (index == COLOR_APPWORKSPACE) workspaceColor = color & 0xFFFFFF;
+  if (index == COLOR_HIGHLIGHT) highlightColor = color & 0xFFFFFF;
 }
 
 HDC GetDC(const void*) {

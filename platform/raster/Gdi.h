@@ -59,10 +59,11 @@ constexpr int RC_STRETCHDIB = 0x2000;
 constexpr DWORD CBM_INIT = 4;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int COLOR_APPWORKSPACE = 12;
+constexpr int COLOR_HIGHLIGHT = 13;  // selected items' background
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
-// Settings of the headless screen: its size (1920 x 1080 unless set) and the workspace colour.
+// Settings of the headless screen: its size (1920 x 1080 unless set), the workspace and highlight colours.
 void SetScreenSize(int width, int height);
 int GetSystemMetrics(int index);
 COLORREF GetSysColor(int index);

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -175,11 +176,17 @@ class CustomizeDialog : public Dialog {
     const std::string text = Action(b.id)->text().remove(QLatin1Char('&')).toStdString();
     return text.empty() ? std::to_string(b.id) : text;
   }
+  // Each command with its name and the picture its action carries.
+  void Add(uint32_t list, const ToolButton& b) {
+    AddItemString(list, Name(b));
+    auto* widget = ItemAs<QListWidget>(list);
+    if (widget && widget->count() > 0 && b.id != 0) widget->item(widget->count() - 1)->setIcon(Action(b.id)->icon());
+  }
   void Fill() {
     ResetItemContent(kCurrent);
-    for (const ToolButton& b : bar_.Buttons()) AddItemString(kCurrent, Name(b));
+    for (const ToolButton& b : bar_.Buttons()) Add(kCurrent, b);
     ResetItemContent(kAvailable);
-    for (const ToolButton& b : available_) AddItemString(kAvailable, Name(b));
+    for (const ToolButton& b : available_) Add(kAvailable, b);
   }
   ToolBar& bar_;
   std::vector<ToolButton> available_;
@@ -195,6 +202,17 @@ void ToolBar::Customize(const std::vector<ToolButton>& available) {
 // StatusBar
 
 namespace {
+
+// Set while a progress control paints: the layout pass it runs then may only schedule repaints,
+// since Qt does not paint a widget again from inside a paint.
+int progressPaintDepth = 0;
+
+void RepaintNow(QWidget* w) {
+  if (progressPaintDepth > 0)
+    w->update();
+  else
+    w->repaint();
+}
 
 class ProgressControl final : public plat::IProgressControl, public QObject {
  public:
@@ -221,10 +239,14 @@ class ProgressControl final : public plat::IProgressControl, public QObject {
   void MoveTo(const RECT& r) override {
     if (!bar_) return;
     bar_->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    bar_->repaint();
+    RepaintNow(bar_);
   }
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint && onErase_) onErase_();
+    if (e->type() == QEvent::Paint && onErase_) {
+      ++progressPaintDepth;
+      onErase_();
+      --progressPaintDepth;
+    }
     return false;
   }
 
@@ -316,7 +338,7 @@ void StatusBar::UpdateIndicators(const Route& route) {
 void StatusBar::SetText(const std::string& text) { SetPaneText(0, text); }
 
 void StatusBar::UpdateNow() {
-  if (Widget()) Widget()->repaint();
+  if (Widget()) RepaintNow(Widget());
 }
 
 int StatusBar::TextWidth(const std::string& text) {

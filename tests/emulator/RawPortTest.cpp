@@ -128,3 +128,11 @@ TEST_F(RawPortTest, RandomConversationsStayInBounds) {
     }
   }
 }
+
+TEST(EmulatedScannerTest, ADataInPhaseLongerThanAnyCommandIsRefusedBeforeAnyBufferIsMade) {
+  auto scanner = CEmulatedScanner::ForModel("RKQ887-75");
+  // An INQUIRY whose host asks for almost 4 GB of data in.
+  const BYTE inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+  EXPECT_EQ(scanner->Execute(inquiry, {}, 0xF9FFFFFFu).status, emu::kStatusCheckCondition);
+  EXPECT_EQ(scanner->Execute(inquiry, {}, 36).status, emu::kStatusGood);
+}

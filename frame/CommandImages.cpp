@@ -1,0 +1,104 @@
+#include "frame/CommandImages.h"
+
+#include <map>
+#include <mutex>
+
+namespace kelda {
+
+namespace {
+
+const CommandImage kTable[] = {
+    {57601, 0},   {32800, 85},  {35017, 98},  {57603, 1},   {57607, 2},   {57605, 3},   {57643, 4},   {57644, 5},
+    {57635, 6},   {57634, 7},   {32904, 8},   {57637, 9},   {32905, 10},  {32900, 11},  {32901, 12},  {32902, 13},
+    {32903, 14},  {32908, 74},  {32906, 75},  {35019, 97},  {32907, 76},  {32909, 77},  {33000, 15},  {33009, 16},
+    {33002, 17},  {33001, 18},  {33004, 19},  {33014, 20},  {35013, 95},  {33015, 21},  {33003, 22},  {33013, 23},
+    {33101, 24},  {33103, 129}, {33170, 25},  {33171, 26},  {33172, 27},  {33173, 28},  {33174, 29},  {33175, 30},
+    {33176, 31},  {33177, 32},  {33178, 33},  {33179, 34},  {33180, 35},  {33181, 36},  {33182, 37},  {33183, 38},
+    {33184, 39},  {33185, 40},  {33200, 41},  {33206, 42},  {33207, 43},  {33215, 78},  {33220, 96},  {33226, 134},
+    {33228, 136}, {33230, 44},  {33231, 45},  {33232, 46},  {33233, 47},  {33234, 48},  {33235, 130}, {33236, 49},
+    {33237, 50},  {33238, 51},  {33239, 52},  {33227, 135}, {33229, 137}, {33240, 53},  {33241, 54},  {33242, 55},
+    {33243, 56},  {33244, 57},  {33245, 131}, {33246, 58},  {33247, 59},  {33248, 60},  {33249, 61},  {33250, 99},
+    {33251, 100}, {33252, 101}, {33253, 102}, {33254, 103}, {33255, 104}, {33256, 105}, {33257, 106}, {33258, 107},
+    {33259, 108}, {33260, 132}, {33261, 109}, {33262, 110}, {33263, 111}, {33264, 112}, {33265, 113}, {33266, 133},
+    {33267, 114}, {33268, 115}, {33269, 116}, {33270, 117}, {33271, 118}, {33272, 119}, {33273, 120}, {33274, 121},
+    {33275, 122}, {33276, 123}, {33277, 124}, {33278, 125}, {33279, 126}, {33280, 127}, {33281, 128}, {33282, 62},
+    {33283, 63},  {33284, 64},  {33285, 65},  {33286, 66},  {33287, 67},  {33209, 68},  {33216, 79},  {33297, 94},
+    {33210, 83},  {33213, 84},  {33214, 80},  {33211, 82},  {33293, 88},  {33212, 81},  {33218, 89},  {33217, 87},
+    {33219, 90},  {33294, 91},  {33295, 92},  {33296, 93},  {33201, 69},  {33202, 70},  {33203, 71},  {33204, 72},
+    {33205, 73},
+};
+static_assert(std::size(kTable) == 137);
+
+const int kDefaultButtons[] = {0,  1,  2,  -1, 6,  7,  9,  11, 12, 13, 14, 74, 75, -1,
+                               15, 16, 18, 17, 95, -1, 24, 129, -1, 69, 70, 71, 72, 73};
+static_assert(std::size(kDefaultButtons) == 28);
+
+std::mutex& ResourceLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<uint32_t, std::function<plat::UniqueBitmap()>>& Resources() {
+  static std::map<uint32_t, std::function<plat::UniqueBitmap()>> resources;
+  return resources;
+}
+
+// Digits 0-9 in a 3 x 5 cell, one row per byte (bits 2..0 from left to right).
+const uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+}  // namespace
+
+std::span<const CommandImage> CommandImageTable() { return kTable; }
+std::span<const int> DefaultToolButtons() { return kDefaultButtons; }
+
+int FindCommandImageRow(int bitmap) {
+  for (size_t i = 0; i < std::size(kTable); ++i)
+    if (kTable[i].bitmap == bitmap) return static_cast<int>(i);
+  return -1;
+}
+
+plat::UniqueBitmap LoadBitmapResource(uint32_t id) {
+  std::function<plat::UniqueBitmap()> maker;
+  {
+    std::lock_guard<std::mutex> hold(ResourceLock());
+    auto it = Resources().find(id);
+    if (it != Resources().end()) maker = it->second;
+  }
+  if (maker) return maker();
+  if (id >= kFirstCommandBitmap && id < kFirstCommandBitmap + kCommandBitmapCount)
+    return MakeCommandBitmap(static_cast<int>(id - kFirstCommandBitmap));
+  return nullptr;
+}
+
+void RegisterBitmapResource(uint32_t id, std::function<plat::UniqueBitmap()> maker) {
+  std::lock_guard<std::mutex> hold(ResourceLock());
+  Resources()[id] = std::move(maker);
+}
+
+// Our own pictures: a tinted tile with a dark frame and the number in it, so that every command
+// has a face of its own that a tester can tell apart.
+plat::UniqueBitmap MakeCommandBitmap(int number) {
+  if (number < 0 || number >= kCommandBitmapCount) return nullptr;
+  plat::UniqueBitmap bmp(plat::CreateBitmap(kCommandImageWidth, kCommandImageHeight, 1, 32, nullptr));
+  if (!bmp) return nullptr;
+  const uint32_t hue = static_cast<uint32_t>(number) * 2654435761u;
+  const uint32_t face = 0x808080u | (hue & 0x7F7F7Fu);
+  for (int y = 0; y < kCommandImageHeight; ++y)
+    for (int x = 0; x < kCommandImageWidth; ++x) {
+      const bool frame = x == 0 || y == 0 || x == kCommandImageWidth - 1 || y == kCommandImageHeight - 1;
+      bmp->SetValue(x, y, frame ? 0x202020u : face);
+    }
+  const int digits[3] = {number / 100, (number / 10) % 10, number % 10};
+  const int first = number >= 100 ? 0 : (number >= 10 ? 1 : 2);
+  const int count = 3 - first;
+  int x0 = (kCommandImageWidth - (count * 4 - 1)) / 2;
+  for (int d = first; d < 3; ++d, x0 += 4)
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col)
+        if (kDigits[digits[d]][row] & (4 >> col)) bmp->SetValue(x0 + col, 5 + row, 0x000000u);
+  return bmp;
+}
+
+}  // namespace kelda

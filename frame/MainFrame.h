@@ -1,0 +1,185 @@
+#pragma once
+// CMainFrame: the main window of kelda, an MDI frame with docking bars and panes. It owns every
+// window that is not an image document (menu bar, status bar, the standard and page tool bars,
+// the dialog-bar panes, the two palette-tool windows), the page and editing clipboards and the
+// program's settings. Other windows reach it through MainFrame() and read or change its members
+// directly.
+//
+// Creation (Create) follows a fixed order; a step that fails makes it fail. Windows that other
+// parts of the program supply (the colour and edit-tool panes, the scan and copy panes, the two
+// palette-tool windows) come from the Furniture makers: a missing maker leaves the window out.
+//
+// Command handlers of the frame: its own commands (scan, window, tool, service, palette tool) are
+// added by those features; here are the frame's message handling and the fallback update
+// handlers, which hold while no image window is active (the image view's handlers come first on
+// the route).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "frame/MainFrameSettings.h"
+#include "frame/MainToolBars.h"
+#include "frame/PageClipboard.h"
+#include "platform/core/Types.h"
+#include "platform/ui/Bars.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Frame.h"
+#include "scan/ScanSettings.h"
+
+namespace kelda {
+
+// What the frame asks of a main image view (the view implements it).
+class IMainImageView {
+ public:
+  virtual ~IMainImageView() = default;
+  // A Tool-menu interaction is under way.
+  virtual bool IsToolBusy() const = 0;
+  virtual void CancelToolStep(bool cancelAll) = 0;
+  virtual bool IsEditInProgress() const = 0;
+  virtual bool IsEditShapeComplete() const = 0;
+  virtual void EndCurrentEdit() = 0;
+};
+
+// What the frame needs of a palette-tool window (the colour picker and the free colour setter).
+class CPaletteToolWindow {
+ public:
+  virtual ~CPaletteToolWindow() = default;
+  virtual RECT GetWindowRect() const = 0;  // screen
+  // Moves it without resizing it or changing its Z order.
+  virtual void SetPosition(POINT topLeft) = 0;
+  virtual bool IsWindowVisible() const = 0;
+  virtual void ShowWindow(bool show) = 0;
+};
+
+class CColorSetterWindow : public CPaletteToolWindow {
+ public:
+  virtual void SetCustomColors(const std::array<COLORREF, 16>& colors) = 0;
+  virtual std::array<COLORREF, 16> GetCustomColors() const = 0;
+  virtual void SetFullSize(bool full) = 0;
+  virtual bool IsFullSize() const = 0;
+};
+
+// The settings (MainFrameSettings) are members of the frame itself.
+class CMainFrame : public ui::MdiFrame, public MainFrameSettings {
+ public:
+  static constexpr int kMinTrackWidth = 680;
+  static constexpr int kMinTrackHeight = 510;
+  // The window property of the single-instance check (set by start-up, removed on destroy).
+  static constexpr const char* kInstanceProperty = "kelda";
+
+  struct Furniture {
+    std::function<std::unique_ptr<ui::Pane>()> colorPane;     // 900, right
+    std::function<std::unique_ptr<ui::Pane>()> editToolPane;  // 986, right
+    std::function<std::unique_ptr<ui::Pane>()> scanPane;      // 15200, top
+    std::function<std::unique_ptr<ui::Pane>()> copyPane;      // 32680, top
+    std::function<std::unique_ptr<CPaletteToolWindow>(CMainFrame&)> selectColorTool;  // 988
+    std::function<std::unique_ptr<CColorSetterWindow>(CMainFrame&)> setColorTool;     // 989
+  };
+
+  explicit CMainFrame(Furniture furniture = {});
+  ~CMainFrame() override;
+
+  // Makes the window (OnCreate's steps); false when a step failed.
+  bool Create(const std::string& title, const ui::MenuTable& menu);
+  // -> 0, or -1 when a step failed.
+  int OnCreate();
+
+  // Frame operations other windows call.
+  int GetSinglePageScanFileType() const;
+  void GetUserCropSize(int index, double* width, double* height) const;
+  void SetUserCropSize(int index, double width, double height);
+  BOOL IsColorToolVisible() const;
+  std::string GetNextUntitledName();
+
+  // Palette tool (its commands belong to the palette-tool feature): shows or hides the window of
+  // the active page's kind; with no view both are hidden.
+  void ShowPaletteTool(bool show);
+  void UpdatePaletteTool(ui::View* view, bool attach);
+
+  // Settings: read once at creation from the application profile, written at close.
+  virtual void LoadSettings();
+  virtual void SaveSettings();
+  virtual void WriteFramePlacement();
+
+  // Messages.
+  bool OnClose() override;
+  void OnActivate(bool active) override;
+  void OnDestroy();
+  // A menu is being browsed: a half-done interaction of the active image view ends first.
+  void OnMenuSelect();
+  void OnIdleUpdate() override;
+
+  // The windows.
+  CCustomToolBar& GetStandardToolBar() { return m_wndToolBar; }
+  CPageToolBar& GetPageToolBar() { return m_wndPageBar; }
+  ui::StatusBar* GetMessageBar() const { return GetStatusBar(); }
+  ui::Pane* GetColorPane() const { return m_pColorPane; }
+  ui::Pane* GetEditToolPane() const { return m_pEditToolPane; }
+  ui::Pane* GetScanPane() const { return m_pScanPane; }
+  ui::Pane* GetCopyPane() const { return m_pCopyPane; }
+  CPaletteToolWindow* GetSelectColorTool() const { return m_pSelectColorTool.get(); }
+  CColorSetterWindow* GetSetColorTool() const { return m_pSetColorTool.get(); }
+  CMainVisualManager& GetVisualManager() { return m_visualManager; }
+
+  const ui::CommandMap& Commands() const override;
+
+  // Members the other features read and change directly.
+  CPageClipboard m_pageClipboard;
+  CEditClipboard m_editClipboard;
+  int m_nScanFileType = 0;          // the scan settings' file type code
+  BOOL m_bDetailShown = FALSE;      // the detail (magnifier) window
+  ui::Window* m_pDetailFrame = nullptr;
+  ui::View* m_pPaletteToolView = nullptr;
+  std::string m_strDefaultFolder;
+  // The scanner choice and the frame's scan settings (profile section "Scan").
+  scan::CScanSettings m_scanSettings;
+  int m_nScannerModel = 0;
+  BOOL m_bAutoModelDetect = FALSE;
+  int m_nUntitledCount = 0;
+  BOOL m_bRefreshDocTypes = FALSE;  // scan-pane refresh flags
+  BOOL m_bRefreshFolder = FALSE;
+  BOOL m_bRefreshFileName = FALSE;
+
+ private:
+  void OnUpdateDisableUncheck(ui::CommandState& state);
+  void OnUpdateDisable(ui::CommandState& state);
+  void OnUpdateEmptyPane(ui::CommandState& state);
+  void OnUpdatePageJump(ui::CommandState& state);
+  void OnUpdateAlwaysEnabled(ui::CommandState& state);
+  void OnHelpTopics();
+  void OnAppExit();
+  void OnWindowCascade();
+  void OnWindowTile();
+  void PlacePaletteTools();
+  void HoldBusyCursor();
+
+  Furniture furniture_;
+  CCustomToolBar m_wndToolBar;
+  CPageToolBar m_wndPageBar;
+  CMainVisualManager m_visualManager;
+  ui::Pane* m_pColorPane = nullptr;
+  ui::Pane* m_pEditToolPane = nullptr;
+  ui::Pane* m_pScanPane = nullptr;
+  ui::Pane* m_pCopyPane = nullptr;
+  std::unique_ptr<CPaletteToolWindow> m_pSelectColorTool;
+  std::unique_ptr<CColorSetterWindow> m_pSetColorTool;
+};
+
+// The file type of a scan reduced to its single-page kind (multi-page TIFF types to their page
+// types); other codes unchanged.
+int SinglePageFileType(int type);
+
+// Where the palette tool goes: the saved position made non-negative, pulled back by the overflow
+// of the larger tool window past the screen's right and bottom edges, never below 0.
+POINT PlacePaletteTool(POINT saved, SIZE largest, SIZE screen);
+
+// The frame's menus: File, Edit, View, Page, Tool, Scan, Window, Help.
+const ui::MenuTable& MainMenu();
+
+// The main frame as a CMainFrame (null when there is none or it is another frame).
+CMainFrame* GetMainFrame();
+
+}  // namespace kelda
