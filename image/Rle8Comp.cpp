@@ -26,15 +26,10 @@ int64_t CRle8Comp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int
   if (!dst || !packed || lines < 1 || lineBytes < 1 || packedLen < 2) return 0;
   const BYTE* in = packed;
   const BYTE* const inEnd = packed + packedLen;
-  auto next = [&](BYTE* b) {
-    if (in == inEnd) return false;
-    *b = *in++;
-    return true;
-  };
   for (int y = 0; y < lines; ++y) {
     BYTE* row = dst + static_cast<int64_t>(y) * lineBytes;
     uint64_t produced = 0;
-    if (!rle8::DecodeRow(next, row, lineBytes, &produced)) return 0;
+    if (!rle8::DecodeRow(in, inEnd, row, lineBytes, &produced)) return 0;
     std::memset(row + produced, 0, lineBytes - produced);
   }
   return 1;

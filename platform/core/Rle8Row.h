@@ -28,16 +28,17 @@ inline void FillRun(uint8_t* out, uint8_t value, int count) {
 // bytes. Returns the bytes written.
 uint64_t EncodeRow(const uint8_t* row, uint64_t width, uint64_t lineBytes, bool lastInFile, uint8_t* out);
 
-// Decodes one row into `out` (room for lineBytes pixels) from `next`, which yields bytes and false
-// at the end of its data. *produced counts the pixels. False on a delta, on more than lineBytes
-// pixels, or when the data end inside the row.
-template <class NextByte>
-bool DecodeRow(NextByte&& next, uint8_t* out, uint64_t lineBytes, uint64_t* produced) {
+// Decodes one row into `out` (room for lineBytes pixels) from `source`, which answers Pair(count,
+// value) with false at the end of its data, Copy(out, n) with the bytes it holds of n (false when
+// fewer) and SkipPad() for the byte after an odd literal. *produced counts the pixels. False on a
+// delta, on more than lineBytes pixels, or when the data end inside the row.
+template <class Source>
+bool DecodeRowFrom(Source& source, uint8_t* out, uint64_t lineBytes, uint64_t* produced) {
   uint64_t n = 0;
   *produced = 0;
   for (;;) {
     uint8_t count, value;
-    if (!next(&count) || !next(&value)) return false;
+    if (!source.Pair(&count, &value)) return false;
     if (count > 0) {
       if (n + count > lineBytes) return false;
       FillRun(out + n, value, count);
@@ -48,13 +49,62 @@ bool DecodeRow(NextByte&& next, uint8_t* out, uint64_t lineBytes, uint64_t* prod
     } else if (value == 2) {
       return false;
     } else {
-      if (n + value > lineBytes) return false;
-      for (int i = 0; i < value; ++i)
-        if (!next(&out[n++])) return false;
-      uint8_t pad;
-      if ((value & 1) && !next(&pad)) return false;
+      if (n + value > lineBytes || !source.Copy(out + n, value)) return false;
+      n += value;
+      if ((value & 1) && !source.SkipPad()) return false;
     }
   }
+}
+
+// The same from `next`, which yields bytes and false at the end of its data.
+template <class NextByte>
+bool DecodeRow(NextByte&& next, uint8_t* out, uint64_t lineBytes, uint64_t* produced) {
+  struct {
+    NextByte& next;
+    bool Pair(uint8_t* count, uint8_t* value) { return next(count) && next(value); }
+    bool Copy(uint8_t* to, uint64_t n) {
+      for (uint64_t i = 0; i < n; ++i)
+        if (!next(&to[i])) return false;
+      return true;
+    }
+    bool SkipPad() {
+      uint8_t pad;
+      return next(&pad);
+    }
+  } source{next};
+  return DecodeRowFrom(source, out, lineBytes, produced);
+}
+
+// The same from bytes in memory, [in, end), with `in` left after the row: one bounds check a pair
+// and whole copies of literal bytes.
+inline bool DecodeRow(const uint8_t*& in, const uint8_t* end, uint8_t* out, uint64_t lineBytes, uint64_t* produced) {
+  // The position is the source's own, so that stores to the row cannot seem to change it.
+  struct {
+    const uint8_t* at;
+    const uint8_t* end;
+    bool Pair(uint8_t* count, uint8_t* value) {
+      if (end - at < 2) return false;
+      *count = at[0];
+      *value = at[1];
+      at += 2;
+      return true;
+    }
+    bool Copy(uint8_t* to, uint64_t n) {
+      const uint64_t held = static_cast<uint64_t>(end - at);
+      std::memcpy(to, at, n < held ? n : held);
+      if (held < n) return false;
+      at += n;
+      return true;
+    }
+    bool SkipPad() {
+      if (at == end) return false;
+      ++at;
+      return true;
+    }
+  } source{in, end};
+  const bool decoded = DecodeRowFrom(source, out, lineBytes, produced);
+  in = source.at;
+  return decoded;
 }
 
 }  // namespace rle8

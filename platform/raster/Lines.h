@@ -20,6 +20,11 @@ uint32_t CombineRop2(uint32_t dst, uint32_t pen, int rop2, bool mono);
 // A one-pixel line from (x1, y1) to (x2, y2), the end point left out; clipped to the surface.
 // False for a null context or an unknown operation.
 bool DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF color, int rop2);
+// The same line with a dotted pen: every other pixel of it, starting with the first.
+bool DrawDottedLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF color, int rop2);
+// The outline of the ellipse inscribed in [left, right) x [top, bottom), each pixel touched once,
+// so that an XOR outline drawn twice restores the surface.
+bool DrawEllipse(HDC dc, const RECT& box, COLORREF color, int rop2);
 // The outline of the rectangle [left, right) x [top, bottom), each pixel touched once.
 bool FrameRectangle(HDC dc, const RECT& rect, COLORREF color, int rop2);
 

@@ -341,6 +341,8 @@ bool MdiChild::Create(MdiFrame& frame, Document& doc) {
 
 bool MdiChild::OnCreateClient(Document&) { return true; }
 
+bool MdiChild::IsIconic() const { return sub_ && sub_->isMinimized(); }
+
 Window& MdiChild::SetClient(std::unique_ptr<Window> client) {
   client_ = std::move(client);
   SetClient(*client_);

@@ -155,6 +155,8 @@ class MdiChild : public Window, public CommandTarget {
   Document* GetDocument() const { return doc_; }
   MdiFrame* GetMdiFrame() const { return frame_; }
   QMdiSubWindow* SubWindow() const { return sub_; }
+  // Whether the child is shown minimised in the area.
+  bool IsIconic() const;
 
   // The child owns its client (a splitter, say) and fills its area with it.
   Window& SetClient(std::unique_ptr<Window> client);

@@ -59,6 +59,7 @@ bool View::OnEraseBkgnd(plat::HDC dc) {
 }
 
 void View::OnActivateView(bool, View*, View*) {}
+void View::OnPrepareDC(plat::HDC, PrintInfo*) {}
 
 void View::MakeStore(int width, int height) {
   width = std::max(width, 1);
@@ -109,6 +110,7 @@ void View::PaintPending() {
   clip_ = invalidRect_;
   if (erase_) OnEraseBkgnd(dc_.get());
   erase_ = false;
+  OnPrepareDC(dc_.get(), nullptr);
   OnDraw(dc_.get());
   clip_ = RECT{0, 0, store_->Width(), store_->Height()};
 }

@@ -19,6 +19,12 @@ namespace ui {
 class Document;
 class MdiChild;
 
+// What a print job tells the view about the page being printed.
+struct PrintInfo {
+  unsigned m_nCurPage = 1;
+  bool m_bContinuePrinting = true;
+};
+
 class View : public Window, public CommandTarget {
  public:
   View();
@@ -35,6 +41,9 @@ class View : public Window, public CommandTarget {
   MdiChild* GetParentFrame() const { return frame_; }
   void SetParentFrame(MdiChild* frame) { frame_ = frame; }
 
+  // Runs before every OnDraw (info null on the screen): a view that scrolls computes where its
+  // figures go, since the raster contexts have no viewport origin.
+  virtual void OnPrepareDC(plat::HDC dc, PrintInfo* info = nullptr);
   virtual void OnDraw(plat::HDC dc) = 0;
   // Default: invalidate the whole view.
   virtual void OnUpdate(View* sender, intptr_t hint, void* object);

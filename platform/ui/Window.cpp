@@ -47,7 +47,18 @@ uint32_t ButtonMessage(Qt::MouseButton b, QEvent::Type t) {
   return base;
 }
 
-uint32_t VirtualKey(int key) {
+uint32_t VirtualKey(int key, Qt::KeyboardModifiers mods = {}) {
+  // The numeric keypad has codes of its own, so that its + and - differ from the main keys.
+  if (mods & Qt::KeypadModifier) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + static_cast<uint32_t>(key - Qt::Key_0);
+    switch (key) {
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Slash: return VK_DIVIDE;
+      default: break;
+    }
+  }
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint32_t>(key);
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint32_t>(key);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<uint32_t>(key - Qt::Key_F1);
@@ -471,7 +482,7 @@ bool Window::HandleEvent(QEvent* e) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* ke = static_cast<QKeyEvent*>(e);
-      const uint32_t vk = VirtualKey(ke->key());
+      const uint32_t vk = VirtualKey(ke->key(), ke->modifiers());
       if (vk) {
         Message m;
         m.message = e->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;

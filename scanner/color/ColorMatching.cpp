@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/AtomicFile.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/KnownFolders.h"
@@ -77,28 +81,131 @@ std::size_t CColorMatching::PixelsToConvert(std::size_t bytes) const {
   return std::min(static_cast<std::size_t>(lineWidth_), bytes / 3);
 }
 
+bool CColorMatching::PackNodeLanes(std::vector<uint64_t>& packed, int32_t low, int32_t high) const {
+  const std::size_t count = kSegmentCount * kNodesPerTable;
+  if (tables_.size() < count * 3) return false;
+  for (int32_t v : tables_)
+    if (v < low || v > high) return false;
+  packed.resize(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    const int32_t* node = &tables_[3 * n];
+    packed[n] = uint64_t(uint16_t(node[2])) | uint64_t(uint16_t(node[1])) << 16 | uint64_t(uint16_t(node[0])) << 32;
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// The line conversion keeps a node's components as 16-bit lanes (component 2 first, so that the
+// results come out in the pixel's byte order) and does each trilinear step on the three at once:
+// a multiply-add of the pairs (a, b) with the weights (64 − f, f) gives 64·a + (b − a)·f exactly,
+// and its arithmetic shift right by 6 is a + (((b − a)·f) >> 6), the plain step's result. Nodes
+// from 0 to 32767 keep every step inside a lane and leave the upper half of each 32-bit result
+// clear, so two results pair up again with a shift and an or.
+constexpr int32_t kTrilinearNodeTop = 32767;
+// The curves' coordinates that keep a cell's far nodes inside the table.
+constexpr int32_t kLastCoordinate = 64 * kLastNode - 1;
+
+struct alignas(16) StepWeights {
+  int16_t w[64][8];
+};
+
+constexpr StepWeights MakeStepWeights() {
+  StepWeights t{};
+  for (int f = 0; f < 64; ++f)
+    for (int lane = 0; lane < 8; lane += 2) {
+      t.w[f][lane] = static_cast<int16_t>(64 - f);
+      t.w[f][lane + 1] = static_cast<int16_t>(f);
+    }
+  return t;
+}
+
+constexpr StepWeights kStepWeights = MakeStepWeights();
+
+// A per-axis step of the line conversion: the node offset above bit 10, the fraction's row of
+// kStepWeights in bytes below it.
+constexpr int kStepOffsetShift = 10;
+constexpr uint32_t kStepWeightBits = 0x3F0;
+
+inline __m128i Step(__m128i pairs, __m128i weights) { return _mm_srai_epi32(_mm_madd_epi16(pairs, weights), 6); }
+inline __m128i Pair(__m128i a, __m128i b) { return _mm_or_si128(a, _mm_slli_epi32(b, 16)); }
+inline __m128i Weights(uint32_t step) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(kStepWeights.w) +
+                                                         (step & kStepWeightBits)));
+}
+
+}  // namespace
+
+bool CColorMatching::PackTrilinear() {
+  if (trilinearVersion_ == nodeVersion_) return trilinearUsable_;
+  trilinearVersion_ = nodeVersion_;
+  trilinearUsable_ = false;
+  for (int32_t entry : curves_)
+    if (entry < 0 || entry > kLastCoordinate) return false;
+  if (!PackNodeLanes(trilinearPacked_, 0, kTrilinearNodeTop)) return false;
+  constexpr uint32_t kStride[3] = {kTableNodes * kTableNodes, kTableNodes, 1};
+  axisSteps_.resize(kSegmentCount * 3 * kCurveEntries);
+  for (int s = 0; s < kSegmentCount; ++s)
+    for (int k = 0; k < 3; ++k)
+      for (int byte = 0; byte < kCurveEntries; ++byte) {
+        const uint32_t coordinate = static_cast<uint32_t>(CurveEntry(s, byte)[k]);
+        axisSteps_[(static_cast<std::size_t>(s) * 3 + k) * kCurveEntries + byte] =
+            (coordinate >> 6) * kStride[k] << kStepOffsetShift | (coordinate & 63) * sizeof kStepWeights.w[0];
+      }
+  trilinearUsable_ = true;
+  return true;
+}
+
+#else
+
+bool CColorMatching::PackTrilinear() { return false; }
+
+#endif
+
 int CColorMatching::ConvertLine(BYTE* pixels, std::size_t bytes) {
   if (!tablesReady_) return 1;
-  WalkSegments(pixels, bytes, [this](BYTE* pixel, int segment) {
-    const int32_t* in[3] = {CurveEntry(segment, pixel[2]), CurveEntry(segment, pixel[1]),
-                            CurveEntry(segment, pixel[0])};
-    const int i0 = in[0][0] >> 6, i1 = in[1][1] >> 6, i2 = in[2][2] >> 6;
-    const int f0 = in[0][0] & 63, f1 = in[1][1] & 63, f2 = in[2][2] & 63;
-    const int32_t* n[2][2][2];
-    for (int d0 = 0; d0 < 2; ++d0)
-      for (int d1 = 0; d1 < 2; ++d1)
-        for (int d2 = 0; d2 < 2; ++d2) n[d0][d1][d2] = Node(segment, i0 + d0, i1 + d1, i2 + d2);
-    auto step = [](int32_t a, int32_t b, int f) { return a + (((b - a) * f) >> 6); };
-    BYTE out[3];
-    for (int k = 0; k < 3; ++k) {
+#if defined(__x86_64__)
+  if (PackTrilinear()) {
+    const uint64_t* packed = trilinearPacked_.data();
+    const uint32_t* steps = axisSteps_.data();
+    WalkSegments(pixels, bytes, [packed, steps](BYTE* pixel, int segment) {
+      const uint32_t* axis = steps + static_cast<std::size_t>(segment) * 3 * kCurveEntries;
+      const uint32_t e0 = axis[pixel[2]], e1 = axis[kCurveEntries + pixel[1]], e2 = axis[2 * kCurveEntries + pixel[0]];
+      const uint64_t* n = packed + static_cast<std::size_t>(segment) * kNodesPerTable + (e0 >> kStepOffsetShift) +
+                          (e1 >> kStepOffsetShift) + (e2 >> kStepOffsetShift);
+      constexpr std::size_t s0 = NodeIndex(1, 0, 0), s1 = NodeIndex(0, 1, 0);
+      // Each load holds a node and its neighbour along axis 2.
+      const __m128i l00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
+      const __m128i l10 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s0));
+      const __m128i l01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s1));
+      const __m128i l11 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s0 + s1));
       // Axis 0, then axis 2, then axis 1.
-      const int32_t a00 = step(n[0][0][0][k], n[1][0][0][k], f0), a01 = step(n[0][0][1][k], n[1][0][1][k], f0);
-      const int32_t a10 = step(n[0][1][0][k], n[1][1][0][k], f0), a11 = step(n[0][1][1][k], n[1][1][1][k], f0);
-      out[k] = NodeToByte(step(step(a00, a01, f2), step(a10, a11, f2), f1));
-    }
-    pixel[2] = out[0];
-    pixel[1] = out[1];
-    pixel[0] = out[2];
+      const __m128i w0 = Weights(e0);
+      const __m128i a00 = Step(_mm_unpacklo_epi16(l00, l10), w0), a01 = Step(_mm_unpackhi_epi16(l00, l10), w0);
+      const __m128i a10 = Step(_mm_unpacklo_epi16(l01, l11), w0), a11 = Step(_mm_unpackhi_epi16(l01, l11), w0);
+      const __m128i w2 = Weights(e2);
+      const __m128i r = Step(Pair(Step(Pair(a00, a01), w2), Step(Pair(a10, a11), w2)), Weights(e1));
+      // (r + 8) >> 4, clamped to a byte by the unsigned pack.
+      const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(r, _mm_set1_epi32(8)), 4);
+      const __m128i words = _mm_packs_epi32(scaled, scaled);
+      const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+      pixel[0] = static_cast<BYTE>(out);
+      pixel[1] = static_cast<BYTE>(out >> 8);
+      pixel[2] = static_cast<BYTE>(out >> 16);
+    });
+    return 1;
+  }
+#endif
+  WalkSegments(pixels, bytes, [this](BYTE* pixel, int segment) {
+    const int c0 = CurveEntry(segment, pixel[2])[0], c1 = CurveEntry(segment, pixel[1])[1],
+              c2 = CurveEntry(segment, pixel[0])[2];
+    int32_t r[3];
+    InterpolateTrilinear(Node(segment, 0, 0, 0), c0 >> 6, c1 >> 6, c2 >> 6, c0 & 63, c1 & 63, c2 & 63, r);
+    pixel[2] = NodeToByte(r[0]);
+    pixel[1] = NodeToByte(r[1]);
+    pixel[0] = NodeToByte(r[2]);
   });
   return 1;
 }

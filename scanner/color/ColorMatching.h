@@ -34,6 +34,22 @@ struct GridPoint {
   int32_t value[3];
 };
 
+// The first generation's trilinear interpolation at node (i0, i1, i2) with fractions 0-63: axis 0,
+// then axis 2, then axis 1, each step a + (((b − a)·f) >> 6), per component before scaling.
+inline void InterpolateTrilinear(const int32_t* table, int i0, int i1, int i2, int f0, int f1, int f2,
+                                 int32_t out[3]) {
+  const int32_t* n[2][2][2];
+  for (int d0 = 0; d0 < 2; ++d0)
+    for (int d1 = 0; d1 < 2; ++d1)
+      for (int d2 = 0; d2 < 2; ++d2) n[d0][d1][d2] = table + NodeIndex(i0 + d0, i1 + d1, i2 + d2) * 3;
+  auto step = [](int32_t a, int32_t b, int f) { return a + (((b - a) * f) >> 6); };
+  for (int k = 0; k < 3; ++k) {
+    const int32_t a00 = step(n[0][0][0][k], n[1][0][0][k], f0), a01 = step(n[0][0][1][k], n[1][0][1][k], f0);
+    const int32_t a10 = step(n[0][1][0][k], n[1][1][0][k], f0), a11 = step(n[0][1][1][k], n[1][1][1][k], f0);
+    out[k] = step(step(a00, a01, f2), step(a10, a11, f2), f1);
+  }
+}
+
 class CColorMatching {
  public:
   static constexpr int kCurveEntries = 256;
@@ -91,9 +107,10 @@ class CColorMatching {
     ++nodeVersion_;
     return &tables_[(static_cast<std::size_t>(segment) * kNodesPerTable + node) * 3];
   }
-  // Changes whenever the nodes may have been written, for the tables derived from them.
+  // Changes whenever the nodes or curves may have been written, for the tables derived from them.
   uint64_t NodeVersion() const { return nodeVersion_; }
   int32_t* MutableCurveEntry(int segment, int byte) {
+    ++nodeVersion_;
     return &curves_[(static_cast<std::size_t>(segment) * kCurveEntries + static_cast<std::size_t>(byte)) * 3];
   }
   int32_t& Distance(int a, int b, int c) { return nodeDistances_[NodeIndex(a, b, c)]; }
@@ -111,6 +128,11 @@ class CColorMatching {
   void WalkSegments(BYTE* pixels, std::size_t bytes, Convert convert) const;
   std::size_t PixelsToConvert(std::size_t bytes) const;
 
+  // The nodes of every segment for the line conversions that interpolate the three components at
+  // once: 16-bit lanes, component 2 first, the fourth lane 0. False (and `packed` left as it is)
+  // when a component lies outside [low, high].
+  bool PackNodeLanes(std::vector<uint64_t>& packed, int32_t low, int32_t high) const;
+
   bool ReadTables(std::span<const BYTE> page, bool withCurves);
   bool WriteTables(std::span<const BYTE> page, bool withCurves);
 
@@ -123,6 +145,9 @@ class CColorMatching {
 
  private:
   void BuildSegment(const BYTE* block, int segment);
+  // The packed nodes and per-axis curve steps of the line conversion, remade after the tables
+  // changed; false when they cannot give the plain interpolation's results exactly.
+  bool PackTrilinear();
 
   int32_t lineWidth_ = 0;
   int32_t outputBits_ = 0;
@@ -136,6 +161,11 @@ class CColorMatching {
   std::vector<int32_t> nodeDistances_;
   std::array<int, kSegmentCount> exponentDivisor_{};
   std::filesystem::path cachePath_;
+  std::vector<uint64_t> trilinearPacked_;
+  // Per segment and axis, for each byte: the node offset of its curve entry and its fraction.
+  std::vector<uint32_t> axisSteps_;
+  uint64_t trilinearVersion_ = ~uint64_t{0};
+  bool trilinearUsable_ = false;
 };
 
 template <typename Convert>

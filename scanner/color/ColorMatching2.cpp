@@ -1,7 +1,12 @@
 #include "scanner/color/ColorMatching2.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "scanner/color/ChartGrid.h"
 #include "scanner/color/ColorConversion.h"
@@ -60,54 +65,96 @@ bool HasNoCalibration(int m) { return m == 46 || m == 47 || (m >= 57 && m <= 65)
 
 BYTE NodeToByte(int32_t r) { return static_cast<BYTE>(std::clamp((r + 8) >> 4, 0, 255)); }
 
-// Node components in 21-bit fields: a sum of weights 4 of nodes up to a quarter of the field stays
-// inside it (the nodes hold 16 bits; the rest is room).
-constexpr int kPackedFieldBits = 21;
-constexpr uint64_t kPackedFieldMask = (uint64_t{1} << kPackedFieldBits) - 1;
-constexpr int32_t kPackedNodeTop = static_cast<int32_t>(kPackedFieldMask / 4);
+#if defined(__x86_64__)
 
-// The byte of one field of a packed sum: the interpolated node (never negative here) scaled.
-inline BYTE PackedFieldToByte(uint64_t sum, int field) {
-  const uint32_t r = static_cast<uint32_t>((sum >> (field * kPackedFieldBits)) & kPackedFieldMask) >> 2;
-  return static_cast<BYTE>(std::min<uint32_t>((r + 8) >> 4, 255));
+// The line conversion multiplies and adds the 16-bit node lanes of a tetrahedron's four corners
+// with their weights, (c000, cA) and (cB, c111) in pairs: the sum Σw·c of each component is four
+// times c000 plus the plain form's sum, so (Σw·c + 32) >> 6 is its ((sum >> 2) + 8) >> 4, and the
+// saturating packs clamp it to a byte. Any 16-bit node keeps the sum inside its 32-bit lane.
+struct alignas(16) CornerWeights {
+  int16_t near[8];  // w000, wA in turn
+  int16_t far[8];   // wB, w111 in turn
+  uint32_t offsetA, offsetB;
+};
+
+constexpr std::array<CornerWeights, 64> MakeCornerWeights() {
+  std::array<CornerWeights, 64> t{};
+  for (std::size_t code = 0; code < 64; ++code) {
+    const PackedCorners& c = kPackedCorners[code];
+    for (int lane = 0; lane < 8; lane += 2) {
+      t[code].near[lane] = static_cast<int16_t>(c.w000);
+      t[code].near[lane + 1] = static_cast<int16_t>(c.wA);
+      t[code].far[lane] = static_cast<int16_t>(c.wB);
+      t[code].far[lane + 1] = static_cast<int16_t>(c.w111);
+    }
+    t[code].offsetA = c.offsetA;
+    t[code].offsetB = c.offsetB;
+  }
+  return t;
 }
 
+constexpr std::array<CornerWeights, 64> kCornerWeights = MakeCornerWeights();
+
+// Per axis and byte: the node offset of the byte's cell above bit 6, its fraction in the bits of
+// the axis in the code of kCornerWeights below.
+struct AxisCells {
+  uint32_t step[3][256];
+};
+
+constexpr AxisCells MakeAxisCells() {
+  constexpr uint32_t kStride[3] = {kTableNodes * kTableNodes, kTableNodes, 1};
+  AxisCells t{};
+  for (int k = 0; k < 3; ++k)
+    for (uint32_t b = 0; b < 256; ++b) t.step[k][b] = (b >> 2) * kStride[k] << 6 | (b & 3) << (4 - 2 * k);
+  return t;
+}
+
+constexpr AxisCells kAxisCells = MakeAxisCells();
+
+#endif
+
 }  // namespace
+
+#if defined(__x86_64__)
 
 bool CColorMatching2::PackSegments() {
   if (packedVersion_ == NodeVersion()) return packedUsable_;
   packedVersion_ = NodeVersion();
-  packedUsable_ = false;
-  const int32_t* nodes = Node(0, 0, 0, 0);
-  const std::size_t count = kSegmentCount * kNodesPerTable;
-  for (std::size_t i = 0; i < count * 3; ++i)
-    if (nodes[i] < 0 || nodes[i] > kPackedNodeTop) return false;
-  segmentsPacked_.resize(count);
-  for (std::size_t n = 0; n < count; ++n) {
-    const int32_t* node = nodes + 3 * n;
-    segmentsPacked_[n] = uint64_t(uint32_t(node[0])) | uint64_t(uint32_t(node[1])) << kPackedFieldBits |
-                         uint64_t(uint32_t(node[2])) << (2 * kPackedFieldBits);
-  }
-  packedUsable_ = true;
-  return true;
+  packedUsable_ = PackNodeLanes(segmentsPacked_, INT16_MIN, INT16_MAX);
+  return packedUsable_;
 }
+
+#else
+
+bool CColorMatching2::PackSegments() { return false; }
+
+#endif
 
 int CColorMatching2::ConvertLine(BYTE* pixels, std::size_t bytes) {
   if (!tablesReady_) return 1;
+#if defined(__x86_64__)
   if (PackSegments()) {
     constexpr std::size_t kCorner111 = NodeIndex(1, 1, 1);
     const uint64_t* packed = segmentsPacked_.data();
     WalkSegments(pixels, bytes, [packed](BYTE* pixel, int segment) {
-      const int p0 = pixel[2], p1 = pixel[1], p2 = pixel[0];
-      const PackedCorners& c = kPackedCorners[static_cast<std::size_t>(((p0 & 3) << 4) | ((p1 & 3) << 2) | (p2 & 3))];
-      const uint64_t* c000 = packed + static_cast<std::size_t>(segment) * kNodesPerTable + NodeIndex(p0 >> 2, p1 >> 2, p2 >> 2);
-      const uint64_t sum = c.w000 * c000[0] + c.wA * c000[c.offsetA] + c.wB * c000[c.offsetB] + c.w111 * c000[kCorner111];
-      pixel[2] = PackedFieldToByte(sum, 0);
-      pixel[1] = PackedFieldToByte(sum, 1);
-      pixel[0] = PackedFieldToByte(sum, 2);
+      const uint32_t cell = kAxisCells.step[0][pixel[2]] + kAxisCells.step[1][pixel[1]] + kAxisCells.step[2][pixel[0]];
+      const CornerWeights& c = kCornerWeights[cell & 63];
+      const uint64_t* c000 = packed + static_cast<std::size_t>(segment) * kNodesPerTable + (cell >> 6);
+      auto node = [](const uint64_t* n) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(n)); };
+      const __m128i nearSum = _mm_madd_epi16(_mm_unpacklo_epi16(node(c000), node(c000 + c.offsetA)),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(c.near)));
+      const __m128i farSum = _mm_madd_epi16(_mm_unpacklo_epi16(node(c000 + c.offsetB), node(c000 + kCorner111)),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(c.far)));
+      const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(nearSum, farSum), _mm_set1_epi32(32)), 6);
+      const __m128i words = _mm_packs_epi32(scaled, scaled);
+      const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+      pixel[0] = static_cast<BYTE>(out);
+      pixel[1] = static_cast<BYTE>(out >> 8);
+      pixel[2] = static_cast<BYTE>(out >> 16);
     });
     return 1;
   }
+#endif
   WalkSegments(pixels, bytes, [this](BYTE* pixel, int segment) {
     int32_t r[3];
     InterpolateTetrahedral(Node(segment, 0, 0, 0), pixel[2] >> 2, pixel[1] >> 2, pixel[0] >> 2, pixel[2] & 3,

@@ -31,7 +31,7 @@ class CColorMatching2 : public CColorMatching {
  private:
   void BuildSegment(const BYTE* block, int segment);
   // The segments' nodes packed for the line conversion, remade after the nodes changed; false when
-  // a node is negative or too large for its field, where the packed sum would not be exact.
+  // a node does not fit a 16-bit lane, where the packed sum would not be exact.
   bool PackSegments();
 
   std::vector<uint64_t> segmentsPacked_;

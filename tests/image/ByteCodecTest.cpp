@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "image/PackBits.h"
 #include "image/PackBitsComp.h"
 #include "image/Rle8Comp.h"
+#include "platform/core/Rle8Row.h"
 #include "tests/image/Hex.h"
 
 using namespace img;
@@ -83,6 +85,56 @@ TEST(Rle8Codec, DecoderRefusesBadStreams) {
   std::vector<uint8_t> dst(4);
   EXPECT_EQ(codec.Decompress(dst.data(), two.data(), 2, 2, 2, two.size()), 1);
   EXPECT_EQ(Hex(dst), "07 07 08 08");
+}
+
+// The row decoder over bytes in memory (the work files' read path) against the byte-wise one (the
+// bitmap reader's): the same answer, pixels, bytes written and bytes taken for every cut of coded
+// rows with runs, odd and even literals and a row end, and for the same rows with one byte changed.
+TEST(Rle8Codec, MemoryRowDecoderMatchesTheByteWiseOne) {
+  std::mt19937 random(5);
+  constexpr int kWidth = 300;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint8_t> row(kWidth);
+    for (int x = 0; x < kWidth;) {
+      const int length = 1 + static_cast<int>(random() % (round % 2 ? 6 : 40));
+      const uint8_t value = static_cast<uint8_t>(random());
+      for (int i = 0; i < length && x < kWidth; ++i, ++x) row[x] = round % 3 ? value : static_cast<uint8_t>(random());
+    }
+    std::vector<uint8_t> coded(2 * kWidth + 8);
+    coded.resize(rle8::EncodeRow(row.data(), kWidth, kWidth, round % 2 == 0, coded.data()));
+    std::vector<std::vector<uint8_t>> streams = {coded};
+    for (int k = 0; k < 3; ++k) {
+      streams.push_back(coded);
+      streams.back()[random() % coded.size()] = static_cast<uint8_t>(random());
+    }
+    for (const auto& stream : streams) {
+      for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        std::vector<uint8_t> byteWise(kWidth + 16, 0xEE), inMemory(kWidth + 16, 0xEE);
+        size_t at = 0;
+        auto next = [&](uint8_t* b) {
+          if (at == cut) return false;
+          *b = stream[at++];
+          return true;
+        };
+        uint64_t producedByteWise = 7, producedInMemory = 9;
+        const bool a = rle8::DecodeRow(next, byteWise.data(), kWidth, &producedByteWise);
+        const uint8_t* in = stream.data();
+        const bool b = rle8::DecodeRow(in, stream.data() + cut, inMemory.data(), kWidth, &producedInMemory);
+        ASSERT_EQ(a, b) << "round " << round << " cut " << cut;
+        ASSERT_EQ(producedByteWise, producedInMemory) << "round " << round << " cut " << cut;
+        ASSERT_EQ(byteWise, inMemory) << "round " << round << " cut " << cut;
+        if (a) {
+          ASSERT_EQ(static_cast<size_t>(in - stream.data()), at) << "round " << round << " cut " << cut;
+        }
+      }
+    }
+    std::vector<uint8_t> back(kWidth);
+    const uint8_t* in = coded.data();
+    uint64_t produced = 0;
+    ASSERT_TRUE(rle8::DecodeRow(in, coded.data() + coded.size(), back.data(), kWidth, &produced));
+    EXPECT_EQ(produced, static_cast<uint64_t>(kWidth));
+    EXPECT_EQ(back, row);
+  }
 }
 
 TEST(PackBitsCodec, BlockExamples) {

@@ -223,16 +223,20 @@ TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
   }
 }
 
-// The second generation's line conversion sums the three components packed in one integer: every
-// colour, in every segment, must come out as the tetrahedral interpolation of the segment's table
-// gives it. A node that is negative, or too large for its field, takes the plain interpolation
-// (its planes of colours only are checked).
+// The second generation's line conversion sums the four corners' 16-bit lanes with their weights:
+// every colour, in every segment, must come out as the tetrahedral interpolation of the segment's
+// table gives it. Signed 16-bit nodes, the extremes included, take that form; tables with a node
+// outside (all of 0-65535, or one node just past either end) take the plain interpolation (the
+// planes of colours of that node only are checked).
 TEST(ConvertLine, SecondGenerationMatchesTheTablesForEveryColour) {
-  constexpr int32_t kPixels = 256 * 256;
-  for (int outOfRange : {0, -40, 524288}) {
-    SCOPED_TRACE(testing::Message() << "a node of " << outOfRange);
+  struct Case {
+    bool signedNodes;
+    int32_t outOfRange;
+  };
+  for (const Case& c : {Case{true, 0}, Case{true, -32769}, Case{true, 32768}, Case{false, 0}, Case{false, -40},
+                        Case{false, 524288}}) {
+    SCOPED_TRACE(testing::Message() << (c.signedNodes ? "signed" : "unsigned") << " nodes, a node of " << c.outOfRange);
     Counting<nk::CColorMatching2> matching;
-    matching.SetLineWidth(kPixels);
     ASSERT_EQ(matching.Prepare(60, 0x0001, 0, 1), 1);
     // Segments that differ, with values over the whole 16 bits.
     uint32_t seed = 12345;
@@ -240,32 +244,41 @@ TEST(ConvertLine, SecondGenerationMatchesTheTablesForEveryColour) {
       int32_t* node = matching.EditNode(s, 0, 0, 0);
       for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i) {
         seed = seed * 1103515245u + 12345u;
-        node[i] = (i % 7 == 0) ? static_cast<int32_t>(seed >> 16) : node[i] + s * 97;
+        const int32_t random = static_cast<int32_t>(seed >> 16) - (c.signedNodes ? 32768 : 0);
+        node[i] = (i % 7 == 0) ? random : node[i] + s * 97;
+        if (c.signedNodes && i % 1001 == 0) node[i] = (i / 1001) % 2 ? INT16_MAX : INT16_MIN;
       }
     }
-    if (outOfRange) matching.EditNode(0, 10, 20, 30)[1] = outOfRange;
-    std::vector<BYTE> line(3 * kPixels);
-    int64_t mismatches = 0;
+    if (c.outOfRange) matching.EditNode(0, 10, 20, 30)[1] = c.outOfRange;
     // Node (10, 20, 30) serves planes 40-43; plane 40 goes through segment 0.
-    for (int b2 = outOfRange ? 40 : 0; b2 < (outOfRange ? 44 : 256); ++b2) {
-      // Each plane of colours through one segment, in turn.
-      const int segment = b2 % nk::kSegmentCount;
-      std::array<int32_t, nk::kSegmentCount> widths{};
-      widths[segment] = kPixels;
-      matching.SetSegmentWidths(widths);
-      FillPlane(line, b2);
-      matching.ConvertLine(line.data(), line.size());
-      for (int i = 0; i < kPixels; ++i) {
-        const int p[3] = {b2, i >> 8, i & 255};  // bytes 2, 1, 0: axes 0, 1, 2
-        int32_t expected[3];
-        nk::InterpolateTetrahedral(matching.Node(segment, 0, 0, 0), p[0] >> 2, p[1] >> 2, p[2] >> 2, p[0] & 3,
-                                   p[1] & 3, p[2] & 3, expected);
-        for (int k = 0; k < 3; ++k)
-          if (line[3 * i + 2 - k] != std::clamp((expected[k] + 8) >> 4, 0, 255) && ++mismatches < 5)
-            ADD_FAILURE() << "colour " << p[0] << "," << p[1] << "," << p[2] << " segment " << segment << " component " << k;
+    EXPECT_EQ(colortest::ColoursUnlikeTheTables(matching, false, c.outOfRange ? 40 : 0, c.outOfRange ? 44 : 256), 0);
+  }
+}
+
+// The first generation's line conversion does its three steps on the three components at once.
+// Nodes from 0 to 32767 and curves over the whole table take that form, with the largest steps
+// between neighbours; a node outside takes the plain interpolation. Every colour in every segment
+// must come out as the plain interpolation gives it.
+TEST(ConvertLine, FirstGenerationMatchesTheTablesForEveryColour) {
+  for (int outOfRange : {0, -1, 32768, 65535}) {
+    SCOPED_TRACE(testing::Message() << "a node of " << outOfRange);
+    Counting<nk::CColorMatching> matching;
+    uint32_t seed = 777;
+    for (int s = 0; s < nk::kSegmentCount; ++s) {
+      int32_t* node = matching.EditNode(s, 0, 0, 0);
+      for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t kind = (i / 3 + s) % 4;
+        node[i] = kind == 0 ? 0 : kind == 1 ? 32767 : static_cast<int32_t>(seed >> 17);
       }
+      // Every fraction, and coordinates up to the last one the table can take (4095).
+      for (int o = 0; o < 256; ++o)
+        for (int k = 0; k < 3; ++k) matching.EditCurve(s, o)[k] = 16 * o + ((o * 7 + 3 * k + s) & 15);
     }
-    EXPECT_EQ(mismatches, 0);
+    matching.SetReady();
+    if (outOfRange) matching.EditNode(0, 10, 20, 30)[1] = outOfRange;
+    // Bytes 36-47 reach node index 10 on axis 0; plane 40 goes through segment 0.
+    EXPECT_EQ(colortest::ColoursUnlikeTheTables(matching, true, outOfRange ? 36 : 0, outOfRange ? 48 : 256), 0);
   }
 }
 

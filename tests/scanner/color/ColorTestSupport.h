@@ -1,6 +1,10 @@
 #pragma once
 // Calibration pages and colour-matching objects for the colour tests.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -72,5 +76,45 @@ class Counting : public Base {
  private:
   bool fake_;
 };
+
+// The line conversion of the first two generations against their plain interpolations, for every
+// colour whose byte 2 lies in [firstPlane, endPlane): each plane of 65,536 colours goes through one
+// segment, the segments in turn. Answers the number of colours that came out otherwise.
+inline int64_t ColoursUnlikeTheTables(nk::CColorMatching& matching, bool trilinear, int firstPlane = 0,
+                                      int endPlane = 256) {
+  constexpr int32_t kPixels = 256 * 256;
+  matching.SetLineWidth(kPixels);
+  std::vector<BYTE> line(3 * kPixels);
+  int64_t mismatches = 0;
+  for (int b2 = firstPlane; b2 < endPlane; ++b2) {
+    const int segment = b2 % nk::kSegmentCount;
+    std::array<int32_t, nk::kSegmentCount> widths{};
+    widths[segment] = kPixels;
+    matching.SetSegmentWidths(widths);
+    for (int i = 0; i < kPixels; ++i) {
+      line[3 * i] = static_cast<BYTE>(i & 255);
+      line[3 * i + 1] = static_cast<BYTE>(i >> 8);
+      line[3 * i + 2] = static_cast<BYTE>(b2);
+    }
+    matching.ConvertLine(line.data(), line.size());
+    for (int i = 0; i < kPixels; ++i) {
+      const int p[3] = {b2, i >> 8, i & 255};  // bytes 2, 1, 0: axes 0, 1, 2
+      int32_t expected[3];
+      if (trilinear) {
+        int c[3];
+        for (int k = 0; k < 3; ++k) c[k] = matching.CurveEntry(segment, p[k])[k];
+        nk::InterpolateTrilinear(matching.Node(segment, 0, 0, 0), c[0] >> 6, c[1] >> 6, c[2] >> 6, c[0] & 63,
+                                 c[1] & 63, c[2] & 63, expected);
+      } else {
+        nk::InterpolateTetrahedral(matching.Node(segment, 0, 0, 0), p[0] >> 2, p[1] >> 2, p[2] >> 2, p[0] & 3,
+                                   p[1] & 3, p[2] & 3, expected);
+      }
+      for (int k = 0; k < 3; ++k)
+        if (line[3 * i + 2 - k] != std::clamp((expected[k] + 8) >> 4, 0, 255) && ++mismatches < 5)
+          ADD_FAILURE() << "colour " << p[0] << "," << p[1] << "," << p[2] << " segment " << segment << " component " << k;
+    }
+  }
+  return mismatches;
+}
 
 }  // namespace colortest

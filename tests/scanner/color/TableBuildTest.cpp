@@ -124,6 +124,12 @@ TEST_F(TableBuild, EachSegmentUndoesItsOwnMeasurements) {
   EXPECT_EQ(first_->CurveEntry(0, 255)[0], 4088);
 }
 
+// Built tables through the fast line conversions: every colour as the plain interpolation gives it.
+TEST_F(TableBuild, LineConversionMatchesTheBuiltTablesForEveryColour) {
+  EXPECT_EQ(colortest::ColoursUnlikeTheTables(*first_, true), 0);
+  EXPECT_EQ(colortest::ColoursUnlikeTheTables(*second_, false), 0);
+}
+
 TEST_F(TableBuild, CacheHasTheExactSizeAndIsReused) {
   for (int g : {1, 2}) {
     SCOPED_TRACE(g);

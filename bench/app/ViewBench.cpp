@@ -1,0 +1,134 @@
+// The main image view on a large page, headless. Run by hand in Release:
+//   build/bin/view_bench --benchmark_counters_tabular=true
+// A 25,800 x 36,000 1-bit page (an A0 roll at 600 dpi) in a 1920 x 1080 view: the first screen at
+// fit (the page taken again, fitted and painted) and at 1:1, and one scroll step by line and by
+// page at 1:1 and at 1/4 (the store shifted, the uncovered strip repainted).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/QUILLARNDoc.h"
+#include "app/QUILLARNView.h"
+#include "bench/ResidentMemory.h"
+#include "image/DibMono.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/test/Harness.h"
+
+using namespace kelda;
+
+namespace {
+
+constexpr int kWidth = 25800, kHeight = 36000;
+constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+
+class ImageDoc : public ui::Document, public CQUILLARNDoc {};
+
+// A drawing page: a frame and a grid of lines every 400 pixels, rows of strokes between them.
+std::unique_ptr<img::CDib> MakePage() {
+  auto dib = std::make_unique<img::CDibMono>();
+  if (!dib->Create(kWidth, kHeight, kWhiteBlack, 0, 0, 0, 2, 1, 0)) return nullptr;
+  const int64_t stride = dib->GetLineStride();
+  constexpr int kChunk = 64;
+  std::vector<BYTE> block(size_t(stride) * kChunk);
+  for (int done = 0; done < kHeight; done += kChunk) {
+    const int n = std::min(kChunk, kHeight - done);
+    for (int j = 0; j < n; ++j) {
+      const int64_t y = done + n - 1 - j;  // buffer line 0 is the block's lowest line
+      BYTE* row = block.data() + j * stride;
+      const bool line = y % 400 < 2 || y < 44 || y >= kHeight - 44;
+      const bool strokes = y % 400 > 60 && y % 400 < 340 && (y / 12) % 2 == 0;
+      std::memset(row, line ? 0xFF : 0, size_t(stride));
+      if (line) continue;
+      for (int64_t x = 0; x < kWidth; x += 400) row[x / 8] |= 0xC0;
+      if (strokes)
+        for (int64_t b = 0; b < stride; ++b)
+          if ((b * 7 + y / 12) % 13 < 5 && (b * 8) % 400 > 40 && (b * 8) % 400 < 360) row[b] |= 0x5A;
+    }
+    if (dib->WriteLines(block.data(), n) != n) return nullptr;
+  }
+  dib->EndAccess(1);
+  return dib;
+}
+
+struct Scene {
+  ui::test::Harness harness;
+  ImageDoc doc;
+  CQUILLARNView view;
+  bool ok = false;
+  Scene() {
+    auto page = MakePage();
+    if (!page || !doc.InsertPage(0, std::move(page), 0, 600)) return;
+    view.SetImageDocument(&doc);
+    view.SetDocument(&doc);
+    if (!view.Create(nullptr, RECT{0, 0, kScreenWidth, kScreenHeight})) return;
+    view.ShowWindow(ui::SW_SHOW);
+    harness.Pump();
+    view.OnInitialUpdate();
+    view.UpdateWindow();
+    ok = true;
+  }
+};
+
+Scene& TheScene() {
+  static Scene* scene = new Scene;
+  return *scene;
+}
+
+void Counters(benchmark::State& state) {
+  state.counters["resident_MB"] = double(ResidentBytes()) / (1 << 20);
+}
+
+// zoom 0: fit (the page taken again by hint 33000 and painted whole); 1: 1:1 (the zoom command,
+// then the whole window painted).
+void BM_FirstScreen(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok) return state.SkipWithError("the page cannot be made");
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      s.view.OnUpdate(nullptr, kHintPageChanged, nullptr);
+      s.view.UpdateWindow();
+    } else {
+      state.PauseTiming();
+      s.view.SetZoom(nullptr, 0.5);
+      state.ResumeTiming();
+      // The command paints the window itself.
+      s.view.OnCmdMsg(ID_VIEW_ZOOM_1_1, ui::kCommand);
+    }
+  }
+  Counters(state);
+}
+
+// One scroll step (down, then back up on the next iteration) by line or by page at a zoom in
+// 1/100: the store shifted and the uncovered part repainted.
+void BM_ScrollStep(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok) return state.SkipWithError("the page cannot be made");
+  const double zoom = double(state.range(0)) / 100;
+  const bool page = state.range(1) != 0;
+  s.view.SetZoom(nullptr, zoom);
+  s.view.UpdateWindow();
+  bool down = true;
+  for (auto _ : state) {
+    const uint32_t code = page ? (down ? ui::SB_PAGEDOWN : ui::SB_PAGEUP) : (down ? ui::SB_LINEDOWN : ui::SB_LINEUP);
+    s.view.OnVScroll(code, 0);
+    down = !down;
+  }
+  state.counters["step_px"] = double(page ? s.view.GetScaledPageStep().cy : s.view.GetScaledLineStep().cy) *
+                              s.view.GetScrollUnit().cy;
+  Counters(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstScreen)->ArgNames({"one_to_one"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ScrollStep)
+    ->ArgNames({"zoom_pct", "page"})
+    ->ArgsProduct({{100, 25}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
