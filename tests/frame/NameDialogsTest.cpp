@@ -126,6 +126,24 @@ TEST_F(NameDialogsTest, EmptyNameDisablesOk) {
   EXPECT_EQ(dlg.m_strName, "scan002");
 }
 
+// The limit counts as the code page did: a Japanese character takes two places.
+TEST_F(NameDialogsTest, NamesLongerThan255PlacesAreRefusedByTheLengthCheck) {
+  CRenameDialog dlg;
+  h.OnModal(6300, [&](DialogDriver& d) {
+    std::string wide;
+    for (int i = 0; i < 128; ++i) wide += "図";
+    d.SetText(6302, wide);
+    d.Click(ui::IDOK);
+    EXPECT_EQ(h.Prompts().size(), 1u);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.Focused(), 6302u);
+    d.SetText(6302, std::string(255, 'a'));
+    d.Click(ui::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.m_strName.size(), 255u);
+}
+
 TEST_F(NameDialogsTest, NamesThatLeaveTheFolderAreAlwaysRefused) {
   struct Case {
     const char* name;
