@@ -18,6 +18,7 @@ enum : uint32_t {
   ID_FILE_PAGE_SETUP = 57605,
   ID_FILE_PRINT_SETUP = 57606,
   ID_FILE_PRINT = 57607,
+  ID_FILE_PRINT_DIRECT = 57608,  // print without the dialog (the command line's "Print")
   ID_FILE_MRU_FILE1 = 57616,
   ID_APP_ABOUT = 57664,
   ID_APP_EXIT = 57665,

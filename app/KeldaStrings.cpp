@@ -7,6 +7,10 @@ namespace kelda {
 namespace {
 
 const plat::StringEntry kStrings[] = {
+    // Start-up, the About box and the command line.
+    {101, "\nSCAN\nSCAN\nTIFF ﾌｧｲﾙ (*.tif)\n.tif\nQUILLARN.Document\nQUILLA Document"},
+    {120, "Copyright (C) Veltrane"},
+    {1175, "コマンドラインの指定に誤りがあります。"},
     // File types of the save lists.
     {620, "ビットマップ ファイル"},
     {621, "CAD Overlay ESP ファイル"},

@@ -13,8 +13,9 @@ namespace kelda {
 
 // Ids the code names.
 enum : uint32_t {
+  kIdsLegalNotice = 120,        // the About box
   kIdsDefaultMaker = 121,
-  kIdsDefaultSoftware = 122,
+  kIdsDefaultSoftware = 122,    // also the About box's version text
   kIdsRasterFiles = 610,
   kIdsAllFiles = 611,
   kIdsImageSize = 800,          // "幅: %d 高さ: %d"
@@ -40,6 +41,7 @@ enum : uint32_t {
   kIdsCannotSaveUpdate = 1163,
   kIdsLimitExceeded = 1173,
   kIdsNoFileInfo = 1178,
+  kIdsCommandLineError = 1175,  // "コマンドラインの指定に誤りがあります。"
   kIdsTooManyPages = 1182,      // "%dページ以上のページは作成できません。"
   kIdsUpdateFailed = 1183,      // the image could not be updated
   kIdsReadCancelled = 1227,

@@ -57,7 +57,7 @@ CMainFrame::~CMainFrame() {
 const ui::CommandMap& CMainFrame::Commands() const {
   using F = CMainFrame;
   static const ui::CommandMap map(
-      ui::MdiFrame::Commands(),
+      CStartupFrame::Commands(),
       {
           ui::OnUpdate<F>(ID_EDIT_CUT, &F::OnUpdateDisableUncheck),
           ui::OnUpdate<F>(ID_EDIT_COPY, &F::OnUpdateDisableUncheck),
@@ -80,6 +80,8 @@ const ui::CommandMap& CMainFrame::Commands() const {
       });
   return map;
 }
+
+bool CMainFrame::CreateMainWindow(const std::string& title) { return Create(title, MainMenu()); }
 
 bool CMainFrame::Create(const std::string& title, const ui::MenuTable& menu) {
   if (!CreateFrame(title)) return false;
@@ -168,6 +170,14 @@ void CMainFrame::SaveSettings() {
   CollectFrameOptions(*this);
   SaveMainFrameSettings(AppProfile(), *this, {m_scanSettings, m_nScannerModel, m_bAutoModelDetect},
                         {m_strDefaultFolder});
+}
+
+std::optional<ui::WindowPlacement> CMainFrame::ReadFramePlacement() {
+  WINDOWPLACEMENT placement;
+  const ui::Metrics& screen = ui::GetMetrics();
+  if (!kelda::ReadFramePlacement(AppProfile(), {screen.screenWidth, screen.screenHeight}, &placement))
+    return std::nullopt;
+  return ui::WindowPlacement{placement.rcNormalPosition, int(placement.showCmd)};
 }
 
 void CMainFrame::WriteFramePlacement() {
@@ -317,7 +327,14 @@ void CMainFrame::OnUpdatePageJump(ui::CommandState& state) {
 
 void CMainFrame::OnUpdateAlwaysEnabled(ui::CommandState& state) { state.Enable(true); }
 
-void CMainFrame::OnHelpTopics() { ui::CurrentHelpViewer().ShowTopic(0); }
+void CMainFrame::OnHelpTopics() {
+  // The application's help (HELP_FINDER) once start-up gave it; the viewer alone before.
+  if (m_winHelp) {
+    m_winHelp(0, 11);
+  } else {
+    ui::CurrentHelpViewer().ShowTopic(0);
+  }
+}
 
 void CMainFrame::OnAppExit() {
   // Closed as the user would close it, after the command is over.

@@ -23,6 +23,7 @@
 #include "frame/MainFrameSettings.h"
 #include "frame/MainToolBars.h"
 #include "frame/PageClipboard.h"
+#include "frame/StartupFrame.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialog.h"
@@ -63,7 +64,7 @@ class CColorSetterWindow : public CPaletteToolWindow {
 };
 
 // The settings (MainFrameSettings) are members of the frame itself.
-class CMainFrame : public ui::MdiFrame, public MainFrameSettings {
+class CMainFrame : public CStartupFrame, public MainFrameSettings {
  public:
   static constexpr int kMinTrackWidth = 680;
   static constexpr int kMinTrackHeight = 510;
@@ -84,6 +85,8 @@ class CMainFrame : public ui::MdiFrame, public MainFrameSettings {
 
   // Makes the window (OnCreate's steps); false when a step failed.
   bool Create(const std::string& title, const ui::MenuTable& menu);
+  // Start-up's: the window with the frame's menus.
+  bool CreateMainWindow(const std::string& title) override;
   // -> 0, or -1 when a step failed.
   int OnCreate();
 
@@ -101,8 +104,10 @@ class CMainFrame : public ui::MdiFrame, public MainFrameSettings {
 
   // Settings: read once at creation from the application profile, written at close.
   virtual void LoadSettings();
-  virtual void SaveSettings();
+  void SaveSettings() override;
   virtual void WriteFramePlacement();
+  // The stored placement pulled onto the screen.
+  std::optional<ui::WindowPlacement> ReadFramePlacement() override;
 
   // Messages.
   bool OnClose() override;
@@ -134,10 +139,6 @@ class CMainFrame : public ui::MdiFrame, public MainFrameSettings {
   ui::Window* m_pDetailFrame = nullptr;
   ui::View* m_pPaletteToolView = nullptr;
   std::string m_strDefaultFolder;
-  // The scanner choice and the frame's scan settings (profile section "Scan").
-  scan::CScanSettings m_scanSettings;
-  int m_nScannerModel = 0;
-  BOOL m_bAutoModelDetect = FALSE;
   int m_nUntitledCount = 0;
   BOOL m_bRefreshDocTypes = FALSE;  // scan-pane refresh flags
   BOOL m_bRefreshFolder = FALSE;

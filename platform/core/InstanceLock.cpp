@@ -8,17 +8,22 @@
 
 namespace plat {
 
-InstanceLock::InstanceLock(std::string_view name, std::filesystem::path folder) {
-  if (!IsValidName(name)) {
-    error_ = EINVAL;
-    return;
+std::filesystem::path NamedRuntimeFile(std::string_view name, std::filesystem::path folder, std::string_view suffix,
+                                       int& error) {
+  if (!InstanceLock::IsValidName(name)) {
+    error = EINVAL;
+    return {};
   }
   if (folder.empty()) folder = RuntimeFolder();
   if (folder.empty()) {
-    error_ = ENOENT;
-    return;
+    error = ENOENT;
+    return {};
   }
-  path_ = folder / (std::string(name) + ".lock");
+  return folder / (std::string(name) + std::string(suffix));
+}
+
+InstanceLock::InstanceLock(std::string_view name, std::filesystem::path folder) {
+  path_ = NamedRuntimeFile(name, std::move(folder), ".lock", error_);
 }
 
 InstanceLock::~InstanceLock() { Release(); }

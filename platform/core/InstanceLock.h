@@ -9,6 +9,11 @@
 
 namespace plat {
 
+// The file <name><suffix> in `folder` (RuntimeFolder() when empty): what a named lock or channel
+// uses. Empty, with the errno in `error`, when the name is refused (EINVAL) or there is no folder.
+std::filesystem::path NamedRuntimeFile(std::string_view name, std::filesystem::path folder, std::string_view suffix,
+                                       int& error);
+
 class InstanceLock {
  public:
   // An empty folder means RuntimeFolder().

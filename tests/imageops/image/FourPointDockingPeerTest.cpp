@@ -1,5 +1,6 @@
-// Four-point correction against Leptonica's bilinear map, and a join without cut against
-// ImageMagick's composite of the two images on the canvas.
+// Four-point correction against Leptonica's bilinear map, a join without cut against
+// ImageMagick's composite of the two images on the canvas, and the 24-bit colour delete and
+// modify against ImageMagick's -opaque.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "image/Dib8Bpp.h"
+#include "image/Dib24Bpp.h"
 #include "imageops/image/4PCorrect.h"
+#include "imageops/image/ColorOperate.h"
 #include "imageops/image/Docking.h"
 #include "tests/filters/FilterTestUtil.h"
 #include "tests/image/Raster.h"
@@ -129,4 +132,75 @@ TEST(ImageJoinPeer, JoinWithoutCutEqualsComposite) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       ASSERT_EQ(uint32_t(peer[start + size_t(y) * w + x]), ours.at(x, y)) << x << ", " << y;
+}
+
+namespace {
+
+// A 24-bit row image of a few colours, as PPM text and as bottom-to-top-free rows of BGR bytes.
+struct ColourRows {
+  int w = 48, h = 20;
+  std::vector<BYTE> bgr;
+  ColourRows() : bgr(size_t(w) * h * 3) {
+    const COLORREF palette[5] = {RGB(200, 30, 40), RGB(10, 220, 90), RGB(200, 30, 41), RGB(0, 0, 0),
+                                 RGB(255, 255, 255)};
+    for (int i = 0; i < w * h; ++i) {
+      const COLORREF c = palette[(i * 7 + i / w) % 5];
+      bgr[3 * size_t(i)] = GetBValue(c), bgr[3 * size_t(i) + 1] = GetGValue(c), bgr[3 * size_t(i) + 2] = GetRValue(c);
+    }
+  }
+  std::string Ppm() const {
+    std::string s = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (size_t i = 0; i < bgr.size(); i += 3) s += {char(bgr[i + 2]), char(bgr[i + 1]), char(bgr[i])};
+    return s;
+  }
+};
+
+std::string Rgb(COLORREF c) {
+  return "rgb(" + std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+         std::to_string(GetBValue(c)) + ")";
+}
+
+}  // namespace
+
+TEST(ColorOperatePeer, DeleteAndModifyWithToleranceZeroEqualOpaque) {
+  if (!flt::test::ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const COLORREF red = RGB(200, 30, 40), green = RGB(10, 220, 90), replacement = RGB(250, 240, 230);
+  CColorModifyDataArray list;
+  list.Add(ColorModifyData{red, RGB(1, 2, 3), 0});
+  list.Add(ColorModifyData{green, RGB(4, 5, 6), 0});
+  struct Case {
+    const char* name;
+    std::unique_ptr<CColorOperate> op;
+    std::vector<std::string> fills;  // -fill X -opaque Y pairs
+  };
+  Case cases[] = {
+      {"delete", std::make_unique<CColorOperate24BppDelete>(),
+       {"-fill", Rgb(replacement), "-opaque", Rgb(red), "-fill", Rgb(replacement), "-opaque", Rgb(green)}},
+      {"modify", std::make_unique<CColorOperate24BppModify>(),
+       {"-fill", Rgb(RGB(1, 2, 3)), "-opaque", Rgb(red), "-fill", Rgb(RGB(4, 5, 6)), "-opaque", Rgb(green)}},
+  };
+  const std::string dir = ::testing::TempDir();
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColourRows rows;
+    const std::string in = dir + "/opaque_in.ppm", out = dir + "/opaque_out.ppm";
+    const std::string text = rows.Ppm();
+    flt::test::WriteAll(in, flt::test::Bytes(text.begin(), text.end()));
+    img::CDib24Bpp dib;
+    ASSERT_EQ(dib.Create(rows.w, rows.h, nullptr, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(c.op->SetupWithColor(list, &dib, replacement), TRUE);
+    dib.EndAccess(0);
+    for (int y = 0; y < rows.h; ++y) c.op->ProcessRow(rows.bgr.data() + size_t(y) * rows.w * 3, 0);
+    std::vector<std::string> argv{"convert", in};
+    argv.insert(argv.end(), c.fills.begin(), c.fills.end());
+    argv.push_back(out);
+    ASSERT_TRUE(flt::test::RunTool(argv));
+    const flt::test::Bytes peer = flt::test::ReadAll(out);
+    ASSERT_GE(peer.size(), rows.bgr.size());
+    const size_t start = peer.size() - rows.bgr.size();
+    for (size_t i = 0; i < rows.bgr.size(); i += 3)
+      ASSERT_TRUE(peer[start + i] == rows.bgr[i + 2] && peer[start + i + 1] == rows.bgr[i + 1] &&
+                  peer[start + i + 2] == rows.bgr[i])
+          << "pixel " << i / 3;
+  }
 }

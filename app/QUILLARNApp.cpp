@@ -1,0 +1,416 @@
+#include "app/QUILLARNApp.h"
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/AboutDlg.h"
+#include "app/AppProfile.h"
+#include "app/ChildFrame.h"
+#include "app/FilterApi.h"
+#include "app/KeldaStrings.h"
+#include "app/QUILLARNDoc.h"
+#include "frame/MainFrame.h"
+#include "image/DataFolder.h"
+#include "image/DisplaySizeMargin.h"
+#include "platform/core/Format.h"
+#include "platform/core/InstanceChannel.h"
+#include "platform/core/InstanceLock.h"
+#include "platform/core/KnownFolders.h"
+#include "platform/core/Process.h"
+#include "platform/ui/DesktopPrompter.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Placement.h"
+#include "platform/ui/Prompter.h"
+#include "platform/ui/StandardDialogs.h"
+#include "scan/DetectScanner.h"
+#include "scanner/include/norvik32.h"
+
+namespace fs = std::filesystem;
+
+namespace kelda {
+
+namespace {
+
+CQUILLARNApp* theApp = nullptr;
+
+constexpr const char* kDataFolderKey = "Veltrane";
+constexpr const char* kSeedFolders[] = {"Color", "Palettes", "Scan Settings"};
+constexpr UINT HELP_CONTEXT = 1;
+constexpr UINT HELP_FINDER = 11;
+constexpr DWORD kNoControlHelp = 999999;
+
+// A test runs the real program with this variable naming a file: every prompt is appended to it
+// ("style<TAB>text", one line each, line breaks written as \n) and answered as an unattended run
+// would, so nothing waits for a user.
+constexpr const char* kPromptLogVariable = "KELDA_TEST_PROMPT_LOG";
+
+class LoggingPrompter final : public ui::Prompter {
+ public:
+  explicit LoggingPrompter(std::string path) : path_(std::move(path)) {}
+  int MessageBox(std::string_view text, std::string_view, uint32_t style) override {
+    std::string line;
+    for (char c : text) {
+      if (c == '\n') line += "\\n";
+      else if (c == '\\') line += "\\\\";
+      else line += c;
+    }
+    std::ofstream(path_, std::ios::app) << style << '\t' << line << '\n';
+    return (style & 0xF) == ui::MB_OK ? ui::IDOK : ui::IDCANCEL;
+  }
+  void Beep(uint32_t) override {}
+
+ private:
+  std::string path_;
+};
+
+// The image document: a framework document that is also the CQUILLARNDoc the child frame's view
+// shows. The framework's open reads the pages (and the document reports a file it cannot read).
+class CImageDocumentWindow : public ui::Document {
+ public:
+  bool OnOpenDocument(const std::string& path) override { return ReadFile(path) && ui::Document::OnOpenDocument(path); }
+
+ protected:
+  virtual bool ReadFile(const std::string& path) = 0;
+};
+
+class CImageDocument : public CImageDocumentWindow, public CQUILLARNDoc {
+ public:
+  CImageDocument() { SetWindowDocument(this); }
+
+ protected:
+  bool ReadFile(const std::string& path) override { return CQUILLARNDoc::OnOpenDocument(path) != FALSE; }
+};
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+void Raise(QWidget* w) {
+  if (!w) return;
+  if (w->isMinimized()) w->showNormal();
+  w->raise();
+  w->activateWindow();
+}
+
+// The window of the innermost modal dialog open; null when none is.
+QWidget* ActiveModalDialog() {
+  QWidget* found = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dlg = dynamic_cast<ui::Dialog*>(ui::Window::FromWidget(w));
+    if (dlg && dlg->Widget() == w && dlg->IsModal() && w->isVisible()) {
+      // Nested modal dialogs: the one owned by another modal one is the later.
+      if (!found || w->parentWidget() == found) found = w;
+    }
+  }
+  return found;
+}
+
+// Queued: the window gets the command when the event loop next runs (it may be gone by then).
+void PostDialogCommand(QWidget* widget, uint32_t id) {
+  QPointer<QWidget> target(widget);
+  QMetaObject::invokeMethod(
+      widget,
+      [target, id] {
+        if (!target) return;
+        if (auto* dlg = dynamic_cast<ui::Dialog*>(ui::Window::FromWidget(target))) dlg->OnCommand(id, ui::BN_CLICKED);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+CQUILLARNApp* GetApp() { return theApp; }
+
+std::string PerUserDataFolder(const std::string& appDataFolder, const std::string& programFolder) {
+  std::string folder = WithSlash(appDataFolder) + kDataFolderKey;
+  // The program folder begins with the separator, as the path under the key does.
+  if (programFolder.empty() || programFolder.front() != '/') folder += '/';
+  folder += programFolder;
+  return WithSlash(folder);
+}
+
+CQUILLARNApp::CQUILLARNApp(int argc, char** argv)
+    : argc_(argc), argv_(argv), instanceName_(plat::ProgramPath().stem().string()) {
+  for (int i = 1; i < argc; ++i) args_.emplace_back(argv[i]);
+  if (instanceName_.empty()) instanceName_ = kProgramName;
+  theApp = this;
+}
+
+CQUILLARNApp::CQUILLARNApp(std::vector<std::string> args, std::string instanceName)
+    : args_(std::move(args)), instanceName_(std::move(instanceName)) {
+  theApp = this;
+}
+
+CQUILLARNApp::~CQUILLARNApp() {
+  notifier_.reset();
+  frame_.reset();
+  if (theApp == this) theApp = nullptr;
+}
+
+const ui::CommandMap& CQUILLARNApp::Commands() const {
+  static const ui::CommandMap map(ui::Application::Commands(), {
+      ui::On<CQUILLARNApp>(ID_APP_ABOUT, &CQUILLARNApp::OnAppAbout),
+  });
+  return map;
+}
+
+int CQUILLARNApp::Run() {
+  // Arguments are read before Qt takes its own out of the vector.
+  std::unique_ptr<QApplication> qt;
+  if (!qApp) {
+    static int argc = 1;
+    static char name[] = "kelda";
+    static char* argv[] = {argc_ > 0 ? argv_[0] : name, nullptr};
+    qt = std::make_unique<QApplication>(argc, argv);
+  }
+  ui::InstallQtTranslation();
+  static ui::DesktopPrompter desktop;
+  std::unique_ptr<LoggingPrompter> logging;
+  if (const char* log = getenv(kPromptLogVariable); log && *log) logging = std::make_unique<LoggingPrompter>(log);
+  ui::SetPrompter(logging ? static_cast<ui::Prompter*>(logging.get()) : &desktop);
+  if (InitInstance()) QApplication::exec();
+  const int code = ExitInstance();
+  // The frame and its children go while Qt still runs (the frame closes its children first).
+  frame_.reset();
+  ui::SetPrompter(nullptr);
+  return code;
+}
+
+BOOL CQUILLARNApp::InitInstance() {
+  RegisterKeldaStrings();
+  ui::SetPromptCaption(kProgramName);
+
+  // One instance per user.
+  lock_ = std::make_unique<plat::InstanceLock>(instanceName_);
+  if (lock_->TryAcquire()) {
+    ListenForLaterStarts();
+  } else if (lock_->Error() == 0) {
+    return ForwardToRunningInstance();
+  }
+
+  if (!PrepareDataFolders()) return FALSE;
+
+  // Profile: kept under the key "Veltrane" (AppProfile); the length of the recent-file list.
+  m_nRecentFileCount = AppProfile().GetInt("Option", "Recent File List", 4);
+
+  // The image document type.
+  m_pDocTemplate = &AddDocumentType(std::make_unique<ui::DocumentType>(
+      [] { return std::make_unique<CImageDocument>(); },
+      [](ui::Document&) { return std::make_unique<CChildFrame>(); }));
+
+  // Main frame.
+  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>();
+  if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
+  ui::SetMainFrame(frame_.get());
+  frame_->DragAcceptFiles(true);
+  frame_->SetProp(instanceName_, 1);
+  frame_->m_winHelp = [this](DWORD data, UINT command) { WinHelp(data, command); };
+
+  // Command line.
+  ParseCommandLine(m_cmdInfo);
+  if (m_cmdInfo.m_nError != 0) {
+    ui::ShowMessage(kIdsCommandLineError, ui::MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  NKSetLoggingMode(m_cmdInfo.m_bLog ? 1 : 0);
+
+  // Placement: never shown for "q" or "Print".
+  if (!m_cmdInfo.m_bQuit && !m_cmdInfo.m_bPrint) {
+    if (std::optional<ui::WindowPlacement> placement = frame_->ReadFramePlacement()) {
+      ui::SetWindowPlacement(*frame_, *placement);
+      // Applying a placement shows the window; the framework's call leaves a hidden one hidden.
+      if (!frame_->IsWindowVisible()) frame_->ShowWindow(placement->showCmd);
+    } else {
+      frame_->ShowWindow(ui::SW_SHOWNORMAL);
+    }
+    frame_->UpdateWindow();
+  }
+  if (ui::Pane* pane = frame_->FindPane(CStartupFrame::kScanPaneId); pane && pane->IsPaneVisible()) pane->ShowPane(false);
+
+  if (m_cmdInfo.m_bDetect) {
+    int model = -1;
+    short interfaceCode = -1;
+    std::string device;
+    if (!scan::DetectScanner(&model, &interfaceCode, &device, TRUE, m_cmdInfo.m_bManufacture)) {
+      // A detection asked for and failed is not a successful run.
+      m_cmdInfo.m_nError = kCommandLineActionFailed;
+      return FALSE;
+    }
+    m_cmdInfo.m_nModel = model;
+    m_cmdInfo.m_nDetectedInterface = interfaceCode;
+    m_cmdInfo.m_strDeviceName = device;
+    frame_->SetNetworkConnect(FALSE);
+  }
+
+  if (!ProcessShellCommand(m_cmdInfo)) {
+    if (m_cmdInfo.m_nError == 1) frame_->SaveSettings();
+    return FALSE;
+  }
+
+  // Help: the program's path with the extension chm (its extension HLP with the last three
+  // characters replaced).
+  m_strHelpFilePath = plat::ProgramPath().string() + ".HLP";
+  m_strHelpFilePath.replace(m_strHelpFilePath.size() - 3, 3, "chm");
+  return TRUE;
+}
+
+int CQUILLARNApp::ExitInstance() {
+  notifier_.reset();
+  if (channel_) channel_->Close();
+  return m_cmdInfo.m_nError;
+}
+
+BOOL CQUILLARNApp::ForwardToRunningInstance() {
+  std::string_view message = kRaiseMessage;
+  if (!args_.empty()) {
+    CScanCommandLineInfo info;
+    ParseCommandLine(info);
+    if (info.m_nError == 0 && info.m_bStiDevice) message = kScannerButtonMessage;
+  }
+  // No one listening (the first instance is still starting or has just ended): nothing to do.
+  plat::InstanceChannel(instanceName_).Send(message);
+  return FALSE;
+}
+
+void CQUILLARNApp::ListenForLaterStarts() {
+  channel_ = std::make_unique<plat::InstanceChannel>(instanceName_);
+  if (!channel_->Listen() || !qApp) return;
+  notifier_ = std::make_unique<QSocketNotifier>(channel_->Fd(), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { ReceiveInstanceMessages(); });
+}
+
+void CQUILLARNApp::ReceiveInstanceMessages() {
+  if (!channel_) return;
+  for (const std::string& message : channel_->Receive()) OnInstanceMessage(message);
+}
+
+void CQUILLARNApp::OnInstanceMessage(std::string_view message) {
+  // Only the two requests a later start sends; anything else is dropped.
+  const bool button = message == kScannerButtonMessage;
+  if (!button && message != kRaiseMessage) return;
+  if (!frame_ || !frame_->IsCreated()) return;
+  Raise(frame_->MainWindow());
+  QWidget* popup = ActiveModalDialog();
+  if (popup) Raise(popup);
+  if (!button) return;
+  if (!popup) {
+    ui::PostCommand(ID_SCAN_BUTTON_LAUNCH);
+    return;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    ui::Window* window = ui::Window::FromWidget(w);
+    if (!window || window->Widget() != w) continue;
+    const intptr_t model = window->GetProp(kScanWindowProperty);
+    if (model == 0) continue;
+    if (model >= 18 && model <= 65) PostDialogCommand(w, ui::IDOK);
+    return;
+  }
+}
+
+BOOL CQUILLARNApp::PrepareDataFolders() {
+  m_bPerUserData = TRUE;
+  const std::string programFolder = WithSlash(plat::ProgramFolder().string());
+  const fs::path appData = plat::AppDataFolder();
+  const fs::path documents = plat::DocumentsFolder();
+  if (programFolder.size() <= 1 || appData.empty() || documents.empty()) return FALSE;
+  m_szDataFolder = PerUserDataFolder(appData.string(), programFolder);
+  m_szDocumentFolder = WithSlash(documents.string());
+  // Folders the fixed path fields cannot hold are refused, never cut.
+  if (!FitsPathField(m_szDataFolder) || !FitsPathField(m_szDocumentFolder)) return FALSE;
+  if (!plat::MakeFolders(m_szDataFolder)) return FALSE;
+  SeedDataFolder(programFolder);
+  img::SetDataFolderPath(m_szDataFolder);
+  img::SetDefaultDocumentFolderPath(m_szDocumentFolder);
+  return TRUE;
+}
+
+void CQUILLARNApp::SeedDataFolder(const std::string& programFolder) {
+  // Seeds install under share/kelda beside the program's bin/; each goes in only when missing,
+  // and a failed copy goes unreported.
+  const fs::path seeds = seedFolder.empty() ? (fs::path(programFolder) / ".." / "share" / "kelda").lexically_normal()
+                                            : fs::path(seedFolder);
+  const fs::path data(m_szDataFolder);
+  std::error_code ec;
+  const std::string cfg = instanceName_ + ".CFG";
+  fs::copy_file(seeds / cfg, data / cfg, fs::copy_options::skip_existing, ec);
+  for (const char* name : kSeedFolders) {
+    if (fs::exists(fs::symlink_status(data / name, ec))) continue;
+    if (!fs::is_directory(seeds / name, ec)) continue;
+    fs::copy(seeds / name, data / name, fs::copy_options::recursive, ec);
+  }
+}
+
+void CQUILLARNApp::ParseCommandLine(CScanCommandLineInfo& info) const { kelda::ParseCommandLine(args_, info); }
+
+BOOL CQUILLARNApp::ProcessShellCommand(CScanCommandLineInfo& info) {
+  if (!frame_->ApplyCommandLine(info)) {
+    ui::ShowMessage(kIdsCommandLineError, ui::MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  if (info.m_bFileArg || info.m_bPrint) {
+    // A file named on the command line that does not open is a failed run.
+    if (!OpenDocumentFile(info.m_strPath)) {
+      info.m_nError = kCommandLineActionFailed;
+      return FALSE;
+    }
+  }
+  if (info.m_bPrint) {
+    m_printOptions.m_nPrintScale = 0;
+    m_printOptions.m_bPrintDirect = FALSE;
+    m_printOptions.m_bPrintCenter = TRUE;
+    if (!ui::SendCommand(ID_FILE_PRINT_DIRECT)) info.m_nError = kCommandLineActionFailed;
+  }
+  if (info.m_bScan || info.m_bScanStart || info.m_bStiDevice) ui::SendCommand(ID_SCAN);
+  if (info.m_nViewAll != 0) img::DisplaySizeMargin = info.m_nViewAll;
+  return !(info.m_bQuit || info.m_bPrint);
+}
+
+void CQUILLARNApp::WinHelp(DWORD data, UINT command) {
+  std::error_code ec;
+  if (!fs::exists(m_strHelpFilePath, ec)) {
+    ui::MessageBox(plat::Format("Not Exist Html Help File. \n\n   File Path [ %s ]", m_strHelpFilePath), ui::MB_OK);
+    return;
+  }
+  if (command == HELP_CONTEXT) {
+    if (!ui::CurrentHelpViewer().ShowTopic(data)) DisplayHelpFile();
+  } else if (command == HELP_FINDER) {
+    DisplayHelpFile();
+  }
+}
+
+BOOL CQUILLARNApp::ShowControlHelp(ui::Window* control, DWORD contextId) {
+  std::error_code ec;
+  if (!fs::exists(m_strHelpFilePath, ec)) {
+    ui::MessageBox(plat::Format("Not Exist Html Help File. \n\n   File Path [ %s ]", m_strHelpFilePath), ui::MB_OK);
+    return TRUE;
+  }
+  if (!control) return TRUE;
+  ui::HelpViewer& viewer = ui::CurrentHelpViewer();
+  if (!viewer.ShowControlHelp(*control, contextId)) viewer.ShowControlHelp(*control, kNoControlHelp);
+  return TRUE;
+}
+
+void CQUILLARNApp::DisplayHelpFile() {
+  plat::SpawnOptions options;
+  options.wait = false;
+  plat::Spawn({"xdg-open", m_strHelpFilePath}, options);
+}
+
+void CQUILLARNApp::OnAppAbout() {
+  CAboutDlg dlg(frame_.get());
+  dlg.DoModal();
+  if (dlg.m_bServiceClick && frame_) frame_->m_bAboutService = TRUE;
+}
+
+}  // namespace kelda

@@ -1,0 +1,28 @@
+#include "frame/StartupFrame.h"
+
+#include "app/AppProfile.h"
+#include "platform/ui/Dialog.h"
+
+namespace kelda {
+
+CStartupFrame::CStartupFrame() = default;
+CStartupFrame::~CStartupFrame() = default;
+
+bool CStartupFrame::CreateMainWindow(const std::string& title) { return CreateFrame(title); }
+
+BOOL CStartupFrame::ApplyCommandLine(CScanCommandLineInfo& info) {
+  return kelda::ApplyCommandLine(info, *this, m_scanSettings);
+}
+
+std::optional<ui::WindowPlacement> CStartupFrame::ReadFramePlacement() { return ui::LoadPlacement(AppProfile(), "Frame"); }
+
+void CStartupFrame::SetNetworkConnect(BOOL connect) { m_scanSettings.m_bNetworkConnect = connect; }
+
+ui::Pane* CStartupFrame::FindPane(uint32_t paneId) const {
+  for (const auto& pane : Panes()) {
+    if (pane->PaneId() == paneId) return pane.get();
+  }
+  return nullptr;
+}
+
+}  // namespace kelda

@@ -1,0 +1,167 @@
+#pragma once
+// The scan run of the scan dialog without its window: opening the scanner for the dialog, the
+// scan start of every page, preview and prescan, the line loop and the finish with the eject.
+// The scanner library and the file filters are reached through a table of their exports, the
+// program around through IScanHost; waits go through the platform clock.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filters/include/imgfilter.h"
+#include "platform/core/Types.h"
+#include "scan/ScanExports.h"
+#include "scan/ScanHost.h"
+#include "scan/ScanSettings.h"
+#include "scanner/include/norvik32.h"
+
+namespace img {
+class CDib;
+}
+namespace imgops {
+class CConvertDepth;
+}
+namespace kelda {
+class CQUILLARNDoc;
+}
+
+namespace scan {
+
+// The parameters a kept preview image was scanned with.
+struct PreviewKey {
+  int imageType = -1;
+  uint32_t calibrate = 0;
+  int paperType = 0;
+  int32_t offsetX = 0;
+  uint32_t offsetY = 0;
+  int width = 0;
+  int lines = 0;
+  BOOL grayBalance = 0;
+  BOOL grayGrayBalance = 0;
+  bool operator==(const PreviewKey&) const = default;
+};
+
+class CScanEngine {
+ public:
+  static constexpr int kMaxBand = 255;
+  static constexpr int kBatchPages = 2147483647;
+
+  CScanEngine(int model, IScanHost& host, const ScanExports& exports = LibraryExports());
+  ~CScanEngine();
+  CScanEngine(const CScanEngine&) = delete;
+  CScanEngine& operator=(const CScanEngine&) = delete;
+
+  // The scanner steps of the dialog's opening: open, the model corrections, the stage modes,
+  // close. FALSE when the scanner cannot be opened (reported).
+  BOOL OpenForDialog();
+  // The three buttons after the pages were validated: the committed area of the selected paper,
+  // then the run. FALSE: stopped or failed.
+  BOOL Scan();
+  BOOL Preview();
+  BOOL Prescan();
+  // Cancel while a scan runs: the loop stops at its next pump.
+  void RequestStop() { m_bScanning = 0; }
+
+  // Commits the scan area of the selected paper (fixed papers; an automatic entry takes the
+  // undetected area). FALSE after message 1164 or 1165.
+  BOOL CommitScanArea();
+
+  BOOL OpenScanner();
+  BOOL RunScan();
+  BOOL PrepareScan(int band);
+  void FinishScan(int code);
+  void ShowScanError(int code);
+  int GetDeviceResolution() const;
+
+  // Launch values.
+  CScanSettings m_settings;
+  kelda::CQUILLARNDoc* m_pTargetDoc = nullptr;
+  int m_nInsertPage = 0;
+  BOOL m_bAutoStart = 0;
+  BOOL m_bDeviceEventScan = 0;
+  BOOL m_bNoOverwritePrompt = 0;
+  int m_nModel = 0;
+  int m_nPagesToScan = 1;
+  int m_nBandLines = kMaxBand;
+  int m_nHalfSizeMarginRate = 0;  // the main frame's "Half Size Margin Rate"
+  int m_nJpegQuality = 75;        // the main frame's "JPEG Compression Rate"
+
+  // Run state.
+  BOOL m_bScanning = 0;
+  BOOL m_bPreviewScan = 0;
+  BOOL m_bPrescan = 0;
+  BOOL m_bPrintStarted = 0;
+  BOOL m_bScanToImage = 0;
+  BOOL m_bLargeScanConfirmed = 0;
+  BOOL m_bFeedEnd = 0;
+  BOOL m_bKeystone = 0;
+  std::string m_strMake;
+  std::string m_strSoftware;
+  std::string m_strModel;
+  std::string m_strTitle;  // the dialog's title after OpenScanner
+
+  NKScanParams m_params{};
+  int m_nDeviceDpi = 0;
+  int m_nWidthPixels = 0;
+  int m_nLines = 0;
+  int m_nScanBytesPerLine = 0;
+  int m_nOutBytesPerLine = 0;
+  int m_nOutStride = 0;
+  int m_nReadLine = 0;
+  int m_nShownLine = 0;
+  int m_nDeskewMarginX = 0;
+  int m_nDeskewMarginLines = 0;
+  std::vector<BYTE> m_pScanBuf;
+  std::vector<BYTE> m_pOutBuf;
+  std::vector<RGBQUAD> m_pPalette;
+  std::unique_ptr<imgops::CConvertDepth> m_pColorConverter;
+
+  FltFileInfo m_outFileInfo{};
+  FLTHANDLE m_hOutFile = nullptr;
+  int m_nFilePagesWritten = 0;  // pages of the open multi-page file
+
+  kelda::CQUILLARNDoc* m_pNewDoc = nullptr;
+  std::unique_ptr<img::CDib> m_pImage;
+  std::unique_ptr<img::CDib> m_pPreviewImage;
+  std::unique_ptr<img::CDib> m_pPreviewStoreImage;
+  PreviewKey m_previewKey;
+
+ private:
+  enum class PageEnd { kNext, kStop };
+  int Ask(int id, unsigned style, const std::string& text);
+  template <typename... Args>
+  int Message(int id, unsigned style, const Args&... args);
+  void CloseScanner();
+  int OpenDevice();
+  BOOL BatchWait();
+  BOOL CheckOutputFile(const std::string& path);
+  BOOL CreateScanImages();
+  BOOL CreateConverter();
+  BOOL OpenOutputFile();
+  void FillPalette();
+  BOOL StartScanner();
+  PageEnd ScanPage();
+  int ReadBlock(int band, int* lines);
+  BOOL OutputLines(const BYTE* source, int count);
+  BOOL PadImage();
+  int WriteImageToFile();
+  BOOL HandOverPage();
+  void SendLiveChanges();
+  void CloseRunFile(bool commit);
+  bool DirectToFile() const { return m_settings.m_bDirectFileSave && !m_bScanToImage; }
+  bool ScanRun() const { return !m_bPreviewScan && !m_bPrescan; }
+  std::string OutputPath() const;
+  void NextFileName();
+  BOOL CommitImage(BOOL ok);
+
+  IScanHost& host_;
+  const ScanExports& nk_;
+  bool open_ = false;
+  bool readingKept_ = false;
+  bool pagePostProcessed_ = false;
+  int keptRead_ = 0;
+  int lastThreshold_ = 0, lastContrast_ = 0, lastBrightness_ = 0, lastWhite_ = 0, lastBlack_ = 0;
+};
+
+}  // namespace scan

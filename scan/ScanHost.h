@@ -1,0 +1,57 @@
+#pragma once
+// What the scan engine needs of the program around it: questions and messages by string id,
+// the message pump (where a stop request arrives), the scanner-status window of a batch wait, the
+// documents that receive pages and the scan dialog's pages and windows. The default answers are
+// those of a program without windows: boxes through the current prompter, a document made and
+// kept here, nothing to pump.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelda {
+class CQUILLARNDoc;
+}
+
+namespace scan {
+
+enum class ScanPage { kDocument, kFilter, kFile, kOption, kPrint };
+
+class IScanHost {
+ public:
+  IScanHost();
+  virtual ~IScanHost();
+
+  // A box with the text of `id` already formatted; `style` as ui::MB_* -> ui::IDOK ...
+  virtual int Prompt(int id, const std::string& text, unsigned style);
+
+  // Runs the waiting messages; a stop request arrives here (CScanEngine::RequestStop).
+  virtual void PumpMessages() {}
+
+  // The scanner-status window of a batch wait. StatusWindowAborted: its Cancel was pressed.
+  virtual void ShowStatusWindow() {}
+  virtual bool StatusWindowAborted() { return false; }
+  virtual void HideStatusWindow() {}
+
+  // Documents. A new empty document of the run (null: no memory); its page has been added;
+  // the run drops it (close without saving). The paths of the open documents, for the overwrite
+  // check.
+  virtual kelda::CQUILLARNDoc* CreateDocument();
+  virtual void DocumentPageAdded(kelda::CQUILLARNDoc* doc) { (void)doc; }
+  virtual void CloseDocument(kelda::CQUILLARNDoc* doc);
+  virtual std::vector<std::string> OpenDocumentPaths() { return {}; }
+
+  // The dialog's pages and windows.
+  virtual void EnablePages(bool enable) { (void)enable; }
+  virtual void BringPageToFront(ScanPage page) { (void)page; }
+  virtual void FileNameChanged() {}
+  // The lines [first, first + count) of the current page have been shown (preview and detail).
+  virtual void DrawLines(const unsigned char* lines, int first, int count, int stride) {
+    (void)lines, (void)first, (void)count, (void)stride;
+  }
+
+  // The documents made by CreateDocument and not closed; the host owns them.
+  std::vector<std::unique_ptr<kelda::CQUILLARNDoc>> documents_;
+};
+
+}  // namespace scan

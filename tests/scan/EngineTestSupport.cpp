@@ -1,0 +1,159 @@
+#include "tests/scan/EngineTestSupport.h"
+
+#include <cstring>
+
+#include "app/QUILLARNDoc.h"
+#include "platform/ui/Prompter.h"
+
+namespace scantest {
+namespace {
+
+ExportRecorder& R() { return *CurrentRecorder(); }
+int64_t Log(const char* name, std::vector<int64_t> args, int64_t result) {
+  R().calls.push_back(Call{name, std::move(args), result});
+  return result;
+}
+
+int32_t SelectInterface(int32_t type, const NKSelectInterfaceRecord* record, int32_t size) {
+  return static_cast<int32_t>(Log("NKSelectInterface", {type}, ::NKSelectInterface(type, record, size)));
+}
+int32_t Open(const char* name, int32_t id, NKScannerInfo* info) {
+  return static_cast<int32_t>(Log("NKOpen", {id}, ::NKOpen(name, id, info)));
+}
+void Close() {
+  Log("NKClose", {}, 0);
+  ::NKClose();
+}
+int32_t ScanStart(const NKScanParams* params, int32_t mode, int32_t band) {
+  int32_t r = -1;
+  if (R().scanStart) r = R().scanStart(mode);
+  if (r < 0) r = ::NKScanStart(params, mode, band);
+  return static_cast<int32_t>(Log("NKScanStart", {mode, band}, r));
+}
+void ScanStop() {
+  Log("NKScanStop", {}, 0);
+  ::NKScanStop();
+}
+int32_t GetImage(uint8_t* buffer, int32_t max, int32_t* read, int32_t* pending) {
+  const int32_t r = R().getImage ? R().getImage(buffer, max, read, pending) : ::NKGetImage(buffer, max, read, pending);
+  return static_cast<int32_t>(Log("NKGetImage", {max, *read}, r));
+}
+int32_t Status() { return static_cast<int32_t>(Log("NKGetScannerStatus", {}, R().status ? R().status() : ::NKGetScannerStatus())); }
+int32_t StatusEx(uint32_t* detail) {
+  return static_cast<int32_t>(Log("NKGetScannerStatusEx", {}, R().statusEx ? R().statusEx(detail) : ::NKGetScannerStatusEx(detail)));
+}
+int32_t Threshold(int16_t v) { return static_cast<int32_t>(Log("NKSetThreshold", {v}, ::NKSetThreshold(v))); }
+int32_t Contrast(int16_t v) { return static_cast<int32_t>(Log("NKSetContrast", {v}, ::NKSetContrast(v))); }
+int32_t Brightness(int16_t v) { return static_cast<int32_t>(Log("NKSetBrightness", {v}, ::NKSetBrightness(v))); }
+int32_t White(int16_t v) { return static_cast<int32_t>(Log("NKSetWhiteLevel", {v}, ::NKSetWhiteLevel(v))); }
+int32_t Black(int16_t v) { return static_cast<int32_t>(Log("NKSetBlackLevel", {v}, ::NKSetBlackLevel(v))); }
+int32_t Rocker(int32_t on, int32_t pos, int32_t lines) {
+  return static_cast<int32_t>(Log("NKSetRockerModeEnh", {on, pos, lines}, ::NKSetRockerModeEnh(on, pos, lines)));
+}
+int32_t LoadMedium(int16_t v) {
+  return static_cast<int32_t>(Log("NKSetLoadMedium", {v}, R().loadMedium ? R().loadMedium(v) : ::NKSetLoadMedium(v)));
+}
+int32_t StageMode(int16_t v) { return static_cast<int32_t>(Log("NKSetStageMode", {v}, ::NKSetStageMode(v))); }
+int32_t PaperType(int32_t* t) { return static_cast<int32_t>(Log("NKGetPaperType", {}, ::NKGetPaperType(t))); }
+FLTHANDLE FileOpen(FltFileInfo* info) {
+  FLTHANDLE h = ::FltOpenFile(info);
+  Log("FltOpenFile", {info->page}, h ? 1 : 0);
+  return h;
+}
+int FileWrite(FLTHANDLE h, const uint8_t* rows, unsigned count, unsigned* done) {
+  const int r = R().writeFile ? R().writeFile(h, rows, count, done) : ::FltWriteFile(h, rows, count, done);
+  return static_cast<int>(Log("FltWriteFile", {count}, r));
+}
+int FileNewPage(FLTHANDLE h, FltFileInfo* next) {
+  return static_cast<int>(Log("FltNewPage", {next->page}, ::FltNewPage(h, next)));
+}
+int FileClose(FLTHANDLE h, int commit) { return static_cast<int>(Log("FltCloseFile", {commit}, ::FltCloseFile(h, commit))); }
+
+}  // namespace
+
+ExportRecorder*& CurrentRecorder() {
+  static ExportRecorder* recorder = nullptr;
+  return recorder;
+}
+
+const scan::ScanExports& RecordingExports() {
+  static const scan::ScanExports exports = {
+      SelectInterface, Open,   Close,      ScanStart,  ScanStop,  GetImage,    Status,
+      StatusEx,        Threshold, Contrast, Brightness, White,   Black,       Rocker,
+      LoadMedium,      StageMode, PaperType, FileOpen,  FileWrite, FileNewPage, FileClose,
+  };
+  return exports;
+}
+
+int ScriptedHost::Prompt(int id, const std::string& text, unsigned style) {
+  prompts.push_back(id);
+  texts.push_back(text);
+  auto it = answers.find(id);
+  if (it != answers.end() && !it->second.empty()) {
+    const int answer = it->second.front();
+    it->second.pop_front();
+    return answer;
+  }
+  return (style & 0xF) == ui::MB_YESNO ? ui::IDYES : ui::IDOK;
+}
+
+kelda::CQUILLARNDoc* ScriptedHost::CreateDocument() {
+  kelda::CQUILLARNDoc* doc = IScanHost::CreateDocument();
+  if (doc && onNewDocument) onNewDocument(*doc);
+  return doc;
+}
+
+void EngineFixture::SetUp() {
+  EmulatorFixture::SetUp();
+  CurrentRecorder() = &recorder_;
+  scanner_ = Attach("RKQ847-75");
+}
+
+void EngineFixture::TearDown() {
+  ::NKClose();
+  CurrentRecorder() = nullptr;
+  EmulatorFixture::TearDown();
+}
+
+std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
+  auto engine = std::make_unique<scan::CScanEngine>(kModel, host_, RecordingExports());
+  scan::CScanSettings& s = engine->m_settings;
+  s.m_nInterface = NK_INTERFACE_STI_USB;
+  s.m_bAutoScsiDetect = 1;
+  s.m_strPaperSizeName = "JIS A4";
+  s.m_nOrientation = 0;
+  s.m_nResolution = 100;
+  s.m_nOutput = 0;
+  s.m_strDirectoryName = Folder();
+  s.m_strFileName = "SCAN0001.TIF";
+  if (openDialog) {
+    // As the dialog does before any run: the interface is chosen and the scanner known.
+    EXPECT_TRUE(engine->OpenForDialog());
+    recorder_.calls.clear();
+  }
+  return engine;
+}
+
+std::vector<uint8_t> EngineFixture::DirectScan(const NKScanParams& params, int lineBytes, int lines) {
+  EXPECT_EQ(::NKSelectInterface(NK_INTERFACE_STI_USB, nullptr, 0), NK_OK);
+  EXPECT_EQ(::NKOpen("RKQ847-75", -1, nullptr), NK_OK);
+  std::vector<uint8_t> out;
+  if (::NKScanStart(&params, 0, 0) != NK_OK) {
+    ADD_FAILURE() << "direct scan did not start";
+    ::NKClose();
+    return out;
+  }
+  std::vector<uint8_t> block(static_cast<size_t>(lineBytes) * 255);
+  while (static_cast<int>(out.size()) < lineBytes * lines) {
+    int32_t read = 0, pending = 0;
+    const int32_t r = ::NKGetImage(block.data(), 255, &read, &pending);
+    out.insert(out.end(), block.begin(), block.begin() + static_cast<size_t>(read) * lineBytes);
+    if (r != NK_OK) break;
+  }
+  ::NKScanStop();
+  ::NKClose();
+  out.resize(std::min<size_t>(out.size(), static_cast<size_t>(lineBytes) * lines));
+  return out;
+}
+
+}  // namespace scantest

@@ -1,0 +1,101 @@
+#pragma once
+// The scan engine's tests: the library's exports through a recorder that can answer single calls
+// itself, a host that answers the questions from a script and records them, and an emulated
+// RKQ847-75 behind the Still Image stand-in with a manual clock.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan/ScanEngine.h"
+#include "scan/ScanExports.h"
+#include "scan/ScanHost.h"
+#include "tests/platform/TestFolder.h"
+#include "tests/scanner/EmulatorFixture.h"
+
+namespace scantest {
+
+struct Call {
+  std::string name;
+  std::vector<int64_t> args;
+  int64_t result = 0;
+};
+
+// Every call is recorded; a set hook answers in place of the library.
+struct ExportRecorder {
+  std::vector<Call> calls;
+  std::function<int32_t(int32_t)> scanStart;                            // (mode) -> result, or -1 for the library
+  std::function<int32_t(uint8_t*, int32_t, int32_t*, int32_t*)> getImage;
+  std::function<int32_t()> status;
+  std::function<int32_t(uint32_t*)> statusEx;
+  std::function<int32_t(int16_t)> loadMedium;
+  std::function<int(FLTHANDLE, const uint8_t*, unsigned, unsigned*)> writeFile;
+
+  std::vector<Call> Named(const std::string& name) const {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+      if (c.name == name) out.push_back(c);
+    return out;
+  }
+  size_t Count(const std::string& name) const { return Named(name).size(); }
+};
+
+// The recorder the thunks use; one per test.
+ExportRecorder*& CurrentRecorder();
+const scan::ScanExports& RecordingExports();
+
+class ScriptedHost : public scan::IScanHost {
+ public:
+  int Prompt(int id, const std::string& text, unsigned style) override;
+  void PumpMessages() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
+  void ShowStatusWindow() override { ++statusShown; statusVisible = true; }
+  bool StatusWindowAborted() override { return abortStatus && abortStatus(); }
+  void HideStatusWindow() override { statusVisible = false; }
+  kelda::CQUILLARNDoc* CreateDocument() override;
+  void DrawLines(const unsigned char* lines, int first, int count, int stride) override {
+    if (onDraw) onDraw(lines, first, count, stride);
+  }
+
+  // Answers by message id (first in, first used); without one, Yes to a question and OK.
+  std::map<int, std::deque<int>> answers;
+  std::vector<int> prompts;
+  std::vector<std::string> texts;
+  std::function<void()> onPump;
+  std::function<bool()> abortStatus;
+  std::function<void(const unsigned char*, int, int, int)> onDraw;
+  std::function<void(kelda::CQUILLARNDoc&)> onNewDocument;
+  int pumps = 0;
+  int statusShown = 0;
+  bool statusVisible = false;
+};
+
+// An emulated RKQ847-75 (model 61) and an engine on it with the model's defaults, "JIS A4"
+// portrait, 100 dpi, bilevel.
+class EngineFixture : public EmulatorFixture {
+ protected:
+  static constexpr int kModel = 61;
+  void SetUp() override;
+  void TearDown() override;
+  // A fresh engine with the fixture's settings, opened as the dialog opens (the recorder then
+  // starts empty).
+  std::unique_ptr<scan::CScanEngine> MakeEngine(bool openDialog = true);
+  // The same window through the library directly: the lines NKGetImage gives.
+  std::vector<uint8_t> DirectScan(const NKScanParams& params, int lineBytes, int lines);
+  std::string Folder() const { return folder_.path().string(); }
+
+  ExportRecorder recorder_;
+  ScriptedHost host_;
+  std::shared_ptr<emu::CEmulatedScanner> scanner_;
+  TestFolder folder_;
+};
+
+}  // namespace scantest
