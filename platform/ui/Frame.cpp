@@ -327,6 +327,9 @@ bool MdiChild::Create(MdiFrame& frame, Document& doc) {
   Attach(w);
   w->resize(400, 300);
   sub_ = frame.MdiArea()->addSubWindow(w);
+  // The client has no size hint of its own: without one the sub-window would open as a bare
+  // title bar.
+  sub_->resize(sub_->sizeHint().expandedTo(QSize(400, 300)));
   sub_->setAttribute(Qt::WA_DeleteOnClose, false);
   sub_->setWindowTitle(Q(doc.GetTitle()));
   if (!OnCreateClient(doc)) {
