@@ -13,6 +13,7 @@
 #include "image/Dib256Color.h"
 #include "image/Dib8Bpp.h"
 #include "image/DibMono.h"
+#include "image/NotSupportedException.h"
 #include "imageops/GrayFilter.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Prompter.h"
@@ -813,6 +814,46 @@ BOOL CScanEngine::CommitImage(BOOL ok) {
   return FALSE;
 }
 
+namespace {
+// The value that fills uncovered parts of a page: white in every image kind.
+int BackgroundValue(int output) {
+  if (output <= 1) return 0;
+  if (output == 2 || output == 3 || output == 6) return 255;
+  return 0xFFFFFF;
+}
+}  // namespace
+
+BOOL CScanEngine::PostProcess() {
+  const CScanSettings& s = m_settings;
+  if (!CommitImage(TRUE)) return FALSE;
+  try {
+    // The scanner read at a resolution it has; the page goes out at the one asked for.
+    if (m_nDeviceDpi > 0 && m_nDeviceDpi != s.m_nResolution) {
+      const auto scale = [&](int v) {
+        return static_cast<int>(static_cast<unsigned>(s.m_nResolution) * static_cast<unsigned>(v) /
+                                static_cast<unsigned>(m_nDeviceDpi));
+      };
+      const SIZE size{scale(m_pImage->GetWidth()), scale(m_pImage->GetHeight())};
+      // Palette pages keep their colours exactly; the others are interpolated.
+      std::unique_ptr<img::CDib> resized =
+          s.m_nOutput == 3 || s.m_nOutput == 6 ? m_pImage->Resize(size)
+                                               : m_pImage->ResizeBilinear(size, BackgroundValue(s.m_nOutput), 0, nullptr);
+      if (!resized) {
+        m_pImage.reset();
+        return FALSE;
+      }
+      m_pImage = std::move(resized);
+    }
+  } catch (const std::bad_alloc&) {
+    m_pImage.reset();
+    return FALSE;
+  } catch (const img::CNotSupportedException&) {
+    m_pImage.reset();
+    return FALSE;
+  }
+  return TRUE;
+}
+
 int CScanEngine::WriteImageToFile() {
   CScanSettings& s = m_settings;
   if (!m_pImage->BeginAccess(0, 0)) return 10;
@@ -928,7 +969,7 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
   if (s.m_bDetectFailed) return PageEnd::kNext;
   if (ScanRun() && m_bScanToImage) {
     // The page is finished here once; the finish only closes the file.
-    if (!CommitImage(TRUE)) return fail(10);
+    if (!PostProcess()) return fail(10);
     pagePostProcessed_ = true;
     if (int r = WriteImageToFile()) return fail(r);
     if (!s.m_bCopyMode) m_pImage.reset();
@@ -1021,7 +1062,7 @@ void CScanEngine::FinishScan(int code) {
 
   // 4. The page image, once per page.
   if (m_pImage && !pagePostProcessed_) {
-    if (code == 0 && m_bScanning) CommitImage(TRUE);
+    if (code == 0 && m_bScanning) PostProcess();
     else m_pImage.reset();
   }
   pagePostProcessed_ = false;

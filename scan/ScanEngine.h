@@ -154,6 +154,8 @@ class CScanEngine {
   std::string OutputPath() const;
   void NextFileName();
   BOOL CommitImage(BOOL ok);
+  // Ends the page image's writing and brings it to the asked resolution; FALSE drops the page.
+  BOOL PostProcess();
 
   IScanHost& host_;
   const ScanExports& nk_;

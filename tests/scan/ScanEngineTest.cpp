@@ -569,5 +569,53 @@ TEST_F(ScanEngineTest, SecondGreyPreviewReadsTheKeptImage) {
   EXPECT_EQ(recorder_.Count("NKScanStart"), 1u);
 }
 
+// The scanner has no 180 dpi: it reads at 200 and the page is resampled to what was asked, both
+// into a document and straight into a file.
+TEST_F(ScanEngineTest, PageIsResampledToTheAskedResolution) {
+  auto engine = MakeEngine();
+  engine->m_settings.m_nResolution = 180;
+  ASSERT_TRUE(engine->Scan()) << Trace();
+  ASSERT_EQ(engine->m_nDeviceDpi, 200);
+  ASSERT_EQ(host_.documents_.size(), 1u);
+  img::CDib& page = *host_.documents_[0]->GetPage(0).m_pDib;
+  const int width = engine->m_nWidthPixels, lines = engine->m_nLines;
+  EXPECT_EQ(page.GetWidth(), 180 * width / 200);
+  EXPECT_EQ(page.GetHeight(), 180 * lines / 200);
+
+  // The same lines read straight from the scanner and resampled on their own.
+  const int lineBytes = (width + 7) / 8;
+  const std::vector<uint8_t> direct = DirectScan(engine->m_params, lineBytes, lines);
+  ASSERT_EQ(direct.size(), static_cast<size_t>(lineBytes) * lines);
+  img::CDibMono source;
+  const RGBQUAD ink[2] = {RGBQUAD{255, 255, 255, 0}, RGBQUAD{0, 0, 0, 0}};
+  ASSERT_TRUE(source.Create(width, lines, ink, 0, 0, 0, 0, 0, 0));
+  std::vector<uint8_t> line(static_cast<size_t>(source.LineStrideFor(width)));
+  for (int y = 0; y < lines; ++y) {
+    std::copy_n(&direct[static_cast<size_t>(y) * lineBytes], lineBytes, line.begin());
+    ASSERT_EQ(source.WriteLines(line.data(), 1), 1);
+  }
+  ASSERT_TRUE(source.EndAccess(1));
+  auto expected = source.ResizeBilinear(SIZE{page.GetWidth(), page.GetHeight()}, 0, 0, nullptr);
+  ASSERT_TRUE(expected);
+  const int outBytes = (page.GetWidth() + 7) / 8;
+  EXPECT_TRUE(ImageLines(page, outBytes) == ImageLines(*expected, outBytes));
+
+  auto saving = MakeEngine();
+  scan::CScanSettings& s = saving->m_settings;
+  s.m_nResolution = 180;
+  s.m_bDirectFileSave = 1;
+  s.m_nFileType = FLT_TYPE_TIFF_G4_MSB;
+  ASSERT_TRUE(saving->Scan()) << Trace();
+  EXPECT_TRUE(saving->m_bScanToImage);
+  EXPECT_EQ(recorder_.Count("FltWriteFile"), static_cast<size_t>(page.GetHeight()));
+  if (!flt::test::ToolInstalled("tiffinfo")) return;
+  const std::string info = Shell("tiffinfo '" + Folder() + "/SCAN0001.TIF' 2>&1");
+  EXPECT_NE(info.find("Image Width: " + std::to_string(page.GetWidth()) +
+                      " Image Length: " + std::to_string(page.GetHeight())),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("Resolution: 180, 180"), std::string::npos) << info;
+}
+
 }  // namespace
 }  // namespace scantest
