@@ -9,7 +9,11 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/AppProfile.h"
 #include "app/CommandIds.h"
+#include "app/FrameOptions.h"
+#include "image/DataFolder.h"
+#include "platform/ui/Placement.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursor.h"
@@ -151,6 +155,37 @@ int CMainFrame::OnCreate() {
   ShowPaletteTool(m_bPaletteToolShown);
   m_bRefreshDocTypes = m_bRefreshFolder = m_bRefreshFileName = TRUE;
   return 0;
+}
+
+void CMainFrame::LoadSettings() {
+  if (m_strDefaultFolder.empty()) m_strDefaultFolder = img::DefaultDocumentFolderPath();
+  LoadMainFrameSettings(AppProfile(), *this, {m_scanSettings, m_nScannerModel, m_bAutoModelDetect},
+                        {m_strDefaultFolder});
+  m_nScanFileType = m_scanSettings.m_nFileType;
+  PublishFrameOptions(*this);
+  GetFrameOptions().singlePageScanFileType = GetSinglePageScanFileType();
+}
+
+void CMainFrame::SaveSettings() {
+  CollectFrameOptions(*this);
+  SaveMainFrameSettings(AppProfile(), *this, {m_scanSettings, m_nScannerModel, m_bAutoModelDetect},
+                        {m_strDefaultFolder});
+}
+
+std::optional<ui::WindowPlacement> CMainFrame::ReadFramePlacement() {
+  WINDOWPLACEMENT placement;
+  const ui::Metrics& screen = ui::GetMetrics();
+  if (!kelda::ReadFramePlacement(AppProfile(), {screen.screenWidth, screen.screenHeight}, &placement))
+    return std::nullopt;
+  return ui::WindowPlacement{placement.rcNormalPosition, int(placement.showCmd)};
+}
+
+void CMainFrame::WriteFramePlacement() {
+  const ui::WindowPlacement now = ui::GetWindowPlacement(*this);
+  WINDOWPLACEMENT placement;
+  placement.showCmd = UINT(now.showCmd);
+  placement.rcNormalPosition = now.normal;
+  kelda::WriteFramePlacement(AppProfile(), &placement);
 }
 
 void CMainFrame::PlacePaletteTools() {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "frame/MainFrameSettings.h"
 #include "frame/MainToolBars.h"
 #include "frame/PageClipboard.h"
 #include "frame/StartupFrame.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
+#include "scan/ScanSettings.h"
 
 namespace kelda {
 
@@ -61,7 +63,8 @@ class CColorSetterWindow : public CPaletteToolWindow {
   virtual bool IsFullSize() const = 0;
 };
 
-class CMainFrame : public CStartupFrame {
+// The settings (MainFrameSettings) are members of the frame itself.
+class CMainFrame : public CStartupFrame, public MainFrameSettings {
  public:
   static constexpr int kMinTrackWidth = 680;
   static constexpr int kMinTrackHeight = 510;
@@ -99,10 +102,12 @@ class CMainFrame : public CStartupFrame {
   void ShowPaletteTool(bool show);
   void UpdatePaletteTool(ui::View* view, bool attach);
 
-  // Settings: read once at creation, written at close (the settings feature fills them).
-  virtual void LoadSettings() {}
-  void SaveSettings() override {}
-  virtual void WriteFramePlacement() {}
+  // Settings: read once at creation from the application profile, written at close.
+  virtual void LoadSettings();
+  void SaveSettings() override;
+  virtual void WriteFramePlacement();
+  // The stored placement pulled onto the screen.
+  std::optional<ui::WindowPlacement> ReadFramePlacement() override;
 
   // Messages.
   bool OnClose() override;
@@ -132,17 +137,8 @@ class CMainFrame : public CStartupFrame {
   int m_nScanFileType = 0;          // the scan settings' file type code
   BOOL m_bDetailShown = FALSE;      // the detail (magnifier) window
   ui::Window* m_pDetailFrame = nullptr;
-  RECT m_rcDetail{0, 0, 0, 0};      // left, top, width, height
-  double m_dDetailZoom = 0.0;
-  BOOL m_bPaletteToolShown = FALSE;
-  BOOL m_bPaletteToolFullSize = FALSE;
   ui::View* m_pPaletteToolView = nullptr;
-  std::array<COLORREF, 16> m_customColors{};
-  POINT m_ptPaletteTool{0, 0};
-  std::array<double, 4> m_dUserCropWidth{};
-  std::array<double, 4> m_dUserCropHeight{};
   std::string m_strDefaultFolder;
-  std::string m_strCurrentFolder;
   int m_nUntitledCount = 0;
   BOOL m_bRefreshDocTypes = FALSE;  // scan-pane refresh flags
   BOOL m_bRefreshFolder = FALSE;

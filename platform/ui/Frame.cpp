@@ -1,5 +1,7 @@
 #include "platform/ui/Frame.h"
 
+#include <QCoreApplication>
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -327,6 +329,11 @@ bool MdiChild::Create(MdiFrame& frame, Document& doc) {
   Attach(w);
   w->resize(400, 300);
   sub_ = frame.MdiArea()->addSubWindow(w);
+  // The client has no size hint of its own: without one the sub-window would open as a bare
+  // title bar.
+  // A new window takes three quarters of the workspace, as the platform's default placement does.
+  const QSize area = frame.MdiArea()->viewport()->size();
+  sub_->resize(sub_->sizeHint().expandedTo(QSize(400, 300)).expandedTo(area * 3 / 4));
   sub_->setAttribute(Qt::WA_DeleteOnClose, false);
   sub_->setWindowTitle(Q(doc.GetTitle()));
   if (!OnCreateClient(doc)) {
@@ -378,9 +385,12 @@ void MdiChild::SetActiveView(View* view) {
 }
 
 void MdiChild::InitialUpdateFrame() {
-  for (auto& v : views_) v->OnInitialUpdate();
+  // Shown first, so that the views take their first update (a fit, say) at their real size and
+  // not at the size of a frame that has not been laid out yet.
   if (sub_) sub_->show();
   if (Widget()) Widget()->show();
+  QCoreApplication::sendPostedEvents();
+  for (auto& v : views_) v->OnInitialUpdate();
 }
 
 Route MdiChild::CommandRoute() {
