@@ -1,5 +1,6 @@
 #include "platform/core/Rle8Row.h"
 
+#include <bit>
 #include <cstring>
 
 namespace rle8 {
@@ -75,6 +76,19 @@ uint64_t EncodeRow(const uint8_t* row, uint64_t width, uint64_t lineBytes, bool 
     uint64_t j = i + 1;
     if (i < body) {
       const uint64_t end = limit < body ? limit : body;
+      // Eight pixels a compare: the first byte that differs from v ends the run.
+      const uint64_t pattern = 0x0101010101010101ull * v;
+      while (j + 8 <= end) {
+        uint64_t word;
+        std::memcpy(&word, row + j, 8);
+        const uint64_t diff = word ^ pattern;
+        if (diff) {
+          j += static_cast<uint64_t>(std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                                : std::countl_zero(diff)) / 8;
+          break;
+        }
+        j += 8;
+      }
       while (j < end && row[j] == v) ++j;
       // The padding repeats the last pixel: a run that reaches it goes on through it.
       if (j == body) j = limit;
