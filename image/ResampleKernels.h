@@ -162,13 +162,20 @@ void ReduceBlock(uint8_t* out, int w, int h, int64_t outStride, const uint8_t* s
     int at = 0;
     int64_t acc = 0;
     if (starting) put(o, 0, s, 0);
+    // The key of the pixel kept so far, so that each source pixel costs one key.
+    auto best = key(o);
     for (int k = 0; k < m - 1; ++k) {
       if (acc >= m) {
         if (at < w - 1) ++at;
         acc -= m;
         if (starting) put(o, at, s, k);
+        best = key(o + int64_t{at} * Bytes);
       }
-      if (key(s + int64_t{k} * Bytes) < key(o + int64_t{at} * Bytes)) put(o, at, s, k);
+      const auto candidate = key(s + int64_t{k} * Bytes);
+      if (candidate < best) {
+        put(o, at, s, k);
+        best = candidate;
+      }
       acc += w;
     }
     for (int i = at + 1; i < w; ++i) put(o, i, s, m - 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,6 +60,81 @@ TEST(Rle8Codec, LongAbsoluteRunsSplitAt255) {
   std::vector<uint8_t> back(600);
   EXPECT_EQ(codec.Decompress(back.data(), packed.data(), 1, 600, 600, packed.size()), 1);
   EXPECT_EQ(back, row);
+}
+
+namespace {
+
+// A pixel-at-a-time coder of the same code: runs of four or more, other pixels as waiting singles
+// that become an absolute run from the third on.
+std::vector<uint8_t> Rle8Reference(const uint8_t* row, uint64_t width, uint64_t lineBytes, bool last) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> pending;
+  auto flush = [&] {
+    if (pending.size() >= 3) {
+      out.push_back(0);
+      out.push_back(static_cast<uint8_t>(pending.size()));
+      out.insert(out.end(), pending.begin(), pending.end());
+      if (pending.size() & 1) out.push_back(0);
+    } else {
+      for (uint8_t v : pending) out.insert(out.end(), {1, v});
+    }
+    pending.clear();
+  };
+  auto pixel = [&](uint64_t i) { return row[i < width ? i : width - 1]; };
+  for (uint64_t i = 0; i < lineBytes;) {
+    const uint8_t v = pixel(i);
+    uint64_t n = 1;
+    while (n < 255 && i + n < lineBytes && pixel(i + n) == v) ++n;
+    if (n > 3) {
+      flush();
+      out.insert(out.end(), {static_cast<uint8_t>(n), v});
+    } else {
+      for (uint64_t k = 0; k < n; ++k) {
+        pending.push_back(v);
+        if (pending.size() == 255) flush();
+      }
+    }
+    i += n;
+  }
+  flush();
+  out.insert(out.end(), {0, static_cast<uint8_t>(last ? 1 : 0)});
+  return out;
+}
+
+}  // namespace
+
+// Rows of few values (long and short runs, runs that reach the padding), wide rows (literal runs
+// split at 255) and widths past, at and short of the line.
+TEST(Rle8Codec, RowsMatchThePixelAtATimeCoder) {
+  std::mt19937 random(22);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const uint64_t lineBytes = 1 + random() % (trial < 1000 ? 40 : 1200);
+    const uint64_t width = 1 + random() % (lineBytes + 8);
+    const int values = 1 + static_cast<int>(random() % (trial % 4 == 0 ? 256 : 3));
+    std::vector<uint8_t> row(std::max(width, lineBytes));
+    for (size_t i = 0; i < row.size(); ++i) {
+      const bool repeat = i > 0 && random() % 8 < static_cast<unsigned>(trial % 8);
+      row[i] = repeat ? row[i - 1] : static_cast<uint8_t>(random() % values);
+    }
+    const bool last = trial & 1;
+    std::vector<uint8_t> out(2 * lineBytes + 8);
+    out.resize(rle8::EncodeRow(row.data(), width, lineBytes, last, out.data()));
+    ASSERT_EQ(Hex(out), Hex(Rle8Reference(row.data(), width, lineBytes, last)))
+        << "trial " << trial << " width " << width << " line " << lineBytes;
+  }
+  // Distinct pixels ending in a few equal ones that the padding may lengthen into a run.
+  for (uint64_t distinct = 0; distinct < 40; ++distinct)
+    for (uint64_t tail = 1; tail <= 3; ++tail)
+      for (uint64_t pad = 0; pad <= 3; ++pad) {
+        std::vector<uint8_t> row;
+        for (uint64_t i = 0; i < distinct; ++i) row.push_back(static_cast<uint8_t>(i * 37 + 1));
+        row.insert(row.end(), tail, 200);
+        const uint64_t width = row.size();
+        std::vector<uint8_t> out(2 * (width + pad) + 8);
+        out.resize(rle8::EncodeRow(row.data(), width, width + pad, true, out.data()));
+        ASSERT_EQ(Hex(out), Hex(Rle8Reference(row.data(), width, width + pad, true)))
+            << distinct << " distinct, " << tail << " equal, " << pad << " padding";
+      }
 }
 
 TEST(Rle8Codec, DecoderRefusesBadStreams) {
