@@ -180,7 +180,7 @@ class Dialog : public Window, public CommandTarget {
   // Sliders report here (with their id).
   virtual void OnHScrollItem(uint32_t id, uint32_t code, int pos);
   virtual void OnVScrollItem(uint32_t id, uint32_t code, int pos);
-  // F1: the focused control's id (the Parts map it to their help contexts).
+  // F1: the focused control's id (the programs map it to their help contexts).
   bool OnHelpInfo(uint32_t controlId) override;
   // The colour of a control's text and background (COLORREF); nullopt keeps the default.
   virtual std::optional<std::pair<COLORREF, COLORREF>> OnCtlColor(uint32_t id);
