@@ -7,6 +7,7 @@
 
 #include "image/Dib.h"
 #include "imageops/FullColorTo256Color.h"
+#include "imageops/image/AccessScope.h"
 
 namespace imgops {
 
@@ -17,26 +18,6 @@ constexpr int64_t kOne = 65536;
 C4PCorrect::Point2 Lerp(const C4PCorrect::Point2& a, const C4PCorrect::Point2& b, double t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
-
-// Ends a stream of an image however a run leaves it.
-class StreamScope {
- public:
-  explicit StreamScope(img::CDib* image) : image_(image) {}
-  ~StreamScope() {
-    if (image_) image_->EndAccess(commit_);
-  }
-  StreamScope(const StreamScope&) = delete;
-  StreamScope& operator=(const StreamScope&) = delete;
-  void Release(int commit) {
-    if (image_) image_->EndAccess(commit);
-    image_ = nullptr;
-  }
-  void SetCommit(int commit) { commit_ = commit; }
-
- private:
-  img::CDib* image_;
-  int commit_ = 1;
-};
 
 }  // namespace
 
@@ -345,12 +326,12 @@ std::unique_ptr<img::CDib> C4PCorrect::Correct(img::CDib* source, plat::CProgres
 
 int C4PCorrect::Run(img::CDib* source, img::CDib* result, plat::CProgressBar* progress) {
   if (!source || !result || ring_.empty()) return 0;
-  StreamScope written(result);
-  if (!source->BeginAccess(0, 0)) {
+  AccessScope written(result, true);
+  AccessScope read(source);
+  if (!read.Begin()) {
     written.SetCommit(0);
     return 0;
   }
-  StreamScope read(source);
   if (source->GetLineStride() != rowBytes_ || source->GetWidth() != width_ || source->GetHeight() != height_) {
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "image/Dib.h"
+#include "imageops/image/AccessScope.h"
 #include "platform/core/LineBits.h"
 
 namespace imgops {
@@ -19,30 +20,6 @@ float IntPow(float base, int power) {
   for (int i = 0; i < power; ++i) result *= base;
   return result;
 }
-
-// The streams of both images end whatever happens to the pass.
-class AccessScope {
- public:
-  explicit AccessScope(img::CDib* dib) : dib_(dib) {}
-  ~AccessScope() {
-    if (open_) dib_->EndAccess(1);
-  }
-  AccessScope(const AccessScope&) = delete;
-  AccessScope& operator=(const AccessScope&) = delete;
-  bool Begin() {
-    End();
-    open_ = dib_->BeginAccess(0, 0) != 0;
-    return open_;
-  }
-  void End() {
-    if (open_) dib_->EndAccess(1);
-    open_ = false;
-  }
-
- private:
-  img::CDib* dib_;
-  bool open_ = false;
-};
 
 struct ReadFailure {};
 

@@ -11,6 +11,7 @@
 #include "image/NotSupportedException.h"
 #include "imageops/DDegree.h"
 #include "imageops/Deskew.h"
+#include "imageops/image/AccessScope.h"
 #include "platform/core/LineBits.h"
 
 namespace imgops {
@@ -25,18 +26,12 @@ RECT Spanned(POINT a, POINT b) {
   return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-// Ends a read of A however the paste leaves.
-class ReadScope {
+// A read of A begun at once: a paste cannot go on without it.
+class ReadScope : public AccessScope {
  public:
-  explicit ReadScope(img::CDib* image) : image_(image) {
-    if (!image_->BeginAccess(0, 0)) throw img::CNotSupportedException("the partner image cannot be read");
+  explicit ReadScope(img::CDib* image) : AccessScope(image) {
+    if (!Begin()) throw img::CNotSupportedException("the partner image cannot be read");
   }
-  ~ReadScope() { image_->EndAccess(1); }
-  ReadScope(const ReadScope&) = delete;
-  ReadScope& operator=(const ReadScope&) = delete;
-
- private:
-  img::CDib* image_;
 };
 
 void CopyPixels(BYTE* dst, int64_t dstX, const BYTE* src, int64_t srcX, int64_t count, int bits,
