@@ -76,6 +76,22 @@ inline size_t CopyLiterals(const uint8_t* in, size_t inN, uint8_t* out, size_t o
   return i;
 }
 
+// Copies the 16 bytes at `in` to `out` and returns how many of them, from the first, stand for
+// themselves: 16 when none is a code.
+template <class Codes>
+inline size_t LiteralBlock(const uint8_t* in, uint8_t* out) {
+#if defined(__x86_64__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+  return static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Codes::Mask(v)) | 0x10000u));
+#else
+  std::memcpy(out, in, 16);
+  size_t i = 0;
+  while (i < 16 && !Codes::Is(in[i])) ++i;
+  return i;
+#endif
+}
+
 // out[i] = ~in[i]; in and out may be the same.
 inline void InvertBytes(const uint8_t* in, uint8_t* out, size_t n) {
   size_t i = 0;

@@ -71,6 +71,25 @@ int SunRunDecoder::DecodeTo(BufferedReader& in, uint8_t*& o, uint8_t* const end,
     // Within the buffer every code is whole but perhaps the last two bytes.
     const uint8_t* q = p;
     const uint8_t* const safe = avail > 2 ? p + avail - 2 : p;
+    // With input and room ahead, a stretch of literals and the code after it cost one block copy
+    // and one fill (see PcxRuns.cpp); a run that reaches past `end` is left to the loop below.
+    while (safe - q >= 17 && o < end && limit - o >= 80) {
+      const size_t plain = std::min<size_t>(LiteralBlock<Code80>(q, o), static_cast<size_t>(end - o));
+      o += plain;
+      q += plain;
+      if (plain == 16 || o == end) continue;
+      const uint8_t count = q[1];
+      if (count == 0) {
+        *o++ = kEscape;
+        q += 2;
+        continue;
+      }
+      const size_t copies = size_t{count} + 1;
+      if (copies > static_cast<size_t>(end - o)) break;
+      FillRun(o, copies, q[2], limit);
+      o += copies;
+      q += 3;
+    }
     while (o < end && q < safe) {
       const size_t plain = CopyLiterals<Code80>(q, static_cast<size_t>(safe - q), o, static_cast<size_t>(end - o), limit);
       o += plain;

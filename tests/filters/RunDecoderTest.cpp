@@ -101,6 +101,9 @@ std::vector<Bytes> Streams(bool sun, size_t rowBytes, size_t rowCount, uint32_t 
     b = r == 0 ? (sun ? 0x80 : static_cast<uint8_t>(0xC0 | rng() % 64)) : static_cast<uint8_t>(rng());
   }
   out.push_back(noise);
+  // Half of the bytes codes: long stretches of them, of either length's parity.
+  for (auto& b : noise) b = rng() % 2 ? static_cast<uint8_t>(sun ? 0x80 : 0xC0 | rng() % 64) : static_cast<uint8_t>(rng() % 3);
+  out.push_back(noise);
   const Bytes rows = PatternRows(static_cast<uint32_t>(rowBytes), static_cast<uint32_t>(rowCount), 8, seed);
   Bytes coded;
   if (sun) {
@@ -155,7 +158,7 @@ TEST_P(RunDecoders, MatchThePlainDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(, RunDecoders,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(1, 15, 16, 17, 63, 64, 65, 310),
-                                            ::testing::Values(3u, 17u, 4096u)));
+                                            ::testing::Values(3u, 17u, 200u, 4096u)));
 
 // Sun's runs go on across rows: a whole stretch of rows decoded at once, or in pieces of any size,
 // gives the same bytes, and a failure tells how many bytes were decoded before it.
