@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kMagic = 0x59A66A95;
 constexpr uint64_t kHeaderSize = 32;
 constexpr uint32_t kReadBuffer = 65536;
+constexpr uint32_t kStandardBuffer = 1 << 20;
+constexpr uint64_t kSmallRead = 64 << 10;
 // Rows are read and written in batches of about this many bytes.
 constexpr uint64_t kBatchBytes = 1 << 20;
 // Room after decoded bytes for the decoder's block stores.
@@ -127,9 +129,7 @@ FLTHANDLE SunOpenRead(FltFileInfo* info) {
   ResetForReading(info);
   if (!SunReadHeader(info, *inst)) return nullptr;
   inst->info = LoadRecord(info);
-  if (inst->encoded()) {
-    inst->reader = std::make_unique<BufferedReader>(&inst->file, kReadBuffer);
-  }
+  inst->reader = std::make_unique<BufferedReader>(&inst->file, inst->encoded() ? kReadBuffer : kStandardBuffer);
   info->error = FLT_OK;
   return inst.release();
 }
@@ -198,9 +198,13 @@ int SunInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
   while (*done < count) {
     const uint64_t want = std::min<uint64_t>(batch, count - *done);
     uint8_t* first = rows + *done * packedBytes;
-    const int64_t got = file.Read(direct ? first : buffer.data(), want * lineBytes);
+    uint8_t* to = direct ? first : buffer.data();
+    const uint64_t bytes = want * lineBytes;
+    // Small requests go through a large buffer, one call to the system a megabyte: below some tens
+    // of kilobytes a call costs more than copying its bytes once more.
+    const int64_t got = bytes < kSmallRead ? reader->Read(to, bytes) : file.Read(to, bytes);
     const uint64_t whole = got > 0 ? static_cast<uint64_t>(got) / lineBytes : 0;
-    for (uint64_t i = 0; i < whole; ++i) {
+    for (uint64_t i = 0; i < whole && (!direct || invert || rgbOrder); ++i) {
       uint8_t* row = first + i * packedBytes;
       if (!direct) std::memcpy(row, buffer.data() + i * lineBytes, packedBytes);
       finish(row);
