@@ -188,5 +188,31 @@ TEST(BottomUpDcx, EveryPageIsTurned) {
   }
 }
 
+// The CAD-overlay header counts rows in 16 bits: a call that would pass them is refused whole when
+// it is made, not when the rows reach the format at the commit.
+TEST(BottomUpRlc, ACallPastTheRowLimitIsRefusedAtOnce) {
+  ScratchDir dir;
+  const std::string path = dir.File("page.rlc");
+  const Case c{FLT_TYPE_RLC, 1};
+  FltFileInfo w = Record(path, c, FLT_WRITE | FLT_BOTTOM_UP, 65535);
+  w.width = 8;
+  FLTHANDLE h = FltOpenFile(&w);
+  ASSERT_NE(h, nullptr);
+  Bytes rows(65000);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = static_cast<uint8_t>(y);
+  unsigned done = 0;
+  ASSERT_EQ(FltWriteFile(h, rows.data(), 65000, &done), 0);
+  EXPECT_EQ(FltWriteFile(h, rows.data(), 1000, &done), FLT_ERR_SIZE_RLC);
+  EXPECT_EQ(done, 0u);
+  ASSERT_EQ(FltCloseFile(h, 1), 0);
+  FltFileInfo r = MakeInfo(path, FLT_TYPE_RLC);
+  ASSERT_EQ(FltGetFileInfo(&r), 0);
+  EXPECT_EQ(r.height, 65000u);
+  const Bytes back = ReadRows(&r);
+  ASSERT_EQ(back.size(), rows.size());
+  EXPECT_EQ(back.front(), rows.back());
+  EXPECT_EQ(back.back(), rows.front());
+}
+
 }  // namespace
 }  // namespace flt::test
