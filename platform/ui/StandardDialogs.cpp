@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QStringList>
 
 #include "platform/ui/Dialog.h"
@@ -44,10 +45,17 @@ class DesktopDialogs final : public StandardDialogs {
       QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [&r](const QString& path) {
         if (r.onSelectionChange) r.onSelectionChange(*r.panel, path.toStdString());
       });
-      QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&r, filters](const QString& f) {
-        if (r.onTypeChange) r.onTypeChange(*r.panel, static_cast<int>(filters.indexOf(f)));
-      });
     }
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&r, &dlg, filters](const QString& f) {
+      if (!r.onTypeChange) return;
+      // The dialog's own name box: the hook reads and may rename what the user typed there.
+      auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      std::string name = nameBox ? nameBox->text().toStdString() : std::string();
+      const std::string before = name;
+      r.onTypeChange(static_cast<int>(filters.indexOf(f)), name);
+      if (nameBox && name != before) nameBox->setText(Q(name));
+      dlg.setDefaultSuffix(Q(r.defaultExtension));
+    });
     const bool ok = dlg.exec() == QDialog::Accepted;
     if (r.panel) r.panel->DestroyWindow();
     if (!ok) return false;
