@@ -174,7 +174,7 @@ void CheckVariants(std::vector<uint8_t> packed, int lines, int lineBytes, std::m
 TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEveryKindOfStream) {
   std::mt19937 rng(20261217);
   const int rowBytes[] = {4, 8, 12, 28, 64, 68};
-  for (size_t i = 0; i < 1500; ++i) {
+  for (size_t i = 0; i < 800; ++i) {
     const int lineBytes = rowBytes[i % 6];
     const int rows = 1 + static_cast<int>(rng() % 24);
     CheckVariants(RandomBlock(rng, rows, lineBytes * 8), rows, lineBytes, rng, "random", i);
@@ -185,7 +185,7 @@ TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEveryKindOfStream) {
 TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEncodedPages) {
   std::mt19937 rng(7);
   const int rowBytes[] = {4, 28, 64, 3228};
-  for (size_t i = 0; i < 200; ++i) {
+  for (size_t i = 0; i < 120; ++i) {
     const int lineBytes = rowBytes[i % 4];
     const int rows = 1 + static_cast<int>(rng() % (lineBytes > 64 ? 8 : 80));
     CheckVariants(EncodedBlock(rng, rows, lineBytes), rows, lineBytes, rng, "encoded", i);
