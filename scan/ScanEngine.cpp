@@ -719,13 +719,7 @@ BOOL CScanEngine::OutputLines(const BYTE* source, int count) {
           return FALSE;
         }
       } else if (m_pImage) {
-        int written = 0;
-        try {
-          written = m_pImage->WriteLines(line, 1);
-        } catch (const std::exception&) {
-          written = 0;
-        }
-        if (written != 1) {
+        if (WriteScanLines(line, 1) != 1) {
           nk_.NKScanStop();
           FinishScan(10);
           return FALSE;

@@ -80,6 +80,8 @@ RGBQUAD Quad(COLORREF c) {
                  0};
 }
 
+int PaletteEntries(img::CDib& image) { return image.GetHeader() ? image.GetHeader()->GetColorCount() : 0; }
+
 bool Deskewing(const CScanSettings& s) { return s.m_bAutoDeskew || s.m_bGrayAutoDeskew || s.m_bColorAutoDeskew; }
 
 // A line buffer for an image's rows, with room for the engines that write whole words.
@@ -194,7 +196,8 @@ int CScanEngine::CorrectSkew() {
   param.mode = output <= 1 ? 0 : m_bImageSmooth;
   std::array<RGBQUAD, 256> palette{};
   if (output == 2 || output == 3 || output == 6) {
-    param.paletteEntries = work.GetPalette(palette.data());
+    work.GetPalette(palette.data());
+    param.paletteEntries = PaletteEntries(work);
     param.palette = palette.data();
   }
   param.linesPerBlock = kDeskewBlock;
@@ -250,7 +253,8 @@ int CScanEngine::CorrectKeystone() {
     engine = std::make_unique<imgops::C4PCorrect8Bpp>();
   } else if (bits == 8) {
     engine = std::make_unique<imgops::C4PCorrect8BppPal>();
-    engine->paletteEntries = m_pImage->GetPalette(palette.data());
+    m_pImage->GetPalette(palette.data());
+    engine->paletteEntries = PaletteEntries(*m_pImage);
     engine->palette = palette.data();
   } else {
     engine = std::make_unique<imgops::C4PCorrect24Bpp>();

@@ -1,6 +1,9 @@
 #include "tests/scan/EngineTestSupport.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "app/QUILLARNDoc.h"
 #include "platform/ui/Prompter.h"
@@ -71,6 +74,43 @@ int FileClose(FLTHANDLE h, int commit) { return static_cast<int>(Log("FltCloseFi
 
 }  // namespace
 
+std::vector<uint8_t> ImageLines(img::CDib& dib, int lineBytes) {
+  std::vector<uint8_t> out;
+  if (!dib.BeginAccess(0, 0)) return out;
+  std::vector<uint8_t> line(static_cast<size_t>(dib.LineStrideFor(dib.GetWidth())) + 4);
+  for (int y = 0; y < dib.GetHeight(); ++y) {
+    if (dib.ReadLines(line.data(), 1) != 1) break;
+    out.insert(out.end(), line.begin(), line.begin() + lineBytes);
+  }
+  dib.EndAccess(0);
+  return out;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::vector<uint8_t> PeerBilevelRows(const std::string& tiff, int lineBytes, int lines) {
+  const std::string raw = tiff + ".raw.tif";
+  Shell("tiffcp -c none '" + tiff + "' '" + raw + "' 2>&1");
+  Shell("tifftopnm '" + raw + "' > '" + raw + ".pbm' 2>/dev/null");
+  std::ifstream in(raw + ".pbm", std::ios::binary);
+  const std::string pbm((std::istreambuf_iterator<char>(in)), {});
+  // The rows are the last bytes of the P4 file, whatever its header holds.
+  const size_t bytes = static_cast<size_t>(lineBytes) * lines;
+  if (pbm.size() < bytes || pbm.compare(0, 2, "P4") != 0) {
+    ADD_FAILURE() << pbm.size() << " " << pbm.substr(0, 30);
+    return {};
+  }
+  return std::vector<uint8_t>(pbm.end() - static_cast<long>(bytes), pbm.end());
+}
+
 ExportRecorder*& CurrentRecorder() {
   static ExportRecorder* recorder = nullptr;
   return recorder;
@@ -132,6 +172,25 @@ std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
     recorder_.calls.clear();
   }
   return engine;
+}
+
+std::string EngineFixture::Trace() const {
+  std::string out;
+  int blocks = 0;
+  for (const Call& c : recorder_.calls) {
+    // Blocks of lines only count, or the trace would be as long as the page.
+    if ((c.name == "NKGetImage" || c.name == "FltWriteFile") && c.result == 0) {
+      ++blocks;
+      continue;
+    }
+    if (blocks) out += "[" + std::to_string(blocks) + " blocks] ";
+    blocks = 0;
+    out += c.name + "(";
+    for (int64_t a : c.args) out += std::to_string(a) + ",";
+    out += ")=" + std::to_string(c.result) + " ";
+  }
+  for (const std::string& t : host_.texts) out += "[" + t + "] ";
+  return out;
 }
 
 std::vector<uint8_t> EngineFixture::DirectScan(const NKScanParams& params, int lineBytes, int lines) {
