@@ -18,6 +18,7 @@
 #include "imageops/AutoDeg.h"
 #include "imageops/DecreasePalette.h"
 #include "imageops/ConvertDepth.h"
+#include "imageops/ConvertIndex.h"
 #include "imageops/DespeckleEx.h"
 #include "imageops/MoireFilter.h"
 #include "imageops/UnsharpMask.h"
@@ -497,6 +498,10 @@ BOOL CScanEngine::PrepareScan(int band) {
   }
   if (!FillPalette()) {
     FinishScan(901);
+    return FALSE;
+  }
+  if (!CreatePaletteMapper()) {
+    FinishScan(10);
     return FALSE;
   }
   if (s.m_nOutput >= 3 && s.m_bColorModify && s.m_bSpecifyModifyFile) {

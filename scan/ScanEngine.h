@@ -27,6 +27,7 @@ class CDecreasePalette;
 class CDespeckleEx;
 class CMoireFilter;
 class CUnsharpMask;
+class CConvertIndex;
 }
 namespace kelda {
 class CQUILLARNDoc;
@@ -177,6 +178,8 @@ class CScanEngine {
   BOOL CreateStartFilters();
   BOOL CreatePageFilters();
   BOOL CreateConverter();
+  // Output 6: the mapper onto the palette file's colours, for the converter.
+  BOOL CreatePaletteMapper();
   // The moire stage on the block in m_pScanBuf; FALSE after a failure (reported).
   BOOL FilterMoire(int* count, int* result);
   // Speck removal (grey, colour) and unsharp mask on the block; -1 after a failure.
@@ -206,6 +209,7 @@ class CScanEngine {
   bool open_ = false;
   bool readingKept_ = false;
   bool pagePostProcessed_ = false;
+  std::unique_ptr<imgops::CConvertIndex> paletteMapper_;
   int keptRead_ = 0;
   int lastThreshold_ = 0, lastContrast_ = 0, lastBrightness_ = 0, lastWhite_ = 0, lastBlack_ = 0;
 };

@@ -152,21 +152,32 @@ BOOL CScanEngine::CreateConverter() {
     if (s.m_nReductionMethod == 1) reduce = std::make_unique<imgops::CFullColorTo256ErrorDiff>();
     else reduce = std::make_unique<imgops::CFullColorTo256Color>();
     if (output == 6) {
-      // The palette file's colours are analysed once; their mapper does the lookups.
-      imgops::CDecPaletteTreePalHue builder;
-      if (!info.palette ||
-          !builder.BeginWithPalette(m_nLines, m_nWidthPixels, m_nScanBytesPerLine, 256, info.palette) ||
-          !builder.Build(true))
-        return FALSE;
-      std::unique_ptr<imgops::CConvertIndex> mapper = builder.CreateConvertIndex();
-      if (!mapper) return FALSE;
-      reduce->SetConvertIndex(std::move(mapper));
+      if (!paletteMapper_) return FALSE;
+      reduce->SetConvertIndex(std::move(paletteMapper_));
     }
     converter = std::move(reduce);
   }
   if (!converter->Init(&info)) return FALSE;
   m_pColorConverter = std::move(converter);
   return TRUE;
+}
+
+BOOL CScanEngine::CreatePaletteMapper() {
+  paletteMapper_.reset();
+  if (m_settings.m_nOutput != 6) return TRUE;
+  try {
+    // The palette file's colours are analysed once, before the scanner starts: the analysis takes
+    // long and the scanner must not wait for its first read.
+    imgops::CDecPaletteTreePalHue builder;
+    if (m_pPalette.size() != 256 ||
+        !builder.BeginWithPalette(m_nLines, m_nWidthPixels, m_nScanBytesPerLine, 256, m_pPalette.data()) ||
+        !builder.Build(true))
+      return FALSE;
+    paletteMapper_ = builder.CreateConvertIndex();
+    return paletteMapper_ != nullptr;
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
 }
 
 BOOL CScanEngine::FilterMoire(int* count, int* result) {
@@ -266,6 +277,7 @@ void CScanEngine::FreeLineFilters() {
   m_pDespeckle.reset();
   m_pUnsharp.reset();
   m_pColorConverter.reset();
+  paletteMapper_.reset();
 }
 
 }  // namespace scan

@@ -253,5 +253,299 @@ TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
   }
 }
 
+// RGB lines of the scanner in the page's blue, green, red order.
+std::vector<uint8_t> SwapRedBlue(std::vector<uint8_t> rows) {
+  for (size_t i = 0; i + 2 < rows.size(); i += 3) std::swap(rows[i], rows[i + 2]);
+  return rows;
+}
+
+// The speck removal, moire filter and unsharp mask of the line loop: the page equals each engine
+// run on the scanner's lines alone, the lines it still holds at the end included.
+TEST_F(PostProcessTest, LineFiltersRunOnTheScannedLines) {
+  constexpr int W = 824;
+  struct Case {
+    const char* name;
+    int output;
+    std::function<void(scan::CScanSettings&)> set;
+    std::function<std::vector<uint8_t>(std::vector<uint8_t>, int lines)> expect;
+  };
+  const Case cases[] = {
+      {"bilevel despeckle", 0, [](scan::CScanSettings& s) { s.m_bAutoDespeckle = 1, s.m_nAutoDespeckleSize = 3; },
+       [](std::vector<uint8_t> rows, int lines) {
+         imgops::CDespeckleEx engine;
+         EXPECT_TRUE(engine.Init(W, W / 8, 3, 0, 1));
+         rows.resize(rows.size() + 16 * W / 8);
+         const int n = engine.ProcessLines(rows.data(), lines, 0);
+         const int rest = engine.ProcessLines(rows.data() + size_t(n) * W / 8, lines - n, 1);
+         EXPECT_EQ(n + rest, lines);
+         rows.resize(size_t(lines) * W / 8);
+         return rows;
+       }},
+      {"moire", 5, [](scan::CScanSettings& s) { s.m_nColorMoireRadius = 2, s.m_nColorMoireThreshold = 30; },
+       [](std::vector<uint8_t> rows, int lines) {
+         rows = SwapRedBlue(std::move(rows));
+         imgops::CMoireFilter engine;
+         EXPECT_TRUE(engine.Init(W, lines, 3 * W, 2, 30));
+         std::vector<uint8_t> out(rows.size());
+         const int n = engine.Process(rows.data(), out.data(), lines);
+         const int rest = engine.Process(nullptr, out.data() + size_t(n) * 3 * W, lines - n);
+         EXPECT_EQ(n + rest, lines);
+         return out;
+       }},
+      {"unsharp", 5, [](scan::CScanSettings& s) { s.m_bColorEdgeSharpening = 1; },
+       [](std::vector<uint8_t> rows, int lines) {
+         rows = SwapRedBlue(std::move(rows));
+         imgops::CUnsharpMask24BppCalc engine;
+         EXPECT_TRUE(engine.Init(W, lines, 3 * W));
+         rows.resize(rows.size() + 4 * 3 * W);
+         EXPECT_EQ(engine.Run(rows.data(), lines, lines + 4), lines);
+         rows.resize(size_t(lines) * 3 * W);
+         return rows;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int lineBytes = c.output == 0 ? W / 8 : 3 * W;
+    LineTap tap;
+    // Lone dots that speck removal takes away.
+    if (c.output == 0) tap.change = [](uint8_t* line, int y) {
+      if (y % 40 == 7) line[(y * 13) % (W / 8)] ^= 0x10;
+    };
+    Tap(tap, lineBytes);
+    auto engine = MakeEngine();
+    engine->m_settings.m_nOutput = c.output;
+    c.set(engine->m_settings);
+    img::CDib* page = ScanToDocument(*engine);
+    ASSERT_TRUE(page);
+    recorder_.getImage = nullptr;
+    ASSERT_EQ(engine->m_nScanBytesPerLine, lineBytes);
+    const int lines = engine->m_nLines;
+    ASSERT_EQ(tap.lines, lines);
+    const std::vector<uint8_t> want = c.expect(tap.rows, lines);
+    EXPECT_FALSE(want == (c.output == 0 ? tap.rows : SwapRedBlue(tap.rows)));
+    EXPECT_TRUE(ImageLines(*page, lineBytes) == want);
+  }
+}
+
+// A page is brought to the output paper size at the scan resolution, nearest neighbour.
+TEST_F(PostProcessTest, PageIsFittedToTheOutputPaperSize) {
+  auto engine = MakeEngine();
+  engine->m_settings.m_nScanPaperSize = 21;  // ANSI A: 215.9 x 279.4 mm
+  img::CDib* page = ScanToDocument(*engine);
+  ASSERT_TRUE(page);
+  const int width = engine->m_nWidthPixels, lines = engine->m_nLines, lineBytes = (width + 7) / 8;
+  ASSERT_EQ(page->GetWidth(), 850);
+  ASSERT_EQ(page->GetHeight(), 1100);
+  auto source = ImageFromRows<img::CDibMono>(width, lines, kInk, DirectScan(engine->m_params, lineBytes, lines),
+                                             lineBytes);
+  ASSERT_TRUE(source);
+  auto expected = source->ResizeNearest(SIZE{850, 1100}, 0, 0, nullptr);
+  ASSERT_TRUE(expected);
+  EXPECT_TRUE(MaskRows(ImageLines(*page, 107), 850) == MaskRows(ImageLines(*expected, 107), 850));
+}
+
+// Optimised colours: the page's own palette is built from its lines during the scan and the page
+// reduced at its end, as the full-colour image's own reduction does; the palette file gets all
+// 256 entries, white after the colours found.
+TEST_F(PostProcessTest, OptimisedColoursReduceThePageAtItsEnd) {
+  auto plain = MakeEngine();
+  plain->m_settings.m_nOutput = 5;
+  img::CDib* base = ScanToDocument(*plain);
+  ASSERT_TRUE(base);
+  auto reduced = static_cast<img::CDib24Bpp*>(base)->ReduceTo256Color(nullptr);
+  ASSERT_TRUE(reduced);
+
+  auto engine = MakeEngine();
+  scan::CScanSettings& s = engine->m_settings;
+  s.m_nOutput = 4;
+  s.m_nReductionMethod = 0;
+  s.m_nColorNumber = 256;
+  s.m_bPaletteSave = 1;
+  s.m_strSavePaletteFile = Folder() + "/found.pal";
+  img::CDib* page = ScanToDocument(*engine);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->GetBitCount(), 8);
+  EXPECT_FALSE(engine->m_pPaletteBuilder);
+  EXPECT_TRUE(ImageLines(*page, page->GetWidth()) == ImageLines(*reduced, reduced->GetWidth()));
+  const int colours = page->GetHeader()->GetColorCount();
+  ASSERT_GT(colours, 1);
+  std::array<RGBQUAD, 256> got{}, want{}, file{};
+  page->GetPalette(got.data());
+  reduced->GetPalette(want.data());
+  EXPECT_TRUE(img::CPaletteFile::Compare(got.data(), want.data(), colours));
+  ASSERT_TRUE(img::CPaletteFile().Read(s.m_strSavePaletteFile, file.data()));
+  EXPECT_TRUE(img::CPaletteFile::Compare(file.data(), got.data(), colours));
+  for (int i = colours; i < 256; ++i) EXPECT_EQ(file[i].rgbRed + file[i].rgbGreen + file[i].rgbBlue, 3 * 255) << i;
+
+  // Straight to a file it goes through the image and is written as a palette image.
+  auto saving = MakeEngine();
+  saving->m_settings.m_nOutput = 4;
+  saving->m_settings.m_nColorNumber = 256;
+  saving->m_settings.m_bDirectFileSave = 1;
+  saving->m_settings.m_nFileType = FLT_TYPE_TIFF_MSB;
+  ASSERT_TRUE(saving->Scan()) << Trace();
+  EXPECT_TRUE(saving->m_bScanToImage);
+  if (!flt::test::ToolInstalled("tiffinfo")) return;
+  const std::string info = Shell("tiffinfo '" + Folder() + "/SCAN0001.TIF' 2>&1");
+  EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+  EXPECT_NE(info.find("palette"), std::string::npos) << info;
+}
+
+// Palette outputs converted while the lines stream: the palette file's colours through their
+// mapper, and the standard colours with error diffusion.
+TEST_F(PostProcessTest, PaletteOutputsConvertTheLinesInLine) {
+  auto plain = MakeEngine();
+  plain->m_settings.m_nOutput = 5;
+  img::CDib* base = ScanToDocument(*plain);
+  ASSERT_TRUE(base);
+  const int W = base->GetWidth(), H = base->GetHeight();
+  const std::vector<uint8_t> rows = ImageLines(*base, 3 * W);
+
+  std::array<RGBQUAD, 256> own{};
+  for (int i = 0; i < 256; ++i) own[i] = RGBQUAD{BYTE(i * 7), BYTE(i * 13 + 5), BYTE(i * 29 + 11), 0};
+  const std::string ownFile = Folder() + "/own.pal";
+  ASSERT_TRUE(img::CPaletteFile().Write(ownFile, own.data(), 256));
+  std::array<RGBQUAD, 256> standard;
+  standard.fill(RGBQUAD{255, 255, 255, 0});
+  for (int i = 0; i < 216; ++i) standard[i] = imgops::CFullColorTo256Color::StandardPalette()[i];
+
+  for (const int output : {6, 3}) {
+    SCOPED_TRACE(output);
+    auto engine = MakeEngine();
+    scan::CScanSettings& s = engine->m_settings;
+    s.m_nOutput = output;
+    s.m_nReductionMethod = output == 3 ? 1 : 0;
+    s.m_strColorPaletteFile = ownFile;
+    img::CDib* page = ScanToDocument(*engine);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->GetBitCount(), 8);
+    std::array<RGBQUAD, 256>& palette = output == 6 ? own : standard;
+    std::unique_ptr<imgops::CFullColorTo256Color> converter;
+    if (output == 6) {
+      converter = imgops::CreatePaletteMapper(H, W, 3 * W, 256, palette.data());
+    } else {
+      converter = std::make_unique<imgops::CFullColorTo256ErrorDiff>();
+      imgops::ConvertDepthInfo info;
+      info.height = H;
+      info.width = W;
+      info.bitsPerPixel = 8;
+      info.paletteEntries = 256;
+      info.palette = palette.data();
+      for (int c = 0; c < 3; ++c) info.brightness[c] = info.contrast[c] = 50;
+      ASSERT_TRUE(converter->Init(&info));
+    }
+    ASSERT_TRUE(converter);
+    std::vector<uint8_t> want(size_t(W) * H);
+    for (int y = 0; y < H; ++y) converter->ConvertLine(&want[size_t(y) * W], &rows[size_t(y) * 3 * W]);
+    EXPECT_TRUE(ImageLines(*page, W) == want);
+    std::array<RGBQUAD, 256> got{};
+    page->GetPalette(got.data());
+    EXPECT_TRUE(img::CPaletteFile::Compare(got.data(), palette.data(), 256));
+  }
+}
+
+// The colour change of a colour page: from the change file without asking, or from the dialog,
+// once per page also when the page is saved straight to a file; Cancel keeps the colours.
+TEST_F(PostProcessTest, ColourChangeRunsOncePerPage) {
+  auto plain = MakeEngine();
+  plain->m_settings.m_nOutput = 5;
+  img::CDib* base = ScanToDocument(*plain);
+  ASSERT_TRUE(base);
+  const int W = base->GetWidth();
+  imgops::CColorModifyDataArray list;
+  list.Add(imgops::ColorModifyData{0xFFFFFF, 0x0000FF, 40});
+  const std::string file = Folder() + "/red.QCM";
+  ASSERT_EQ(list.SaveFile(file), 1);
+  imgops::CColorOperate24BppModify operation;
+  ASSERT_TRUE(operation.Setup(list, base, 255));
+  std::vector<uint8_t> want = ImageLines(*base, 3 * W);
+  const std::vector<uint8_t> unchanged = want;
+  for (size_t y = 0; y < want.size(); y += 3 * W) operation.ProcessRow(&want[y], 0);
+  ASSERT_FALSE(want == unchanged);
+
+  struct Case {
+    const char* name;
+    bool fromFile;
+    bool ok;
+    bool toFile;
+  };
+  for (const Case c : {Case{"file", true, true, false}, Case{"dialog", false, true, false},
+                       Case{"cancel", false, false, false}, Case{"dialog, saved", false, true, true}}) {
+    SCOPED_TRACE(c.name);
+    host_.colorDialogs = 0;
+    host_.onEditColors = [&](img::CDib&, scan::CScanSettings& s) {
+      s.m_aColorModify = list;
+      return c.ok;
+    };
+    auto engine = MakeEngine();
+    scan::CScanSettings& s = engine->m_settings;
+    s.m_nOutput = 5;
+    s.m_bColorModify = 1;
+    s.m_bSpecifyModifyFile = c.fromFile;
+    s.m_strColorModifyFile = file;
+    if (c.toFile) {
+      s.m_bDirectFileSave = 1;
+      s.m_nFileType = FLT_TYPE_TIFF_MSB;
+      ASSERT_TRUE(engine->Scan()) << Trace();
+      EXPECT_TRUE(engine->m_bScanToImage);
+      EXPECT_EQ(host_.colorDialogs, 1);
+      continue;
+    }
+    img::CDib* page = ScanToDocument(*engine);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(host_.colorDialogs, c.fromFile ? 0 : 1);
+    EXPECT_TRUE(ImageLines(*page, 3 * W) == (c.ok ? want : unchanged));
+  }
+}
+
+// A bilevel page saved in full colour takes its foreground and background colours.
+TEST_F(PostProcessTest, BilevelPageIsSavedInFullColour) {
+  auto engine = MakeEngine();
+  engine->m_settings.m_bSaveFullColor = 1;
+  img::CDib* page = ScanToDocument(*engine);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->GetBitCount(), 24);
+  const int width = engine->m_nWidthPixels, lines = engine->m_nLines, lineBytes = (width + 7) / 8;
+  const std::vector<uint8_t> direct = DirectScan(engine->m_params, lineBytes, lines);
+  std::vector<uint8_t> want;
+  for (int y = 0; y < lines; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool ink = direct[size_t(y) * lineBytes + x / 8] & (0x80 >> (x % 8));
+      want.insert(want.end(), 3, ink ? 0 : 255);
+    }
+  EXPECT_TRUE(ImageLines(*page, 3 * width) == want);
+}
+
+// Settings the start cannot use end the run before the scanner starts, and leave no page.
+TEST_F(PostProcessTest, UnusableFilesAndColourCountsStopTheStart) {
+  const std::string empty = Folder() + "/empty.QCM";
+  ASSERT_EQ(imgops::CColorModifyDataArray().SaveFile(empty), 0);
+  struct Case {
+    const char* name;
+    std::function<void(scan::CScanSettings&)> set;
+    int message;
+  };
+  const Case cases[] = {
+      {"palette file", [&](scan::CScanSettings& s) { s.m_nOutput = 6, s.m_strColorPaletteFile = Folder() + "/no.pal"; },
+       1247},
+      {"change file", [&](scan::CScanSettings& s) {
+         s.m_nOutput = 5, s.m_bColorModify = 1, s.m_bSpecifyModifyFile = 1, s.m_strColorModifyFile = empty;
+       }, 1266},
+      {"two colours", [](scan::CScanSettings& s) { s.m_nOutput = 4, s.m_nColorNumber = 2; },
+       scan::ScanErrorStringId(10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.prompts.clear();
+    auto engine = MakeEngine();
+    c.set(engine->m_settings);
+    EXPECT_FALSE(engine->Scan());
+    EXPECT_EQ(host_.prompts, (std::vector<int>{c.message}));
+    EXPECT_EQ(recorder_.Count("NKScanStart"), 0u);
+    EXPECT_FALSE(engine->m_pImage);
+    EXPECT_FALSE(engine->m_pPaletteBuilder);
+  }
+}
+
 }  // namespace
 }  // namespace scantest
