@@ -11,6 +11,8 @@
 namespace scantest {
 namespace {
 
+constexpr uint16_t kSerialReadFlag = 0x40;
+
 ExportRecorder& R() { return *CurrentRecorder(); }
 int64_t Log(const char* name, std::vector<int64_t> args, int64_t result) {
   R().calls.push_back(Call{name, std::move(args), result});
@@ -30,7 +32,11 @@ void Close() {
 int32_t ScanStart(const NKScanParams* params, int32_t mode, int32_t band) {
   int32_t r = -1;
   if (R().scanStart) r = R().scanStart(mode);
-  if (r < 0) r = ::NKScanStart(params, mode, band);
+  if (r < 0) {
+    NKScanParams sent = *params;
+    if (R().serialRead) sent.scanFlags = static_cast<uint16_t>(sent.scanFlags | kSerialReadFlag);
+    r = ::NKScanStart(&sent, mode, band);
+  }
   return static_cast<int32_t>(Log("NKScanStart", {mode, band}, r));
 }
 void ScanStop() {
@@ -197,7 +203,9 @@ std::vector<uint8_t> EngineFixture::DirectScan(const NKScanParams& params, int l
   EXPECT_EQ(::NKSelectInterface(NK_INTERFACE_STI_USB, nullptr, 0), NK_OK);
   EXPECT_EQ(::NKOpen("RKQ847-75", -1, nullptr), NK_OK);
   std::vector<uint8_t> out;
-  if (::NKScanStart(&params, 0, 0) != NK_OK) {
+  NKScanParams sent = params;
+  if (recorder_.serialRead) sent.scanFlags = static_cast<uint16_t>(sent.scanFlags | kSerialReadFlag);
+  if (::NKScanStart(&sent, 0, 0) != NK_OK) {
     ADD_FAILURE() << "direct scan did not start";
     ::NKClose();
     return out;

@@ -38,6 +38,10 @@ struct ExportRecorder {
   std::function<int32_t(uint32_t*)> statusEx;
   std::function<int32_t(int16_t)> loadMedium;
   std::function<int(FLTHANDLE, const uint8_t*, unsigned, unsigned*)> writeFile;
+  // The scans read in the caller's thread (scan flag bit 6). The library's parallel reader waits
+  // for its ring on the library clock, which the manual test clock never lets pass, so a reader
+  // thread that falls behind on a loaded machine fails a long colour scan.
+  bool serialRead = false;
 
   std::vector<Call> Named(const std::string& name) const {
     std::vector<Call> out;

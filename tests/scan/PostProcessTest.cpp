@@ -58,6 +58,11 @@ struct LineTap {
 
 class PostProcessTest : public EngineFixture {
  protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    recorder_.serialRead = true;
+  }
+
   // A scan into a new document; its first page, or null.
   img::CDib* ScanToDocument(scan::CScanEngine& engine) {
     const size_t before = host_.documents_.size();
