@@ -762,6 +762,19 @@ int CScanEngine::WriteImageToFile() {
   if (!m_pImage->BeginAccess(0, 0)) return 10;
   m_outFileInfo.width = static_cast<uint32_t>(m_pImage->GetWidth());
   m_outFileInfo.height = static_cast<uint32_t>(m_pImage->GetHeight());
+  const int output = s.m_nOutput;
+  if (m_pImage->GetBitCount() == 24) {
+    m_outFileInfo.colorCount = 0;
+  } else if (m_pImage->GetBitCount() == 8 &&
+             ((output == 3 && (s.m_nReductionMethod == 1 || s.m_bColorModify)) || output == 4 || output == 6)) {
+    // The page's colours were chosen or changed after the scan: the file takes them from the page.
+    RGBQUAD palette[256] = {};
+    m_pImage->GetPalette(palette);
+    const int count = m_pImage->GetHeader() ? std::clamp(m_pImage->GetHeader()->GetColorCount(), 0, 256) : 0;
+    m_outFileInfo.colorCount = static_cast<uint32_t>(count);
+    for (int i = 0; i < 256; ++i)
+      m_outFileInfo.palette[i] = FltRgbQuad{palette[i].rgbBlue, palette[i].rgbGreen, palette[i].rgbRed, 0};
+  }
   int result = 0;
   if (IsMultiPageFileType(s.m_nFileType) && m_hOutFile) {
     m_outFileInfo.page = static_cast<int16_t>(s.m_nPageIndex + 1);

@@ -65,6 +65,7 @@ int32_t LoadMedium(int16_t v) {
 int32_t StageMode(int16_t v) { return static_cast<int32_t>(Log("NKSetStageMode", {v}, ::NKSetStageMode(v))); }
 int32_t PaperType(int32_t* t) { return static_cast<int32_t>(Log("NKGetPaperType", {}, ::NKGetPaperType(t))); }
 FLTHANDLE FileOpen(FltFileInfo* info) {
+  R().lastOpened = *info;
   FLTHANDLE h = ::FltOpenFile(info);
   Log("FltOpenFile", {info->page}, h ? 1 : 0);
   return h;

@@ -42,6 +42,7 @@ struct ExportRecorder {
   // for its ring on the library clock, which the manual test clock never lets pass, so a reader
   // thread that falls behind on a loaded machine fails a long colour scan.
   bool serialRead = false;
+  FltFileInfo lastOpened{};  // the record of the last FltOpenFile
 
   std::vector<Call> Named(const std::string& name) const {
     std::vector<Call> out;

@@ -390,6 +390,13 @@ TEST_F(PostProcessTest, OptimisedColoursReduceThePageAtItsEnd) {
   saving->m_settings.m_nFileType = FLT_TYPE_TIFF_MSB;
   ASSERT_TRUE(saving->Scan()) << Trace();
   EXPECT_TRUE(saving->m_bScanToImage);
+  const FltFileInfo& record = recorder_.lastOpened;
+  EXPECT_EQ(record.bitCount, 8);
+  ASSERT_EQ(record.colorCount, static_cast<uint32_t>(colours));
+  for (int i = 0; i < colours; ++i)
+    EXPECT_EQ((std::array<int, 3>{record.palette[i].blue, record.palette[i].green, record.palette[i].red}),
+              (std::array<int, 3>{got[i].rgbBlue, got[i].rgbGreen, got[i].rgbRed}))
+        << i;
   if (!flt::test::ToolInstalled("tiffinfo")) return;
   const std::string info = Shell("tiffinfo '" + Folder() + "/SCAN0001.TIF' 2>&1");
   EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
