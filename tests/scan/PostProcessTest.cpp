@@ -16,6 +16,7 @@
 #include "image/Dib8Bpp.h"
 #include "image/DibMono.h"
 #include "image/PaletteFile.h"
+#include "imageops/AutoDeg.h"
 #include "imageops/Deskew.h"
 #include "imageops/DespeckleEx.h"
 #include "imageops/FullColorTo256Color.h"
@@ -208,14 +209,16 @@ TEST_F(PostProcessTest, KeystoneOfByteDepthsRunsAtThePageEnd) {
 
 // The deskew engine turns the enlarged scan in blocks of 128 lines; the page keeps the middle of
 // the width and the lines of the unenlarged length. An angle the engine refuses leaves the page
-// as scanned, still cropped and capped.
+// as scanned, still cropped and capped. Without a size detection of the model the skew detector
+// measures the angle on the lines as they arrive, and the window is not enlarged.
 TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
-  for (const double angle : {3.0, -2.0, 8.0}) {
+  constexpr double kMeasured = 100;
+  for (double angle : {3.0, -2.0, 8.0, kMeasured}) {
     SCOPED_TRACE(angle);
     auto engine = MakeEngine();
     scan::CScanSettings& s = engine->m_settings;
     s.m_bAutoDeskew = 1;
-    s.m_bHasEdgeDetect = 1;
+    s.m_bHasEdgeDetect = s.m_bHasSeriesDetect = s.m_bHasAutoDocSize = angle != kMeasured;
     s.m_dSkewAngle = angle;
     img::CDib* page = ScanToDocument(*engine);
     ASSERT_TRUE(page);
@@ -223,13 +226,25 @@ TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
     EXPECT_FALSE(engine->m_pSkewDetector);
     const int W = engine->m_nWidthPixels, L = engine->m_nLines, mx = engine->m_nDeskewMarginX;
     const int keep = L - engine->m_nDeskewMarginLines;
-    ASSERT_GT(mx, 0);
+    ASSERT_EQ(mx > 0, angle != kMeasured);
     ASSERT_EQ(page->GetWidth(), W - mx);
     ASSERT_EQ(page->GetHeight(), keep);
     const int lineBytes = (W + 7) / 8, outBytes = (W - mx + 7) / 8, crop = mx / 2 / 8;
     const std::vector<uint8_t> direct = DirectScan(engine->m_params, lineBytes, L);
     ASSERT_EQ(direct.size(), size_t(lineBytes) * L);
 
+    const int stride = (lineBytes + 3) / 4 * 4;
+    if (angle == kMeasured) {
+      imgops::CAutoDeg detector;
+      ASSERT_TRUE(detector.Init(W, 4, false, 0));
+      std::vector<uint8_t> line(stride);
+      for (int y = 0; y < L; ++y) {
+        std::memcpy(line.data(), &direct[size_t(y) * lineBytes], lineBytes);
+        detector.AddLines(line.data(), 1);
+      }
+      detector.Calculate();
+      angle = detector.GetAngle();
+    }
     imgops::CDeskew deskew;
     imgops::DeskewParam param;
     param.width = W;
@@ -237,8 +252,7 @@ TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
     param.fillValue = 0;
     param.linesPerBlock = 128;
     const bool turns = deskew.Init(angle, &param) == 0;
-    EXPECT_EQ(turns, angle != 8.0);
-    const int stride = (lineBytes + 3) / 4 * 4;
+    if (s.m_bHasEdgeDetect) EXPECT_EQ(turns, angle != 8.0);
     std::vector<uint8_t> block(size_t(stride) * 128), want;
     for (int y = 0; y < L; y += 128) {
       const int n = std::min(128, L - y);
@@ -508,6 +522,36 @@ TEST_F(PostProcessTest, ColourChangeRunsOncePerPage) {
     EXPECT_EQ(host_.colorDialogs, c.fromFile ? 0 : 1);
     EXPECT_TRUE(ImageLines(*page, 3 * W) == (c.ok ? want : unchanged));
   }
+}
+
+// A palette page's colour change remaps its pixels onto the operation's new palette.
+TEST_F(PostProcessTest, PalettePageColourChangeTakesTheNewPalette) {
+  auto plain = MakeEngine();
+  plain->m_settings.m_nOutput = 3;
+  img::CDib* base = ScanToDocument(*plain);
+  ASSERT_TRUE(base);
+  const int W = base->GetWidth();
+  imgops::CColorModifyDataArray list;
+  list.Add(imgops::ColorModifyData{0xFFFFFF, 0x00FF00, 60});
+  const std::string file = Folder() + "/green.QCM";
+  ASSERT_EQ(list.SaveFile(file), 1);
+  imgops::CColorOperate8BppModify operation;
+  ASSERT_TRUE(operation.Setup(list, base, 255));
+  std::vector<uint8_t> want = ImageLines(*base, W);
+  for (size_t y = 0; y < want.size(); y += W) operation.ProcessRow(&want[y], 0);
+
+  auto engine = MakeEngine();
+  scan::CScanSettings& s = engine->m_settings;
+  s.m_nOutput = 3;
+  s.m_bColorModify = 1;
+  s.m_bSpecifyModifyFile = 1;
+  s.m_strColorModifyFile = file;
+  img::CDib* page = ScanToDocument(*engine);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(ImageLines(*page, W) == want);
+  std::array<RGBQUAD, 256> got{};
+  page->GetPalette(got.data());
+  EXPECT_TRUE(img::CPaletteFile::Compare(got.data(), operation.GetNewPalette(), page->GetHeader()->GetColorCount()));
 }
 
 // A bilevel page saved in full colour takes its foreground and background colours.
