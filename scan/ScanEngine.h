@@ -182,6 +182,9 @@ class CScanEngine {
   BOOL CreatePaletteMapper();
   // The moire stage on the block in m_pScanBuf; FALSE after a failure (reported).
   BOOL FilterMoire(int* count, int* result);
+  // Speck removal on the block of lines `stride` apart in m_pScanBuf, with flush the lines the
+  // engine holds after them: the lines released, -1 after a failure.
+  int Despeckle(int count, int stride, bool flush);
   // Speck removal (grey, colour) and unsharp mask on the block; -1 after a failure.
   int FilterBlock(int count, bool flush);
   // The block's bilevel speck removal and keystone correction, then the output; FALSE when the

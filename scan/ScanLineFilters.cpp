@@ -202,19 +202,25 @@ BOOL CScanEngine::FilterMoire(int* count, int* result) {
   return TRUE;
 }
 
+int CScanEngine::Despeckle(int count, int stride, bool flush) {
+  BYTE* lines = m_pScanBuf.data();
+  const int room = static_cast<int>(m_pScanBuf.size() / static_cast<size_t>(stride));
+  int n = count > 0 ? m_pDespeckle->ProcessLines(lines, count, 0) : 0;
+  // The last lines of the page are held in the speck window until it is flushed.
+  if (n >= 0 && flush) {
+    const int held = m_pDespeckle->ProcessLines(lines + static_cast<int64_t>(n) * stride, room - n, 1);
+    n = held < 0 ? held : n + held;
+  }
+  return n;
+}
+
 int CScanEngine::FilterBlock(int count, bool flush) {
   const int stride = m_nScanBytesPerLine;
   const int room = static_cast<int>(m_pScanBuf.size() / static_cast<size_t>(stride));
   BYTE* lines = m_pScanBuf.data();
   if (m_pDespeckle && ScannerBits(m_settings) != 1) {
-    int n = count > 0 ? m_pDespeckle->ProcessLines(lines, count, 0) : 0;
-    // The last lines of the page are held in the speck window until it is flushed.
-    if (n >= 0 && flush) {
-      const int held = m_pDespeckle->ProcessLines(lines + static_cast<int64_t>(n) * stride, room - n, 1);
-      n = held < 0 ? held : n + held;
-    }
-    if (n < 0) return -1;
-    count = n;
+    count = Despeckle(count, stride, flush);
+    if (count < 0) return -1;
   }
   if (m_pUnsharp && count > 0) {
     count = m_pUnsharp->Run(lines, count, room);
@@ -234,18 +240,12 @@ BOOL CScanEngine::PassOn(int count, bool last) {
   const int stride = m_nOutBytesPerLine;
   BYTE* lines = m_pScanBuf.data();
   if (m_pDespeckle && ScannerBits(m_settings) == 1) {
-    const int room = static_cast<int>(m_pScanBuf.size() / static_cast<size_t>(stride));
-    int n = count > 0 ? m_pDespeckle->ProcessLines(lines, count, 0) : 0;
-    if (n >= 0 && last) {
-      const int held = m_pDespeckle->ProcessLines(lines + static_cast<int64_t>(n) * stride, room - n, 1);
-      n = held < 0 ? held : n + held;
-    }
-    if (n < 0) {
+    count = Despeckle(count, stride, last);
+    if (count < 0) {
       nk_.NKScanStop();
       FinishScan(10);
       return FALSE;
     }
-    count = n;
   }
   m_nReadLine += count;
   if (!m_pKeystone || !ScanRun()) return count > 0 ? OutputLines(lines, count) : TRUE;

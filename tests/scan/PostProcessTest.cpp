@@ -78,6 +78,22 @@ class PostProcessTest : public EngineFixture {
     return host_.documents_.back()->GetPage(0).m_pDib.get();
   }
 
+  // The page of the same scan without the step under test.
+  img::CDib* PlainPage(int output) {
+    auto engine = MakeEngine();
+    engine->m_settings.m_nOutput = output;
+    return ScanToDocument(*engine);
+  }
+
+  // A change file of one entry in the test folder; its path.
+  std::string ChangeFile(const std::string& name, imgops::ColorModifyData entry, imgops::CColorModifyDataArray& list) {
+    list.RemoveAll();
+    list.Add(entry);
+    const std::string path = Folder() + "/" + name;
+    EXPECT_EQ(list.SaveFile(path), 1);
+    return path;
+  }
+
   void Tap(LineTap& tap, int lineBytes) {
     tap.lineBytes = lineBytes;
     recorder_.getImage = [&tap](uint8_t* buffer, int32_t max, int32_t* read, int32_t* pending) {
@@ -153,9 +169,7 @@ TEST_F(PostProcessTest, KeystoneOfByteDepthsRunsAtThePageEnd) {
   };
   for (const Case c : {Case{2, 1, 0}, Case{3, 0, 90}, Case{5, 0, 0}}) {
     SCOPED_TRACE(c.output);
-    auto plain = MakeEngine();
-    plain->m_settings.m_nOutput = c.output;
-    img::CDib* base = ScanToDocument(*plain);
+    img::CDib* base = PlainPage(c.output);
     ASSERT_TRUE(base);
 
     auto engine = MakeEngine();
@@ -367,9 +381,7 @@ TEST_F(PostProcessTest, PageIsFittedToTheOutputPaperSize) {
 // reduced at its end, as the full-colour image's own reduction does; the palette file gets all
 // 256 entries, white after the colours found.
 TEST_F(PostProcessTest, OptimisedColoursReduceThePageAtItsEnd) {
-  auto plain = MakeEngine();
-  plain->m_settings.m_nOutput = 5;
-  img::CDib* base = ScanToDocument(*plain);
+  img::CDib* base = PlainPage(5);
   ASSERT_TRUE(base);
   auto reduced = static_cast<img::CDib24Bpp*>(base)->ReduceTo256Color(nullptr);
   ASSERT_TRUE(reduced);
@@ -420,9 +432,7 @@ TEST_F(PostProcessTest, OptimisedColoursReduceThePageAtItsEnd) {
 // Palette outputs converted while the lines stream: the palette file's colours through their
 // mapper, and the standard colours with error diffusion.
 TEST_F(PostProcessTest, PaletteOutputsConvertTheLinesInLine) {
-  auto plain = MakeEngine();
-  plain->m_settings.m_nOutput = 5;
-  img::CDib* base = ScanToDocument(*plain);
+  img::CDib* base = PlainPage(5);
   ASSERT_TRUE(base);
   const int W = base->GetWidth(), H = base->GetHeight();
   const std::vector<uint8_t> rows = ImageLines(*base, 3 * W);
@@ -473,15 +483,11 @@ TEST_F(PostProcessTest, PaletteOutputsConvertTheLinesInLine) {
 // The colour change of a colour page: from the change file without asking, or from the dialog,
 // once per page also when the page is saved straight to a file; Cancel keeps the colours.
 TEST_F(PostProcessTest, ColourChangeRunsOncePerPage) {
-  auto plain = MakeEngine();
-  plain->m_settings.m_nOutput = 5;
-  img::CDib* base = ScanToDocument(*plain);
+  img::CDib* base = PlainPage(5);
   ASSERT_TRUE(base);
   const int W = base->GetWidth();
   imgops::CColorModifyDataArray list;
-  list.Add(imgops::ColorModifyData{0xFFFFFF, 0x0000FF, 40});
-  const std::string file = Folder() + "/red.QCM";
-  ASSERT_EQ(list.SaveFile(file), 1);
+  const std::string file = ChangeFile("red.QCM", {0xFFFFFF, 0x0000FF, 40}, list);
   imgops::CColorOperate24BppModify operation;
   ASSERT_TRUE(operation.Setup(list, base, 255));
   std::vector<uint8_t> want = ImageLines(*base, 3 * W);
@@ -526,15 +532,11 @@ TEST_F(PostProcessTest, ColourChangeRunsOncePerPage) {
 
 // A palette page's colour change remaps its pixels onto the operation's new palette.
 TEST_F(PostProcessTest, PalettePageColourChangeTakesTheNewPalette) {
-  auto plain = MakeEngine();
-  plain->m_settings.m_nOutput = 3;
-  img::CDib* base = ScanToDocument(*plain);
+  img::CDib* base = PlainPage(3);
   ASSERT_TRUE(base);
   const int W = base->GetWidth();
   imgops::CColorModifyDataArray list;
-  list.Add(imgops::ColorModifyData{0xFFFFFF, 0x00FF00, 60});
-  const std::string file = Folder() + "/green.QCM";
-  ASSERT_EQ(list.SaveFile(file), 1);
+  const std::string file = ChangeFile("green.QCM", {0xFFFFFF, 0x00FF00, 60}, list);
   imgops::CColorOperate8BppModify operation;
   ASSERT_TRUE(operation.Setup(list, base, 255));
   std::vector<uint8_t> want = ImageLines(*base, W);
