@@ -85,8 +85,8 @@ int PaletteEntries(img::CDib& image) { return image.GetHeader() ? image.GetHeade
 bool Deskewing(const CScanSettings& s) { return s.m_bAutoDeskew || s.m_bGrayAutoDeskew || s.m_bColorAutoDeskew; }
 
 // A line buffer for an image's rows, with room for the engines that write whole words.
-std::vector<BYTE> RowBuffer(img::CDib& image, int lines = 1) {
-  return std::vector<BYTE>(static_cast<size_t>(image.LineStrideFor(image.GetWidth())) * lines + 4, 0);
+std::vector<BYTE> RowBuffer(img::CDib& image) {
+  return std::vector<BYTE>(static_cast<size_t>(image.LineStrideFor(image.GetWidth())) + 4, 0);
 }
 
 // Streams every line of `source` through `convert` into `result` (created, write open) and
@@ -209,8 +209,12 @@ int CScanEngine::CorrectSkew() {
   if (engine && engine->Init(angle, &param) != 0) engine.reset();
 
   plat::CProgressBar bar(Text(1503), 100, work.GetHeight(), false);
-  const int64_t stride = work.LineStrideFor(work.GetWidth());
-  std::vector<BYTE> block(static_cast<size_t>(stride) * kDeskewBlock + 4, 0);
+  const int64_t stride = engine ? engine->GetLineStride() : work.LineStrideFor(work.GetWidth());
+  std::vector<BYTE> block(static_cast<size_t>(work.LineStrideFor(work.GetWidth())) * kDeskewBlock + 4, 0);
+  // The page's line is copied out: its stride past the crop may reach beyond the source line.
+  std::vector<BYTE> row = RowBuffer(*m_pImage);
+  const size_t rowBytes = static_cast<size_t>(std::min<int64_t>(m_pImage->LineStrideFor(m_pImage->GetWidth()),
+                                                                 stride - cropBytes));
   const int keep = m_nLines - m_nDeskewMarginLines;
   int written = 0;
   bool ok = work.BeginAccess(0, 0) != 0;
@@ -227,8 +231,10 @@ int CScanEngine::CorrectSkew() {
       lines = engine->GetOutputLines();
       ok = ok && (count == 0 || lines);
     }
-    for (int i = count - 1; ok && i >= 0 && written < keep; --i, ++written)
-      ok = m_pImage->WriteLines(lines + i * stride + cropBytes, 1) == 1;
+    for (int i = count - 1; ok && i >= 0 && written < keep; --i, ++written) {
+      std::memcpy(row.data(), lines + i * stride + cropBytes, rowBytes);
+      ok = m_pImage->WriteLines(row.data(), 1) == 1;
+    }
     left -= n;
     bar.OffsetPos(n);
   }
