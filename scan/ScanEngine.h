@@ -178,6 +178,8 @@ class CScanEngine {
   BOOL CreateStartFilters();
   BOOL CreatePageFilters();
   BOOL CreateConverter();
+  // Sets the converter up from the current adjustments.
+  BOOL InitConverter(imgops::CConvertDepth& converter);
   // Output 6: the mapper onto the palette file's colours, for the converter.
   BOOL CreatePaletteMapper();
   // The moire stage on the block in m_pScanBuf; FALSE after a failure (reported).

@@ -112,40 +112,12 @@ BOOL CScanEngine::CreateConverter() {
   const int output = s.m_nOutput;
   m_pColorConverter.reset();
   if (output <= 1) return TRUE;
-  imgops::ConvertDepthInfo info;
-  info.height = m_nLines;
-  info.width = m_nWidthPixels;
-  info.palette = m_pPalette.empty() ? nullptr : m_pPalette.data();
-  if (output == 2) {
-    auto filter = std::make_unique<imgops::CGrayFilter>();
-    info.bitsPerPixel = 8;
-    info.paletteEntries = 256;
-    for (int c = 0; c < 3; ++c) {
-      info.brightness[c] = s.m_nGrayBrightness;
-      info.contrast[c] = s.m_nGrayContrast;
-      info.gamma[c] = s.m_nGrayGamma;
-    }
-    info.whiteLevel = s.m_nGrayWhiteLevel;
-    info.blackLevel = s.m_nGrayBlackLevel;
-    if (!filter->Init(&info)) return FALSE;
-    m_pColorConverter = std::move(filter);
-    return TRUE;
-  }
   // The scanner's own palette colour passes unchanged.
   if (output == 3 && s.m_nReductionMethod == 0) return TRUE;
-  info.bitsPerPixel = output == 4 || output == 5 ? 24 : 8;
-  for (int c = 0; c < 3; ++c) {
-    info.brightness[c] = s.m_anColorBrightness[c];
-    info.contrast[c] = s.m_anColorContrast[c];
-    info.gamma[c] = s.m_anColorGamma[c];
-    info.whiteThreshold[c] = s.m_anWhitePoint[c];
-    info.blackThreshold[c] = s.m_anBlackPoint[c];
-  }
-  info.nearWhiteLevel = s.m_nColorFoldReduceThreshold;
-  info.nearWhiteSpread = s.m_nColorFoldReduceStrength;
-  info.paletteEntries = output == 3 || output == 6 ? 256 : s.m_nColorNumber;
   std::unique_ptr<imgops::CConvertDepth> converter;
-  if (output == 4 || output == 5) {
+  if (output == 2) {
+    converter = std::make_unique<imgops::CGrayFilter>();
+  } else if (output == 4 || output == 5) {
     converter = std::make_unique<imgops::CConvertColorDepth>();
   } else {
     std::unique_ptr<imgops::CFullColorTo256Color> reduce;
@@ -157,9 +129,42 @@ BOOL CScanEngine::CreateConverter() {
     }
     converter = std::move(reduce);
   }
-  if (!converter->Init(&info)) return FALSE;
+  if (!InitConverter(*converter)) return FALSE;
   m_pColorConverter = std::move(converter);
   return TRUE;
+}
+
+BOOL CScanEngine::InitConverter(imgops::CConvertDepth& converter) {
+  const CScanSettings& s = m_settings;
+  const int output = s.m_nOutput;
+  imgops::ConvertDepthInfo info;
+  info.height = m_nLines;
+  info.width = m_nWidthPixels;
+  info.palette = m_pPalette.empty() ? nullptr : m_pPalette.data();
+  if (output == 2) {
+    info.bitsPerPixel = 8;
+    info.paletteEntries = 256;
+    for (int c = 0; c < 3; ++c) {
+      info.brightness[c] = s.m_nGrayBrightness;
+      info.contrast[c] = s.m_nGrayContrast;
+      info.gamma[c] = s.m_nGrayGamma;
+    }
+    info.whiteLevel = s.m_nGrayWhiteLevel;
+    info.blackLevel = s.m_nGrayBlackLevel;
+    return converter.Init(&info);
+  }
+  info.bitsPerPixel = output == 4 || output == 5 ? 24 : 8;
+  for (int c = 0; c < 3; ++c) {
+    info.brightness[c] = s.m_anColorBrightness[c];
+    info.contrast[c] = s.m_anColorContrast[c];
+    info.gamma[c] = s.m_anColorGamma[c];
+    info.whiteThreshold[c] = s.m_anWhitePoint[c];
+    info.blackThreshold[c] = s.m_anBlackPoint[c];
+  }
+  info.nearWhiteLevel = s.m_nColorFoldReduceThreshold;
+  info.nearWhiteSpread = s.m_nColorFoldReduceStrength;
+  info.paletteEntries = output == 3 || output == 6 ? 256 : s.m_nColorNumber;
+  return converter.Init(&info);
 }
 
 BOOL CScanEngine::CreatePaletteMapper() {
@@ -225,6 +230,11 @@ int CScanEngine::FilterBlock(int count, bool flush) {
   if (m_pUnsharp && count > 0) {
     count = m_pUnsharp->Run(lines, count, room);
     if (count < 0) return -1;
+  }
+  // Adjustments changed on the filter page during a prescan apply from this block on.
+  if (m_pColorConverter && m_bPrescan && m_settings.m_bAdjustChanged) {
+    if (!InitConverter(*m_pColorConverter)) return -1;
+    m_settings.m_bAdjustChanged = 0;
   }
   if (m_pColorConverter)
     for (int i = 0; i < count; ++i)

@@ -20,6 +20,7 @@
 #include "imageops/Deskew.h"
 #include "imageops/DespeckleEx.h"
 #include "imageops/FullColorTo256Color.h"
+#include "imageops/GrayFilter.h"
 #include "imageops/FullColorTo256ErrorDiff.h"
 #include "imageops/MoireFilter.h"
 #include "imageops/UnsharpMask.h"
@@ -603,6 +604,68 @@ TEST_F(PostProcessTest, UnusableFilesAndColourCountsStopTheStart) {
     EXPECT_FALSE(engine->m_pImage);
     EXPECT_FALSE(engine->m_pPaletteBuilder);
   }
+}
+
+// Grey adjustments changed during a prescan set the converter up again: the blocks read after
+// the change are converted with the new values, those before with the old ones.
+TEST_F(PostProcessTest, PrescanAppliesChangedGreyAdjustments) {
+  constexpr int W = 824;
+  LineTap tap;
+  Tap(tap, W);
+  auto engine = MakeEngine();
+  scan::CScanSettings& s = engine->m_settings;
+  s.m_nOutput = 2;
+  const int before = s.m_nGrayBrightness, after = before + 30;
+  int pumps = 0;
+  struct Drawn {
+    int first, count;
+    bool changed;
+    std::vector<uint8_t> rows;
+  };
+  std::vector<Drawn> drawn;
+  host_.onPump = [&]() {
+    ++pumps;
+    if (pumps == 3) s.m_nGrayBrightness = after, s.m_bAdjustChanged = 1;
+    if (pumps == 12) engine->RequestStop();
+  };
+  host_.onDraw = [&](const unsigned char* lines, int first, int count, int stride) {
+    Drawn d{first, count, pumps >= 3, {}};
+    for (int i = 0; i < count; ++i) d.rows.insert(d.rows.end(), lines + i * stride, lines + i * stride + W);
+    drawn.push_back(std::move(d));
+  };
+  EXPECT_FALSE(engine->Prescan());
+  EXPECT_EQ(s.m_bAdjustChanged, 0);
+  const std::array<RGBQUAD, 256> ramp = GreyRamp();
+  auto convert = [&](int brightness, int first, int count) {
+    imgops::CGrayFilter filter;
+    imgops::ConvertDepthInfo info;
+    info.height = engine->m_nLines;
+    info.width = W;
+    info.bitsPerPixel = 8;
+    info.paletteEntries = 256;
+    std::array<RGBQUAD, 256> palette = ramp;
+    info.palette = palette.data();
+    for (int c = 0; c < 3; ++c) {
+      info.brightness[c] = brightness;
+      info.contrast[c] = s.m_nGrayContrast;
+      info.gamma[c] = s.m_nGrayGamma;
+    }
+    info.whiteLevel = s.m_nGrayWhiteLevel;
+    info.blackLevel = s.m_nGrayBlackLevel;
+    EXPECT_TRUE(filter.Init(&info));
+    std::vector<uint8_t> out(size_t(count) * W);
+    for (int i = 0; i < count; ++i) filter.ConvertLine(&out[size_t(i) * W], &tap.rows[size_t(first + i) * W]);
+    return out;
+  };
+  int changed = 0, unchanged = 0;
+  for (const Drawn& d : drawn) {
+    ASSERT_LE(d.first + d.count, tap.lines);
+    EXPECT_TRUE(d.rows == convert(d.changed ? after : before, d.first, d.count)) << d.first;
+    if (d.changed && !(d.rows == convert(before, d.first, d.count))) ++changed;
+    if (!d.changed) ++unchanged;
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_GT(unchanged, 0);
 }
 
 }  // namespace
