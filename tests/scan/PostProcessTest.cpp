@@ -418,8 +418,10 @@ TEST_F(PostProcessTest, OptimisedColoursReduceThePageAtItsEnd) {
   ASSERT_TRUE(saving->Scan()) << Trace();
   EXPECT_TRUE(saving->m_bScanToImage);
   const FltFileInfo& record = recorder_.lastOpened;
-  EXPECT_EQ(record.bitCount, 8);
-  ASSERT_EQ(record.colorCount, static_cast<uint32_t>(colours));
+  // The record is packed: its fields are read into aligned values.
+  const int bits = record.bitCount, count = static_cast<int>(record.colorCount);
+  EXPECT_EQ(bits, 8);
+  ASSERT_EQ(count, colours);
   for (int i = 0; i < colours; ++i)
     EXPECT_EQ((std::array<int, 3>{record.palette[i].blue, record.palette[i].green, record.palette[i].red}),
               (std::array<int, 3>{got[i].rgbBlue, got[i].rgbGreen, got[i].rgbRed}))
