@@ -18,6 +18,7 @@
 #include "image/PaletteFile.h"
 #include "imageops/AutoDeg.h"
 #include "imageops/Deskew.h"
+#include "imageops/Deskew24Bpp.h"
 #include "imageops/DespeckleEx.h"
 #include "imageops/FullColorTo256Color.h"
 #include "imageops/GrayFilter.h"
@@ -222,33 +223,48 @@ TEST_F(PostProcessTest, KeystoneOfByteDepthsRunsAtThePageEnd) {
   }
 }
 
+// RGB lines of the scanner in the page's blue, green, red order.
+std::vector<uint8_t> SwapRedBlue(std::vector<uint8_t> rows) {
+  for (size_t i = 0; i + 2 < rows.size(); i += 3) std::swap(rows[i], rows[i + 2]);
+  return rows;
+}
+
 // The deskew engine turns the enlarged scan in blocks of 128 lines; the page keeps the middle of
 // the width and the lines of the unenlarged length. An angle the engine refuses leaves the page
 // as scanned, still cropped and capped. Without a size detection of the model the skew detector
 // measures the angle on the lines as they arrive, and the window is not enlarged.
 TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
   constexpr double kMeasured = 100;
-  for (double angle : {3.0, -2.0, 8.0, kMeasured}) {
-    SCOPED_TRACE(angle);
+  struct Case {
+    int output;
+    double angle;
+  };
+  for (Case c : {Case{0, 3.0}, Case{0, -2.0}, Case{0, 8.0}, Case{0, kMeasured}, Case{5, 2.5}}) {
+    SCOPED_TRACE(testing::Message() << c.output << " " << c.angle);
+    const bool colour = c.output == 5;
     auto engine = MakeEngine();
     scan::CScanSettings& s = engine->m_settings;
-    s.m_bAutoDeskew = 1;
-    s.m_bHasEdgeDetect = s.m_bHasSeriesDetect = s.m_bHasAutoDocSize = angle != kMeasured;
-    s.m_dSkewAngle = angle;
+    s.m_nOutput = c.output;
+    (colour ? s.m_bColorAutoDeskew : s.m_bAutoDeskew) = 1;
+    s.m_bHasEdgeDetect = s.m_bHasSeriesDetect = s.m_bHasAutoDocSize = c.angle != kMeasured;
+    s.m_dSkewAngle = c.angle;
     img::CDib* page = ScanToDocument(*engine);
     ASSERT_TRUE(page);
     EXPECT_FALSE(engine->m_pWorkImage);
     EXPECT_FALSE(engine->m_pSkewDetector);
     const int W = engine->m_nWidthPixels, L = engine->m_nLines, mx = engine->m_nDeskewMarginX;
     const int keep = L - engine->m_nDeskewMarginLines;
-    ASSERT_EQ(mx > 0, angle != kMeasured);
+    ASSERT_EQ(mx > 0, c.angle != kMeasured);
     ASSERT_EQ(page->GetWidth(), W - mx);
     ASSERT_EQ(page->GetHeight(), keep);
-    const int lineBytes = (W + 7) / 8, outBytes = (W - mx + 7) / 8, crop = mx / 2 / 8;
-    const std::vector<uint8_t> direct = DirectScan(engine->m_params, lineBytes, L);
+    const int lineBytes = colour ? 3 * W : (W + 7) / 8, outBytes = colour ? 3 * (W - mx) : (W - mx + 7) / 8;
+    const int crop = colour ? mx / 2 * 3 : mx / 2 / 8;
+    std::vector<uint8_t> direct = DirectScan(engine->m_params, lineBytes, L);
     ASSERT_EQ(direct.size(), size_t(lineBytes) * L);
+    if (colour) direct = SwapRedBlue(std::move(direct));
 
     const int stride = (lineBytes + 3) / 4 * 4;
+    double angle = c.angle;
     if (angle == kMeasured) {
       imgops::CAutoDeg detector;
       ASSERT_TRUE(detector.Init(W, 4, false, 0));
@@ -260,13 +276,15 @@ TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
       detector.Calculate();
       angle = detector.GetAngle();
     }
-    imgops::CDeskew deskew;
+    std::unique_ptr<imgops::CDeskew> deskew;
+    if (colour) deskew = std::make_unique<imgops::CDeskew24Bpp>();
+    else deskew = std::make_unique<imgops::CDeskew>();
     imgops::DeskewParam param;
     param.width = W;
     param.height = L;
-    param.fillValue = 0;
+    param.fillValue = colour ? 0xFFFFFF : 0;
     param.linesPerBlock = 128;
-    const bool turns = deskew.Init(angle, &param) == 0;
+    const bool turns = deskew->Init(angle, &param) == 0;
     if (s.m_bHasEdgeDetect) EXPECT_EQ(turns, angle != 8.0);
     std::vector<uint8_t> block(size_t(stride) * 128), want;
     for (int y = 0; y < L; y += 128) {
@@ -276,21 +294,17 @@ TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
       const uint8_t* out = block.data();
       int count = n;
       if (turns) {
-        ASSERT_EQ(deskew.PutLines(block.data(), n), 0);
-        out = deskew.GetOutputLines();
-        count = deskew.GetOutputLineCount();
+        ASSERT_EQ(deskew->PutLines(block.data(), n), 0);
+        out = deskew->GetOutputLines();
+        count = deskew->GetOutputLineCount();
       }
       for (int k = count - 1; k >= 0 && int(want.size()) < keep * outBytes; --k)
         want.insert(want.end(), out + size_t(k) * stride + crop, out + size_t(k) * stride + crop + outBytes);
     }
-    EXPECT_TRUE(MaskRows(ImageLines(*page, outBytes), W - mx) == MaskRows(want, W - mx));
+    const std::vector<uint8_t> got = ImageLines(*page, outBytes);
+    if (colour) EXPECT_TRUE(got == want);
+    else EXPECT_TRUE(MaskRows(got, W - mx) == MaskRows(want, W - mx));
   }
-}
-
-// RGB lines of the scanner in the page's blue, green, red order.
-std::vector<uint8_t> SwapRedBlue(std::vector<uint8_t> rows) {
-  for (size_t i = 0; i + 2 < rows.size(); i += 3) std::swap(rows[i], rows[i + 2]);
-  return rows;
 }
 
 // The speck removal, moire filter and unsharp mask of the line loop: the page equals each engine
