@@ -483,8 +483,9 @@ BOOL CScanEngine::PrepareScan(int band) {
     for (int i = 0; papers && i < count; ++i)
       if (papers[i].strName == s.m_strPaperSizeName) seriesAuto = papers[i].bAutomatic && papers[i].nSeries;
     m_bScanToImage = s.m_nScanPaperSize != 0 || s.m_nResolution != m_nDeviceDpi || s.m_nRotate != 0 || s.m_bInvert ||
-                     s.m_bMirror || s.m_bAutoDeskew || s.m_bGrayAutoDeskew || s.m_bColorAutoDeskew || (m_bKeystone && !m_pKeystone) ||
-                     (s.m_nOutput >= 3 && s.m_bColorModify) || s.m_nOutput == 4 || s.m_bScanDraft ||
+                     s.m_bMirror || s.m_bAutoDeskew || s.m_bGrayAutoDeskew || s.m_bColorAutoDeskew ||
+                     (m_bKeystone && !m_pKeystone) || (s.m_nOutput >= 3 && s.m_bColorModify) || s.m_nOutput == 4 ||
+                     s.m_bScanDraft ||
                      s.m_bSaveFullColor || s.m_bCopyMode ||
                      (s.m_bAutoPaperSelected && seriesAuto && s.m_bHasScanPaperEnd && s.m_bScanPaperEnd);
   }

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "image/PaletteFile.h"
-#include "imageops/256ColorTo256Color.h"
 #include "imageops/ConvertColorDepth.h"
 #include "imageops/DecPaletteTreePalHue.h"
 #include "imageops/DespeckleEx.h"

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "image/Dib.h"
@@ -319,8 +318,10 @@ BOOL CScanEngine::ReduceColours() {
   palette.fill(RGBQUAD{255, 255, 255, 0});
   Require(m_pPaletteBuilder->Build(true));
   std::unique_ptr<imgops::CFullColorTo256Color> converter;
-  if (s.m_nReductionMethod == 0 || s.m_nReductionMethod == 2) converter = std::make_unique<imgops::CFullColorTo256Color>();
-  else converter = std::make_unique<imgops::CFullColorTo256ErrorDiff>();
+  if (s.m_nReductionMethod == 0 || s.m_nReductionMethod == 2)
+    converter = std::make_unique<imgops::CFullColorTo256Color>();
+  else
+    converter = std::make_unique<imgops::CFullColorTo256ErrorDiff>();
   if (std::unique_ptr<imgops::CConvertIndex> mapper = m_pPaletteBuilder->CreateConvertIndex())
     converter->SetConvertIndex(std::move(mapper));
   const int entries = m_pPaletteBuilder->GetPalette(palette.data());
