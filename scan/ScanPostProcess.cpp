@@ -362,8 +362,16 @@ BOOL CScanEngine::ChangeColours() {
   std::unique_ptr<imgops::CColorOperate> operation;
   BOOL ready = FALSE;
   if (s.m_bModifyOtherColor) {
-    if (full) operation = std::make_unique<imgops::CColorOperate24BppExtract>();
-    else operation = std::make_unique<imgops::CColorOperate8BppExtract>();
+    // Matched colours take their new colour, every other colour the other colour.
+    if (full) {
+      auto extract = std::make_unique<imgops::CColorOperate24BppExtract>();
+      extract->useDestination = TRUE;
+      operation = std::move(extract);
+    } else {
+      auto extract = std::make_unique<imgops::CColorOperate8BppExtract>();
+      extract->useDestination = TRUE;
+      operation = std::move(extract);
+    }
     ready = operation->SetupWithColor(s.m_aColorModify, &image, s.m_clrOtherColor);
   } else {
     if (full) operation = std::make_unique<imgops::CColorOperate24BppModify>();

@@ -547,6 +547,36 @@ TEST_F(PostProcessTest, ColourChangeRunsOncePerPage) {
   }
 }
 
+// With the other colour of the change file, matched colours change and all others take it.
+TEST_F(PostProcessTest, ColourChangeWithTheOtherColour) {
+  img::CDib* base = PlainPage(5);
+  ASSERT_TRUE(base);
+  const int W = base->GetWidth();
+  imgops::CColorModifyDataArray list;
+  list.Add(imgops::ColorModifyData{0xFFFFFF, 0x0000FF, 40});
+  list.m_bModifyOtherColor = TRUE;
+  list.m_crOtherColor = 0x00FFFF;
+  const std::string file = Folder() + "/other.QCM";
+  ASSERT_EQ(list.SaveFile(file), 1);
+  imgops::CColorOperate24BppExtract operation;
+  operation.useDestination = TRUE;
+  ASSERT_TRUE(operation.SetupWithColor(list, base, 0x00FFFF));
+  std::vector<uint8_t> want = ImageLines(*base, 3 * W);
+  for (size_t y = 0; y < want.size(); y += 3 * W) operation.ProcessRow(&want[y], 0);
+
+  auto engine = MakeEngine();
+  scan::CScanSettings& s = engine->m_settings;
+  s.m_nOutput = 5;
+  s.m_bColorModify = 1;
+  s.m_bSpecifyModifyFile = 1;
+  s.m_strColorModifyFile = file;
+  img::CDib* page = ScanToDocument(*engine);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(s.m_bModifyOtherColor, 1);
+  EXPECT_EQ(s.m_clrOtherColor, 0x00FFFFu);
+  EXPECT_TRUE(ImageLines(*page, 3 * W) == want);
+}
+
 // A palette page's colour change remaps its pixels onto the operation's new palette.
 TEST_F(PostProcessTest, PalettePageColourChangeTakesTheNewPalette) {
   img::CDib* base = PlainPage(3);
