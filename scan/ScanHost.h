@@ -12,8 +12,13 @@
 namespace kelda {
 class CQUILLARNDoc;
 }
+namespace img {
+class CDib;
+}
 
 namespace scan {
+
+class CScanSettings;
 
 enum class ScanPage { kDocument, kFilter, kFile, kOption, kPrint };
 
@@ -48,6 +53,14 @@ class IScanHost {
   // The lines [first, first + count) of the current page have been shown (preview and detail).
   virtual void DrawLines(const unsigned char* lines, int first, int count, int stride) {
     (void)lines, (void)first, (void)count, (void)stride;
+  }
+
+  // The colour-change dialog on the finished page with the settings' change list, its three
+  // options and the custom colours. OK (true) has copied them back into the settings; Cancel
+  // (false) leaves the page's colours as they are. Without windows nothing is asked.
+  virtual bool EditColorChanges(img::CDib& page, CScanSettings& settings) {
+    (void)page, (void)settings;
+    return false;
   }
 
   // The documents made by CreateDocument and not closed; the host owns them.
