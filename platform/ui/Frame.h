@@ -157,6 +157,8 @@ class MdiChild : public Window, public CommandTarget {
   QMdiSubWindow* SubWindow() const { return sub_; }
   // Whether the child is shown minimised in the area.
   bool IsIconic() const;
+  // The sub-window carries the icon.
+  void SetIcon(const QIcon& icon) override;
 
   // The child owns its client (a splitter, say) and fills its area with it.
   Window& SetClient(std::unique_ptr<Window> client);
