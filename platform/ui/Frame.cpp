@@ -250,6 +250,15 @@ void MdiFrame::MDIActivate(MdiChild& child) {
   }
 }
 
+void MdiFrame::MDIMaximize(MdiChild& child) {
+  if (QMdiSubWindow* sub = child.SubWindow()) {
+    if (sub->isVisible())
+      sub->showMaximized();
+    else
+      sub->setWindowState((sub->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+  }
+}
+
 void MdiFrame::ActiveChanged() {
   // The menu and accelerators of the active document's type, else the frame's own.
   const DocumentType* type = active_ && active_->GetDocument() ? active_->GetDocument()->GetDocType() : nullptr;
@@ -350,6 +359,7 @@ bool MdiChild::Create(MdiFrame& frame, Document& doc) {
 bool MdiChild::OnCreateClient(Document&) { return true; }
 
 bool MdiChild::IsIconic() const { return sub_ && sub_->isMinimized(); }
+bool MdiChild::IsZoomed() const { return sub_ && (sub_->windowState() & Qt::WindowMaximized); }
 
 void MdiChild::SetIcon(const QIcon& icon) {
   if (sub_) sub_->setWindowIcon(icon);
