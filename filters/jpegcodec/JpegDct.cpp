@@ -2,6 +2,13 @@
 
 #include "filters/jpegcodec/JpegTarget.h"
 
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 
 namespace jpeg {
 
@@ -95,6 +102,11 @@ inline void InversePass8(const int32_t* in, int32_t (&out)[8][8], int32_t round,
   }
 }
 
+// Every sample of the block is `v`.
+inline void FillBlock(uint8_t* out, ptrdiff_t stride, uint8_t v) {
+  for (int y = 0; y < 8; ++y) std::memset(out + y * stride, v, 8);
+}
+
 }  // namespace
 
 JPEG_VECTOR_CLONES
@@ -112,7 +124,7 @@ void ForwardDct(const int32_t* columns, int32_t* out) {
 // The rounding terms ride on the DC input (t0 and t1 feed every output), as adding them to every
 // output would; the shortcuts of blocks with zero AC inputs are not needed when eight columns go at once.
 JPEG_VECTOR_CLONES
-void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
+void InverseDctPlain(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
   int32_t work[8][8], columns[8][8], samples[8][8];
   InversePass8(coefficients, work, kPass1Round, 11);
   for (int r = 0; r < 8; ++r)
@@ -123,6 +135,159 @@ void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
     for (int r = 0; r < 8; ++r) bytes[c][r] = SampleFromDescaled(samples[c][r]);
   for (int r = 0; r < 8; ++r, out += stride)
     for (int c = 0; c < 8; ++c) out[c] = bytes[c][r];
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The same transform on eight 16-bit lanes. Every product of the scalar passes is a constant
+// times an input, so each output is a sum of inputs times summed constants: pmaddwd forms two of
+// those terms at once in 32 bits, and the sums are the scalar ones exactly (no step of either
+// can leave 32 bits). Only the first pass's outputs are narrowed to 16 bits for the second pass;
+// below kMaxSimdInput they fit (the largest sum of the constants' magnitudes of any output is
+// 61214, and 61214 x 1096 + 1024 < 2^15 x 2^11), and the second pass's outputs, below 2^13, always do.
+constexpr int32_t kMaxSimdInput = 1096;
+
+struct Wide {
+  __m128i lo, hi;
+};
+
+inline __m128i Constants(int16_t a, int16_t b) {
+  return _mm_set_epi16(b, a, b, a, b, a, b, a);
+}
+// x * a + y * b per lane, in 32 bits.
+inline Wide Mul2(__m128i x, __m128i y, __m128i ab) {
+  return {_mm_madd_epi16(_mm_unpacklo_epi16(x, y), ab), _mm_madd_epi16(_mm_unpackhi_epi16(x, y), ab)};
+}
+inline Wide operator+(Wide a, Wide b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+inline Wide operator-(Wide a, Wide b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+template <int kShift>
+inline __m128i Narrow(Wide a) {
+  return _mm_packs_epi32(_mm_srai_epi32(a.lo, kShift), _mm_srai_epi32(a.hi, kShift));
+}
+
+template <int kShift>
+inline void InversePassSse2(const __m128i (&in)[8], __m128i (&out)[8], int32_t round) {
+  const __m128i r = _mm_set1_epi32(round);
+  const Wide rounding{r, r};
+  // Even half: t0, t1 from inputs 0 and 4; t2, t3 from 2 and 6 (z1 = (i2 + i6) x 0.541 expanded).
+  Wide t0 = Mul2(in[0], in[4], Constants(8192, 8192)) + rounding;
+  Wide t1 = Mul2(in[0], in[4], Constants(8192, -8192)) + rounding;
+  Wide t3 = Mul2(in[2], in[6], Constants(kFix0_541 + kFix0_765, kFix0_541));
+  Wide t2 = Mul2(in[2], in[6], Constants(kFix0_541, kFix0_541 - kFix1_847));
+  Wide t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+  // Odd half: OddPart on {i7, i5, i3, i1} with z1-z5 expanded into one constant per input.
+  auto odd = [&](int32_t c7, int32_t c1, int32_t c3, int32_t c5) {
+    return Mul2(in[7], in[1], Constants(static_cast<int16_t>(c7), static_cast<int16_t>(c1))) +
+           Mul2(in[3], in[5], Constants(static_cast<int16_t>(c3), static_cast<int16_t>(c5)));
+  };
+  // a[0] = p0 + z1 + z3, a[1] = p1 + z2 + z4, a[2] = p2 + z2 + z3, a[3] = p3 + z1 + z4.
+  Wide a0 = odd(kFix0_298 - kFix0_899 - kFix1_961 + kFix1_175, kFix1_175 - kFix0_899, kFix1_175 - kFix1_961,
+                kFix1_175);
+  Wide a1 = odd(kFix1_175, kFix1_175 - kFix0_390, kFix1_175 - kFix2_562,
+                kFix2_053 - kFix2_562 - kFix0_390 + kFix1_175);
+  Wide a2 = odd(kFix1_175 - kFix1_961, kFix1_175, kFix3_072 - kFix2_562 - kFix1_961 + kFix1_175,
+                kFix1_175 - kFix2_562);
+  Wide a3 = odd(kFix1_175 - kFix0_899, kFix1_501 - kFix0_899 - kFix0_390 + kFix1_175, kFix1_175,
+                kFix1_175 - kFix0_390);
+  out[0] = Narrow<kShift>(t10 + a3);
+  out[7] = Narrow<kShift>(t10 - a3);
+  out[1] = Narrow<kShift>(t11 + a2);
+  out[6] = Narrow<kShift>(t11 - a2);
+  out[2] = Narrow<kShift>(t12 + a1);
+  out[5] = Narrow<kShift>(t12 - a1);
+  out[3] = Narrow<kShift>(t13 + a0);
+  out[4] = Narrow<kShift>(t13 - a0);
+}
+
+inline void Transpose8x16(__m128i (&m)[8]) {
+  __m128i a0 = _mm_unpacklo_epi16(m[0], m[1]), a1 = _mm_unpackhi_epi16(m[0], m[1]);
+  __m128i a2 = _mm_unpacklo_epi16(m[2], m[3]), a3 = _mm_unpackhi_epi16(m[2], m[3]);
+  __m128i a4 = _mm_unpacklo_epi16(m[4], m[5]), a5 = _mm_unpackhi_epi16(m[4], m[5]);
+  __m128i a6 = _mm_unpacklo_epi16(m[6], m[7]), a7 = _mm_unpackhi_epi16(m[6], m[7]);
+  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  m[0] = _mm_unpacklo_epi64(b0, b4);
+  m[1] = _mm_unpackhi_epi64(b0, b4);
+  m[2] = _mm_unpacklo_epi64(b1, b5);
+  m[3] = _mm_unpackhi_epi64(b1, b5);
+  m[4] = _mm_unpacklo_epi64(b2, b6);
+  m[5] = _mm_unpackhi_epi64(b2, b6);
+  m[6] = _mm_unpacklo_epi64(b3, b7);
+  m[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// False (nothing written) when an input, once clamped, lies beyond kMaxSimdInput.
+bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
+  __m128i rows[8];
+  __m128i large = _mm_setzero_si128(), ac = _mm_setzero_si128();
+  const __m128i maxInput = _mm_set1_epi16(kMaxDequantised), minInput = _mm_set1_epi16(-kMaxDequantised);
+  const __m128i limit = _mm_set1_epi16(kMaxSimdInput), negativeLimit = _mm_set1_epi16(-kMaxSimdInput);
+  for (int r = 0; r < 8; ++r) {
+    __m128i* p = reinterpret_cast<__m128i*>(coefficients + 8 * r);
+    // Saturation to 16 bits and then the clamp are the clamp of the 32-bit value.
+    rows[r] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)), minInput),
+                            maxInput);
+    _mm_storeu_si128(p, _mm_setzero_si128());
+    _mm_storeu_si128(p + 1, _mm_setzero_si128());
+    large = _mm_or_si128(large, _mm_or_si128(_mm_cmpgt_epi16(rows[r], limit), _mm_cmplt_epi16(rows[r], negativeLimit)));
+    ac = _mm_or_si128(ac, r == 0 ? _mm_srli_si128(rows[0], 2) : rows[r]);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(ac, _mm_setzero_si128())) == 0xFFFF) {
+    FillBlock(out, stride, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rows[0]))));
+    return true;
+  }
+  if (_mm_movemask_epi8(large) != 0) {
+    // The plain path takes the clamped inputs back.
+    for (int r = 0; r < 8; ++r) {
+      __m128i sign = _mm_srai_epi16(rows[r], 15);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r), _mm_unpacklo_epi16(rows[r], sign));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r + 4), _mm_unpackhi_epi16(rows[r], sign));
+    }
+    return false;
+  }
+  // Pass one runs down the columns (lane c of row k is input k of column c), as the plain one.
+  __m128i work[8];
+  InversePassSse2<11>(rows, work, kPass1Round);
+  Transpose8x16(work);
+  __m128i samples[8];
+  InversePassSse2<18>(work, samples, kPass2Round);
+  // samples[c] lane r is the sample at row r, column c: back to rows, then the range limit.
+  Transpose8x16(samples);
+  const __m128i low10 = _mm_set1_epi16(1023), sign = _mm_set1_epi16(512), bias = _mm_set1_epi16(512 - 128);
+  for (int r = 0; r < 8; r += 2) {
+    __m128i s0 = _mm_sub_epi16(_mm_xor_si128(_mm_and_si128(samples[r], low10), sign), bias);
+    __m128i s1 = _mm_sub_epi16(_mm_xor_si128(_mm_and_si128(samples[r + 1], low10), sign), bias);
+    __m128i bytes = _mm_packus_epi16(s0, s1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+  }
+  return true;
+}
+
+}  // namespace
+#endif
+
+// A block of the DC coefficient alone has one sample value, which the full transform gives too
+// (the tests check every DC value): such blocks are most of a page's paper.
+void InverseDct(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
+#if defined(__x86_64__)
+  if (InverseDctSse2(coefficients, out, stride)) return;
+#endif
+  int32_t clamped[64];
+  bool acZero = true;
+  for (int k = 0; k < 64; ++k) {
+    clamped[k] = std::clamp(coefficients[k], -kMaxDequantised, kMaxDequantised);
+    coefficients[k] = 0;
+    if (k > 0 && clamped[k] != 0) acZero = false;
+  }
+  if (acZero) {
+    FillBlock(out, stride, DcOnlySample(4 * clamped[0]));
+    return;
+  }
+  InverseDctPlain(clamped, out, stride);
 }
 
 }  // namespace jpeg

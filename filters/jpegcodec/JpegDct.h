@@ -19,8 +19,13 @@ inline uint8_t SampleFromDescaled(int32_t s) {
 }
 
 // Dequantised coefficients in natural order to samples; rows of the result are `stride` bytes
-// apart. The coefficients must lie within +-kMaxDequantised.
-void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
+// apart. Each coefficient is first clamped to +-kMaxDequantised, which keeps both passes within
+// 32 bits; a block whose AC coefficients are all zero gives DcOnlySample of its DC. The
+// coefficients are left zero, ready for the next block.
+void InverseDct(int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
+// The transform in plain 32-bit arithmetic, for coefficients within +-kMaxDequantised: what
+// InverseDct gives on every processor.
+void InverseDctPlain(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
 
 // The sample of every position of a block whose only input is the first-pass value `w0` of its DC
 // coefficient (4 x the dequantised DC).

@@ -97,54 +97,67 @@ bool WriteOut(JpegEncoder& enc, size_t n) {
 }
 
 // The bit writer's state in locals for the length of a block: written through the byte buffer,
-// members would be reloaded after every byte stored.
+// members would be reloaded after every byte stored. The accumulator fills to 64 bits before any
+// byte leaves it, so most codes cost a shift and an or, and eight bytes leave at once.
 class BitPacker {
  public:
   explicit BitPacker(JpegEncoder& enc)
-      : enc_(enc), acc_(enc.bitAccumulator), held_(enc.bitCountHeld), out_(enc.out.data() + enc.outPos) {}
+      : enc_(enc), acc_(enc.bitAccumulator), free_(64 - enc.bitCountHeld), out_(enc.out.data() + enc.outPos) {}
   ~BitPacker() {
     enc_.bitAccumulator = acc_;
-    enc_.bitCountHeld = held_;
+    enc_.bitCountHeld = 64 - free_;
     enc_.outPos = static_cast<size_t>(out_ - enc_.out.data());
   }
   BitPacker(const BitPacker&) = delete;
   BitPacker& operator=(const BitPacker&) = delete;
 
-  // Up to 31 bits; the accumulator then holds at most 62.
-  void Put(uint32_t value, int size) {
-    acc_ = (acc_ << size) | (value & ((uint64_t{1} << size) - 1));
-    held_ += size;
-    if (held_ >= 32) Emit();
+  // Up to 32 bits, none set above `size`. Only the low 64 - free_ bits of the accumulator count;
+  // what lies above them is shifted out before it could be stored.
+  void Put(uint64_t bits, int size) {
+    if (size < free_) {
+      acc_ = (acc_ << size) | bits;
+      free_ -= size;
+      return;
+    }
+    int over = size - free_;  // free_ is 1-32 here, so neither shift reaches 64
+    Store8((acc_ << free_) | (bits >> over));
+    acc_ = bits;
+    free_ = 64 - over;
   }
 
   // Moves complete bytes from the accumulator into the buffer, a 0x00 after every 0xFF.
   void Emit() {
-    if (held_ >= 32) {
-      uint32_t word = static_cast<uint32_t>(acc_ >> (held_ - 32));
-      uint32_t inverse = ~word;
-      if (((inverse - 0x01010101u) & word & 0x80808080u) == 0) {
-        // No 0xFF among the four bytes: store them at once.
-        uint32_t bigEndian = __builtin_bswap32(word);
-        std::memcpy(out_, &bigEndian, 4);
-        out_ += 4;
-        held_ -= 32;
-      }
+    int held = 64 - free_;
+    while (held >= 8) {
+      held -= 8;
+      StoreByte(static_cast<uint8_t>(acc_ >> held));
     }
-    while (held_ >= 8) {
-      held_ -= 8;
-      uint8_t byte = static_cast<uint8_t>(acc_ >> held_);
-      *out_++ = byte;
-      if (byte == 0xFF) *out_++ = 0;
-    }
+    free_ = 64 - held;
   }
 
-  int Held() const { return held_; }
+  int Held() const { return 64 - free_; }
   void Raw(uint8_t byte) { *out_++ = byte; }
 
  private:
+  void StoreByte(uint8_t byte) {
+    *out_++ = byte;
+    if (byte == 0xFF) *out_++ = 0;
+  }
+
+  void Store8(uint64_t word) {
+    if (((~word - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0) {
+      // No 0xFF among the eight bytes: store them at once.
+      uint64_t bigEndian = __builtin_bswap64(word);
+      std::memcpy(out_, &bigEndian, 8);
+      out_ += 8;
+      return;
+    }
+    for (int shift = 56; shift >= 0; shift -= 8) StoreByte(static_cast<uint8_t>(word >> shift));
+  }
+
   JpegEncoder& enc_;
   uint64_t acc_;
-  int held_;
+  int free_;  // 1-64
   uint8_t* out_;
 };
 
@@ -177,6 +190,8 @@ inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int
 }
 
 // zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
+// A value too large for the tables stops the block half written: the caller's stream is broken
+// from there on (the encoder keeps the error and writes nothing more).
 int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
   if (int rc = MakeRoom(enc)) return rc;
   int table = component == 0 ? 0 : 1;
@@ -186,11 +201,6 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
   int32_t diff = zz[0] - enc.predictor[component];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
-  // A value too large for the tables leaves the block unwritten: the stream is broken from here.
-  for (uint64_t rest = nonZero; rest != 0; rest &= rest - 1) {
-    int32_t v = zz[__builtin_ctzll(rest)];
-    if (v > 1023 || v < -1023) return FLT_ERR_PARAM;
-  }
   enc.predictor[component] = zz[0];
   BitPacker bits(enc);
   PutCoded(bits, dc, category, diff, category);
@@ -203,6 +213,7 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
     int32_t v = zz[k];
     int size = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
+    if (size > 10) return FLT_ERR_PARAM;
     PutCoded(bits, ac, (run << 4) | size, v, size);
   }
   // End of block only when the last coefficient of the sequence is zero.
