@@ -110,7 +110,7 @@ inline void FillBlock(uint8_t* out, ptrdiff_t stride, uint8_t v) {
 }  // namespace
 
 JPEG_VECTOR_CLONES
-void ForwardDct(const int32_t* columns, int32_t* out) {
+void ForwardDctPlain(const int32_t* columns, int32_t* out) {
   // Pass one transforms the rows (lane r of input k is sample (r, k)); pass two the columns.
   int32_t rows[8][8], transposed[8][8], result[8][8];
   ForwardPass8<true>(columns, rows);
@@ -162,6 +162,29 @@ inline Wide Mul2(__m128i x, __m128i y, __m128i ab) {
 inline Wide operator+(Wide a, Wide b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
 inline Wide operator-(Wide a, Wide b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
 template <int kShift>
+inline Wide Shift(Wide a) {
+  return {_mm_srai_epi32(a.lo, kShift), _mm_srai_epi32(a.hi, kShift)};
+}
+
+// OddPart of both passes on 16-bit lanes: {x0, x1, x2, x3} of the scalar form, with z1-z5
+// expanded into one constant per input; a[k] of the scalar form is out[k].
+inline void OddPartSse2(__m128i x0, __m128i x1, __m128i x2, __m128i x3, Wide (&out)[4]) {
+  auto sum = [&](int32_t c0, int32_t c3, int32_t c2, int32_t c1) {
+    return Mul2(x0, x3, Constants(static_cast<int16_t>(c0), static_cast<int16_t>(c3))) +
+           Mul2(x2, x1, Constants(static_cast<int16_t>(c2), static_cast<int16_t>(c1)));
+  };
+  // a[0] = p0 + z1 + z3, a[1] = p1 + z2 + z4, a[2] = p2 + z2 + z3, a[3] = p3 + z1 + z4.
+  out[0] = sum(kFix0_298 - kFix0_899 - kFix1_961 + kFix1_175, kFix1_175 - kFix0_899, kFix1_175 - kFix1_961,
+               kFix1_175);
+  out[1] = sum(kFix1_175, kFix1_175 - kFix0_390, kFix1_175 - kFix2_562,
+               kFix2_053 - kFix2_562 - kFix0_390 + kFix1_175);
+  out[2] = sum(kFix1_175 - kFix1_961, kFix1_175, kFix3_072 - kFix2_562 - kFix1_961 + kFix1_175,
+               kFix1_175 - kFix2_562);
+  out[3] = sum(kFix1_175 - kFix0_899, kFix1_501 - kFix0_899 - kFix0_390 + kFix1_175, kFix1_175,
+               kFix1_175 - kFix0_390);
+}
+
+template <int kShift>
 inline __m128i Narrow(Wide a) {
   return _mm_packs_epi32(_mm_srai_epi32(a.lo, kShift), _mm_srai_epi32(a.hi, kShift));
 }
@@ -176,20 +199,10 @@ inline void InversePassSse2(const __m128i (&in)[8], __m128i (&out)[8], int32_t r
   Wide t3 = Mul2(in[2], in[6], Constants(kFix0_541 + kFix0_765, kFix0_541));
   Wide t2 = Mul2(in[2], in[6], Constants(kFix0_541, kFix0_541 - kFix1_847));
   Wide t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-  // Odd half: OddPart on {i7, i5, i3, i1} with z1-z5 expanded into one constant per input.
-  auto odd = [&](int32_t c7, int32_t c1, int32_t c3, int32_t c5) {
-    return Mul2(in[7], in[1], Constants(static_cast<int16_t>(c7), static_cast<int16_t>(c1))) +
-           Mul2(in[3], in[5], Constants(static_cast<int16_t>(c3), static_cast<int16_t>(c5)));
-  };
-  // a[0] = p0 + z1 + z3, a[1] = p1 + z2 + z4, a[2] = p2 + z2 + z3, a[3] = p3 + z1 + z4.
-  Wide a0 = odd(kFix0_298 - kFix0_899 - kFix1_961 + kFix1_175, kFix1_175 - kFix0_899, kFix1_175 - kFix1_961,
-                kFix1_175);
-  Wide a1 = odd(kFix1_175, kFix1_175 - kFix0_390, kFix1_175 - kFix2_562,
-                kFix2_053 - kFix2_562 - kFix0_390 + kFix1_175);
-  Wide a2 = odd(kFix1_175 - kFix1_961, kFix1_175, kFix3_072 - kFix2_562 - kFix1_961 + kFix1_175,
-                kFix1_175 - kFix2_562);
-  Wide a3 = odd(kFix1_175 - kFix0_899, kFix1_501 - kFix0_899 - kFix0_390 + kFix1_175, kFix1_175,
-                kFix1_175 - kFix0_390);
+  // Odd half: OddPart on {i7, i5, i3, i1}.
+  Wide odd[4];
+  OddPartSse2(in[7], in[5], in[3], in[1], odd);
+  Wide a0 = odd[0], a1 = odd[1], a2 = odd[2], a3 = odd[3];
   out[0] = Narrow<kShift>(t10 + a3);
   out[7] = Narrow<kShift>(t10 - a3);
   out[1] = Narrow<kShift>(t11 + a2);
@@ -217,6 +230,64 @@ inline void Transpose8x16(__m128i (&m)[8]) {
   m[5] = _mm_unpackhi_epi64(b2, b6);
   m[6] = _mm_unpacklo_epi64(b3, b7);
   m[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// The forward transform on 16-bit lanes, with the same sums as the plain one. Pass one's outputs
+// lie within +-4096 (its largest output is 4 x a sum of eight samples), so the sums of two and of
+// four of them that pass two forms stay within 16 bits; its DC and middle outputs, sums of eight,
+// are formed in 32 bits.
+void ForwardDctSse2(const int32_t* columns, int32_t* out) {
+  __m128i d[8];
+  for (int k = 0; k < 8; ++k) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(columns + 8 * k);
+    d[k] = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+  }
+  const __m128i ones = Constants(1, 1), onesMinus = Constants(1, -1);
+  // Pass one: lane r of d[k] is sample (r, k); the outputs are the rows' coefficients.
+  __m128i rows[8];
+  {
+    __m128i t0 = _mm_add_epi16(d[0], d[7]), t7 = _mm_sub_epi16(d[0], d[7]);
+    __m128i t1 = _mm_add_epi16(d[1], d[6]), t6 = _mm_sub_epi16(d[1], d[6]);
+    __m128i t2 = _mm_add_epi16(d[2], d[5]), t5 = _mm_sub_epi16(d[2], d[5]);
+    __m128i t3 = _mm_add_epi16(d[3], d[4]), t4 = _mm_sub_epi16(d[3], d[4]);
+    __m128i t10 = _mm_add_epi16(t0, t3), t13 = _mm_sub_epi16(t0, t3);
+    __m128i t11 = _mm_add_epi16(t1, t2), t12 = _mm_sub_epi16(t1, t2);
+    rows[0] = _mm_slli_epi16(_mm_add_epi16(t10, t11), 2);
+    rows[4] = _mm_slli_epi16(_mm_sub_epi16(t10, t11), 2);
+    rows[2] = Narrow<11>(Mul2(t12, t13, Constants(kFix0_541, kFix0_541 + kFix0_765)));
+    rows[6] = Narrow<11>(Mul2(t12, t13, Constants(kFix0_541 - kFix1_847, kFix0_541)));
+    Wide odd[4];
+    OddPartSse2(t4, t5, t6, t7, odd);
+    rows[7] = Narrow<11>(odd[0]);
+    rows[5] = Narrow<11>(odd[1]);
+    rows[3] = Narrow<11>(odd[2]);
+    rows[1] = Narrow<11>(odd[3]);
+  }
+  // Pass two: lane u of rows[k] is coefficient u of row k; output v comes out in natural order.
+  Transpose8x16(rows);
+  Wide result[8];
+  {
+    __m128i t0 = _mm_add_epi16(rows[0], rows[7]), t7 = _mm_sub_epi16(rows[0], rows[7]);
+    __m128i t1 = _mm_add_epi16(rows[1], rows[6]), t6 = _mm_sub_epi16(rows[1], rows[6]);
+    __m128i t2 = _mm_add_epi16(rows[2], rows[5]), t5 = _mm_sub_epi16(rows[2], rows[5]);
+    __m128i t3 = _mm_add_epi16(rows[3], rows[4]), t4 = _mm_sub_epi16(rows[3], rows[4]);
+    __m128i t10 = _mm_add_epi16(t0, t3), t13 = _mm_sub_epi16(t0, t3);
+    __m128i t11 = _mm_add_epi16(t1, t2), t12 = _mm_sub_epi16(t1, t2);
+    result[0] = Shift<2>(Mul2(t10, t11, ones));
+    result[4] = Shift<2>(Mul2(t10, t11, onesMinus));
+    result[2] = Shift<15>(Mul2(t12, t13, Constants(kFix0_541, kFix0_541 + kFix0_765)));
+    result[6] = Shift<15>(Mul2(t12, t13, Constants(kFix0_541 - kFix1_847, kFix0_541)));
+    Wide odd[4];
+    OddPartSse2(t4, t5, t6, t7, odd);
+    result[7] = Shift<15>(odd[0]);
+    result[5] = Shift<15>(odd[1]);
+    result[3] = Shift<15>(odd[2]);
+    result[1] = Shift<15>(odd[3]);
+  }
+  for (int v = 0; v < 8; ++v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), result[v].lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v + 4), result[v].hi);
+  }
 }
 
 // False (nothing written) when an input, once clamped, lies beyond kMaxSimdInput.
@@ -269,6 +340,14 @@ bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
 
 }  // namespace
 #endif
+
+void ForwardDct(const int32_t* columns, int32_t* out) {
+#if defined(__x86_64__)
+  ForwardDctSse2(columns, out);
+#else
+  ForwardDctPlain(columns, out);
+#endif
+}
 
 // A block of the DC coefficient alone has one sample value, which the full transform gives too
 // (the tests check every DC value): such blocks are most of a page's paper.

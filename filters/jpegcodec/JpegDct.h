@@ -9,6 +9,8 @@ namespace jpeg {
 // Level-shifted samples in column-major order (columns[8c + r] is row r, column c) to 8 times
 // their DCT, in natural order.
 void ForwardDct(const int32_t* columns, int32_t* out);
+// The same in plain 32-bit arithmetic: what ForwardDct gives on every processor.
+void ForwardDctPlain(const int32_t* columns, int32_t* out);
 
 // A descaled output of the inverse transform as a sample: what a range-limit table of 1024 entries
 // gives at index (s & 1023) (128-255, 255, 0, 0-127 by quarters), i.e. the low ten bits as a

@@ -24,6 +24,15 @@ enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
 int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
+// Bit lengths of the quantised magnitudes, all below 2^11: a load is quicker than the baseline
+// processor's bit scan, and the block coder takes one per coefficient.
+constexpr int kMaxQuantised = 2047;
+const std::array<uint8_t, kMaxQuantised + 1> kBitLengths = [] {
+  std::array<uint8_t, kMaxQuantised + 1> t{};
+  for (int v = 1; v <= kMaxQuantised; ++v) t[v] = static_cast<uint8_t>(t[v / 2] + 1);
+  return t;
+}();
+
 void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize) {
   std::memset(dst, 0, dstSize);
   size_t n = strnlen(src, srcSize);
@@ -212,7 +221,8 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
     last = k;
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
     int32_t v = zz[k];
-    int size = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
+    // Larger magnitudes cannot come from the quantiser; they would be refused as 11 bits anyway.
+    int size = kBitLengths[std::min(v < 0 ? -v : v, kMaxQuantised)];
     if (size > 10) return FLT_ERR_PARAM;
     PutCoded(bits, ac, (run << 4) | size, v, size);
   }

@@ -106,5 +106,44 @@ TEST(JpegDct, InputsBeyondTheLimitAreClamped) {
   }
 }
 
+void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
+  Block fast, plain;
+  ForwardDct(columns.data(), fast.data());
+  ForwardDctPlain(columns.data(), plain.data());
+  ASSERT_EQ(fast, plain) << what << " " << index;
+}
+
+// Level-shifted samples: random ones, and every row (and column) at the corners of the sample range,
+// where each pass reaches its largest values.
+TEST(JpegDct, ForwardMatchesThePlainTransform) {
+  uint32_t seed = 2463534242u;
+  for (int i = 0; i < 100000; ++i) {
+    Block b;
+    int spread = i % 3 == 0 ? 256 : i % 3 == 1 ? 16 : 3;
+    int base = static_cast<int>(Next(seed) % (257 - spread)) - 128;
+    for (int32_t& c : b) c = base + static_cast<int32_t>(Next(seed) % spread);
+    ExpectSameCoefficients(b, "random", i);
+  }
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    for (int variant = 0; variant < 4; ++variant) {
+      Block rows, columns, all;
+      for (int c = 0; c < 8; ++c) {
+        for (int r = 0; r < 8; ++r) {
+          bool high = (pattern >> c & 1) != 0;
+          int32_t corner = high ? 127 : -128;
+          // columns[8c + r] is row r, column c: the same sign pattern along every row, then down
+          // every column, then the whole block from one pattern per row.
+          rows[8 * c + r] = variant == 0 ? corner : (variant == 1 ? (high ^ (r & 1) ? 127 : -128) : corner);
+          columns[8 * c + r] = (pattern >> r & 1) ? 127 : -128;
+          all[8 * c + r] = ((pattern * (r + 1) * 37 + variant) >> c & 1) ? 127 : -128;
+        }
+      }
+      ExpectSameCoefficients(rows, "rows", pattern);
+      ExpectSameCoefficients(columns, "columns", pattern);
+      ExpectSameCoefficients(all, "corners", pattern);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jpeg::test
