@@ -69,23 +69,6 @@ void FillColourTables(JpegEncoder& enc) {
   static_assert(kCbB == kCrR, "blue-to-Cb and red-to-Cr share one table");
 }
 
-// The tables' sums computed directly for blue-green-red rows, where the compiler can vectorise them.
-JPEG_VECTOR_CLONES
-void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
-  for (uint32_t x = 0; x < count; ++x, bgr += 3)
-    y[x] = static_cast<uint8_t>((kYR * bgr[2] + kYG * bgr[1] + kYB * bgr[0] + kYOffset) >> 16);
-}
-
-// Chroma of every second pixel, starting with the first.
-JPEG_VECTOR_CLONES
-void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
-  for (uint32_t i = 0; i < count; ++i, bgr += 6) {
-    int32_t b = bgr[0], g = bgr[1], r = bgr[2];
-    cb[i] = static_cast<uint8_t>((kCbR * r + kCbG * g + kCbB * b + kChromaOffset) >> 16);
-    cr[i] = static_cast<uint8_t>((kCrR * r + kCrG * g + kCrB * b + kChromaOffset) >> 16);
-  }
-}
-
 void ScaleQuantTable(const std::array<uint8_t, 64>& base, int scale, JpegEncoder& enc, int table) {
   for (int i = 0; i < 64; ++i) {
     int32_t v = (base[i] * scale + 50) / 100;
@@ -95,6 +78,148 @@ void ScaleQuantTable(const std::array<uint8_t, 64>& base, int scale, JpegEncoder
     enc.divisors[table][i] = d;
   }
 }
+
+}  // namespace
+
+// The tables' sums computed directly for blue-green-red rows, where the compiler can vectorise them;
+// pixels [from, count).
+JPEG_VECTOR_CLONES
+void LumaFromBgrPlain(const uint8_t* bgr, uint32_t from, uint32_t count, uint8_t* y) {
+  bgr += 3 * size_t{from};
+  for (uint32_t x = from; x < count; ++x, bgr += 3)
+    y[x] = static_cast<uint8_t>((kYR * bgr[2] + kYG * bgr[1] + kYB * bgr[0] + kYOffset) >> 16);
+}
+
+// Chroma of every second pixel, starting with the first; outputs [from, count).
+JPEG_VECTOR_CLONES
+void ChromaFromBgrPlain(const uint8_t* bgr, uint32_t from, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  bgr += 6 * size_t{from};
+  for (uint32_t i = from; i < count; ++i, bgr += 6) {
+    int32_t b = bgr[0], g = bgr[1], r = bgr[2];
+    cb[i] = static_cast<uint8_t>((kCbR * r + kCbG * g + kCbB * b + kChromaOffset) >> 16);
+    cr[i] = static_cast<uint8_t>((kCrR * r + kCrG * g + kCrB * b + kChromaOffset) >> 16);
+  }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The same sums in 32-bit lanes: byte shuffles put the channels of pixels side by side as 16-bit
+// values and pmaddwd multiplies and adds two of them. Factors of 2^15 and more do not fit its
+// 16-bit operands: G x 38470 is split into 22086 + 16384 over two products, and B x 32768
+// (R x 32768 for Cr) is a shift.
+using ShuffleMask = std::array<uint8_t, 16>;
+
+// Lane pairs of four pixels from 12 bytes: (first, second) channel per pixel.
+constexpr ShuffleMask PairMask(int first, int second) {
+  ShuffleMask m{};
+  for (int p = 0; p < 4; ++p) {
+    m[4 * p] = static_cast<uint8_t>(3 * p + first);
+    m[4 * p + 1] = 0x80;
+    m[4 * p + 2] = static_cast<uint8_t>(3 * p + second);
+    m[4 * p + 3] = 0x80;
+  }
+  return m;
+}
+
+// Channel `c` of the even pixels 0 and 2 of a 12-byte group into 16-bit lanes 2q and 2q + 1.
+constexpr ShuffleMask EvenMask(int c, int q) {
+  ShuffleMask m{};
+  for (auto& b : m) b = 0x80;
+  m[4 * q] = static_cast<uint8_t>(c);
+  m[4 * q + 2] = static_cast<uint8_t>(6 + c);
+  return m;
+}
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Mask(const ShuffleMask& m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())); }
+inline __m128i Pair16(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
+
+// Returns the pixels done; every load stays within the row's 3 x count bytes.
+__attribute__((target("ssse3")))
+uint32_t LumaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* y) {
+  static constexpr ShuffleMask kRedGreen = PairMask(2, 1), kBlueGreen = PairMask(0, 1);
+  const __m128i redGreen = Mask(kRedGreen), blueGreen = Mask(kBlueGreen);
+  const __m128i redGreenFactors = Pair16(kYR, kYG - 16384), blueGreenFactors = Pair16(kYB, 16384);
+  const __m128i offset = _mm_set1_epi32(kYOffset);
+  static_assert(kYG - 16384 + 16384 == kYG && kYG - 16384 < 32768, "green splits into two 16-bit factors");
+  uint32_t x = 0;
+  // The fourth load of 16 reaches 4 bytes past the 16 pixels.
+  for (; 3 * uint64_t{x} + 52 <= 3 * uint64_t{count}; x += 16) {
+    __m128i sums[4];
+    for (int q = 0; q < 4; ++q) {
+      __m128i group = Load(bgr + 3 * size_t{x} + 12 * q);
+      __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(group, redGreen), redGreenFactors),
+                                  _mm_madd_epi16(_mm_shuffle_epi8(group, blueGreen), blueGreenFactors));
+      sums[q] = _mm_srli_epi32(_mm_add_epi32(sum, offset), 16);
+    }
+    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), bytes);
+  }
+  return x;
+}
+
+// Cb and Cr of the even pixels, eight at a time; returns the outputs done. `count` even pixels
+// lie in at least 6 x count - 3 bytes.
+__attribute__((target("ssse3")))
+uint32_t ChromaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  static constexpr std::array<std::array<ShuffleMask, 4>, 3> kEven = [] {
+    std::array<std::array<ShuffleMask, 4>, 3> m{};
+    for (int c = 0; c < 3; ++c)
+      for (int q = 0; q < 4; ++q) m[c][q] = EvenMask(c, q);
+    return m;
+  }();
+  static_assert(kCbB == 32768 && kCrR == 32768, "the 2^15 factors are shifts");
+  const __m128i cbFactors = Pair16(kCbR, kCbG), crFactors = Pair16(kCrG, kCrB);
+  const __m128i offset = _mm_set1_epi32(kChromaOffset), zero = _mm_setzero_si128();
+  uint32_t i = 0;
+  for (; 6 * uint64_t{i} + 52 + 3 <= 6 * uint64_t{count}; i += 8) {
+    __m128i channel[3] = {zero, zero, zero};  // blue, green, red of outputs i..i+7
+    for (int q = 0; q < 4; ++q) {
+      __m128i group = Load(bgr + 6 * size_t{i} + 12 * q);
+      for (int c = 0; c < 3; ++c)
+        channel[c] = _mm_or_si128(channel[c], _mm_shuffle_epi8(group, Mask(kEven[c][q])));
+    }
+    const __m128i &b = channel[0], &g = channel[1], &r = channel[2];
+    auto sums = [&](__m128i pairsLow, __m128i pairsHigh, __m128i shifted, __m128i factors) {
+      __m128i low = _mm_add_epi32(_mm_madd_epi16(pairsLow, factors),
+                                  _mm_slli_epi32(_mm_unpacklo_epi16(shifted, zero), 15));
+      __m128i high = _mm_add_epi32(_mm_madd_epi16(pairsHigh, factors),
+                                   _mm_slli_epi32(_mm_unpackhi_epi16(shifted, zero), 15));
+      return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, offset), 16),
+                             _mm_srai_epi32(_mm_add_epi32(high, offset), 16));
+    };
+    __m128i cbWords = sums(_mm_unpacklo_epi16(r, g), _mm_unpackhi_epi16(r, g), b, cbFactors);
+    __m128i crWords = sums(_mm_unpacklo_epi16(g, b), _mm_unpackhi_epi16(g, b), r, crFactors);
+    __m128i bytes = _mm_packus_epi16(cbWords, crWords);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + i), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + i), _mm_unpackhi_epi64(bytes, bytes));
+  }
+  return i;
+}
+
+}  // namespace
+#endif
+
+void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
+  uint32_t done = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) done = LumaFromBgrSsse3(bgr, count, y);
+#endif
+  LumaFromBgrPlain(bgr, done, count, y);
+}
+
+void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  uint32_t done = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) done = ChromaFromBgrSsse3(bgr, count, cb, cr);
+#endif
+  ChromaFromBgrPlain(bgr, done, count, cb, cr);
+}
+
+namespace {
 
 // --- Bit writer -----------------------------------------------------------------------------
 

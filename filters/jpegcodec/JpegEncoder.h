@@ -91,4 +91,12 @@ bool WriteJpegHeader(JpegEncoder& enc);
 // Releases the buffers; the encoder can be set up again.
 void JpegFreeEncoder(JpegEncoder& enc);
 
+// The encoder's colour conversion of blue-green-red pixels: the luminance of `count` pixels, and
+// Cb and Cr of `count` pixels taken every second one (pixel 2i gives output i). The plain forms
+// do outputs [from, count) one at a time and are what the others give on every processor.
+void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y);
+void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr);
+void LumaFromBgrPlain(const uint8_t* bgr, uint32_t from, uint32_t count, uint8_t* y);
+void ChromaFromBgrPlain(const uint8_t* bgr, uint32_t from, uint32_t count, uint8_t* cb, uint8_t* cr);
+
 }  // namespace jpeg
