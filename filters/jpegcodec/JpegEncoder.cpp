@@ -77,6 +77,7 @@ void ScaleQuantTable(const std::array<uint8_t, 64>& base, int scale, JpegEncoder
     uint32_t d = 8 * static_cast<uint32_t>(v);
     enc.divisors[table][i] = d;
   }
+  enc.reciprocals[table] = JpegMakeReciprocals(enc.quant[table]);
 }
 
 }  // namespace
@@ -356,18 +357,6 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
   return 0;
 }
 
-// q = (|c| + d / 2) / d with the sign of c. |c| + d / 2 stays below 2^14 and the quotient below
-// 2^11, so the correctly rounded single-precision quotient truncates to the exact integer one.
-JPEG_VECTOR_CLONES
-void Quantise(const int32_t* coefficients, const uint32_t* divisors, int16_t* q) {
-  for (int i = 0; i < 64; ++i) {
-    int32_t c = coefficients[i];
-    int32_t magnitude = (c < 0 ? -c : c) + static_cast<int32_t>(divisors[i] / 2);
-    int32_t v = static_cast<int32_t>(static_cast<float>(magnitude) / static_cast<float>(divisors[i]));
-    q[i] = static_cast<int16_t>(c < 0 ? -v : v);
-  }
-}
-
 // Eight rows of eight samples at `x`, level-shifted, in column-major order (columns[8c + r]).
 void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int32_t* columns) {
 #if defined(__x86_64__)
@@ -483,7 +472,7 @@ int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, 
   LoadColumns(rows, y, x, columns);
   ForwardDct(columns, coefficients);
   alignas(16) int16_t q[64];
-  Quantise(coefficients, enc.divisors[table].data(), q);
+  JpegQuantise(coefficients, enc.reciprocals[table], enc.divisors[table].data(), q);
   uint64_t nonZero = Zigzag(q, zz);
   return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, component);
 }
@@ -598,6 +587,52 @@ size_t PutDqt(std::vector<uint8_t>& h, size_t at, int table, const std::array<ui
 }
 
 }  // namespace
+
+// q = (|c| + d / 2) / d with the sign of c. |c| + d / 2 stays below 2^14 and the quotient below
+// 2^11, so the correctly rounded single-precision quotient truncates to the exact integer one.
+JPEG_VECTOR_CLONES
+void JpegQuantisePlain(const int32_t* coefficients, const uint32_t* divisors, int16_t* q) {
+  for (int i = 0; i < 64; ++i) {
+    int32_t c = coefficients[i];
+    int32_t magnitude = (c < 0 ? -c : c) + static_cast<int32_t>(divisors[i] / 2);
+    int32_t v = static_cast<int32_t>(static_cast<float>(magnitude) / static_cast<float>(divisors[i]));
+    q[i] = static_cast<int16_t>(c < 0 ? -v : v);
+  }
+}
+
+JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant) {
+  JpegReciprocals r;
+  for (int i = 0; i < 64; ++i) {
+    uint32_t v = std::max<uint32_t>(quant[i], 1);
+    int s = v <= 16 ? 4 : 0;
+    r.bias[i] = static_cast<uint16_t>(4 * v);
+    r.scale[i] = static_cast<uint16_t>(1u << s);
+    r.reciprocal[i] = static_cast<uint16_t>(((1u << (19 - s)) + v - 1) / v);
+  }
+  return r;
+}
+
+void JpegQuantise(const int32_t* coefficients, const JpegReciprocals& r, const uint32_t* divisors, int16_t* q) {
+#if defined(__x86_64__)
+  // |c| + 4v <= 9212 and its eighth times 16 stay within 16 unsigned bits.
+  (void)divisors;
+  for (int i = 0; i < 64; i += 8) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(coefficients + i);
+    __m128i c = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+    __m128i sign = _mm_srai_epi16(c, 15);
+    __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
+    __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(r.bias.data() + i));
+    __m128i scale = _mm_load_si128(reinterpret_cast<const __m128i*>(r.scale.data() + i));
+    __m128i reciprocal = _mm_load_si128(reinterpret_cast<const __m128i*>(r.reciprocal.data() + i));
+    __m128i eighth = _mm_srli_epi16(_mm_add_epi16(magnitude, bias), 3);
+    __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(eighth, scale), reciprocal), 3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign));
+  }
+#else
+  (void)r;
+  JpegQuantisePlain(coefficients, divisors, q);
+#endif
+}
 
 int JpegQualityScale(int quality) {
   quality = std::clamp(quality, 1, 100);

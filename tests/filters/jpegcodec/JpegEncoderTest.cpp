@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -252,6 +253,26 @@ TEST(JpegEncoder, ColourConversionMatchesThePlainOneForEveryColour) {
     ChromaFromBgrPlain(row.data(), 0, even, e.data(), f.data());
     EXPECT_EQ(c, e) << width;
     EXPECT_EQ(d, f) << width;
+  }
+}
+
+// The reciprocal quantiser against the division, for every table value and every output the
+// forward transform can give (|c| <= 8192), each table position in turn.
+TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
+  for (int value = 1; value <= 255; ++value) {
+    std::array<uint8_t, 64> quant;
+    quant.fill(static_cast<uint8_t>(value));
+    std::array<uint32_t, 64> divisors;
+    divisors.fill(8u * value);
+    JpegReciprocals r = JpegMakeReciprocals(quant);
+    int32_t c[64];
+    int16_t fast[64], plain[64];
+    for (int32_t first = -8192; first <= 8192; first += 64) {
+      for (int i = 0; i < 64; ++i) c[i] = std::min(first + i, 8192);
+      JpegQuantise(c, r, divisors.data(), fast);
+      JpegQuantisePlain(c, divisors.data(), plain);
+      ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << value << " " << first;
+    }
   }
 }
 
