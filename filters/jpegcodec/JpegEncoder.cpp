@@ -406,28 +406,26 @@ struct ZigzagShuffles {
   alignas(16) uint8_t mask[8][8][16]{};
 };
 
-const ZigzagShuffles& Shuffles() {
-  static const ZigzagShuffles table = [] {
-    ZigzagShuffles t;
-    for (int g = 0; g < 8; ++g) {
-      for (int r = 0; r < 8; ++r) {
-        for (int j = 0; j < 8; ++j) {
-          int natural = kZigzag[8 * g + j];
-          bool here = natural / 8 == r;
-          t.mask[g][r][2 * j] = here ? static_cast<uint8_t>(2 * (natural % 8)) : 0x80;
-          t.mask[g][r][2 * j + 1] = here ? static_cast<uint8_t>(2 * (natural % 8) + 1) : 0x80;
-          if (here) t.used |= uint64_t{1} << (8 * g + r);
-        }
+// Fixed when compiling: the unrolled loops below keep only the pairs that contribute.
+constexpr ZigzagShuffles kShuffles = [] {
+  ZigzagShuffles t;
+  for (int g = 0; g < 8; ++g) {
+    for (int r = 0; r < 8; ++r) {
+      for (int j = 0; j < 8; ++j) {
+        int natural = kZigzag[8 * g + j];
+        bool here = natural / 8 == r;
+        t.mask[g][r][2 * j] = here ? static_cast<uint8_t>(2 * (natural % 8)) : 0x80;
+        t.mask[g][r][2 * j + 1] = here ? static_cast<uint8_t>(2 * (natural % 8) + 1) : 0x80;
+        if (here) t.used |= uint64_t{1} << (8 * g + r);
       }
     }
-    return t;
-  }();
-  return table;
-}
+  }
+  return t;
+}();
 
 __attribute__((target("ssse3")))
 uint64_t ZigzagSsse3(const int16_t* q, int16_t* zz) {
-  const ZigzagShuffles& t = Shuffles();
+  const ZigzagShuffles& t = kShuffles;
   __m128i rows[8];
   for (int r = 0; r < 8; ++r) rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r));
   const __m128i zero = _mm_setzero_si128();
@@ -437,7 +435,6 @@ uint64_t ZigzagSsse3(const int16_t* q, int16_t* zz) {
     __m128i group = zero;
 #pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
-      // The same pairs every call: these branches are always predicted.
       if (t.used >> (8 * g + r) & 1)
         group = _mm_or_si128(group, _mm_shuffle_epi8(rows[r], _mm_load_si128(reinterpret_cast<const __m128i*>(
                                                                   t.mask[g][r]))));
