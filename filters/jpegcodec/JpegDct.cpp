@@ -236,54 +236,50 @@ inline void Transpose8x16(__m128i (&m)[8]) {
 // lie within +-4096 (its largest output is 4 x a sum of eight samples), so the sums of two and of
 // four of them that pass two forms stay within 16 bits; its DC and middle outputs, sums of eight,
 // are formed in 32 bits.
+struct ForwardSums {
+  __m128i t10, t11;  // outputs 0 and 4 are their sum and difference
+  Wide even[2];      // outputs 2 and 6 before the descaling shift
+  Wide odd[4];       // outputs 7, 5, 3, 1 before it
+};
+
+inline ForwardSums ForwardPassSse2(const __m128i (&d)[8]) {
+  __m128i t0 = _mm_add_epi16(d[0], d[7]), t7 = _mm_sub_epi16(d[0], d[7]);
+  __m128i t1 = _mm_add_epi16(d[1], d[6]), t6 = _mm_sub_epi16(d[1], d[6]);
+  __m128i t2 = _mm_add_epi16(d[2], d[5]), t5 = _mm_sub_epi16(d[2], d[5]);
+  __m128i t3 = _mm_add_epi16(d[3], d[4]), t4 = _mm_sub_epi16(d[3], d[4]);
+  ForwardSums s;
+  s.t10 = _mm_add_epi16(t0, t3);
+  s.t11 = _mm_add_epi16(t1, t2);
+  __m128i t13 = _mm_sub_epi16(t0, t3), t12 = _mm_sub_epi16(t1, t2);
+  s.even[0] = Mul2(t12, t13, Constants(kFix0_541, kFix0_541 + kFix0_765));
+  s.even[1] = Mul2(t12, t13, Constants(kFix0_541 - kFix1_847, kFix0_541));
+  OddPartSse2(t4, t5, t6, t7, s.odd);
+  return s;
+}
+
 void ForwardDctSse2(const int32_t* columns, int32_t* out) {
   __m128i d[8];
   for (int k = 0; k < 8; ++k) {
     const __m128i* p = reinterpret_cast<const __m128i*>(columns + 8 * k);
     d[k] = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
   }
-  const __m128i ones = Constants(1, 1), onesMinus = Constants(1, -1);
   // Pass one: lane r of d[k] is sample (r, k); the outputs are the rows' coefficients.
+  ForwardSums first = ForwardPassSse2(d);
   __m128i rows[8];
-  {
-    __m128i t0 = _mm_add_epi16(d[0], d[7]), t7 = _mm_sub_epi16(d[0], d[7]);
-    __m128i t1 = _mm_add_epi16(d[1], d[6]), t6 = _mm_sub_epi16(d[1], d[6]);
-    __m128i t2 = _mm_add_epi16(d[2], d[5]), t5 = _mm_sub_epi16(d[2], d[5]);
-    __m128i t3 = _mm_add_epi16(d[3], d[4]), t4 = _mm_sub_epi16(d[3], d[4]);
-    __m128i t10 = _mm_add_epi16(t0, t3), t13 = _mm_sub_epi16(t0, t3);
-    __m128i t11 = _mm_add_epi16(t1, t2), t12 = _mm_sub_epi16(t1, t2);
-    rows[0] = _mm_slli_epi16(_mm_add_epi16(t10, t11), 2);
-    rows[4] = _mm_slli_epi16(_mm_sub_epi16(t10, t11), 2);
-    rows[2] = Narrow<11>(Mul2(t12, t13, Constants(kFix0_541, kFix0_541 + kFix0_765)));
-    rows[6] = Narrow<11>(Mul2(t12, t13, Constants(kFix0_541 - kFix1_847, kFix0_541)));
-    Wide odd[4];
-    OddPartSse2(t4, t5, t6, t7, odd);
-    rows[7] = Narrow<11>(odd[0]);
-    rows[5] = Narrow<11>(odd[1]);
-    rows[3] = Narrow<11>(odd[2]);
-    rows[1] = Narrow<11>(odd[3]);
-  }
+  rows[0] = _mm_slli_epi16(_mm_add_epi16(first.t10, first.t11), 2);
+  rows[4] = _mm_slli_epi16(_mm_sub_epi16(first.t10, first.t11), 2);
+  rows[2] = Narrow<11>(first.even[0]);
+  rows[6] = Narrow<11>(first.even[1]);
+  for (int k = 0; k < 4; ++k) rows[7 - 2 * k] = Narrow<11>(first.odd[k]);
   // Pass two: lane u of rows[k] is coefficient u of row k; output v comes out in natural order.
   Transpose8x16(rows);
+  ForwardSums second = ForwardPassSse2(rows);
   Wide result[8];
-  {
-    __m128i t0 = _mm_add_epi16(rows[0], rows[7]), t7 = _mm_sub_epi16(rows[0], rows[7]);
-    __m128i t1 = _mm_add_epi16(rows[1], rows[6]), t6 = _mm_sub_epi16(rows[1], rows[6]);
-    __m128i t2 = _mm_add_epi16(rows[2], rows[5]), t5 = _mm_sub_epi16(rows[2], rows[5]);
-    __m128i t3 = _mm_add_epi16(rows[3], rows[4]), t4 = _mm_sub_epi16(rows[3], rows[4]);
-    __m128i t10 = _mm_add_epi16(t0, t3), t13 = _mm_sub_epi16(t0, t3);
-    __m128i t11 = _mm_add_epi16(t1, t2), t12 = _mm_sub_epi16(t1, t2);
-    result[0] = Shift<2>(Mul2(t10, t11, ones));
-    result[4] = Shift<2>(Mul2(t10, t11, onesMinus));
-    result[2] = Shift<15>(Mul2(t12, t13, Constants(kFix0_541, kFix0_541 + kFix0_765)));
-    result[6] = Shift<15>(Mul2(t12, t13, Constants(kFix0_541 - kFix1_847, kFix0_541)));
-    Wide odd[4];
-    OddPartSse2(t4, t5, t6, t7, odd);
-    result[7] = Shift<15>(odd[0]);
-    result[5] = Shift<15>(odd[1]);
-    result[3] = Shift<15>(odd[2]);
-    result[1] = Shift<15>(odd[3]);
-  }
+  result[0] = Shift<2>(Mul2(second.t10, second.t11, Constants(1, 1)));
+  result[4] = Shift<2>(Mul2(second.t10, second.t11, Constants(1, -1)));
+  result[2] = Shift<15>(second.even[0]);
+  result[6] = Shift<15>(second.even[1]);
+  for (int k = 0; k < 4; ++k) result[7 - 2 * k] = Shift<15>(second.odd[k]);
   for (int v = 0; v < 8; ++v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), result[v].lo);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v + 4), result[v].hi);

@@ -11,6 +11,7 @@
 #include "filters/common/Resolution.h"
 #include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegTables.h"
+#include "filters/jpegcodec/JpegTarget.h"
 
 namespace jpeg {
 
@@ -458,18 +459,25 @@ uint32_t AddTermsSsse3(uint32_t width, const uint8_t* y, const int32_t* blue, co
 
 // Full-resolution luminance, chroma halved horizontally: each chroma pair's terms serve two pixels.
 // The terms are the colour tables' values, computed in a plain loop that the compiler vectorises.
-void ConvertRowHalfChroma(uint32_t width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t* terms,
-                          uint8_t* row) {
-  uint32_t pairs = (width + 1) / 2;
-  int32_t* blue = terms;
-  int32_t* green = terms + pairs;
-  int32_t* red = terms + 2 * pairs;
+// The chroma terms of `pairs` pixel pairs; its own function so that it is built for AVX2 too, whose
+// 32-bit multiplies the baseline lacks.
+JPEG_VECTOR_CLONES
+void ChromaTerms(uint32_t pairs, const uint8_t* cb, const uint8_t* cr, int32_t* blue, int32_t* green, int32_t* red) {
   for (uint32_t i = 0; i < pairs; ++i) {
     int32_t b = cb[i] - 128, r = cr[i] - 128;
     blue[i] = (kCbToBlue * b + 32768) >> 16;
     red[i] = (kCrToRed * r + 32768) >> 16;
     green[i] = (kCbToGreen * b + 32768 + kCrToGreen * r) >> 16;
   }
+}
+
+void ConvertRowHalfChroma(uint32_t width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t* terms,
+                          uint8_t* row) {
+  uint32_t pairs = (width + 1) / 2;
+  int32_t* blue = terms;
+  int32_t* green = terms + pairs;
+  int32_t* red = terms + 2 * pairs;
+  ChromaTerms(pairs, cb, cr, blue, green, red);
   uint32_t done = 0;
 #if defined(__x86_64__)
   static const bool kSsse3 = __builtin_cpu_supports("ssse3");
