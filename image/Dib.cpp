@@ -126,6 +126,7 @@ int CDib::SetForeColor(COLORREF color) {
 }
 
 int CDib::ToggleNegative() {
+  FlushDisplayCache();
   outputInvert_ = !outputInvert_;
   return std::exchange(negative_, !negative_);
 }
@@ -142,7 +143,11 @@ int CDib::GetPalette(RGBQUAD* buffer) {
   return 1;
 }
 
-void CDib::SetReductionMode(int mode) { reductionMode_ = mode == 0 ? reductionModeDefault_ : mode; }
+void CDib::SetReductionMode(int mode) {
+  // Marked tiles are drawn with the reduction they were written under.
+  FlushDisplayCache();
+  reductionMode_ = mode == 0 ? reductionModeDefault_ : mode;
+}
 
 int CDib::CompareColorTolerance(COLORREF a, COLORREF b, int tolerance) {
   int sum = 0;
@@ -225,6 +230,7 @@ void CDib::DeleteTiles() {
   rowTiles_.clear();
   tileBounds_.clear();
   tileBitmaps_.clear();
+  displayStale_ = 0;
 }
 
 int CDib::Create(int width, int height, const RGBQUAD*, int writeRotation, int negative, int mirrored,
@@ -274,6 +280,8 @@ int CDib::ChooseCodec(int normal, int compressed) const {
 
 int CDib::CopyTo(CDib& target, plat::CProgressBar* progress) {
   if (writing_ || !header_) return 0;
+  // The copy takes the display bitmap as it is: it must hold every tile first.
+  FlushDisplayCache();
   target.width_ = width_;
   target.height_ = height_;
   target.tileColumns_ = tileColumns_;
@@ -314,6 +322,8 @@ int CDib::CopyTo(CDib& target, plat::CProgressBar* progress) {
   target.rowTiles_.clear();
   target.tileBounds_.clear();
   target.tileBitmaps_ = tileBitmaps_;
+  // Tiles left marked stay marked in the copy.
+  target.displayStale_ = displayStale_;
   target.cacheDenominator_ = cacheDenominator_;
   target.cacheNumerator_ = cacheNumerator_;
   target.DeleteBitmap(target.displayBitmap_);
@@ -433,6 +443,7 @@ int CDib::EndAccess(int commit) {
 void CDib::DropGrid() {
   grid_.clear();
   rowTiles_.clear();
+  displayStale_ = 0;
 }
 
 void CDib::EndWrite(int commit) {
@@ -457,7 +468,11 @@ void CDib::EndWrite(int commit) {
   const bool trimmed = linesDone_ != height_;
   try {
     FinishRowTiles();
-    if (trimmed) Trim();
+    // The cut replaces tiles and cuts the display bitmap: the bitmap must hold them first.
+    if (trimmed) {
+      FlushDisplayCache();
+      Trim();
+    }
     if (Turned(writeRotation_)) ExchangeAxes();
   } catch (...) {
     DropGrid();

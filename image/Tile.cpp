@@ -233,6 +233,7 @@ int CTile::CopyFieldsTo(CTile& other) const {
   other.stride_ = stride_;
   other.lineBytes_ = lineBytes_;
   other.bitmapIndex_ = bitmapIndex_;
+  other.displayStale_ = displayStale_;
   other.block_.reset();
   if (block_) other.block_ = block_->Clone();
   return 1;

@@ -127,6 +127,11 @@ class CTile {
   int GetBitmapIndex() const { return bitmapIndex_; }
   void SetBitmapIndex(int index) { bitmapIndex_ = index; }
   void SetModified() { modified_ = 1; }
+  // Set when the pixels changed after the image last drew the tile into its display caches.
+  bool IsDisplayStale() const { return displayStale_; }
+  void SetDisplayStale(bool stale) { displayStale_ = stale; }
+  // The turn of an open read (0 otherwise): the buffer of a turned read is not the tile's picture.
+  unsigned GetReadRotation() const { return reading_ ? rotation_ : 0; }
   // The next access (BeginRead or BeginWrite) takes its pixel buffers from the pool and gives them
   // back when it ends; the pool must outlive that access.
   void UseBufferPool(CTileBufferPool* pool) { pool_ = pool; }
@@ -169,6 +174,7 @@ class CTile {
   int readStride_ = 0;
   unsigned fillOrder_ = 0;
   int bitmapIndex_ = -1;
+  bool displayStale_ = false;
   // Valid during one access only: Unload forgets it.
   CTileBufferPool* pool_ = nullptr;
   int64_t bufferCapacity_ = 0;
