@@ -591,11 +591,29 @@ bool CDib::ReadsInPlace(const CTile& tile) const { return readRotation_ == 0 && 
 void CDib::OpenReadBand() {
   readBandOpen_ = 1;
   bandLine_ = 0;
+  // Where each tile's lines go is the same for every line of the band: worked out once here.
+  const bool turned = Turned(readRotation_);
+  const int bitsPerPixel = prototype_->GetLineBytes(8);
+  const int64_t stride = LineStrideFor(turned ? height_ : width_);
+  band_.clear();
+  int position = 0;
   for (int k = 0; k < BandLength(); ++k) {
     CTile* tile = BandTile(k);
-    if (ReadsInPlace(*tile)) continue;
-    tile->UseBufferPool(&bufferPool_);
-    tile->BeginRead(static_cast<unsigned>(readRotation_), static_cast<unsigned>(order_));
+    if (!ReadsInPlace(*tile)) {
+      tile->UseBufferPool(&bufferPool_);
+      tile->BeginRead(static_cast<unsigned>(readRotation_), static_cast<unsigned>(order_));
+    }
+    BandPart part;
+    part.tile = tile;
+    part.position = position;
+    part.extent = turned ? tile->GetRows() : tile->GetWidth();
+    part.tileStride = tile->IsReading() ? tile->GetReadStride() : tile->GetStride();
+    // A tile line that starts on a byte and whose padded length stays inside the line goes straight
+    // to its place (the next tile overwrites its padding); others are shifted in from the work line.
+    const int64_t bit = static_cast<int64_t>(position) * bitsPerPixel;
+    part.offset = bit % 8 == 0 && bit / 8 + part.tileStride <= stride ? bit / 8 : -1;
+    band_.push_back(part);
+    position += part.extent;
   }
 }
 
@@ -603,10 +621,9 @@ void CDib::CloseReadBand() {
   if (!readBandOpen_) return;
   readBandOpen_ = 0;
   bandLine_ = 0;
-  for (int k = 0; k < BandLength(); ++k) {
-    CTile* t = BandTile(k);
-    if (t && t->IsReading()) t->EndAccess(1);
-  }
+  for (const BandPart& part : band_)
+    if (part.tile->IsReading()) part.tile->EndAccess(1);
+  band_.clear();
 }
 
 int CDib::BandLines() const {
@@ -631,27 +648,17 @@ void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t ds
 // n lines of the open band, tile by tile: `base` is where the lowest of them goes, the others follow
 // `stride` apart. A band that is used up is closed.
 void CDib::ReadBandLines(BYTE* base, int n, int64_t stride) {
-  const bool turned = Turned(readRotation_);
-  const int bitsPerPixel = prototype_->GetLineBytes(8);
-  int position = 0;
-  for (int k = 0; k < BandLength(); ++k) {
-    CTile* tile = BandTile(k);
-    const int extent = turned ? tile->GetRows() : tile->GetWidth();
-    const int64_t bit = static_cast<int64_t>(position) * bitsPerPixel;
-    const int64_t tileStride = tile->IsReading() ? tile->GetReadStride() : tile->GetStride();
-    // A tile line that starts on a byte and whose padded length stays inside the line goes straight
-    // to its place (the next tile overwrites its padding); others are shifted in from the work line.
-    if (bit % 8 == 0 && bit / 8 + tileStride <= stride) {
-      ReadTileLines(*tile, base + bit / 8, 0, n, stride, tileStride);
-    } else {
-      for (int j = 0; j < n; ++j) {
-        // One line at a time comes in the fill order: top-down for order 0, bottom-up for order 1.
-        BYTE* line = base + (order_ == 1 ? j : n - 1 - j) * stride;
-        ReadTileLines(*tile, readWork_.data(), j, 1, 0, tileStride);
-        prototype_->InsertBits(line, position, readWork_.data(), extent);
-      }
+  for (const BandPart& part : band_) {
+    if (part.offset >= 0) {
+      ReadTileLines(*part.tile, base + part.offset, 0, n, stride, part.tileStride);
+      continue;
     }
-    position += extent;
+    for (int j = 0; j < n; ++j) {
+      // One line at a time comes in the fill order: top-down for order 0, bottom-up for order 1.
+      BYTE* line = base + (order_ == 1 ? j : n - 1 - j) * stride;
+      ReadTileLines(*part.tile, readWork_.data(), j, 1, 0, part.tileStride);
+      prototype_->InsertBits(line, part.position, readWork_.data(), part.extent);
+    }
   }
   bandLine_ += n;
   if (bandLine_ >= BandLines()) {

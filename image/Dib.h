@@ -385,6 +385,15 @@ class CDib {
   // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.
   int writeFailed_ = 0;
   int readBandOpen_ = 0;
+  // The tiles of the open read band in line order, with where their lines go.
+  struct BandPart {
+    CTile* tile = nullptr;
+    int position = 0;  // first pixel in the line
+    int extent = 0;    // pixels
+    int64_t tileStride = 0;
+    int64_t offset = -1;  // byte offset in the line when the tile's lines are copied straight there
+  };
+  std::vector<BandPart> band_;
   // Lines of the open band already delivered.
   int bandLine_ = 0;
   std::vector<BYTE> readWork_;
