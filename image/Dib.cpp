@@ -638,7 +638,8 @@ int CDib::OpenBandLinesLeft() {
 
 // Lines of one tile of the band, from `skip` lines past the band's current line on; a tile that
 // cannot give them all fails the read as one that cannot be unpacked does.
-void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const {
+inline void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride,
+                                int64_t bytes) const {
   const int got = tile.IsReading()
                       ? tile.ReadLinesStrided(dst, count, dstStride, bytes)
                       : tile.ReadPlainLines(dst, bandLine_ + skip, count, dstStride, static_cast<unsigned>(order_));

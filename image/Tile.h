@@ -8,10 +8,12 @@
 //
 // Failures to allocate or to pack raise std::bad_alloc; out-of-range arguments give 0.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "image/DibComp.h"
+#include "image/RowCopy.h"
 #include "platform/core/Types.h"
 
 namespace img {
@@ -179,5 +181,25 @@ class CTile {
   CTileBufferPool* pool_ = nullptr;
   int64_t bufferCapacity_ = 0;
 };
+
+// Inline: a read of a band calls these once per tile and line.
+inline BYTE* CTile::Advance(int64_t bytes) {
+  if (fillOrder_ == kForward) {
+    BYTE* at = cursor_;
+    cursor_ += bytes;
+    return at;
+  }
+  cursor_ -= bytes;
+  return cursor_;
+}
+
+inline int CTile::ReadLinesStrided(BYTE* dst, int count, int64_t dstStride, int64_t bytes) {
+  if (!reading_ || !buffer_ || count <= 0) return 0;
+  count = std::min(count, readLines_ - lineCounter_);
+  if (count <= 0) return 0;
+  CopyRows(dst, dstStride, Advance(static_cast<int64_t>(count) * readStride_), readStride_, count, bytes);
+  lineCounter_ += count;
+  return count;
+}
 
 }  // namespace img
