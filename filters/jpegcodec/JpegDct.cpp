@@ -257,12 +257,9 @@ inline ForwardSums ForwardPassSse2(const __m128i (&d)[8]) {
   return s;
 }
 
-void ForwardDctSse2(const int32_t* columns, int32_t* out) {
+void ForwardDctSse2(const int16_t* columns, int32_t* out) {
   __m128i d[8];
-  for (int k = 0; k < 8; ++k) {
-    const __m128i* p = reinterpret_cast<const __m128i*>(columns + 8 * k);
-    d[k] = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
-  }
+  for (int k = 0; k < 8; ++k) d[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 8 * k));
   // Pass one: lane r of d[k] is sample (r, k); the outputs are the rows' coefficients.
   ForwardSums first = ForwardPassSse2(d);
   __m128i rows[8];
@@ -337,11 +334,13 @@ bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
 }  // namespace
 #endif
 
-void ForwardDct(const int32_t* columns, int32_t* out) {
+void ForwardDct(const int16_t* columns, int32_t* out) {
 #if defined(__x86_64__)
   ForwardDctSse2(columns, out);
 #else
-  ForwardDctPlain(columns, out);
+  int32_t wide[64];
+  for (int k = 0; k < 64; ++k) wide[k] = columns[k];
+  ForwardDctPlain(wide, out);
 #endif
 }
 

@@ -358,9 +358,9 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
 }
 
 // Eight rows of eight samples at `x`, level-shifted, in column-major order (columns[8c + r]).
-void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int32_t* columns) {
+void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int16_t* columns) {
 #if defined(__x86_64__)
-  // An 8 x 8 byte transpose in three rounds of interleaving, then widening to 32 bits.
+  // An 8 x 8 byte transpose in three rounds of interleaving, then widening to 16 bits.
   __m128i r[8];
   for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[y + i] + x));
   __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
@@ -372,18 +372,14 @@ void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int32_t* columns) {
                       _mm_unpackhi_epi32(b1, b3)};
   const __m128i zero = _mm_setzero_si128(), shift = _mm_set1_epi16(128);
   for (int p = 0; p < 4; ++p) {
-    __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(pairs[p], zero), shift);
-    __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(pairs[p], zero), shift);
     __m128i* out = reinterpret_cast<__m128i*>(columns + 16 * p);
-    _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16));
-    _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16));
-    _mm_storeu_si128(out + 2, _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16));
-    _mm_storeu_si128(out + 3, _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16));
+    _mm_storeu_si128(out, _mm_sub_epi16(_mm_unpacklo_epi8(pairs[p], zero), shift));
+    _mm_storeu_si128(out + 1, _mm_sub_epi16(_mm_unpackhi_epi8(pairs[p], zero), shift));
   }
 #else
   for (int r = 0; r < 8; ++r) {
     const uint8_t* src = rows[y + r] + x;
-    for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int32_t>(src[c]) - 128;
+    for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int16_t>(src[c] - 128);
   }
 #endif
 }
@@ -465,7 +461,8 @@ int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, 
     std::memset(zz, 0, sizeof(zz));
     return CodeBlock(enc, zz, 0, component);
   }
-  alignas(16) int32_t columns[64], coefficients[64];
+  alignas(16) int16_t columns[64];
+  alignas(16) int32_t coefficients[64];
   LoadColumns(rows, y, x, columns);
   ForwardDct(columns, coefficients);
   alignas(16) int16_t q[64];

@@ -108,7 +108,9 @@ TEST(JpegDct, InputsBeyondTheLimitAreClamped) {
 
 void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
   Block fast, plain;
-  ForwardDct(columns.data(), fast.data());
+  std::array<int16_t, 64> narrow;
+  std::copy(columns.begin(), columns.end(), narrow.begin());
+  ForwardDct(narrow.data(), fast.data());
   ForwardDctPlain(columns.data(), plain.data());
   ASSERT_EQ(fast, plain) << what << " " << index;
 }
