@@ -257,7 +257,7 @@ inline ForwardSums ForwardPassSse2(const __m128i (&d)[8]) {
   return s;
 }
 
-void ForwardDctSse2(const int16_t* columns, int32_t* out) {
+void ForwardDctSse2(const int16_t* columns, int16_t* out) {
   __m128i d[8];
   for (int k = 0; k < 8; ++k) d[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 8 * k));
   // Pass one: lane r of d[k] is sample (r, k); the outputs are the rows' coefficients.
@@ -277,10 +277,8 @@ void ForwardDctSse2(const int16_t* columns, int32_t* out) {
   result[2] = Shift<15>(second.even[0]);
   result[6] = Shift<15>(second.even[1]);
   for (int k = 0; k < 4; ++k) result[7 - 2 * k] = Shift<15>(second.odd[k]);
-  for (int v = 0; v < 8; ++v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), result[v].lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v + 4), result[v].hi);
-  }
+  for (int v = 0; v < 8; ++v)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), _mm_packs_epi32(result[v].lo, result[v].hi));
 }
 
 // False (nothing written) when an input, once clamped, lies beyond kMaxSimdInput.
@@ -334,13 +332,14 @@ bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
 }  // namespace
 #endif
 
-void ForwardDct(const int16_t* columns, int32_t* out) {
+void ForwardDct(const int16_t* columns, int16_t* out) {
 #if defined(__x86_64__)
   ForwardDctSse2(columns, out);
 #else
-  int32_t wide[64];
+  int32_t wide[64], result[64];
   for (int k = 0; k < 64; ++k) wide[k] = columns[k];
-  ForwardDctPlain(wide, out);
+  ForwardDctPlain(wide, result);
+  for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(result[k]);
 #endif
 }
 

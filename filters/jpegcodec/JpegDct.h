@@ -7,9 +7,9 @@
 namespace jpeg {
 
 // Level-shifted samples in column-major order (columns[8c + r] is row r, column c) to 8 times
-// their DCT, in natural order. The samples come as 16-bit values, the form the transform's lanes
-// take, so nothing is narrowed on the way in.
-void ForwardDct(const int16_t* columns, int32_t* out);
+// their DCT, in natural order. Samples and outputs (within +-8192) are 16-bit values, the form the
+// transform's lanes and the quantiser's take, so nothing is narrowed or widened between them.
+void ForwardDct(const int16_t* columns, int16_t* out);
 // The same in plain 32-bit arithmetic: what ForwardDct gives on every processor.
 void ForwardDctPlain(const int32_t* columns, int32_t* out);
 

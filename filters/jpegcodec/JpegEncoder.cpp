@@ -461,8 +461,7 @@ int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, 
     std::memset(zz, 0, sizeof(zz));
     return CodeBlock(enc, zz, 0, component);
   }
-  alignas(16) int16_t columns[64];
-  alignas(16) int32_t coefficients[64];
+  alignas(16) int16_t columns[64], coefficients[64];
   LoadColumns(rows, y, x, columns);
   ForwardDct(columns, coefficients);
   alignas(16) int16_t q[64];
@@ -585,7 +584,7 @@ size_t PutDqt(std::vector<uint8_t>& h, size_t at, int table, const std::array<ui
 // q = (|c| + d / 2) / d with the sign of c. |c| + d / 2 stays below 2^14 and the quotient below
 // 2^11, so the correctly rounded single-precision quotient truncates to the exact integer one.
 JPEG_VECTOR_CLONES
-void JpegQuantisePlain(const int32_t* coefficients, const uint32_t* divisors, int16_t* q) {
+void JpegQuantisePlain(const int16_t* coefficients, const uint32_t* divisors, int16_t* q) {
   for (int i = 0; i < 64; ++i) {
     int32_t c = coefficients[i];
     int32_t magnitude = (c < 0 ? -c : c) + static_cast<int32_t>(divisors[i] / 2);
@@ -606,13 +605,12 @@ JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant) {
   return r;
 }
 
-void JpegQuantise(const int32_t* coefficients, const JpegReciprocals& r, const uint32_t* divisors, int16_t* q) {
+void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& r, const uint32_t* divisors, int16_t* q) {
 #if defined(__x86_64__)
   // |c| + 4v <= 9212 and its eighth times 16 stay within 16 unsigned bits.
   (void)divisors;
   for (int i = 0; i < 64; i += 8) {
-    const __m128i* in = reinterpret_cast<const __m128i*>(coefficients + i);
-    __m128i c = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + i));
     __m128i sign = _mm_srai_epi16(c, 15);
     __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
     __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(r.bias.data() + i));

@@ -107,9 +107,9 @@ void JpegFreeEncoder(JpegEncoder& enc);
 JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant);
 // Forward transform outputs (|c| <= 8192, which the transform never leaves) to (|c| + d / 2) / d
 // with the sign of c: through the reciprocals, and plainly by the divisors (8 x the table value).
-void JpegQuantise(const int32_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
+void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
                   int16_t* q);
-void JpegQuantisePlain(const int32_t* coefficients, const uint32_t* divisors, int16_t* q);
+void JpegQuantisePlain(const int16_t* coefficients, const uint32_t* divisors, int16_t* q);
 
 // The encoder's colour conversion of blue-green-red pixels: the luminance of `count` pixels, and
 // Cb and Cr of `count` pixels taken every second one (pixel 2i gives output i). The plain forms

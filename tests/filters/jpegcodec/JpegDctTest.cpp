@@ -107,12 +107,12 @@ TEST(JpegDct, InputsBeyondTheLimitAreClamped) {
 }
 
 void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
-  Block fast, plain;
-  std::array<int16_t, 64> narrow;
+  Block plain;
+  std::array<int16_t, 64> narrow, fast;
   std::copy(columns.begin(), columns.end(), narrow.begin());
   ForwardDct(narrow.data(), fast.data());
   ForwardDctPlain(columns.data(), plain.data());
-  ASSERT_EQ(fast, plain) << what << " " << index;
+  ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " " << index;
 }
 
 // Level-shifted samples: random ones, and every row (and column) at the corners of the sample range,

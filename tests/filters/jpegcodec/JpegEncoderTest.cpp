@@ -265,10 +265,9 @@ TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
     std::array<uint32_t, 64> divisors;
     divisors.fill(8u * value);
     JpegReciprocals r = JpegMakeReciprocals(quant);
-    int32_t c[64];
-    int16_t fast[64], plain[64];
+    int16_t c[64], fast[64], plain[64];
     for (int32_t first = -8192; first <= 8192; first += 64) {
-      for (int i = 0; i < 64; ++i) c[i] = std::min(first + i, 8192);
+      for (int i = 0; i < 64; ++i) c[i] = static_cast<int16_t>(std::min(first + i, 8192));
       JpegQuantise(c, r, divisors.data(), fast);
       JpegQuantisePlain(c, divisors.data(), plain);
       ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << value << " " << first;
