@@ -327,6 +327,7 @@ inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int
 // zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
 // A value too large for the tables stops the block half written: the caller's stream is broken
 // from there on (the encoder keeps the error and writes nothing more).
+JPEG_BITS_CLONES
 int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
   if (int rc = MakeRoom(enc)) return rc;
   int table = component == 0 ? 0 : 1;
