@@ -314,13 +314,13 @@ int FlushCompleteBytes(JpegEncoder& enc) {
 
 // --- Blocks ---------------------------------------------------------------------------------
 
-// The low `size` bits that follow a category code: the value, or value - 1 when negative.
-inline uint32_t ValueBits(int32_t v) { return static_cast<uint32_t>(v < 0 ? v - 1 : v); }
-
 // A Huffman code followed by the `size` value bits of its coefficient, in one call. The tables are
 // the fixed typical ones: every code is at most 16 bits, so with the value the sum stays below 32.
+// A negative value sends the low bits of value - 1, that is 2^size + value - 1 (|value| < 2^size):
+// one more on the code and the plain sum needs no mask.
 inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int32_t value, int size) {
-  uint32_t word = (uint32_t{codes.code[symbol]} << size) | (ValueBits(value) & ((1u << size) - 1));
+  uint32_t negative = static_cast<uint32_t>(value >> 31);  // all ones or none
+  uint32_t word = ((uint32_t{codes.code[symbol]} - negative) << size) + static_cast<uint32_t>(value) + negative;
   bits.Put(word, codes.length[symbol] + size);
 }
 
