@@ -18,6 +18,7 @@
 
 namespace img {
 class CDib;
+class CLineComp;
 }
 namespace imgops {
 class CConvertDepth;
@@ -63,9 +64,18 @@ class CScanEngine {
   // Cancel while a scan runs: the loop stops at its next pump.
   void RequestStop() { m_bScanning = 0; }
 
-  // Commits the scan area of the selected paper (fixed papers; an automatic entry takes the
-  // undetected area). FALSE after message 1164 or 1165.
+  // Commits the scan area of the selected paper, measuring the sheet first when the paper is
+  // automatic or a deskew needs its angle; the dialog's check before Scan, Preview and Prescan.
   BOOL CommitScanArea();
+  // The same with the scanner already open (later pages of a batch) or without the measurement
+  // (a settings set being saved). FALSE after a message, or quietly when a batch that has pages
+  // already cannot measure its next sheet.
+  BOOL PrepareScanArea(BOOL scannerOpen, BOOL noDetection);
+  // Asks the scanner for the sheet's size and skew: 0, the scanner's status when it is not
+  // ready, or 15 when neither can be determined. Opens and closes the scanner unless it is open.
+  int DetectPaperArea(BOOL scannerOpen);
+  // Restarts a running prescan at image line `line` (the preview's click).
+  void SetPreScanPosition(int line);
 
   BOOL OpenScanner();
   BOOL RunScan();
@@ -85,6 +95,7 @@ class CScanEngine {
   int m_nPagesToScan = 1;
   int m_nBandLines = kMaxBand;
   int m_nHalfSizeMarginRate = 0;  // the main frame's "Half Size Margin Rate"
+  int m_nPromoteOption = 0;       // the main frame's "Promote" option word for new images
   int m_nJpegQuality = 75;        // the main frame's "JPEG Compression Rate"
 
   // Run state.
@@ -100,6 +111,9 @@ class CScanEngine {
   std::string m_strSoftware;
   std::string m_strModel;
   std::string m_strTitle;  // the dialog's title after OpenScanner
+  // The paper size the document page shows after a measured automatic paper (mm).
+  double m_dPaperWidth = 0;
+  double m_dPaperLength = 0;
 
   NKScanParams m_params{};
   int m_nDeviceDpi = 0;
@@ -126,6 +140,9 @@ class CScanEngine {
   std::unique_ptr<img::CDib> m_pPreviewImage;
   std::unique_ptr<img::CDib> m_pPreviewStoreImage;
   PreviewKey m_previewKey;
+  // Grey and palette lines of the oldest models, held packed during the scan.
+  std::unique_ptr<img::CLineComp> m_pLineStore;
+  std::unique_ptr<img::CLineComp> m_pPreviewLineStore;
 
  private:
   enum class PageEnd { kNext, kStop };
@@ -157,12 +174,28 @@ class CScanEngine {
   // Ends the page image's writing and brings it to the asked resolution; FALSE drops the page.
   BOOL PostProcess();
 
+  // Paper detection (PaperDetect.cpp).
+  const PaperSizeData* SelectedPaper(int* index);
+  // Rocker band and prescan position (RockerBand.cpp).
+  int PrescanLineOffset() const;
+  bool SpeckRemoval() const;
+  void RockerLiveStep(int band);
+  void RockerBandStep(int band);
+  // Line stores (LineStores.cpp).
+  BOOL CreateLineStores();
+  BOOL StoreScanLine(const BYTE* line);
+  BOOL StorePreviewLine(const BYTE* line);
+  BOOL FlushLineStores();
+  void FreeLineStores();
+
   IScanHost& host_;
   const ScanExports& nk_;
   bool open_ = false;
   bool readingKept_ = false;
   bool pagePostProcessed_ = false;
   int keptRead_ = 0;
+  int runStartPages_ = 0;     // m_nPagesDone when the run began
+  bool inRunCommit_ = false;  // the area is committed again between the pages of a run
   int lastThreshold_ = 0, lastContrast_ = 0, lastBrightness_ = 0, lastWhite_ = 0, lastBlack_ = 0;
 };
 

@@ -50,8 +50,23 @@ class IScanHost {
     (void)lines, (void)first, (void)count, (void)stride;
   }
 
+  // The preview's line of its next block: it moves on with every block drawn (back during a
+  // backward pass of the rocker band) and is set when reading restarts. Without a preview window
+  // the host keeps it as the window would.
+  virtual int PreviewNextLine() { return previewLine_; }
+  virtual void SetPreviewScanPosition(int line) { previewLine_ = line; }
+  virtual void PreviewLinesDrawn(int count, bool forward) { previewLine_ += forward ? count : -count; }
+  // The detail view's line within its window (0 without the window), and its restart at the top.
+  virtual int DetailCurrentLine() { return 0; }
+  virtual void ResetDetailLines() {}
+  // The filter page may now offer the rocker mode (the first band of a prescan has arrived).
+  virtual void EnableRockerMode() {}
+
   // The documents made by CreateDocument and not closed; the host owns them.
   std::vector<std::unique_ptr<kelda::CQUILLARNDoc>> documents_;
+
+ private:
+  int previewLine_ = 0;
 };
 
 }  // namespace scan

@@ -68,6 +68,19 @@ int FileNewPage(FLTHANDLE h, FltFileInfo* next) {
   return static_cast<int>(Log("FltNewPage", {next->page}, ::FltNewPage(h, next)));
 }
 int FileClose(FLTHANDLE h, int commit) { return static_cast<int>(Log("FltCloseFile", {commit}, ::FltCloseFile(h, commit))); }
+int32_t DocSize(int16_t set, int16_t* code) {
+  const int32_t r = R().docSize ? R().docSize(set, code) : ::NKAutoDetectDocSize(set, code);
+  return static_cast<int32_t>(Log("NKAutoDetectDocSize", {set, *code}, r));
+}
+int32_t EdgeInfo(void* buffer, int32_t bytes) {
+  return static_cast<int32_t>(Log("NKGetMediumEdgeInfo", {bytes}, ::NKGetMediumEdgeInfo(buffer, bytes)));
+}
+int32_t SensorControl(void* buffer, int16_t bytes) {
+  return static_cast<int32_t>(Log("AdjustGetSensorControl", {bytes}, ::AdjustGetSensorControl(buffer, bytes)));
+}
+int32_t PrescanPosition(int32_t position) {
+  return static_cast<int32_t>(Log("NKSetPreScanPosition", {position}, ::NKSetPreScanPosition(position)));
+}
 
 }  // namespace
 
@@ -81,6 +94,7 @@ const scan::ScanExports& RecordingExports() {
       SelectInterface, Open,   Close,      ScanStart,  ScanStop,  GetImage,    Status,
       StatusEx,        Threshold, Contrast, Brightness, White,   Black,       Rocker,
       LoadMedium,      StageMode, PaperType, FileOpen,  FileWrite, FileNewPage, FileClose,
+      DocSize,         EdgeInfo,  SensorControl, PrescanPosition,
   };
   return exports;
 }

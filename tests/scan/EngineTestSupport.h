@@ -36,6 +36,7 @@ struct ExportRecorder {
   std::function<int32_t(uint32_t*)> statusEx;
   std::function<int32_t(int16_t)> loadMedium;
   std::function<int(FLTHANDLE, const uint8_t*, unsigned, unsigned*)> writeFile;
+  std::function<int32_t(int16_t, int16_t*)> docSize;  // (paper set, code) -> result
 
   std::vector<Call> Named(const std::string& name) const {
     std::vector<Call> out;
