@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/QUILLARNDoc.h"
+#include "image/Dib.h"
 #include "platform/ui/Prompter.h"
 
 namespace scantest {
@@ -84,6 +85,18 @@ int32_t PrescanPosition(int32_t position) {
 
 }  // namespace
 
+std::vector<uint8_t> ImageLines(img::CDib& dib, int lineBytes) {
+  std::vector<uint8_t> out;
+  if (!dib.BeginAccess(0, 0)) return out;
+  std::vector<uint8_t> line(static_cast<size_t>(dib.LineStrideFor(dib.GetWidth())));
+  for (int y = 0; y < dib.GetHeight(); ++y) {
+    if (dib.ReadLines(line.data(), 1) != 1) break;
+    out.insert(out.end(), line.begin(), line.begin() + lineBytes);
+  }
+  dib.EndAccess(0);
+  return out;
+}
+
 ExportRecorder*& CurrentRecorder() {
   static ExportRecorder* recorder = nullptr;
   return recorder;
@@ -120,7 +133,7 @@ kelda::CQUILLARNDoc* ScriptedHost::CreateDocument() {
 void EngineFixture::SetUp() {
   EmulatorFixture::SetUp();
   CurrentRecorder() = &recorder_;
-  scanner_ = Attach("RKQ847-75");
+  scanner_ = Attach(modelName_);
 }
 
 void EngineFixture::TearDown() {
@@ -130,7 +143,7 @@ void EngineFixture::TearDown() {
 }
 
 std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
-  auto engine = std::make_unique<scan::CScanEngine>(kModel, host_, RecordingExports());
+  auto engine = std::make_unique<scan::CScanEngine>(model_, host_, RecordingExports());
   scan::CScanSettings& s = engine->m_settings;
   s.m_nInterface = NK_INTERFACE_STI_USB;
   s.m_bAutoScsiDetect = 1;
@@ -150,7 +163,7 @@ std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
 
 std::vector<uint8_t> EngineFixture::DirectScan(const NKScanParams& params, int lineBytes, int lines) {
   EXPECT_EQ(::NKSelectInterface(NK_INTERFACE_STI_USB, nullptr, 0), NK_OK);
-  EXPECT_EQ(::NKOpen("RKQ847-75", -1, nullptr), NK_OK);
+  EXPECT_EQ(::NKOpen(modelName_.c_str(), -1, nullptr), NK_OK);
   std::vector<uint8_t> out;
   if (::NKScanStart(&params, 0, 0) != NK_OK) {
     ADD_FAILURE() << "direct scan did not start";

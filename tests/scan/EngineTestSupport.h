@@ -19,6 +19,10 @@
 #include "tests/platform/TestFolder.h"
 #include "tests/scanner/EmulatorFixture.h"
 
+namespace img {
+class CDib;
+}
+
 namespace scantest {
 
 struct Call {
@@ -47,6 +51,9 @@ struct ExportRecorder {
   size_t Count(const std::string& name) const { return Named(name).size(); }
 };
 
+// The lines of an image, top first, each `lineBytes` long.
+std::vector<uint8_t> ImageLines(img::CDib& dib, int lineBytes);
+
 // The recorder the thunks use; one per test.
 ExportRecorder*& CurrentRecorder();
 const scan::ScanExports& RecordingExports();
@@ -61,6 +68,8 @@ class ScriptedHost : public scan::IScanHost {
   void ShowStatusWindow() override { ++statusShown; statusVisible = true; }
   bool StatusWindowAborted() override { return abortStatus && abortStatus(); }
   void HideStatusWindow() override { statusVisible = false; }
+  void EnableRockerMode() override { ++rockerOffers; }
+  void ResetDetailLines() override { ++detailResets; }
   kelda::CQUILLARNDoc* CreateDocument() override;
   void DrawLines(const unsigned char* lines, int first, int count, int stride) override {
     if (onDraw) onDraw(lines, first, count, stride);
@@ -76,6 +85,8 @@ class ScriptedHost : public scan::IScanHost {
   std::function<void(kelda::CQUILLARNDoc&)> onNewDocument;
   int pumps = 0;
   int statusShown = 0;
+  int rockerOffers = 0;
+  int detailResets = 0;
   bool statusVisible = false;
 };
 
@@ -93,6 +104,9 @@ class EngineFixture : public EmulatorFixture {
   std::vector<uint8_t> DirectScan(const NKScanParams& params, int lineBytes, int lines);
   std::string Folder() const { return folder_.path().string(); }
 
+  // Another emulated model: set by a derived fixture's constructor.
+  int model_ = kModel;
+  std::string modelName_ = "RKQ847-75";
   ExportRecorder recorder_;
   ScriptedHost host_;
   std::shared_ptr<emu::CEmulatedScanner> scanner_;

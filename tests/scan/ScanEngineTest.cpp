@@ -24,19 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kWidth = 824, kLines = 1169, kLineBytes = 103;
 
-// The lines of an image, top first, each `lineBytes` long.
-std::vector<uint8_t> ImageLines(img::CDib& dib, int lineBytes) {
-  std::vector<uint8_t> out;
-  if (!dib.BeginAccess(0, 0)) return out;
-  std::vector<uint8_t> line(static_cast<size_t>(dib.LineStrideFor(dib.GetWidth())));
-  for (int y = 0; y < dib.GetHeight(); ++y) {
-    if (dib.ReadLines(line.data(), 1) != 1) break;
-    out.insert(out.end(), line.begin(), line.begin() + lineBytes);
-  }
-  dib.EndAccess(0);
-  return out;
-}
-
 std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
