@@ -390,7 +390,12 @@ BOOL CScanEngine::OpenOutputFile() {
 
 BOOL CScanEngine::StartScanner() {
   for (;;) {
+    // The block's calibrate field (offset 58) asks the scanner to calibrate before it starts.
+    const bool calibrates = m_params.optionFour != 0;
+    host_.BeginCalibrationStatus(calibrates);
+    if (calibrates) host_.PumpMessages();
     const int r = m_bPrescan ? nk_.NKScanStart(&m_params, 1, 20) : nk_.NKScanStart(&m_params, 0, 0);
+    host_.EndCalibrationStatus();
     if (r == NK_OK) return TRUE;
     if (r == NK_ERR_NOT_READY || r == NK_ERR_WARMING_UP) {
       const int id = r == NK_ERR_WARMING_UP && !IsScanModel(m_nModel) ? 1167 : 1109;

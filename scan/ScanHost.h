@@ -50,6 +50,11 @@ class IScanHost {
     (void)lines, (void)first, (void)count, (void)stride;
   }
 
+  // The calibration-status window around the scanner's start; `visible` when the scanner
+  // calibrates first (its messages are then pumped while it starts).
+  virtual void BeginCalibrationStatus(bool visible) { (void)visible; }
+  virtual void EndCalibrationStatus() {}
+
   // The preview's line of its next block: it moves on with every block drawn (back during a
   // backward pass of the rocker band) and is set when reading restarts. Without a preview window
   // the host keeps it as the window would.

@@ -69,6 +69,8 @@ class ScriptedHost : public scan::IScanHost {
   bool StatusWindowAborted() override { return abortStatus && abortStatus(); }
   void HideStatusWindow() override { statusVisible = false; }
   void EnableRockerMode() override { ++rockerOffers; }
+  void BeginCalibrationStatus(bool visible) override { calibrationWindows.push_back(visible); }
+  void EndCalibrationStatus() override { ++calibrationClosed; }
   void ResetDetailLines() override { ++detailResets; }
   kelda::CQUILLARNDoc* CreateDocument() override;
   void DrawLines(const unsigned char* lines, int first, int count, int stride) override {
@@ -86,6 +88,8 @@ class ScriptedHost : public scan::IScanHost {
   int pumps = 0;
   int statusShown = 0;
   int rockerOffers = 0;
+  std::vector<bool> calibrationWindows;  // visible flag of each calibration-status window
+  int calibrationClosed = 0;
   int detailResets = 0;
   bool statusVisible = false;
 };

@@ -357,5 +357,17 @@ TEST_F(DetectTest, NewestModelsWriteGreyLinesStraightIntoThePage) {
   EXPECT_FALSE(stored);
 }
 
+// The calibration-status window stands around each start of the scanner and stays hidden: this
+// program never asks the scanner to calibrate first.
+TEST_F(DetectTest, CalibrationWindowAroundEachStart) {
+  auto engine = MakeEngine();
+  int starts = 0;
+  recorder_.scanStart = [&](int32_t) { return int32_t{++starts == 1 ? NK_ERR_NOT_READY : -1}; };
+  ASSERT_TRUE(engine->Scan());
+  EXPECT_EQ(host_.prompts, std::vector<int>{1109});
+  EXPECT_EQ(host_.calibrationWindows, (std::vector<bool>{false, false}));
+  EXPECT_EQ(host_.calibrationClosed, 2);
+}
+
 }  // namespace
 }  // namespace scantest
