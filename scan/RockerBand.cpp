@@ -60,6 +60,8 @@ void CScanEngine::RockerLiveStep(int band) {
     if (position >= band) position -= host_.DetailCurrentLine();
     position = std::max(position, 0);
     m_nReadLine = m_nShownLine = position;
+    // The scanner starts the band with a forward pass, whichever way it last ran.
+    s.m_bForwardScan = 1;
     host_.SetPreviewScanPosition(position);
     host_.ResetDetailLines();
   }
