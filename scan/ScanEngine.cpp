@@ -947,7 +947,7 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
         return fail(r);
     }
     // A backward pass ends at the top of its band.
-    if (!s.m_bForwardScan) n = std::clamp(n, 0, m_nReadLine - m_nShownLine);
+    if (!s.m_bForwardScan) n = std::min(n, std::max(0, m_nReadLine - m_nShownLine));
     if (n > 0) {
       m_nReadLine += s.m_bForwardScan ? n : -n;
       const BYTE* source = m_pScanBuf.data();
