@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/core/ByteOrder.h"
@@ -134,7 +135,8 @@ int MeasurePaperEdges(CScanSettings& s, int model, const BYTE* edge, const BYTE*
 
 // ---- The engine's side: asking the scanner, and the commit of the scan area ----
 
-const PaperSizeData* CScanEngine::SelectedPaper(int* index) {
+// A copy: the list is read anew by every look-up.
+std::optional<PaperSizeData> CScanEngine::SelectedPaper(int* index) {
   CScanSettings& s = m_settings;
   int count = 0;
   PaperSizeData* papers = s.GetPaperSizeList(m_nModel, &count);
@@ -142,9 +144,9 @@ const PaperSizeData* CScanEngine::SelectedPaper(int* index) {
   for (int i = 0; papers && i < count; ++i)
     if (papers[i].strName == s.m_strPaperSizeName) {
       *index = i;
-      return &papers[i];
+      return papers[i];
     }
-  return nullptr;
+  return std::nullopt;
 }
 
 int CScanEngine::DetectPaperArea(BOOL scannerOpen) {
@@ -159,7 +161,7 @@ int CScanEngine::DetectPaperArea(BOOL scannerOpen) {
   if (int status = nk_.NKGetScannerStatus()) return done(status);
 
   int index = -1;
-  const PaperSizeData* paper = SelectedPaper(&index);
+  const std::optional<PaperSizeData> paper = SelectedPaper(&index);
   const bool automatic = paper && paper->bAutomatic;
   int w = 0, l = 0;
   if (s.m_bHasAutoDocSize && automatic) {
@@ -188,7 +190,7 @@ int CScanEngine::DetectPaperArea(BOOL scannerOpen) {
 BOOL CScanEngine::PrepareScanArea(BOOL scannerOpen, BOOL noDetection) {
   CScanSettings& s = m_settings;
   int index = -1;
-  const PaperSizeData* paper = SelectedPaper(&index);
+  const std::optional<PaperSizeData> paper = SelectedPaper(&index);
   s.m_bAutoPaperSelected = paper && paper->bAutomatic;
   const bool automatic = s.m_bAutoPaperSelected;
   const bool series = automatic && paper->nSeries != 0;

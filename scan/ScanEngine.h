@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,7 @@ class CScanEngine {
   BOOL PostProcess();
 
   // Paper detection (PaperDetect.cpp).
-  const PaperSizeData* SelectedPaper(int* index);
+  std::optional<PaperSizeData> SelectedPaper(int* index);
   // Rocker band and prescan position (RockerBand.cpp).
   int PrescanLineOffset() const;
   bool SpeckRemoval() const;
