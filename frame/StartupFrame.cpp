@@ -2,6 +2,7 @@
 
 #include "app/AppProfile.h"
 #include "platform/ui/Dialog.h"
+#include "scan/NetworkTarget.h"
 
 namespace kelda {
 
@@ -16,7 +17,10 @@ BOOL CStartupFrame::ApplyCommandLine(CScanCommandLineInfo& info) {
 
 std::optional<ui::WindowPlacement> CStartupFrame::ReadFramePlacement() { return ui::LoadPlacement(AppProfile(), "Frame"); }
 
-void CStartupFrame::SetNetworkConnect(BOOL connect) { m_scanSettings.m_bNetworkConnect = connect; }
+void CStartupFrame::SetNetworkConnect(BOOL connect) {
+  m_scanSettings.m_bNetworkConnect = connect;
+  scan::SetNetworkTarget(connect, uint32_t(m_scanSettings.m_nAddress), m_scanSettings.m_abNodeAddress);
+}
 
 ui::Pane* CStartupFrame::FindPane(uint32_t paneId) const {
   for (const auto& pane : Panes()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "frame/MainFrame.h"
 #include "platform/core/Profile.h"
 #include "platform/secrets/SecretStore.h"
+#include "scan/NetworkTarget.h"
 #include "tests/frame/FrameTestSupport.h"
 #include "tests/platform/ProfileTestSupport.h"
 
@@ -59,6 +61,23 @@ TEST_F(FrameSettingsTest, CreatedFromTheProfileAndWrittenBackAtClose) {
   EXPECT_EQ(profile_.ValueNames("Frame").size(), 5u);
   WINDOWPLACEMENT placement;
   EXPECT_TRUE(ReadFramePlacement(profile_, {4096, 4096}, &placement));
+}
+
+// A detection switches the network off: the scan engine's own target must follow, or the next
+// scan would still go to the device server.
+TEST_F(FrameSettingsTest, NetworkConnectReachesTheScanTarget) {
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create("kelda", MainMenu()));
+  frame.m_scanSettings.m_nAddress = 0x0100007F;
+  const BYTE node[6] = {0, 0x80, 0x92, 1, 2, 3};
+  std::copy(node, node + 6, frame.m_scanSettings.m_abNodeAddress);
+  frame.SetNetworkConnect(TRUE);
+  EXPECT_TRUE(scan::GetNetworkConnectionState().bNetworkConnect);
+  EXPECT_EQ(scan::GetNetworkConnectionState().nAddress, 0x0100007Fu);
+  EXPECT_EQ(scan::GetNetworkConnectionState().abNodeAddress[5], 3);
+  frame.SetNetworkConnect(FALSE);
+  EXPECT_FALSE(frame.m_scanSettings.m_bNetworkConnect);
+  EXPECT_FALSE(scan::GetNetworkConnectionState().bNetworkConnect);
 }
 
 }  // namespace
