@@ -1,11 +1,8 @@
 // Writing bitmaps. Rows come top row first unless FLT_BOTTOM_UP: then they go straight into the
 // output; otherwise they are kept in a row store and copied bottom row first at commit.
 
-#include <fcntl.h>
-
 #include <climits>
 #include <cstring>
-#include <filesystem>
 
 #include "filters/bmp/BmpInstance.h"
 #include "platform/core/Rle8Row.h"
@@ -17,11 +14,6 @@ namespace {
 constexpr uint64_t kFileLimit = UINT32_MAX;  // the headers hold 32-bit sizes
 
 uint64_t PackedBytes(const FltFileInfo& info) { return (uint64_t{info.bitCount} * info.width + 7) / 8; }
-
-std::filesystem::path RowStoreFolder(const char* path) {
-  std::filesystem::path p(path);
-  return p.has_parent_path() ? p.parent_path() : plat::TempFolder();
-}
 
 bool IsWhite(const FltRgbQuad& q) { return q.blue == 255 && q.green == 255 && q.red == 255; }
 
@@ -75,10 +67,7 @@ FLTHANDLE BmpOpenWrite(FltFileInfo* info) {
   if (inst->inSequence) {
     if (!inst->out.Out().Seek(inst->dataOffset)) return Refuse(info, FLT_ERR_WRITE);
   } else {
-    if (!inst->rowStore.Create(RowStoreFolder(info->path), "VEL", ".tmp")) return Refuse(info, FLT_ERR_OPEN);
-    inst->rowFile = File(::fcntl(inst->rowStore.Fd(), F_DUPFD_CLOEXEC, 0));
-    inst->rowStore.Close();
-    if (!inst->rowFile.IsOpen()) return Refuse(info, FLT_ERR_OPEN);
+    if (!CreateRowStore(info->path, &inst->rowStore, &inst->rowFile)) return Refuse(info, FLT_ERR_OPEN);
     inst->lineIndex.push_back(0);
   }
   inst->ioBufferSize = inst->lineBytes;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "filters/FltInstance.h"
+#include "filters/common/BottomUpRows.h"
 #include "filters/common/File.h"
 
 namespace flt {
@@ -95,11 +96,24 @@ inline bool Fail(FltFileInfo* info, int code) {
   return false;
 }
 
+// An instance that turns the row order for FLT_BOTTOM_UP (a member `BottomUpRows bottomUp`).
+template <class Inst>
+concept TurnsRowOrder = requires(Inst& inst) { inst.bottomUp.Reset(); };
+// An instance that refuses some calls before it takes any of their rows: Admit(count) -> code.
+template <class Inst>
+concept AdmitsRows = requires(const Inst& inst, unsigned count) { inst.Admit(count); };
+
 // The exports of a format filter around its instance type, which provides kKind, OpenRead and
 // OpenWrite (FltFileInfo* -> FLTHANDLE, code in `error` on failure), HasFile(), and the row calls
-// Read, Write and Commit that run once the common checks have passed.
+// Read, Write and Commit that run once the common checks have passed. An instance with
+// `bottomUp` sees the rows of FLT_BOTTOM_UP pages top row first (BottomUpRows.h).
 template <class Inst>
 struct FilterExports {
+  static bool BottomUp(const Inst& inst) {
+    if constexpr (TurnsRowOrder<Inst>) return (inst.info.flags & FLT_BOTTOM_UP) != 0;
+    return false;
+  }
+
   static FLTHANDLE Open(FltFileInfo* info) {
     if (!info) return nullptr;
     if (!RecordSizeOk(info) || !PathOk(info)) return Refuse(info, FLT_ERR_PARAM);
@@ -119,6 +133,8 @@ struct FilterExports {
     if (int r = Begin(handle, rows, done, false, &inst)) return r;
     if (inst->rows >= inst->info.height) return FLT_ERR_READ;
     if (count == 0) return FLT_OK;
+    if constexpr (TurnsRowOrder<Inst>)
+      if (BottomUp(*inst)) return Guarded([&] { return inst->bottomUp.Read(*inst, rows, count, done); });
     return Guarded([&] { return inst->Read(rows, count, done); });
   }
 
@@ -127,6 +143,10 @@ struct FilterExports {
     if (int r = Begin(handle, rows, done, true, &inst)) return r;
     if (inst->rows >= inst->info.height) return FLT_ERR_WRITE;
     if (count == 0) return FLT_OK;
+    if constexpr (AdmitsRows<Inst>)
+      if (int r = inst->Admit(count)) return r;
+    if constexpr (TurnsRowOrder<Inst>)
+      if (BottomUp(*inst)) return Guarded([&] { return inst->bottomUp.Write(*inst, rows, count, done); });
     return Guarded([&] { return inst->Write(rows, count, done); });
   }
 
@@ -137,7 +157,11 @@ struct FilterExports {
     if (!inst->HasFile()) return FLT_ERR_OPEN;
     // Abandoning a write drops the output with the instance; an old file stays as it was.
     if (!inst->writing || !commit) return FLT_OK;
-    return Guarded([&] { return inst->Commit(); });
+    return Guarded([&] {
+      if constexpr (TurnsRowOrder<Inst>)
+        if (int r = inst->bottomUp.Finish(*inst)) return r;
+      return inst->Commit();
+    });
   }
 
  private:

@@ -43,7 +43,10 @@ int LoadFilter(const FltFileInfo* info, void** handle) {
   *handle = nullptr;
   if (info->type < 0 || info->type >= FLT_TYPE_LIMIT) return FLT_ERR_PARAM;
   static const int anchor = 0;
-  std::string path = flt::FilterLibraryPath(flt::ModuleFolder(&anchor), info->type, PATH_MAX);
+  // The dispatcher's folder does not move while it is loaded; finding it resolves every part of its
+  // path, which would cost each open more than reading a small file.
+  static const std::string folder = flt::ModuleFolder(&anchor);
+  std::string path = flt::FilterLibraryPath(folder, info->type, PATH_MAX);
   if (path.empty()) return FLT_ERR_LIBRARY;
   *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   return *handle ? FLT_OK : FLT_ERR_LIBRARY;

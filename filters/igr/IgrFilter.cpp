@@ -62,6 +62,7 @@ struct IgrInstance : FltInstance {
   uint64_t wordRow() const { return (uint64_t{info.width} + 15) / 16 * 2; }
   int EndData(bool afterFailedRow);
 
+  BottomUpRows bottomUp;
   File file;
   std::unique_ptr<BufferedReader> reader;
   std::unique_ptr<G4Decoder> decoder;

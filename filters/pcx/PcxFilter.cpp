@@ -25,6 +25,7 @@ constexpr uint8_t kPaletteMark = 12;
 constexpr uint32_t kMaxSide = 65535;
 constexpr uint32_t kReadBuffer = 65536;
 constexpr uint64_t kBatchBytes = 1 << 20;
+constexpr uint64_t kDecodeSlack = 64;
 
 struct PcxInstance;
 FLTHANDLE PcxOpenRead(FltFileInfo* info);
@@ -49,6 +50,7 @@ struct PcxInstance : FltInstance {
   int16_t openType = 0;
   uint32_t planes = 1;
 
+  BottomUpRows bottomUp;
   // Reading: one stored row of every plane, lineBytes (bytes per line) each.
   File file;
   std::unique_ptr<BufferedReader> reader;
@@ -133,7 +135,8 @@ void StartReadingPage(PcxInstance& inst, const FltFileInfo* info) {
   inst.info = LoadRecord(info);
   inst.rows = 0;
   inst.reader->Discard();
-  inst.stored.assign(inst.lineBytes * inst.planes, 0);
+  // Room after the row for the decoder's block stores.
+  inst.stored.assign(inst.lineBytes * inst.planes + kDecodeSlack, 0);
 }
 
 FLTHANDLE PcxOpenRead(FltFileInfo* info) {
@@ -184,11 +187,15 @@ FLTHANDLE PcxOpenWrite(FltFileInfo* info) {
 int PcxInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
   count = static_cast<unsigned>(std::min<uint64_t>(count, info.height - this->rows));
   const uint64_t packedBytes = packed(), width = info.width;
+  const uint64_t storedBytes = lineBytes * planes;
+  // Decoding may run ahead into the rows still to come in the caller's buffer.
+  const uint8_t* const callEnd = rows + uint64_t{count} * packedBytes;
+  const uint8_t* const storedEnd = stored.data() + stored.size();
   for (; *done < count; ++*done, ++this->rows) {
     uint8_t* row = rows + *done * packedBytes;
     // A row stored as the interface wants it is decoded in place.
     if (planes == 1 && lineBytes == packedBytes) {
-      if (int r = PcxDecode(*reader, row, packedBytes)) return r;
+      if (int r = PcxDecode(*reader, row, packedBytes, callEnd)) return r;
       if (info.bitCount == 1) {
         InvertBytes(row, row, packedBytes);
         ClearPadding(row, width);
@@ -197,7 +204,7 @@ int PcxInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
     }
     // The planes of a row are decoded as one stretch: runs that cross from one plane into the next
     // are read as they were meant, and none reaches past the row.
-    if (int r = PcxDecode(*reader, stored.data(), stored.size())) return r;
+    if (int r = PcxDecode(*reader, stored.data(), storedBytes, storedEnd)) return r;
     if (info.bitCount == 1) {
       InvertBytes(stored.data(), row, packedBytes);
       ClearPadding(row, width);
@@ -207,11 +214,7 @@ int PcxInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
       const uint8_t* red = stored.data();
       const uint8_t* green = red + lineBytes;
       const uint8_t* blue = green + lineBytes;
-      for (uint64_t x = 0; x < width; ++x) {
-        row[3 * x] = blue[x];
-        row[3 * x + 1] = green[x];
-        row[3 * x + 2] = red[x];
-      }
+      InterleavePlanes(blue, green, red, row, width);
     }
   }
   return FLT_OK;
@@ -303,6 +306,7 @@ int PcxInstance::NewPage(FltFileInfo* next) {
     // A page that cannot be read leaves nothing to read until another page can.
     this->rows = info.height;
     stored.clear();
+    bottomUp.Reset();
     if (!PcxReadHeader(next, *this)) return next->error;
     StartReadingPage(*this, next);
     MarkFullSize(next);
@@ -313,6 +317,7 @@ int PcxInstance::NewPage(FltFileInfo* next) {
   if (int r = CheckPageRecord(next)) return r;
   // The directory has room for so many pages; another could not be found again.
   if (pageStarts.size() >= kDcxEntries) return FLT_ERR_4GB;
+  if (int r = bottomUp.Finish(*this)) return r;
   if (!EndPage()) return FLT_ERR_HEADER;
   const int64_t end = out.Out().Size();
   pageStart = end < 0 ? 0 : static_cast<uint64_t>(end);

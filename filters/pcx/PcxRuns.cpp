@@ -25,7 +25,7 @@ void PcxEncode(const uint8_t* data, size_t n, std::vector<uint8_t>* out) {
   }
 }
 
-int PcxDecode(BufferedReader& in, uint8_t* out, size_t n) {
+int PcxDecode(BufferedReader& in, uint8_t* out, size_t n, const uint8_t* limit) {
   uint8_t* o = out;
   uint8_t* const end = out + n;
   while (o < end) {
@@ -36,14 +36,12 @@ int PcxDecode(BufferedReader& in, uint8_t* out, size_t n) {
     const uint8_t* q = p;
     const uint8_t* const last = p + avail - 1;
     while (o < end && q < last) {
-      const uint8_t b = *q;
-      if (b < kCount) {
-        *o++ = b;
-        ++q;
-        continue;
-      }
-      const size_t take = std::min<size_t>(b & kMaxRun, static_cast<size_t>(end - o));
-      FillRun(o, take, q[1], end);
+      const size_t plain = CopyLiterals<CodesFromC0>(q, static_cast<size_t>(last - q), o, static_cast<size_t>(end - o), limit);
+      o += plain;
+      q += plain;
+      if (o == end || q == last) break;
+      const size_t take = std::min<size_t>(*q & kMaxRun, static_cast<size_t>(end - o));
+      FillRun(o, take, q[1], limit);
       o += take;
       q += 2;
     }

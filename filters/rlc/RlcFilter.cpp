@@ -31,7 +31,11 @@ struct RlcInstance : FltInstance {
   int Read(uint8_t* rows, unsigned count, unsigned* done);
   int Write(const uint8_t* rows, unsigned count, unsigned* done);
   int Commit();
+  // The header counts the rows in 16 bits: more would wrap it and leave the file unreadable, so a
+  // call that would pass them is refused whole.
+  int Admit(unsigned count) const { return rows + count > kRlcMaxSide ? FLT_ERR_SIZE_RLC : FLT_OK; }
 
+  BottomUpRows bottomUp;
   File file;
   std::unique_ptr<BufferedReader> reader;
   OutputFile out;
@@ -86,8 +90,6 @@ int RlcInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
 }
 
 int RlcInstance::Write(const uint8_t* rows, unsigned count, unsigned* done) {
-  // The header counts the rows in 16 bits: more would wrap it and leave the file unreadable.
-  if (this->rows + count > kRlcMaxSide) return FLT_ERR_SIZE_RLC;
   for (unsigned i = 0; i < count; ++i) {
     RlcEncodeRow(rows + i * lineBytes, info.width, &record);
     if (!out.Out().Write(record.data(), record.size())) {

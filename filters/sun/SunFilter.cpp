@@ -19,9 +19,17 @@ namespace {
 constexpr uint32_t kMagic = 0x59A66A95;
 constexpr uint64_t kHeaderSize = 32;
 constexpr uint32_t kReadBuffer = 65536;
+constexpr uint32_t kStandardBuffer = 1 << 20;
+constexpr uint64_t kSmallRead = 64 << 10;
 // Rows are read and written in batches of about this many bytes.
 constexpr uint64_t kBatchBytes = 1 << 20;
+// Room after decoded bytes for the decoder's block stores.
+constexpr uint64_t kDecodeSlack = 64;
+#ifdef KELDA_SUN_TEST_DATA_LIMIT
+constexpr uint64_t kDataLimit = KELDA_SUN_TEST_DATA_LIMIT;  // a test's small limit
+#else
 constexpr uint64_t kDataLimit = 0x7FFFFFFF;
+#endif
 enum : uint32_t { kOldType = 0, kStandard = 1, kByteEncoded = 2, kRgb = 3 };
 
 struct SunInstance;
@@ -42,18 +50,29 @@ struct SunInstance : FltInstance {
   bool encoded() const { return info.type == FLT_TYPE_SUN_RLE; }
   uint64_t packed() const { return (uint64_t{info.bitCount} * info.width + 7) / 8; }
   int Flush(std::vector<uint8_t>& bytes);
+  int WriteBatch();
+  int FlushRun();
 
   bool invert = false;     // 1-bit rows whose colour map puts black first
   bool rgbOrder = false;   // 24-bit pixels stored red, green, blue
   uint64_t dataBytes = 0;  // image data written
 
+  BottomUpRows bottomUp;
   File file;
   std::unique_ptr<BufferedReader> reader;
   SunRunDecoder decoder;
   OutputFile out;
   SunRunEncoder encoder;
   std::vector<uint8_t> buffer;
+  // Writing: the stored or coded bytes of a batch of rows, where each row ends in them and the run
+  // state after it (marks[0]: before the batch), and how many rows of the batch were written.
+  struct Mark {
+    size_t end;
+    SunRunEncoder encoder;
+  };
   std::vector<uint8_t> coded;
+  std::vector<Mark> marks;
+  unsigned batchRows = 0;
 };
 
 uint64_t StoredRow(uint32_t bitCount, uint32_t width) { return (uint64_t{bitCount} * width + 15) / 16 * 2; }
@@ -110,10 +129,7 @@ FLTHANDLE SunOpenRead(FltFileInfo* info) {
   ResetForReading(info);
   if (!SunReadHeader(info, *inst)) return nullptr;
   inst->info = LoadRecord(info);
-  if (inst->encoded()) {
-    inst->reader = std::make_unique<BufferedReader>(&inst->file, kReadBuffer);
-    inst->buffer.resize(inst->lineBytes);
-  }
+  inst->reader = std::make_unique<BufferedReader>(&inst->file, inst->encoded() ? kReadBuffer : kStandardBuffer);
   info->error = FLT_OK;
   return inst.release();
 }
@@ -151,26 +167,44 @@ int SunInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
     }
     if (rgbOrder) SwapRedBlue(row, info.width);
   };
+  const bool direct = packedBytes == lineBytes;
   if (encoded()) {
-    for (; *done < count; ++*done, ++this->rows) {
-      uint8_t* row = rows + *done * packedBytes;
-      const bool direct = packedBytes == lineBytes;
-      if (int r = decoder.Decode(*reader, direct ? row : buffer.data(), lineBytes)) return r;
-      if (!direct) std::memcpy(row, buffer.data(), packedBytes);
-      finish(row);
+    // Runs go on from row to row, so the rows of a call are one stretch of the stream, decoded
+    // straight into the caller's rows when they have no pad bytes.
+    const uint64_t batch = direct ? count : std::max<uint64_t>(1, kBatchBytes / lineBytes);
+    uint8_t* const callEnd = rows + uint64_t{count} * packedBytes;
+    while (*done < count) {
+      const uint64_t want = std::min<uint64_t>(batch, count - *done);
+      uint8_t* first = rows + *done * packedBytes;
+      if (!direct) buffer.resize(want * lineBytes + kDecodeSlack);
+      uint8_t* to = direct ? first : buffer.data();
+      size_t produced = 0;
+      const int r = decoder.Decode(*reader, to, want * lineBytes, direct ? callEnd : buffer.data() + buffer.size(), &produced);
+      const uint64_t whole = r ? produced / lineBytes : want;
+      for (uint64_t i = 0; i < whole; ++i) {
+        uint8_t* row = first + i * packedBytes;
+        if (!direct) std::memcpy(row, buffer.data() + i * lineBytes, packedBytes);
+        finish(row);
+      }
+      *done += static_cast<unsigned>(whole);
+      this->rows += whole;
+      if (r) return r;
     }
     return FLT_OK;
   }
   // Rows without pad bytes are read straight into the caller's rows.
-  const bool direct = packedBytes == lineBytes;
   const uint64_t batch = direct ? count : std::max<uint64_t>(1, kBatchBytes / lineBytes);
   if (!direct) buffer.resize(std::min<uint64_t>(batch, count) * lineBytes);
   while (*done < count) {
     const uint64_t want = std::min<uint64_t>(batch, count - *done);
     uint8_t* first = rows + *done * packedBytes;
-    const int64_t got = file.Read(direct ? first : buffer.data(), want * lineBytes);
+    uint8_t* to = direct ? first : buffer.data();
+    const uint64_t bytes = want * lineBytes;
+    // Small requests go through a large buffer, one call to the system a megabyte: below some tens
+    // of kilobytes a call costs more than copying its bytes once more.
+    const int64_t got = bytes < kSmallRead ? reader->Read(to, bytes) : file.Read(to, bytes);
     const uint64_t whole = got > 0 ? static_cast<uint64_t>(got) / lineBytes : 0;
-    for (uint64_t i = 0; i < whole; ++i) {
+    for (uint64_t i = 0; i < whole && (!direct || invert || rgbOrder); ++i) {
       uint8_t* row = first + i * packedBytes;
       if (!direct) std::memcpy(row, buffer.data() + i * lineBytes, packedBytes);
       finish(row);
@@ -192,47 +226,71 @@ int SunInstance::Flush(std::vector<uint8_t>& bytes) {
   return FLT_OK;
 }
 
+int SunInstance::WriteBatch() {
+  // The rows that keep the data within the size the format allows, with the code of the run they
+  // leave open: the rows taken can always be completed.
+  size_t fit = marks.size() - 1;
+  while (fit > 0 && dataBytes + marks[fit].end + marks[fit].encoder.PendingBytes() > kDataLimit) --fit;
+  const size_t n = marks[fit].end;
+  if (n > 0 && !out.Out().Write(coded.data(), n)) return FLT_ERR_DATA_WRITE;
+  dataBytes += n;
+  batchRows = static_cast<unsigned>(fit);
+  if (fit + 1 == marks.size()) return FLT_OK;
+  // The refused rows leave no trace in the runs either.
+  encoder = marks[fit].encoder;
+  return FLT_ERR_4GB;
+}
+
 int SunInstance::Write(const uint8_t* rows, unsigned count, unsigned* done) {
   const uint64_t packedBytes = packed();
-  std::vector<uint8_t>& bytes = encoded() ? coded : buffer;
-  bytes.clear();
-  unsigned batched = 0;
+  auto startBatch = [&] {
+    coded.clear();
+    marks.assign(1, Mark{0, encoder});
+  };
+  startBatch();
   for (unsigned i = 0; i < count; ++i) {
     const uint8_t* row = rows + i * packedBytes;
     if (encoded()) {
-      encoder.Add(row, packedBytes, &bytes);
+      encoder.Add(row, packedBytes, &coded);
       if (lineBytes > packedBytes) {
         const std::vector<uint8_t> pad(lineBytes - packedBytes, row[packedBytes - 1]);
-        encoder.Add(pad.data(), pad.size(), &bytes);
+        encoder.Add(pad.data(), pad.size(), &coded);
       }
     } else {
-      bytes.insert(bytes.end(), row, row + packedBytes);
-      bytes.insert(bytes.end(), lineBytes - packedBytes, row[packedBytes - 1]);
+      coded.insert(coded.end(), row, row + packedBytes);
+      coded.insert(coded.end(), lineBytes - packedBytes, row[packedBytes - 1]);
     }
-    ++batched;
-    if (bytes.size() >= kBatchBytes || i + 1 == count) {
-      if (int r = Flush(bytes)) {
+    marks.push_back(Mark{coded.size(), encoder});
+    if (coded.size() >= kBatchBytes || i + 1 == count) {
+      batchRows = 0;
+      const int r = WriteBatch();
+      *done += batchRows;
+      if (r) {
         this->rows += *done;
         return r;
       }
-      *done += batched;
-      batched = 0;
+      startBatch();
     }
   }
   this->rows += *done;
-  if (encoded() && this->rows >= info.height) {
-    encoder.Flush(&bytes);
-    return Flush(bytes);
-  }
+  if (encoded() && this->rows >= info.height) return FlushRun();
   return FLT_OK;
 }
 
-int SunInstance::Commit() {
+int SunInstance::FlushRun() {
+  // A run that cannot be stored stays open: the commit tries it again rather than leave a file
+  // whose last rows are missing.
+  const SunRunEncoder kept = encoder;
   coded.clear();
-  if (encoded() && rows < info.height) {
-    encoder.Flush(&coded);
-    if (int r = Flush(coded)) return r;
-  }
+  encoder.Flush(&coded);
+  const int r = Flush(coded);
+  if (r) encoder = kept;
+  return r;
+}
+
+int SunInstance::Commit() {
+  if (encoded())
+    if (int r = FlushRun()) return r;
   const uint32_t bits = info.bitCount;
   const uint32_t mapLength = bits == 1 ? 6 : bits == 8 ? 768 : 0;
   std::vector<uint8_t> head(kHeaderSize + mapLength);

@@ -43,13 +43,24 @@ void SunRunEncoder::Flush(std::vector<uint8_t>* out) {
   count_ = 0;
 }
 
-int SunRunDecoder::Decode(BufferedReader& in, uint8_t* out, size_t n) {
+uint64_t SunRunEncoder::PendingBytes() const {
+  const uint64_t rest = count_ % 256;
+  const uint64_t last = rest == 0 ? 0 : byte_ == kEscape ? (rest == 1 ? 2 : 3) : rest <= 2 ? rest : 3;
+  return count_ / 256 * 3 + last;
+}
+
+int SunRunDecoder::Decode(BufferedReader& in, uint8_t* out, size_t n, const uint8_t* limit, size_t* produced) {
   uint8_t* o = out;
-  uint8_t* const end = out + n;
+  const int r = DecodeTo(in, o, out + n, limit);
+  if (produced) *produced = static_cast<size_t>(o - out);
+  return r;
+}
+
+int SunRunDecoder::DecodeTo(BufferedReader& in, uint8_t*& o, uint8_t* const end, const uint8_t* limit) {
   while (o < end) {
     if (pending_) {
       const size_t take = std::min<size_t>(pending_, static_cast<size_t>(end - o));
-      FillRun(o, take, byte_, end);
+      FillRun(o, take, byte_, limit);
       pending_ -= static_cast<uint32_t>(take);
       o += take;
       continue;
@@ -60,13 +71,30 @@ int SunRunDecoder::Decode(BufferedReader& in, uint8_t* out, size_t n) {
     // Within the buffer every code is whole but perhaps the last two bytes.
     const uint8_t* q = p;
     const uint8_t* const safe = avail > 2 ? p + avail - 2 : p;
-    while (o < end && q < safe) {
-      const uint8_t b = *q;
-      if (b != kEscape) {
-        *o++ = b;
-        ++q;
+    // With input and room ahead, a stretch of literals and the code after it cost one block copy
+    // and one fill (see PcxRuns.cpp); a run that reaches past `end` is left to the loop below.
+    while (safe - q >= 17 && o < end && limit - o >= 80) {
+      const size_t plain = std::min<size_t>(LiteralBlock<Code80>(q, o), static_cast<size_t>(end - o));
+      o += plain;
+      q += plain;
+      if (plain == 16 || o == end) continue;
+      const uint8_t count = q[1];
+      if (count == 0) {
+        *o++ = kEscape;
+        q += 2;
         continue;
       }
+      const size_t copies = size_t{count} + 1;
+      if (copies > static_cast<size_t>(end - o)) break;
+      FillRun(o, copies, q[2], limit);
+      o += copies;
+      q += 3;
+    }
+    while (o < end && q < safe) {
+      const size_t plain = CopyLiterals<Code80>(q, static_cast<size_t>(safe - q), o, static_cast<size_t>(end - o), limit);
+      o += plain;
+      q += plain;
+      if (o == end || q == safe) break;
       const uint8_t count = q[1];
       if (count == 0) {
         *o++ = kEscape;
@@ -75,7 +103,7 @@ int SunRunDecoder::Decode(BufferedReader& in, uint8_t* out, size_t n) {
       }
       const uint32_t copies = uint32_t{count} + 1;
       const size_t take = std::min<size_t>(copies, static_cast<size_t>(end - o));
-      FillRun(o, take, q[2], end);
+      FillRun(o, take, q[2], limit);
       o += take;
       q += 3;
       if (take < copies) {

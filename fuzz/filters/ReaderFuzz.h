@@ -22,11 +22,14 @@ inline void FuzzReader(const uint8_t* data, size_t size, int type) {
     // Headers may claim any size; read only what a small buffer holds.
     const uint64_t packed = (uint64_t{info.bitCount} * info.width + 7) / 8;
     if (packed > (1u << 16) || info.height > (1u << 16)) continue;
+    // Bottom row first, a page is decoded whole into a work file before its first row comes: keep
+    // that file small.
+    if (flags && packed * info.height > (1u << 24)) continue;
     FLTHANDLE h = FltOpenFile(&info);
     if (!h) continue;
     for (int page = 0; page < 4; ++page) {
       const uint64_t bytes = (uint64_t{info.bitCount} * info.width + 7) / 8;
-      if (bytes > (1u << 16) || info.height > (1u << 16)) break;
+      if (bytes > (1u << 16) || info.height > (1u << 16) || (flags && bytes * info.height > (1u << 24))) break;
       std::vector<uint8_t> rows(bytes * 16);
       unsigned done = 0;
       while (FltReadFile(h, rows.data(), 16, &done) == 0 && done == 16) {
