@@ -18,6 +18,9 @@ class CChildFrame : public ui::MdiChild {
   // The document must be an image document; false (no frame) otherwise.
   bool OnCreateClient(ui::Document& doc) override;
   void OnSize(uint32_t type, int cx, int cy) override;
+  // Shown maximised when its document was opened with "View Maximize"; the main view takes the
+  // keyboard focus.
+  void InitialUpdateFrame() override;
 
   CQUILLARNView* GetMainView() const { return view_; }
 

@@ -102,6 +102,11 @@ class CImageFileDialog::Panel : public ui::Dialog {
     SetItemText(kIdDepthText, owner_.GetDepthText());
     EnableItem(kIdDetails, owner_.IsDetailsEnabled());
     CheckItem(kIdShowPreview, owner_.m_bShowPreview ? 1 : 0);
+    // The preview is painted in the panel's coordinates; the frame's store starts at its corner.
+    if (plat::HDC dc = ItemDC(kIdPreviewFrame)) {
+      const RECT frame = ItemRect(kIdPreviewFrame);
+      owner_.Paint(dc, POINT{frame.left, frame.top});
+    }
   }
 
  private:
@@ -174,11 +179,11 @@ int CImageFileDialog::DoModal() {
       OnFileNameChange(path);
       static_cast<Panel&>(window).Show();
     };
-    request.onTypeChange = [this](ui::Dialog&, int index) {
-      std::string unused;
-      OnTypeChange(index + 1, unused);
-    };
   }
+  request.onTypeChange = [this, &request](int index, std::string& nameBox) {
+    OnTypeChange(index + 1, nameBox);
+    request.defaultExtension = defaultExtension_;
+  };
   if (!ui::CurrentStandardDialogs().ChooseFile(request) || request.paths.empty()) return ui::IDCANCEL;
   // The type of the filter the dialog ended on, whether or not a change was reported.
   std::string unused;
@@ -297,13 +302,15 @@ void CImageFileDialog::LoadPreview(BOOL show) {
   preview_ = std::move(bitmap);
 }
 
-void CImageFileDialog::Paint(plat::HDC dc) const {
-  plat::FillRect(dc, &previewRect_, 0x00FFFFFF);
+void CImageFileDialog::Paint(plat::HDC dc, POINT origin) const {
+  const RECT frame{previewRect_.left - origin.x, previewRect_.top - origin.y, previewRect_.right - origin.x,
+                   previewRect_.bottom - origin.y};
+  plat::FillRect(dc, &frame, 0x00FFFFFF);
   if (!preview_) return;
   plat::UniqueDC memory(plat::CreateCompatibleDC(dc));
   if (!memory) return;
   plat::CSelectBitmap select(memory.get(), preview_.get());
-  plat::BitBlt(dc, placement_.left, placement_.top, placement_.right - placement_.left,
+  plat::BitBlt(dc, placement_.left - origin.x, placement_.top - origin.y, placement_.right - placement_.left,
                placement_.bottom - placement_.top, memory.get(), 0, 0, plat::SRCCOPY);
 }
 

@@ -74,8 +74,9 @@ class CImageFileDialog {
   const RECT& GetPreviewPlacement() const { return placement_; }
   plat::HBITMAP GetPreviewBitmap() const { return preview_.get(); }
   const FltFileInfo& GetFileInfo() const { return info_; }
-  // Paints the preview rectangle: white, and the preview at its place.
-  void Paint(plat::HDC dc) const;
+  // Paints the preview rectangle: white, and the preview at its place; `origin` is where the
+  // context's (0, 0) lies in dialog coordinates.
+  void Paint(plat::HDC dc, POINT origin = POINT{0, 0}) const;
 
   // The fitted place of a width x height picture in the frame, centred.
   static RECT FitPreview(const RECT& frame, int width, int height);

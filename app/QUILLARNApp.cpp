@@ -15,9 +15,12 @@
 #include "app/AboutDlg.h"
 #include "app/AppProfile.h"
 #include "app/ChildFrame.h"
+#include "app/FileOpen.h"
 #include "app/FilterApi.h"
+#include "app/ImageDocument.h"
 #include "app/KeldaStrings.h"
 #include "app/QUILLARNDoc.h"
+#include "app/QUILLARNView.h"
 #include "frame/MainFrame.h"
 #include "image/DataFolder.h"
 #include "image/DisplaySizeMargin.h"
@@ -71,24 +74,6 @@ class LoggingPrompter final : public ui::Prompter {
 
  private:
   std::string path_;
-};
-
-// The image document: a framework document that is also the CQUILLARNDoc the child frame's view
-// shows. The framework's open reads the pages (and the document reports a file it cannot read).
-class CImageDocumentWindow : public ui::Document {
- public:
-  bool OnOpenDocument(const std::string& path) override { return ReadFile(path) && ui::Document::OnOpenDocument(path); }
-
- protected:
-  virtual bool ReadFile(const std::string& path) = 0;
-};
-
-class CImageDocument : public CImageDocumentWindow, public CQUILLARNDoc {
- public:
-  CImageDocument() { SetWindowDocument(this); }
-
- protected:
-  bool ReadFile(const std::string& path) override { return CQUILLARNDoc::OnOpenDocument(path) != FALSE; }
 };
 
 std::string WithSlash(std::string path) {
@@ -161,6 +146,7 @@ CQUILLARNApp::~CQUILLARNApp() {
 const ui::CommandMap& CQUILLARNApp::Commands() const {
   static const ui::CommandMap map(ui::Application::Commands(), {
       ui::On<CQUILLARNApp>(ID_APP_ABOUT, &CQUILLARNApp::OnAppAbout),
+      ui::On<CQUILLARNApp>(ID_FILE_OPEN, &CQUILLARNApp::OnFileOpen),
   });
   return map;
 }
@@ -405,6 +391,16 @@ void CQUILLARNApp::DisplayHelpFile() {
   plat::SpawnOptions options;
   options.wait = false;
   plat::Spawn({"xdg-open", m_strHelpFilePath}, options);
+}
+
+void CQUILLARNApp::OnFileOpen() {
+  bool busy = false;
+  if (ui::FrameWindow* frame = ui::MainFrame())
+    if (auto* view = dynamic_cast<CQUILLARNView*>(frame->GetActiveView())) {
+      view->EndCompleteEdit();
+      busy = view->IsInteractionBusy() != FALSE;
+    }
+  RunFileOpen(busy, [this](const std::string& path) { return OpenDocumentFile(path) != nullptr; });
 }
 
 void CQUILLARNApp::OnAppAbout() {

@@ -71,6 +71,8 @@ class CQUILLARNApp : public ui::Application {
   BOOL ShowControlHelp(ui::Window* control, DWORD contextId);
 
   void OnAppAbout();
+  // Open (57601): the image file dialog, several files, each a document of its own.
+  void OnFileOpen();
 
   // A request of a later start (the first instance's side of the single-instance rule).
   void OnInstanceMessage(std::string_view message);

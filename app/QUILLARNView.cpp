@@ -223,6 +223,16 @@ void CQUILLARNView::EndCurrentEdit() {
   editKind_ = 0;
 }
 
+BOOL CQUILLARNView::EndCompleteEdit() {
+  if (!currentEdit_ || !currentEdit_->HasShape()) return FALSE;
+  EndCurrentEdit();
+  return TRUE;
+}
+
+BOOL CQUILLARNView::IsInteractionBusy() const {
+  return IsEditInProgress() || IsToolBusy() || GetZoomDragState() != 0 || loupeShown_ ? TRUE : FALSE;
+}
+
 // ---- overlays -----------------------------------------------------------------------------------
 
 void CQUILLARNView::HideOverlays(BOOL hide) {

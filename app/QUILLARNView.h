@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/CommandIds.h"
 #include "app/ZoomView.h"
 #include "platform/raster/Gdi.h"
 
@@ -22,20 +23,13 @@ enum : intptr_t {
   kHintDisplayChanged = 33290,
 };
 
-// Display commands of the main view.
+// Display commands of the main view under the names of its zoom code (the others are
+// CommandIds.h's).
 enum : uint32_t {
-  ID_VIEW_ZOOM_FIT = 33000,
-  ID_VIEW_ZOOM_IN = 33001,
-  ID_VIEW_ZOOM_OUT = 33002,
-  ID_VIEW_BIRDS_EYE = 33004,
+  ID_VIEW_ZOOM_FIT = ID_VIEW_FIT,
   ID_VIEW_ZOOM_1_16 = 33005,
-  ID_VIEW_ZOOM_1_1 = 33009,
+  ID_VIEW_ZOOM_1_1 = ID_VIEW_ONE_TO_ONE,
   ID_VIEW_ZOOM_4 = 33011,
-  ID_VIEW_DETAIL = 33014,
-  ID_TOOL_NEGATIVE = 33201,
-  ID_INDICATOR_POSITION = 59143,
-  ID_INDICATOR_ZOOM = 59144,
-  ID_INDICATOR_PAGE = 59145,
 };
 
 class CQUILLARNView : public CZoomView {
@@ -101,6 +95,11 @@ class CQUILLARNView : public CZoomView {
   BOOL IsEditInProgress() const;
   void DrawCurrentEdit(int flag, plat::HDC dc, const POINT* origin, const RECT* clip, BOOL flag2);
   void EndCurrentEdit();
+  // What the file commands ask first: a complete edit shape is committed (TRUE when there was
+  // one), then whether an interaction is under way that they must not break (an edit shape being
+  // drawn, a Tool-menu step, a zoom rectangle dragged, the loupe).
+  BOOL EndCompleteEdit();
+  BOOL IsInteractionBusy() const;
   // The editing commands make the view's current operation (owned) of an edit kind.
   void SetCurrentEdit(std::unique_ptr<CVEdit> edit, int editKind);
   int GetEditKind() const { return editKind_; }

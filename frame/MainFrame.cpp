@@ -294,6 +294,12 @@ void CMainFrame::OnActivate(bool active) {
     }
 }
 
+void CMainFrame::OnDropFiles(const std::vector<std::string>& files, POINT) {
+  if (QMainWindow* w = MainWindow()) w->activateWindow();
+  if (!ui::App()) return;
+  for (const std::string& path : files) ui::App()->OpenDocumentFile(path);
+}
+
 void CMainFrame::OnMenuSelect() {
   if (auto* view = dynamic_cast<IMainImageView*>(GetActiveView())) {
     if (view->IsToolBusy()) view->CancelToolStep(true);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/MainFrameSettings.h"
 #include "frame/MainToolBars.h"
@@ -112,6 +113,8 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   // Messages.
   bool OnClose() override;
   void OnActivate(bool active) override;
+  // Files dropped on the frame open as the command line's file does, one document each.
+  void OnDropFiles(const std::vector<std::string>& files, POINT pt) override;
   void OnDestroy();
   // A menu is being browsed: a half-done interaction of the active image view ends first.
   void OnMenuSelect();

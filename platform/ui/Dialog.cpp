@@ -103,6 +103,55 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
   uint32_t id_;
 };
 
+// A placeholder frame with a backing store of its size: code draws into the bitmap at any moment
+// (the frame's own coordinates) and the control copies it to the screen under its border.
+class SurfaceFrame : public QFrame {
+ public:
+  explicit SurfaceFrame(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::Box); }
+  // Drawing through it repaints the control when the loop next runs.
+  plat::HDC DC() {
+    Fit();
+    update();
+    return dc_.get();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QFrame::resizeEvent(e);
+    Fit();
+  }
+  void paintEvent(QPaintEvent* e) override {
+    if (store_) {
+      const plat::CBitmap& bm = *store_;
+      const QImage image(bm.Row(0), bm.Width(), bm.Height(), static_cast<qsizetype>(bm.Stride()), QImage::Format_RGB32);
+      QPainter painter(this);
+      painter.drawImage(0, 0, image);
+    }
+    QFrame::paintEvent(e);
+  }
+
+ private:
+  // A store of the control's size, in the window colour until something is drawn; a new size
+  // starts a new store.
+  void Fit() {
+    const int w = std::max(1, width()), h = std::max(1, height());
+    if (store_ && store_->Width() == w && store_->Height() == h) return;
+    plat::UniqueBitmap bm(plat::CreateBitmap(w, h, 1, 32, nullptr));
+    if (!bm) return;
+    if (!dc_) dc_.reset(plat::CreateCompatibleDC(nullptr));
+    if (!dc_) return;
+    plat::SelectObject(dc_.get(), bm.get());
+    store_ = std::move(bm);
+    const QColor c = palette().color(QPalette::Window);
+    const RECT all{0, 0, w, h};
+    plat::FillRect(dc_.get(), &all, RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue())));
+  }
+
+  // The context goes first, so that the bitmap is no longer selected when it is deleted.
+  plat::UniqueBitmap store_;
+  plat::UniqueDC dc_;
+};
+
 // Reports a control's tool tip showing and going.
 class ToolTipFilter : public QObject {
  public:
@@ -287,12 +336,7 @@ bool Dialog::Build(QWidget* w) {
         item = t;
         break;
       }
-      case ControlKind::Frame: {
-        auto* f = new QFrame(w);
-        f->setFrameShape(QFrame::Box);
-        item = f;
-        break;
-      }
+      case ControlKind::Frame: item = new SurfaceFrame(w); break;
     }
     const RECT px = DialogUnitsToPixels(c.rect);
     item->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
@@ -567,6 +611,11 @@ RECT Dialog::ItemRect(uint32_t id) const {
   if (!w) return RECT{0, 0, 0, 0};
   const QRect g = w->geometry();
   return RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+plat::HDC Dialog::ItemDC(uint32_t id) {
+  auto* frame = dynamic_cast<SurfaceFrame*>(Item(id));
+  return frame ? frame->DC() : nullptr;
 }
 
 void Dialog::AddItemString(uint32_t id, std::string_view text) {

@@ -41,7 +41,7 @@ enum class ControlKind {
   Progress,
   Tab,
   ReportList,
-  Frame,  // a placeholder: a rectangle the dialog puts something into
+  Frame,  // a placeholder: a rectangle the dialog puts something into, with a backing store
 };
 
 // Control styles the framework reads (with WS_GROUP, WS_DISABLED, WS_VISIBLE of Window.h).
@@ -149,6 +149,10 @@ class Dialog : public Window, public CommandTarget {
   // Dialog units in the template's rectangle form, or pixels.
   void MoveItem(uint32_t id, const RECT& pixels);
   RECT ItemRect(uint32_t id) const;
+  // The backing store of a placeholder frame (ControlKind::Frame), a bitmap of the control's size
+  // in its own coordinates: drawn into at any moment, shown by the control (its border on top).
+  // Null for other controls.
+  plat::HDC ItemDC(uint32_t id);
   // Lists and combos.
   void AddItemString(uint32_t id, std::string_view text);
   void ResetItemContent(uint32_t id);

@@ -249,6 +249,15 @@ void MdiFrame::MDIActivate(MdiChild& child) {
   }
 }
 
+void MdiFrame::MDIMaximize(MdiChild& child) {
+  if (QMdiSubWindow* sub = child.SubWindow()) {
+    if (sub->isVisible())
+      sub->showMaximized();
+    else
+      sub->setWindowState((sub->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+  }
+}
+
 void MdiFrame::ActiveChanged() {
   // The menu and accelerators of the active document's type, else the frame's own.
   const DocumentType* type = active_ && active_->GetDocument() ? active_->GetDocument()->GetDocType() : nullptr;
@@ -349,6 +358,7 @@ bool MdiChild::Create(MdiFrame& frame, Document& doc) {
 bool MdiChild::OnCreateClient(Document&) { return true; }
 
 bool MdiChild::IsIconic() const { return sub_ && sub_->isMinimized(); }
+bool MdiChild::IsZoomed() const { return sub_ && (sub_->windowState() & Qt::WindowMaximized); }
 
 Window& MdiChild::SetClient(std::unique_ptr<Window> client) {
   client_ = std::move(client);

@@ -117,6 +117,8 @@ class MdiFrame : public FrameWindow {
   bool CloseAllChildren();
   MdiChild* MDIGetActive() const;
   void MDIActivate(MdiChild& child);
+  // The child fills the area (its sub-window maximised); it keeps that when shown later.
+  void MDIMaximize(MdiChild& child);
   const std::vector<std::unique_ptr<MdiChild>>& Children() const { return children_; }
 
   View* GetActiveView() const override;
@@ -157,6 +159,8 @@ class MdiChild : public Window, public CommandTarget {
   QMdiSubWindow* SubWindow() const { return sub_; }
   // Whether the child is shown minimised in the area.
   bool IsIconic() const;
+  // Whether the child is maximised in the area.
+  bool IsZoomed() const;
 
   // The child owns its client (a splitter, say) and fills its area with it.
   Window& SetClient(std::unique_ptr<Window> client);

@@ -1,8 +1,11 @@
 #include "platform/ui/StandardDialogs.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QStringList>
 
 #include "platform/ui/Dialog.h"
@@ -15,6 +18,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString FilterText(const FileFilter& f) {
   QString patterns = Q(f.patterns);
   patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+  // A list that ends in its separator ("*.BMP;*.TIF;") shows no blank before the bracket.
+  patterns = patterns.trimmed();
   return Q(f.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
@@ -39,15 +44,34 @@ class DesktopDialogs final : public StandardDialogs {
     if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
     if (r.panel) {
       r.panel->CreateChild(&dlg);
-      if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(r.panel->Widget(), grid->rowCount(), 0, 1, -1);
+      if (QWidget* panel = r.panel->Widget()) {
+        // Its controls sit at fixed places: the layout must leave it the template's size.
+        panel->setMinimumSize(panel->size());
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(panel, grid->rowCount(), 0, 1, -1);
+        panel->show();
+      }
       if (r.onInit) r.onInit(*r.panel);
       QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [&r](const QString& path) {
         if (r.onSelectionChange) r.onSelectionChange(*r.panel, path.toStdString());
       });
-      QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&r, filters](const QString& f) {
-        if (r.onTypeChange) r.onTypeChange(*r.panel, static_cast<int>(filters.indexOf(f)));
-      });
+      // A name typed into the name box selects that file as well (the list only highlights it).
+      if (auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(nameBox, &QLineEdit::textEdited, &dlg, [&r, &dlg](const QString& text) {
+          const QFileInfo typed(QDir(dlg.directory()), text);
+          if (r.onSelectionChange)
+            r.onSelectionChange(*r.panel, !text.isEmpty() && typed.isFile() ? typed.absoluteFilePath().toStdString() : std::string());
+        });
     }
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&r, &dlg, filters](const QString& f) {
+      if (!r.onTypeChange) return;
+      // The dialog's own name box: the hook reads and may rename what the user typed there.
+      auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      std::string name = nameBox ? nameBox->text().toStdString() : std::string();
+      const std::string before = name;
+      r.onTypeChange(static_cast<int>(filters.indexOf(f)), name);
+      if (nameBox && name != before) nameBox->setText(Q(name));
+      dlg.setDefaultSuffix(Q(r.defaultExtension));
+    });
     const bool ok = dlg.exec() == QDialog::Accepted;
     if (r.panel) r.panel->DestroyWindow();
     if (!ok) return false;

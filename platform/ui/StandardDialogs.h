@@ -24,6 +24,9 @@ struct FileFilter {
   std::string patterns;     // "*.tif;*.tiff"
 };
 
+// Control id of a file dialog's name box.
+inline constexpr uint32_t kFileNameBox = 1152;
+
 struct FileRequest {
   bool save = false;
   std::string title;
@@ -39,7 +42,10 @@ struct FileRequest {
   Dialog* panel = nullptr;
   std::function<void(Dialog& panel)> onInit;
   std::function<void(Dialog& panel, const std::string& path)> onSelectionChange;
-  std::function<void(Dialog& panel, int filterIndex)> onTypeChange;
+  // The user chose another filter (0-based), with or without a panel. `fileName` is the text of
+  // the name box (control 1152) as typed; the hook may rewrite it, and defaultExtension, and the
+  // dialog shows the new name at once.
+  std::function<void(int filterIndex, std::string& fileName)> onTypeChange;
   Window* owner = nullptr;
   // Out: the chosen paths (one unless multiple).
   std::vector<std::string> paths;

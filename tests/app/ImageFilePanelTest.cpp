@@ -57,5 +57,76 @@ TEST(ImageFilePanelTest, PanelFollowsTheSelectionAndItsButtons) {
   CImageFileDialog::SetInfoDialog({});
 }
 
-}  // namespace
+// A save dialog without a panel: choosing another type renames what the name box holds at once,
+// and the dialog's default extension follows.
+TEST(ImageFilePanelTest, SaveDialogRenamesTheNameBoxLive) {
+  ui::test::Harness h;
+  kelda::RegisterKeldaStrings();
+  h.chooseFile = [&](ui::FileRequest& r) {
+    ui::test::FileDialogDriver d(r);
+    EXPECT_EQ(d.Panel(), nullptr);
+    EXPECT_EQ(d.Name(), "plan.tif");
+    int pcx = -1, tiff = -1;
+    for (size_t i = 0; i < r.filters.size(); ++i) {
+      if (r.filters[i].description == "PCX ファイル") pcx = int(i);
+      if (r.filters[i].patterns == "*.TIF" && tiff < 0) tiff = int(i);
+    }
+    EXPECT_GE(pcx, 0);
+    if (pcx < 0) return false;
+    d.SelectType(pcx);
+    EXPECT_EQ(d.Name(), "plan.PCX");
+    EXPECT_EQ(r.defaultExtension, "PCX");
+    // Back to a TIFF type: the name follows again; an emptied box stays empty.
+    if (tiff >= 0) {
+      d.SelectType(tiff);
+      EXPECT_EQ(d.Name(), "plan.TIF");
+    }
+    d.SetName("");
+    d.SelectType(pcx);
+    EXPECT_EQ(d.Name(), "");
+    d.SetName("plan.PCX");
+    return d.Accept();
+  };
+  CImageFileDialog dialog(FALSE, 6, kelda::CImageFilter::kBilevel, "plan.tif");
+  dialog.SetInitialFolder("/tmp/");
+  ASSERT_EQ(dialog.DoModal(), ui::IDOK);
+  EXPECT_EQ(dialog.GetCurrentType(), 9);
+  EXPECT_EQ(dialog.GetPathName(), "/tmp/plan.PCX");
+}
 
+// The preview shows in frame 2188: white around a band centred vertically, the picture's black
+// half on the left.
+TEST(ImageFilePanelTest, PreviewShowsInItsFrame) {
+  ui::test::Harness h;
+  kelda::RegisterKeldaStrings();
+  flt::test::ScratchDir dir;
+  const std::string path = dir.File("band.tif");
+  WriteImageFile(path, 6, {MonoPage(400, 100, [](uint32_t x, uint32_t) { return x < 200; })});
+  h.chooseFile = [&](ui::FileRequest& r) {
+    ui::test::FileDialogDriver d(r);
+    EXPECT_NE(d.Panel(), nullptr);
+    if (!d.Panel()) return false;
+    ui::test::DialogDriver panel(*d.Panel());
+    d.Select(path);
+    const QImage shown = panel.Grab(CImageFileDialog::kIdPreviewFrame);
+    // Frame 2188 is 168 x 116 pixels (base units 8 x 16); inside it 166 x 114, the 4:1 picture
+    // 166 x 41 from row 1 + (114 - 41) / 2 = 37.
+    EXPECT_EQ(shown.width(), 168);
+    EXPECT_EQ(shown.height(), 116);
+    const auto at = [&](int x, int y) { return shown.pixel(x, y) & 0xFFFFFF; };
+    EXPECT_EQ(at(20, 20), 0xFFFFFFu) << "white above the band";
+    EXPECT_EQ(at(20, 95), 0xFFFFFFu) << "white below the band";
+    EXPECT_EQ(at(20, 57), 0x000000u) << "the black half";
+    EXPECT_EQ(at(150, 57), 0xFFFFFFu) << "the white half";
+    // The box off: the frame is white again.
+    EXPECT_TRUE(panel.Click(CImageFileDialog::kIdShowPreview));
+    EXPECT_EQ(panel.Grab(CImageFileDialog::kIdPreviewFrame).pixel(20, 57) & 0xFFFFFF, 0xFFFFFFu);
+    return d.Accept({path});
+  };
+  CImageFileDialog dialog(TRUE, 6, kelda::CImageFilter::kBilevel);
+  dialog.m_bShowPreview = TRUE;
+  EXPECT_EQ(dialog.DoModal(), ui::IDOK);
+  EXPECT_FALSE(dialog.m_bShowPreview);
+}
+
+}  // namespace

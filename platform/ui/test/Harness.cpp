@@ -290,6 +290,58 @@ void DialogDriver::Key(uint32_t key) {
   DeliverInput(dlg_, m);
 }
 
+QImage DialogDriver::Grab(uint32_t id) const {
+  QWidget* w = dlg_.Item(id);
+  if (!w) return {};
+  // Rendered over the dialog's own colour: a control that paints no background of its own
+  // shows what lies under it.
+  QImage image(w->size(), QImage::Format_RGB32);
+  image.fill(dlg_.Widget() ? dlg_.Widget()->palette().color(QPalette::Window) : QColor(Qt::white));
+  w->render(&image);
+  return image;
+}
+
+// FileDialogDriver
+
+FileDialogDriver::FileDialogDriver(FileRequest& request) : r_(request), name_(request.fileName) {
+  if (!r_.panel) return;
+  if (!r_.panel->CreateChild(nullptr)) {
+    ADD_FAILURE() << "the file dialog's panel cannot be made";
+    return;
+  }
+  // Shown as the dialog shows it, so that what its controls paint can be read back.
+  r_.panel->ShowWindow(SW_SHOW);
+  if (r_.onInit) r_.onInit(*r_.panel);
+}
+
+FileDialogDriver::~FileDialogDriver() {
+  if (r_.panel) r_.panel->DestroyWindow();
+}
+
+void FileDialogDriver::SelectType(int index) {
+  if (index < 0 || index >= static_cast<int>(r_.filters.size())) {
+    ADD_FAILURE() << "no filter " << index;
+    return;
+  }
+  r_.filterIndex = index;
+  if (r_.onTypeChange) r_.onTypeChange(index, name_);
+}
+
+void FileDialogDriver::Select(const std::string& path) {
+  if (r_.panel && r_.onSelectionChange) r_.onSelectionChange(*r_.panel, path);
+}
+
+bool FileDialogDriver::Accept(std::vector<std::string> paths) {
+  if (paths.empty()) {
+    if (name_.empty()) return false;
+    std::string folder = r_.folder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    paths.push_back(name_.front() == '/' ? name_ : folder + name_);
+  }
+  r_.paths = std::move(paths);
+  return true;
+}
+
 std::string DialogDriver::Selected(uint32_t id) const {
   if (auto* e = qobject_cast<QLineEdit*>(dlg_.Item(id))) return e->selectedText().toStdString();
   return {};

@@ -70,9 +70,41 @@ class DialogDriver {
   // The selected text of an edit control.
   std::string Selected(uint32_t id) const;
   bool IsOpen() const { return !dlg_.Result().has_value(); }
+  // What a control shows (a placeholder frame: its backing store under its border).
+  QImage Grab(uint32_t id) const;
 
  private:
   Dialog& dlg_;
+};
+
+// A file dialog as the user works it, inside a chooseFile answer: its panel made and initialised
+// as the desktop dialog makes it, the name box (control 1152) starting with the request's name,
+// type changes and selections reported through the request's hooks. The panel goes with the
+// driver.
+class FileDialogDriver {
+ public:
+  explicit FileDialogDriver(FileRequest& request);
+  ~FileDialogDriver();
+  FileDialogDriver(const FileDialogDriver&) = delete;
+  FileDialogDriver& operator=(const FileDialogDriver&) = delete;
+
+  FileRequest& Request() const { return r_; }
+  // Null without a panel.
+  Dialog* Panel() const { return r_.panel; }
+  // Typed into the name box.
+  void SetName(std::string_view name) { name_ = std::string(name); }
+  const std::string& Name() const { return name_; }
+  // The user picks the filter at `index` (0-based); the type-change hook sees the name box.
+  void SelectType(int index);
+  int TypeIndex() const { return r_.filterIndex; }
+  // The user selects a file in the list.
+  void Select(const std::string& path);
+  // OK with these paths, or without any with the folder and the name box: chooseFile's answer.
+  bool Accept(std::vector<std::string> paths = {});
+
+ private:
+  FileRequest& r_;
+  std::string name_;
 };
 
 // The state of a command's action (menu items and bar buttons share it).

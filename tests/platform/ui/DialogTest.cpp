@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -13,7 +20,10 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ReportList.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/StandardDialogs.h"
 #include "platform/ui/test/Harness.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -396,3 +406,80 @@ TEST(DialogTest, FrameworkTextsAndDoubleByteCounts) {
 }
 
 }  // namespace
+
+// The desktop's file dialog, offscreen: a type change reaches the name box with no panel and
+// renames what was typed; a panel shows below the dialog's controls at its template's size, and a
+// name typed into the box reports that file as the selection.
+TEST(DialogTest, DesktopFileDialogRenamesTheNameBoxAndReportsATypedName) {
+  ui::test::Harness h;
+  ui::SetStandardDialogs(nullptr);  // the desktop's own
+  const std::string folder = ::testing::TempDir();
+  const std::string existing = folder + "/kelda-dialog-test.tif";
+  { std::ofstream(existing) << "x"; }
+  auto find = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    return static_cast<QFileDialog*>(nullptr);
+  };
+
+  ui::FileRequest save;
+  save.save = true;
+  save.folder = folder;
+  save.fileName = "plan.tif";
+  save.filters = {{"TIFF ファイル", "*.TIF"}, {"PCX ファイル", "*.PCX;"}};
+  std::vector<int> types;
+  save.onTypeChange = [&](int index, std::string& name) {
+    types.push_back(index);
+    if (index == 1 && name == "plan.tif") name = "plan.PCX";
+    save.defaultExtension = "PCX";
+  };
+  std::string shown;
+  QTimer::singleShot(0, [&] {
+    QFileDialog* d = find();
+    ASSERT_NE(d, nullptr);
+    auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(combo && name);
+    // The list's trailing separator shows no blank before the bracket.
+    EXPECT_EQ(combo->itemText(1).toStdString(), "PCX ファイル (*.PCX)");
+    name->setText("plan.tif");
+    combo->setCurrentIndex(1);
+    Q_EMIT combo->textActivated(combo->currentText());
+    shown = name->text().toStdString();
+    EXPECT_EQ(d->defaultSuffix().toStdString(), "PCX");
+    d->reject();
+  });
+  EXPECT_FALSE(ui::CurrentStandardDialogs().ChooseFile(save));
+  EXPECT_EQ(types, std::vector<int>{1});
+  EXPECT_EQ(shown, "plan.PCX");
+
+  const ui::DialogTemplate panelTemplate{971, "", 100, 40, {{2188, ui::ControlKind::Frame, "", RECT{4, 4, 40, 30}}}};
+  ui::Dialog panel(panelTemplate);
+  ui::FileRequest open;
+  open.folder = folder;
+  open.filters = {{"TIFF ファイル", "*.TIF"}};
+  open.panel = &panel;
+  std::vector<std::string> selected;
+  open.onSelectionChange = [&](ui::Dialog&, const std::string& path) { selected.push_back(path); };
+  QTimer::singleShot(0, [&] {
+    QFileDialog* d = find();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(panel.Widget(), nullptr);
+    EXPECT_TRUE(panel.Widget()->isVisible());
+    EXPECT_GE(panel.Widget()->width(), 200);  // 100 units of 8 / 4 pixels
+    EXPECT_GE(panel.Widget()->height(), 80);
+    EXPECT_NE(panel.ItemDC(2188), nullptr);
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText("kelda-dialog-test.tif");
+    Q_EMIT name->textEdited(name->text());
+    name->setText("nothing-here.tif");
+    Q_EMIT name->textEdited(name->text());
+    d->reject();
+  });
+  EXPECT_FALSE(ui::CurrentStandardDialogs().ChooseFile(open));
+  ASSERT_EQ(selected.size(), 2u);
+  EXPECT_EQ(fs::path(selected[0]), fs::path(existing).lexically_normal());
+  EXPECT_EQ(selected[1], "");
+  fs::remove(existing);
+}
