@@ -29,12 +29,13 @@ BYTE Triangle(int64_t t) {
   return static_cast<BYTE>(m < 256 ? m : 511 - m);
 }
 
-// The most a single READ of the model may carry: its interface's transfer limit.
+// The most a single READ of the model may carry. The older models take at most their interface's
+// transfer size; from index 18 on a READ carries a whole chunk of lines, up to the 4 MB of the
+// parallel reader's chunks.
 int64_t TransferLimit(int32_t modelIndex) {
   if (modelIndex <= 10) return 32768;
   if (modelIndex < 18) return 65536;
-  if (modelIndex < 24) return 131072;
-  return 1048576;
+  return 0x400000;
 }
 
 int64_t ToPixels(int64_t value, int32_t resolution) { return (value * resolution + 600) / 1200; }

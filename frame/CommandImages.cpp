@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "frame/CommandPictures.h"
+
 namespace kelda {
 
 namespace {
@@ -42,12 +44,6 @@ std::map<uint32_t, std::function<plat::UniqueBitmap()>>& Resources() {
   return resources;
 }
 
-// Digits 0-9 in a 3 x 5 cell, one row per byte (bits 2..0 from left to right).
-const uint8_t kDigits[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
-
 }  // namespace
 
 std::span<const CommandImage> CommandImageTable() { return kTable; }
@@ -77,27 +73,14 @@ void RegisterBitmapResource(uint32_t id, std::function<plat::UniqueBitmap()> mak
   Resources()[id] = std::move(maker);
 }
 
-// Our own pictures: a tinted tile with a dark frame and the number in it, so that every command
-// has a face of its own that a tester can tell apart.
+// The pictures are drawn by frame/CommandPictures.cpp; the spare number no row uses has one too.
 plat::UniqueBitmap MakeCommandBitmap(int number) {
   if (number < 0 || number >= kCommandBitmapCount) return nullptr;
   plat::UniqueBitmap bmp(plat::CreateBitmap(kCommandImageWidth, kCommandImageHeight, 1, 32, nullptr));
   if (!bmp) return nullptr;
-  const uint32_t hue = static_cast<uint32_t>(number) * 2654435761u;
-  const uint32_t face = 0x808080u | (hue & 0x7F7F7Fu);
-  for (int y = 0; y < kCommandImageHeight; ++y)
-    for (int x = 0; x < kCommandImageWidth; ++x) {
-      const bool frame = x == 0 || y == 0 || x == kCommandImageWidth - 1 || y == kCommandImageHeight - 1;
-      bmp->SetValue(x, y, frame ? 0x202020u : face);
-    }
-  const int digits[3] = {number / 100, (number / 10) % 10, number % 10};
-  const int first = number >= 100 ? 0 : (number >= 10 ? 1 : 2);
-  const int count = 3 - first;
-  int x0 = (kCommandImageWidth - (count * 4 - 1)) / 2;
-  for (int d = first; d < 3; ++d, x0 += 4)
-    for (int row = 0; row < 5; ++row)
-      for (int col = 0; col < 3; ++col)
-        if (kDigits[digits[d]][row] & (4 >> col)) bmp->SetValue(x0 + col, 5 + row, 0x000000u);
+  const int row = FindCommandImageRow(number);
+  const uint32_t command = row < 0 ? 0 : kTable[static_cast<size_t>(row)].command;
+  if (!DrawCommandPicture(command, *bmp)) return nullptr;
   return bmp;
 }
 

@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPixmap>
 #include <QTimer>
 #include <algorithm>
 
 #include "app/AppProfile.h"
 #include "app/CommandIds.h"
 #include "app/FrameOptions.h"
+#include "frame/BitmapImage.h"
+#include "frame/CommandPictures.h"
 #include "image/DataFolder.h"
 #include "platform/ui/Placement.h"
 #include "platform/core/StringTable.h"
@@ -98,6 +102,9 @@ int CMainFrame::OnCreate() {
   if (!w) return -1;
   w->setMinimumSize(kMinTrackWidth, kMinTrackHeight);
   w->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+  // The program's icon; the image windows inside show it too.
+  if (plat::UniqueBitmap icon = MakeProgramIcon())
+    SetIcon(QIcon(QPixmap::fromImage(ImageOfBitmap(*icon, kPictureTransparent))));
 
   // The look: pane colours from the bar gradient of the desktop's palette.
   const QPalette palette = QApplication::palette();

@@ -13,6 +13,7 @@
 #include "app/CommandIds.h"
 #include "frame/BitmapImage.h"
 #include "frame/CommandImages.h"
+#include "frame/CommandPictures.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/Frame.h"
@@ -30,7 +31,8 @@ std::map<uint32_t, int>& CommandImages() {
   return map;
 }
 
-QIcon IconOf(const plat::CBitmap& b) { return QIcon(QPixmap::fromImage(ImageOfBitmap(b))); }
+// The pictures' empty background lets the button face show through.
+QIcon IconOf(const plat::CBitmap& b) { return QIcon(QPixmap::fromImage(ImageOfBitmap(b, kPictureTransparent))); }
 
 // The standard bar's template: one placeholder button that the assembled buttons replace.
 std::vector<ui::ToolButton> StandardTemplate() { return {{ID_TEMPLATE_PLACEHOLDER, 0}}; }

@@ -1,6 +1,7 @@
 #include "image/PngComp.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -43,17 +44,16 @@ struct EncodeJob {
   png_infop info;
   const BYTE* src;
   int lines, width, lineBytes, colourType;
+  CPngComp::Tuning tuning;
 };
 
 bool RunEncode(EncodeJob* job) {
   if (setjmp(png_jmpbuf(job->png))) return false;
   png_set_IHDR(job->png, job->info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->lines), 8,
                job->colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Work-file tiles are written once while a scan runs and read back soon after: zlib's fastest
-  // level with the Up filter codes line art, grey and colour scans about five times faster than
-  // the defaults (level 6, adaptive filters) for tiles 15-20% larger on scans.
-  png_set_compression_level(job->png, 1);
-  png_set_filter(job->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(job->png, job->tuning.level);
+  png_set_compression_strategy(job->png, job->tuning.strategy);
+  png_set_filter(job->png, PNG_FILTER_TYPE_BASE, job->tuning.filters);
   png_write_info(job->png, job->info);
   png_set_bgr(job->png);
   for (int y = 0; y < job->lines; ++y)
@@ -99,7 +99,15 @@ int64_t DeflateBound(int64_t n) {
 
 }  // namespace
 
-CPngComp::CPngComp(int colourType) : colourType_(colourType) {}
+// Work-file tiles are written once while a scan runs and read back soon after, so the choice is
+// the least time to code and decode a tile (png_tile_bench, 512 x 512 tiles of a 600 dpi page):
+// zlib's run-length matching without row filters. Against level 1 with the Up filter it codes a
+// grey-looking colour scan and photo-like content 13-22% faster and decodes them 15-20% faster,
+// for tiles 1.6 times larger; line art, far quicker than a scan arrives either way, codes 20%
+// slower into half the bytes. Levels 2-9 and the adaptive filters cost more time than they save.
+const CPngComp::Tuning CPngComp::kWorkFileTuning = {1, Z_RLE, PNG_FILTER_NONE};
+
+CPngComp::CPngComp(int colourType, const Tuning& tuning) : colourType_(colourType), tuning_(tuning) {}
 
 int64_t CPngComp::GetMaxSize(int lines, int lineBytes) {
   if (lines < 1 || lineBytes < 1) return 0;
@@ -120,7 +128,7 @@ int64_t CPngComp::Compress(BYTE* dst, const BYTE* src, int lines, int width, int
   bool ok = false;
   if (info) {
     png_set_write_fn(png, &stream, WriteData, FlushData);
-    EncodeJob job{png, info, src, lines, width, lineBytes, colourType_};
+    EncodeJob job{png, info, src, lines, width, lineBytes, colourType_, tuning_};
     ok = RunEncode(&job);
   }
   png_destroy_write_struct(&png, info ? &info : nullptr);
@@ -148,6 +156,6 @@ int64_t CPngComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
   return ok ? stream.pos : 0;
 }
 
-std::unique_ptr<CDataComp> CPngComp::NewSame() const { return std::make_unique<CPngComp>(colourType_); }
+std::unique_ptr<CDataComp> CPngComp::NewSame() const { return std::make_unique<CPngComp>(colourType_, tuning_); }
 
 }  // namespace img

@@ -10,7 +10,16 @@ class CPngComp : public CDataComp {
  public:
   static constexpr int kColourRgb = 2;
 
-  explicit CPngComp(int colourType);
+  // How the encoder spends its time: zlib's level and strategy, and libpng's row filters (the
+  // PNG_FILTER_* bits). The default is what work-file tiles use; benchmarks try the others.
+  struct Tuning {
+    int level;
+    int strategy;
+    int filters;
+  };
+  static const Tuning kWorkFileTuning;
+
+  explicit CPngComp(int colourType, const Tuning& tuning = kWorkFileTuning);
 
   // Large enough for an incompressible block: stored deflate blocks, the filter byte of every row
   // and the chunk framing.
@@ -29,6 +38,7 @@ class CPngComp : public CDataComp {
  private:
   int bitDepth_ = 8;
   int colourType_;
+  Tuning tuning_;
 };
 
 }  // namespace img

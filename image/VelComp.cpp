@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/ByteOrder.h"
+
 namespace img {
 
 namespace {
@@ -123,6 +125,12 @@ class NibbleReader {
       half_ = false;
     }
   }
+  // The byte the reader is at, on a byte boundary.
+  int64_t At() const { return pos_; }
+  void MoveTo(int64_t pos) {
+    pos_ = pos;
+    half_ = false;
+  }
 
  private:
   const BYTE* data_;
@@ -154,9 +162,192 @@ void CopyRow(BYTE* out, const BYTE* in, int n) {
   for (; i < n; i += 4) std::memcpy(out + i, in + i, 4);
 }
 
+// Rows made of runs only, closed by an end of row, read from a 64-bit window of the stream with a
+// branch per code form: on the regular code of scanned pages the branches are foreseen, and a run
+// costs a handful of instructions. The window stays loaded from one row to the next. Any other
+// code, a run past the row's end, or the last 8 bytes of the data leave the row to the general
+// decoder, from its start.
+class RunRows {
+ public:
+  RunRows(const BYTE* data, int64_t size) : data_(data), size_(size) {}
+
+  // Starts at the byte `at` (a row's start); false within 8 bytes of the end.
+  bool Start(int64_t at) {
+    if (size_ - at < 8) return false;
+    w_.p = data_ + at + 8;
+    w_.bits = plat::ReadBE64(data_ + at);
+    w_.valid = 64;
+    return true;
+  }
+  // The byte after the last row decoded, or of the row that was refused.
+  int64_t At() const { return (w_.p - data_) - w_.valid / 8; }
+
+  // One row into `words` (rowBits / 64 + 1 of them, the first pixel in the high bit, all 0 before
+  // and after). False, with the window back at the row's start and the words cleared, when the
+  // row is not one of runs only.
+  bool Row(uint64_t* words, int rowBits, bool& xorRow) {
+    // A copy the compiler can keep in registers: `words` could be the members.
+    Window w = w_;
+    const BYTE* const lastLoad = data_ + size_ - 8;
+    int pos = 0;
+    int escape = -1;
+    leading_ = -1;
+    for (bool first = true;; first = false) {
+      int run = w.Next(lastLoad, escape);  // white
+      if (run < 0) {
+        if (first) leading_ = escape;
+        break;
+      }
+      pos += run;
+      run = w.Next(lastLoad, escape);  // black
+      if (run < 0 || run > rowBits - pos) break;
+      if (run) {
+        // A run that ends on a word leaves the next word (there is one) an empty tail.
+        const int end = pos + run;
+        const int from = pos >> 6, to = end >> 6;
+        const uint64_t head = ~0ull >> (pos & 63), tail = ~(~0ull >> (end & 63));
+        if (from == to) {
+          words[from] |= head & tail;
+        } else {
+          words[from] |= head;
+          for (int k = from + 1; k < to; ++k) words[k] = ~0ull;
+          words[to] |= tail;
+        }
+        pos = end;
+      }
+    }
+    if ((escape == kEndOfRow || escape == kEndOfRowXor) && pos <= rowBits) {
+      xorRow = escape == kEndOfRowXor;
+      w.Take(8);
+      // The next row starts on a byte.
+      w.Take(w.valid & 7);
+      w_ = w;
+      return true;
+    }
+    if (pos) std::memset(words, 0, (static_cast<size_t>(rowBits) / 64 + 1) * sizeof *words);
+    return false;
+  }
+
+  // A row that is one literal and an end of row (Leading() is 05), into `row` with the rest of the
+  // row white: the byte after it, or -1 when the row is not that or the data runs short.
+  int64_t LiteralRow(BYTE* row, int rowLen) const {
+    const int64_t at = At();
+    const BYTE* d = data_ + at;
+    const int64_t left = size_ - at;
+    if (left < 3) return -1;
+    int64_t length = d[1], head = 2;
+    if (length == 0) {
+      if (left < 5) return -1;
+      length = d[2] << 8 | d[3], head = 4;
+    }
+    if (length > rowLen || left - head - 1 < length || d[head + length] != kEndOfRow) return -1;
+    if (length == rowLen) {
+      CopyRow(row, d + head, rowLen);
+    } else {
+      std::memcpy(row, d + head, static_cast<size_t>(length));
+      std::memset(row + length, 0, static_cast<size_t>(rowLen - length));
+    }
+    return at + head + length + 1;
+  }
+  // After a refused row: the escape its first code is, or -1.
+  int Leading() const { return leading_; }
+  // Takes a repeat that opens a row (Leading() is 03 or 04): the count, or -1 where the data runs short.
+  int Repeat() {
+    Window& w = w_;
+    if (w.valid < 32) {
+      if (w.p > data_ + size_ - 8) return -1;
+      w.Refill();
+    }
+    const int code = static_cast<int>(w.bits >> 56);
+    w.Take(8);
+    if (code == kRepeatOnce) return 1;
+    int count = static_cast<int>(w.bits >> 56);
+    w.Take(8);
+    if (count == 0) {
+      count = static_cast<int>(w.bits >> 48);
+      w.Take(16);
+    }
+    return count;
+  }
+
+ private:
+  // The next bits of the stream from the top of `bits`, `valid` of them loaded; p is the first
+  // byte not loaded whole.
+  struct Window {
+    const BYTE* p;
+    uint64_t bits;
+    int valid;
+
+    void Take(int n) {
+      bits <<= n;
+      valid -= n;
+    }
+    // At least 56 bits loaded; the caller checks that 8 bytes are left.
+    void Refill() {
+      bits |= plat::ReadBE64(p) >> valid;
+      p += (63 - valid) >> 3;
+      valid |= 56;
+    }
+    // The next run, or -1 at an escape (`escape` says which) or where the data runs short.
+    int Next(const BYTE* lastLoad, int& escape) {
+      // The longest code is 5 nibbles.
+      if (valid < 20) {
+        if (p > lastLoad) return -1;
+        Refill();
+      }
+      const int n = static_cast<int>(bits >> 60);
+      int run;
+      if (n >= 8) {
+        run = n - 7;
+        Take(4);
+      } else if (n == 4 || n == 5) {  // 4 xx: 65 + xx, 5 xx: 321 + xx
+        run = static_cast<int>(bits >> 52) - 0x400 + 65;
+        Take(12);
+      } else if (n < 4) {
+        const int c = static_cast<int>(bits >> 56);
+        if (c < 8 && c != kZeroRun) {
+          escape = c;
+          return -1;
+        }
+        run = c == kZeroRun ? 0 : c + 1;
+        Take(8);
+      } else if (n == 6) {
+        run = static_cast<int>(bits >> 48) - 0x6000 + 577;
+        Take(16);
+      } else {
+        run = static_cast<int>(bits >> 44) - 0x70000;
+        Take(20);
+      }
+      return run;
+    }
+  };
+
+  const BYTE* data_;
+  int64_t size_;
+  Window w_{};
+  int leading_ = -1;
+};
+
+// Writes the row of rowLen bytes (a multiple of 4), XORed with `with` if given, and clears the words.
+void StoreRow(BYTE* row, int rowLen, uint64_t* words, const BYTE* with) {
+  const int whole = rowLen / 8;
+  for (int k = 0; k < whole; ++k) {
+    uint64_t x = words[k];
+    words[k] = 0;
+    if (with) x ^= plat::ReadBE64(with + 8 * k);
+    plat::WriteBE64(row + 8 * k, x);
+  }
+  if (rowLen & 4) {
+    uint32_t x = static_cast<uint32_t>(words[whole] >> 32);
+    words[whole] = 0;
+    if (with) x ^= plat::ReadBE32(with + 8 * whole);
+    plat::WriteBE32(row + 8 * whole, x);
+  }
+}
+
+
 // One decoded block: the output rows, the row being built in place as the next output row, and a
-// white row before the first. The rows are all white to begin with, and no row after the one being
-// built is ever written, so every row starts white.
+// white row before the first. A row is cleared when it becomes the one being built.
 struct RowSink {
   BYTE* dst;
   int rows;
@@ -183,9 +374,13 @@ struct RowSink {
     if (times > rows - produced) return false;
     if (started) CopyRow(held.data(), Current(), rowLen);
     if (!Append(Previous(), times)) return false;
-    if (started && produced < rows) CopyRow(Current(), held.data(), rowLen);
+    if (produced < rows) {
+      if (started) CopyRow(Current(), held.data(), rowLen);
+      else ClearCurrent();
+    }
     return true;
   }
+  void ClearCurrent() { std::memset(Current(), 0, static_cast<size_t>(rowLen)); }
   bool EndRow(bool xorWithPrevious) {
     if (produced >= rows) return false;
     if (xorWithPrevious) {
@@ -328,12 +523,40 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
   const int rowLen = (bits + 31) / 32 * 4;
   if (rowLen == 0 || static_cast<int64_t>(rows) * rowLen > BlockBytes(lines, lineBytes)) return 0;
   RowSink sink{dst, rows, rowLen, 0, std::vector<BYTE>(rowLen), std::vector<BYTE>(rowLen)};
-  std::memset(dst, 0, static_cast<size_t>(rows) * rowLen);
   const int rowBits = rowLen * 8;
   NibbleReader in(packed + 4, packedLen - 4);
+  std::vector<uint64_t> words(static_cast<size_t>(rowBits / 64 + 1));
+
+  RunRows runRows(packed + 4, packedLen - 4);
 
   while (sink.produced < rows) {
     in.Align();
+    // Rows of runs, repeats and whole literal rows; the first other row goes to the general decoder.
+    for (int64_t at = in.At(); runRows.Start(at);) {
+      bool xorRow = false;
+      while (sink.produced < rows) {
+        if (runRows.Row(words.data(), rowBits, xorRow)) {
+          StoreRow(sink.Current(), rowLen, words.data(), xorRow ? sink.Previous() : nullptr);
+          ++sink.produced;
+          continue;
+        }
+        const int leading = runRows.Leading();
+        if (leading != kRepeat && leading != kRepeatOnce) break;
+        const int count = runRows.Repeat();
+        if (count < 0) break;
+        if (!sink.Repeat(count, false)) return 0;
+      }
+      at = runRows.At();
+      in.MoveTo(at);
+      if (sink.produced == rows || runRows.Leading() != kLiteral) break;
+      const int64_t next = runRows.LiteralRow(sink.Current(), rowLen);
+      if (next < 0) break;
+      ++sink.produced;
+      at = next;
+      in.MoveTo(at);
+    }
+    if (sink.produced == rows) break;
+    sink.ClearCurrent();
     int pos = 0;
     bool black = false;
     for (bool rowOpen = true; rowOpen;) {

@@ -52,7 +52,7 @@ BOOL CScanEngine::CreateLineStores() {
 
 BOOL CScanEngine::StoreScanLine(const BYTE* line) {
   if (m_pLineStore) return m_pLineStore->PutLine(line) == 1;
-  return m_pImage ? WriteOne(*m_pImage, line) : TRUE;
+  return m_pImage ? WriteScanLines(line, 1) == 1 : TRUE;
 }
 
 BOOL CScanEngine::StorePreviewLine(const BYTE* line) {
@@ -61,11 +61,14 @@ BOOL CScanEngine::StorePreviewLine(const BYTE* line) {
 }
 
 BOOL CScanEngine::FlushLineStores() {
+  // The page's lines take the page's route (skew detector, work image or page); the preview's go
+  // into its store image.
   struct Route {
     std::unique_ptr<img::CLineComp>& store;
     img::CDib* image;
+    bool page;
   };
-  Route routes[] = {{m_pLineStore, m_pImage.get()}, {m_pPreviewLineStore, m_pPreviewStoreImage.get()}};
+  Route routes[] = {{m_pLineStore, m_pImage.get(), true}, {m_pPreviewLineStore, m_pPreviewStoreImage.get(), false}};
   for (Route& route : routes) {
     if (!route.store) continue;
     img::CLineComp& store = *route.store;
@@ -78,8 +81,10 @@ BOOL CScanEngine::FlushLineStores() {
     } catch (const std::bad_alloc&) {
       return FALSE;
     }
-    for (int i = 0; i < count; ++i)
-      if (!store.GetLine(line.data()) || !WriteOne(*route.image, line.data())) return FALSE;
+    for (int i = 0; i < count; ++i) {
+      if (!store.GetLine(line.data())) return FALSE;
+      if (!(route.page ? WriteScanLines(line.data(), 1) == 1 : WriteOne(*route.image, line.data()))) return FALSE;
+    }
     // Unpacked once: the store is done with.
     route.store.reset();
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "imageops/DespeckleEx.h"
 #include "scan/ScanEngine.h"
 
 namespace scan {
@@ -26,13 +27,12 @@ int32_t LineToUnits(int64_t line, int dpi) { return dpi > 0 ? static_cast<int32_
 
 // Speck removal holds lines of its window back: a change of position or direction first reads
 // one more block to let them out.
-bool CScanEngine::SpeckRemoval() const {
-  const CScanSettings& s = m_settings;
-  return s.m_bAutoDespeckle || s.m_bGrayAutoDespeckle || s.m_bColorAutoDespeckle;
-}
+bool CScanEngine::SpeckRemoval() const { return m_pDespeckle != nullptr; }
 
 void CScanEngine::SetPreScanPosition(int line) {
   CScanSettings& s = m_settings;
+  // The lines the speck window holds belong to the old position.
+  if (m_pDespeckle && !m_pScanBuf.empty()) m_pDespeckle->ProcessLines(m_pScanBuf.data(), 0, 1);
   m_nReadLine = m_nShownLine = line;
   m_bFeedEnd = 0;
   s.m_bForwardScan = 1;

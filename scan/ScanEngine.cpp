@@ -15,10 +15,19 @@
 #include "image/DibMono.h"
 #include "image/LineComp.h"
 #include "image/NotSupportedException.h"
-#include "imageops/GrayFilter.h"
+#include "image/PaletteFile.h"
+#include "imageops/AutoDeg.h"
+#include "imageops/DecreasePalette.h"
+#include "imageops/ConvertDepth.h"
+#include "imageops/ConvertIndex.h"
+#include "imageops/DespeckleEx.h"
+#include "imageops/MoireFilter.h"
+#include "imageops/UnsharpMask.h"
+#include "imageops/image/4PCorrect.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Prompter.h"
 #include "scan/ModelCapabilities.h"
+#include "scan/ScanEngineImages.h"
 #include "scan/ScanRules.h"
 #include "scan/ScanStrings.h"
 
@@ -265,7 +274,7 @@ BOOL CScanEngine::CheckOutputFile(const std::string& path) {
   return TRUE;
 }
 
-void CScanEngine::FillPalette() {
+BOOL CScanEngine::FillPalette() {
   m_pPalette.clear();
   switch (m_settings.m_nOutput) {
     case 0:
@@ -284,76 +293,13 @@ void CScanEngine::FillPalette() {
             m_pPalette[36 * b + 6 * g + r] =
                 RGBQUAD{static_cast<BYTE>(51 * b), static_cast<BYTE>(51 * g), static_cast<BYTE>(51 * r), 0};
       break;
+    case 6:
+      m_pPalette.assign(256, RGBQUAD{255, 255, 255, 0});
+      return img::CPaletteFile().Read(m_settings.m_strColorPaletteFile, m_pPalette.data());
     default:
       break;
   }
-}
-
-namespace {
-std::unique_ptr<img::CDib> NewImage(int bits, int output) {
-  if (bits == 24) return std::make_unique<img::CDib24Bpp>();
-  if (bits == 8) {
-    if (output == 2) return std::make_unique<img::CDib8Bpp>();
-    return std::make_unique<img::CDib256Color>();
-  }
-  return std::make_unique<img::CDibMono>();
-}
-}  // namespace
-
-BOOL CScanEngine::CreateScanImages() {
-  const CScanSettings& s = m_settings;
-  m_pImage.reset();
-  try {
-    auto image = NewImage(ImageBits(s), s.m_nOutput);
-    const bool deskew = s.m_bAutoDeskew || s.m_bGrayAutoDeskew || s.m_bColorAutoDeskew;
-    const int width = deskew ? m_nWidthPixels - m_nDeskewMarginX : m_nWidthPixels;
-    const int lines = deskew ? m_nLines - m_nDeskewMarginLines : m_nLines;
-    const int invert = ImageBits(s) == 24 && s.m_nOutput == 4 ? 0 : s.m_bInvert;
-    if (!image->Create(width, lines, m_pPalette.empty() ? nullptr : m_pPalette.data(), s.m_nRotate, invert,
-                       s.m_bMirror, m_nPromoteOption, 0, 0))
-      return FALSE;
-    m_pImage = std::move(image);
-    return TRUE;
-  } catch (const std::bad_alloc&) {
-    return FALSE;
-  }
-}
-
-BOOL CScanEngine::CreateConverter() {
-  const CScanSettings& s = m_settings;
-  m_pColorConverter.reset();
-  switch (s.m_nOutput) {
-    case 0:
-    case 1:
-      return TRUE;
-    case 2: {
-      auto filter = std::make_unique<imgops::CGrayFilter>();
-      imgops::ConvertDepthInfo info;
-      info.height = m_nLines;
-      info.width = m_nWidthPixels;
-      info.bitsPerPixel = 8;
-      info.paletteEntries = 256;
-      info.palette = m_pPalette.data();
-      for (int c = 0; c < 3; ++c) {
-        info.brightness[c] = s.m_nGrayBrightness;
-        info.contrast[c] = s.m_nGrayContrast;
-        info.gamma[c] = s.m_nGrayGamma;
-      }
-      info.whiteLevel = s.m_nGrayWhiteLevel;
-      info.blackLevel = s.m_nGrayBlackLevel;
-      if (!filter->Init(&info)) return FALSE;
-      m_pColorConverter = std::move(filter);
-      return TRUE;
-    }
-    case 3:
-      // The scanner's own palette colour passes unchanged.
-      return s.m_nReductionMethod == 0;
-    case 5:
-      return TRUE;
-    default:
-      // The computer-side colour reductions are not part of this engine yet.
-      return FALSE;
-  }
+  return TRUE;
 }
 
 BOOL CScanEngine::OpenOutputFile() {
@@ -510,16 +456,9 @@ BOOL CScanEngine::PrepareScan(int band) {
     return FALSE;
   }
 
-  // Keystone: only a corner set that spans an area is corrected.
-  m_bKeystone = 0;
-  const int L = s.m_nTrapezoidLeftLength, R = s.m_nTrapezoidRightLength, W = s.m_nTrapezoidWidth;
-  if (L && R && W && L != R) {
-    m_bKeystone = 1;
-    if (imageBits == 1) {
-      auto px = [&](int v) { return int64_t{v} * m_nDeviceDpi / 2540; };
-      if (KeystoneShortSideLines(m_nLines, m_nWidthPixels, px(std::max(L, R)), px(std::min(L, R)), px(W)) < 0)
-        m_bKeystone = 0;
-    }
+  if (!CreateStartFilters()) {
+    FinishScan(10);
+    return FALSE;
   }
 
   m_bScanToImage = 0;
@@ -530,8 +469,9 @@ BOOL CScanEngine::PrepareScan(int band) {
     for (int i = 0; papers && i < count; ++i)
       if (papers[i].strName == s.m_strPaperSizeName) seriesAuto = papers[i].bAutomatic && papers[i].nSeries;
     m_bScanToImage = s.m_nScanPaperSize != 0 || s.m_nResolution != m_nDeviceDpi || s.m_nRotate != 0 || s.m_bInvert ||
-                     s.m_bMirror || s.m_bAutoDeskew || s.m_bGrayAutoDeskew || s.m_bColorAutoDeskew || m_bKeystone ||
-                     (s.m_nOutput >= 3 && s.m_bColorModify) || s.m_nOutput == 4 || s.m_bScanDraft ||
+                     s.m_bMirror || s.m_bAutoDeskew || s.m_bGrayAutoDeskew || s.m_bColorAutoDeskew ||
+                     (m_bKeystone && !m_pKeystone) || (s.m_nOutput >= 3 && s.m_bColorModify) || s.m_nOutput == 4 ||
+                     s.m_bScanDraft ||
                      s.m_bSaveFullColor || s.m_bCopyMode ||
                      (s.m_bAutoPaperSelected && seriesAuto && s.m_bHasScanPaperEnd && s.m_bScanPaperEnd);
   }
@@ -543,7 +483,24 @@ BOOL CScanEngine::PrepareScan(int band) {
     FinishScan(10);
     return FALSE;
   }
-  FillPalette();
+  if (!FillPalette()) {
+    FinishScan(901);
+    return FALSE;
+  }
+  if (!CreatePaletteMapper()) {
+    FinishScan(10);
+    return FALSE;
+  }
+  if (s.m_nOutput >= 3 && s.m_bColorModify && s.m_bSpecifyModifyFile) {
+    // The change list of the file is used without asking.
+    if (s.m_aColorModify.LoadFile(s.m_strColorModifyFile) < 1) {
+      FinishScan(902);
+      return FALSE;
+    }
+    s.m_bColorRangeAll = s.m_aColorModify.m_bColorRangeAll;
+    s.m_bModifyOtherColor = s.m_aColorModify.m_bModifyOtherColor;
+    s.m_clrOtherColor = s.m_aColorModify.m_crOtherColor;
+  }
   m_strMake = std::string(ScanStrings().Get(121));
   m_strSoftware = std::string(ScanStrings().Get(122));
 
@@ -572,7 +529,7 @@ BOOL CScanEngine::PrepareScan(int band) {
       m_previewKey = PreviewKey{};
       if (scanBits == 8 || scanBits == 24) {
         try {
-          auto store = NewImage(scanBits, s.m_nOutput);
+          auto store = NewScanImage(scanBits, s.m_nOutput);
           if (!store->Create(m_nWidthPixels, m_nLines, m_pPalette.empty() ? nullptr : m_pPalette.data(), 0, 0, 0, 0, 0,
                              0)) {
             FinishScan(10);
@@ -659,7 +616,7 @@ BOOL CScanEngine::RunScan() {
       if (s.m_bBatchScan && s.m_bDetectFailed) continue;
       return FALSE;
     }
-    if (!CreateConverter()) {
+    if (!CreatePageFilters()) {
       nk_.NKScanStop();
       FinishScan(10);
       return FALSE;
@@ -799,58 +756,24 @@ BOOL CScanEngine::PadImage() {
   return TRUE;
 }
 
-BOOL CScanEngine::CommitImage(BOOL ok) {
-  if (!m_pImage) return FALSE;
-  if (ok && m_pImage->EndAccess(1)) return TRUE;
-  m_pImage.reset();
-  return FALSE;
-}
-
-namespace {
-// The value that fills uncovered parts of a page: white in every image kind.
-int BackgroundValue(int output) {
-  if (output <= 1) return 0;
-  if (output == 2 || output == 3 || output == 6) return 255;
-  return 0xFFFFFF;
-}
-}  // namespace
-
-BOOL CScanEngine::PostProcess() {
-  const CScanSettings& s = m_settings;
-  if (!CommitImage(TRUE)) return FALSE;
-  try {
-    // The scanner read at a resolution it has; the page goes out at the one asked for.
-    if (m_nDeviceDpi > 0 && m_nDeviceDpi != s.m_nResolution) {
-      const auto scale = [&](int v) {
-        return static_cast<int>(static_cast<unsigned>(s.m_nResolution) * static_cast<unsigned>(v) /
-                                static_cast<unsigned>(m_nDeviceDpi));
-      };
-      const SIZE size{scale(m_pImage->GetWidth()), scale(m_pImage->GetHeight())};
-      // Palette pages keep their colours exactly; the others are interpolated.
-      std::unique_ptr<img::CDib> resized =
-          s.m_nOutput == 3 || s.m_nOutput == 6 ? m_pImage->Resize(size)
-                                               : m_pImage->ResizeBilinear(size, BackgroundValue(s.m_nOutput), 0, nullptr);
-      if (!resized) {
-        m_pImage.reset();
-        return FALSE;
-      }
-      m_pImage = std::move(resized);
-    }
-  } catch (const std::bad_alloc&) {
-    m_pImage.reset();
-    return FALSE;
-  } catch (const img::CNotSupportedException&) {
-    m_pImage.reset();
-    return FALSE;
-  }
-  return TRUE;
-}
-
 int CScanEngine::WriteImageToFile() {
   CScanSettings& s = m_settings;
   if (!m_pImage->BeginAccess(0, 0)) return 10;
   m_outFileInfo.width = static_cast<uint32_t>(m_pImage->GetWidth());
   m_outFileInfo.height = static_cast<uint32_t>(m_pImage->GetHeight());
+  const int output = s.m_nOutput;
+  if (m_pImage->GetBitCount() == 24) {
+    m_outFileInfo.colorCount = 0;
+  } else if (m_pImage->GetBitCount() == 8 &&
+             ((output == 3 && (s.m_nReductionMethod == 1 || s.m_bColorModify)) || output == 4 || output == 6)) {
+    // The page's colours were chosen or changed after the scan: the file takes them from the page.
+    RGBQUAD palette[256] = {};
+    m_pImage->GetPalette(palette);
+    const int count = m_pImage->GetHeader() ? std::clamp(m_pImage->GetHeader()->GetColorCount(), 0, 256) : 0;
+    m_outFileInfo.colorCount = static_cast<uint32_t>(count);
+    for (int i = 0; i < 256; ++i)
+      m_outFileInfo.palette[i] = FltRgbQuad{palette[i].rgbBlue, palette[i].rgbGreen, palette[i].rgbRed, 0};
+  }
   int result = 0;
   if (IsMultiPageFileType(s.m_nFileType) && m_hOutFile) {
     m_outFileInfo.page = static_cast<int16_t>(s.m_nPageIndex + 1);
@@ -898,15 +821,14 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
       RockerLiveStep(band);
     }
     int n = 0;
-    const int r = ReadBlock(band, &n);
+    int r = ReadBlock(band, &n);
     if (n > 0 && m_pPreviewStoreImage)
       for (int i = 0; i < n; ++i)
         if (!StorePreviewLine(&m_pScanBuf[static_cast<size_t>(i) * m_nScanBytesPerLine])) return fail(10);
-    if (n > 0 && m_pColorConverter)
-      for (int i = 0; i < n; ++i) {
-        BYTE* line = &m_pScanBuf[static_cast<size_t>(i) * m_nScanBytesPerLine];
-        m_pColorConverter->ConvertLine(&m_pScanBuf[static_cast<size_t>(i) * m_nOutBytesPerLine], line);
-      }
+    if (!FilterMoire(&n, &r)) return PageEnd::kStop;
+    // At the end of the image the filters give the lines they still hold.
+    n = FilterBlock(n, r == NK_ERR_END_OF_IMAGE && !m_bPrescan);
+    if (n < 0) return fail(10);
     if (!m_bPrescan) n = std::min(n, m_nLines - m_nReadLine);
     switch (r) {
       case NK_OK:
@@ -948,11 +870,7 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
     }
     // A backward pass ends at the top of its band.
     if (!s.m_bForwardScan) n = std::min(n, std::max(0, m_nReadLine - m_nShownLine));
-    if (n > 0) {
-      m_nReadLine += s.m_bForwardScan ? n : -n;
-      const BYTE* source = m_pScanBuf.data();
-      if (!OutputLines(source, n)) return PageEnd::kStop;
-    }
+    if ((n > 0 || ended) && !PassOn(n, ended)) return PageEnd::kStop;
     if (m_bPrescan) RockerBandStep(band);
   }
   if (pad && m_nShownLine < m_nLines && !PadImage()) return PageEnd::kStop;
@@ -960,7 +878,7 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
   if (s.m_bDetectFailed) return PageEnd::kNext;
   if (ScanRun() && m_bScanToImage) {
     // The page is finished here once; the finish only closes the file.
-    if (!FlushLineStores() || !PostProcess()) return fail(10);
+    if (!FlushLineStores() || !PostProcess(TRUE)) return fail(10);
     pagePostProcessed_ = true;
     if (int r = WriteImageToFile()) return fail(r);
     if (!s.m_bCopyMode) m_pImage.reset();
@@ -1031,7 +949,7 @@ void CScanEngine::FinishScan(int code) {
   m_pScanBuf.shrink_to_fit();
   m_pOutBuf.clear();
   m_pOutBuf.shrink_to_fit();
-  m_pColorConverter.reset();
+  FreeLineFilters();
 
   // 2. Report. A page image that may keep its tiles in work files can also lack disk space.
   if (code == 10 && m_pImage && m_pImage->IsLargeImage()) Message(1244, ui::MB_OK | kExclamation);
@@ -1054,10 +972,7 @@ void CScanEngine::FinishScan(int code) {
 
   // 4. The page image, once per page.
   const bool flushed = code == 0 && m_bScanning && (pagePostProcessed_ || FlushLineStores());
-  if (m_pImage && !pagePostProcessed_) {
-    if (flushed) PostProcess();
-    else m_pImage.reset();
-  }
+  if (!pagePostProcessed_) PostProcess(m_pImage && flushed);
   pagePostProcessed_ = false;
   if (m_pPreviewStoreImage) {
     if (flushed && m_pPreviewStoreImage->EndAccess(1)) {
@@ -1070,6 +985,8 @@ void CScanEngine::FinishScan(int code) {
 
   // 6.
   FreeLineStores();
+  m_pKeystone.reset();
+  m_pMoire.reset();
 
   // 7. Eject.
   if (ScanRun() && s.m_bHasAutoEject && open_) {

@@ -22,7 +22,14 @@ class CDib;
 class CLineComp;
 }
 namespace imgops {
+class C4PCorrect;
+class CAutoDeg;
 class CConvertDepth;
+class CDecreasePalette;
+class CDespeckleEx;
+class CMoireFilter;
+class CUnsharpMask;
+class CConvertIndex;
 }
 namespace kelda {
 class CQUILLARNDoc;
@@ -96,8 +103,10 @@ class CScanEngine {
   int m_nPagesToScan = 1;
   int m_nBandLines = kMaxBand;
   int m_nHalfSizeMarginRate = 0;  // the main frame's "Half Size Margin Rate"
-  int m_nPromoteOption = 0;       // the main frame's "Promote" option word for new images
   int m_nJpegQuality = 75;        // the main frame's "JPEG Compression Rate"
+  int m_nPromote = 0;             // the main frame's "Promote"
+  BOOL m_bRapidView = 0;          // the main frame's "Rapid View"
+  BOOL m_bImageSmooth = 0;        // the main frame's "Image Smooth"
 
   // Run state.
   BOOL m_bScanning = 0;
@@ -131,6 +140,13 @@ class CScanEngine {
   std::vector<BYTE> m_pOutBuf;
   std::vector<RGBQUAD> m_pPalette;
   std::unique_ptr<imgops::CConvertDepth> m_pColorConverter;
+  // The in-line filters of the line loop (ScanLineFilters.cpp).
+  std::unique_ptr<imgops::C4PCorrect> m_pKeystone;
+  std::vector<BYTE> m_pKeystoneBuf;
+  std::unique_ptr<imgops::CMoireFilter> m_pMoire;
+  std::vector<BYTE> m_pMoireBuf;
+  std::unique_ptr<imgops::CDespeckleEx> m_pDespeckle;
+  std::unique_ptr<imgops::CUnsharpMask> m_pUnsharp;
 
   FltFileInfo m_outFileInfo{};
   FLTHANDLE m_hOutFile = nullptr;
@@ -138,6 +154,11 @@ class CScanEngine {
 
   kelda::CQUILLARNDoc* m_pNewDoc = nullptr;
   std::unique_ptr<img::CDib> m_pImage;
+  // The page's working objects until its post-processing (ScanPostProcess.cpp): the full-size
+  // plain image of a pending skew or keystone correction, the skew detector, the palette builder.
+  std::unique_ptr<img::CDib> m_pWorkImage;
+  std::unique_ptr<imgops::CAutoDeg> m_pSkewDetector;
+  std::unique_ptr<imgops::CDecreasePalette> m_pPaletteBuilder;
   std::unique_ptr<img::CDib> m_pPreviewImage;
   std::unique_ptr<img::CDib> m_pPreviewStoreImage;
   PreviewKey m_previewKey;
@@ -154,10 +175,43 @@ class CScanEngine {
   int OpenDevice();
   BOOL BatchWait();
   BOOL CheckOutputFile(const std::string& path);
+  // ScanPostProcess.cpp: the page's images, the routing of its lines and its finishing chain.
   BOOL CreateScanImages();
+  int WriteScanLines(const BYTE* buffer, int count);
+  // With process FALSE only the page's working objects go; TRUE runs the chain. TRUE when
+  // m_pImage holds the finished page; FALSE drops it.
+  BOOL PostProcess(BOOL process);
+  int CorrectSkew();
+  int CorrectKeystone();
+  BOOL FitToPaperSize();
+  BOOL ResampleToResolution();
+  BOOL ReduceColours();
+  BOOL ChangeColours();
+  BOOL ConvertToFullColour();
+  BOOL ReplaceImage(std::unique_ptr<img::CDib> image);
+  // ScanLineFilters.cpp: the in-line keystone corrector and the moire filter of the start, the
+  // speck removal, unsharp mask and per-line converter of the page set-up, and their work on a
+  // block of lines.
+  BOOL CreateStartFilters();
+  BOOL CreatePageFilters();
   BOOL CreateConverter();
+  // Sets the converter up from the current adjustments.
+  BOOL InitConverter(imgops::CConvertDepth& converter);
+  // Output 6: the mapper onto the palette file's colours, for the converter.
+  BOOL CreatePaletteMapper();
+  // The moire stage on the block in m_pScanBuf; FALSE after a failure (reported).
+  BOOL FilterMoire(int* count, int* result);
+  // Speck removal on the block of lines `stride` apart in m_pScanBuf, with flush the lines the
+  // engine holds after them: the lines released, -1 after a failure.
+  int Despeckle(int count, int stride, bool flush);
+  // Speck removal (grey, colour) and unsharp mask on the block; -1 after a failure.
+  int FilterBlock(int count, bool flush);
+  // The block's bilevel speck removal and keystone correction, then the output; FALSE when the
+  // page stopped.
+  BOOL PassOn(int count, bool last);
+  void FreeLineFilters();
   BOOL OpenOutputFile();
-  void FillPalette();
+  BOOL FillPalette();
   BOOL StartScanner();
   PageEnd ScanPage();
   int ReadBlock(int band, int* lines);
@@ -171,9 +225,6 @@ class CScanEngine {
   bool ScanRun() const { return !m_bPreviewScan && !m_bPrescan; }
   std::string OutputPath() const;
   void NextFileName();
-  BOOL CommitImage(BOOL ok);
-  // Ends the page image's writing and brings it to the asked resolution; FALSE drops the page.
-  BOOL PostProcess();
 
   // Paper detection (PaperDetect.cpp).
   std::optional<PaperSizeData> SelectedPaper(int* index);
@@ -194,6 +245,7 @@ class CScanEngine {
   bool open_ = false;
   bool readingKept_ = false;
   bool pagePostProcessed_ = false;
+  std::unique_ptr<imgops::CConvertIndex> paletteMapper_;
   int keptRead_ = 0;
   int runStartPages_ = 0;     // m_nPagesDone when the run began
   bool inRunCommit_ = false;  // the area is committed again between the pages of a run

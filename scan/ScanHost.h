@@ -12,8 +12,13 @@
 namespace kelda {
 class CQUILLARNDoc;
 }
+namespace img {
+class CDib;
+}
 
 namespace scan {
+
+class CScanSettings;
 
 enum class ScanPage { kDocument, kFilter, kFile, kOption, kPrint };
 
@@ -66,6 +71,14 @@ class IScanHost {
   virtual void ResetDetailLines() {}
   // The filter page may now offer the rocker mode (the first band of a prescan has arrived).
   virtual void EnableRockerMode() {}
+
+  // The colour-change dialog on the finished page with the settings' change list, its three
+  // options and the custom colours. OK (true) has copied them back into the settings; Cancel
+  // (false) leaves the page's colours as they are. Without windows nothing is asked.
+  virtual bool EditColorChanges(img::CDib& page, CScanSettings& settings) {
+    (void)page, (void)settings;
+    return false;
+  }
 
   // The documents made by CreateDocument and not closed; the host owns them.
   std::vector<std::unique_ptr<kelda::CQUILLARNDoc>> documents_;

@@ -36,6 +36,10 @@ inline uint64_t ReadBE64(const uint8_t* p) {
   std::memcpy(&v, p, sizeof v);
   return __builtin_bswap64(v);
 }
+inline void WriteBE64(uint8_t* p, uint64_t value) {
+  value = __builtin_bswap64(value);
+  std::memcpy(p, &value, sizeof value);
+}
 inline void WriteBE16(uint8_t* p, uint32_t value) { WriteBE(p, 2, value); }
 inline void WriteBE24(uint8_t* p, uint32_t value) { WriteBE(p, 3, value); }
 inline void WriteBE32(uint8_t* p, uint32_t value) { WriteBE(p, 4, value); }

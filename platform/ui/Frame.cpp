@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -359,6 +360,10 @@ bool MdiChild::OnCreateClient(Document&) { return true; }
 
 bool MdiChild::IsIconic() const { return sub_ && sub_->isMinimized(); }
 bool MdiChild::IsZoomed() const { return sub_ && (sub_->windowState() & Qt::WindowMaximized); }
+
+void MdiChild::SetIcon(const QIcon& icon) {
+  if (sub_) sub_->setWindowIcon(icon);
+}
 
 Window& MdiChild::SetClient(std::unique_ptr<Window> client) {
   client_ = std::move(client);

@@ -161,6 +161,8 @@ class MdiChild : public Window, public CommandTarget {
   bool IsIconic() const;
   // Whether the child is maximised in the area.
   bool IsZoomed() const;
+  // The sub-window carries the icon.
+  void SetIcon(const QIcon& icon) override;
 
   // The child owns its client (a splitter, say) and fills its area with it.
   Window& SetClient(std::unique_ptr<Window> client);

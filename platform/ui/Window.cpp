@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDropEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -224,6 +225,9 @@ Window* Window::GetParent() const {
 
 void Window::SetWindowText(std::string_view text) {
   if (widget_) widget_->setWindowTitle(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+void Window::SetIcon(const QIcon& icon) {
+  if (widget_) widget_->setWindowIcon(icon);
 }
 std::string Window::GetWindowText() const { return widget_ ? widget_->windowTitle().toStdString() : std::string(); }
 

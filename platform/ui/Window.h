@@ -12,6 +12,7 @@
 
 #include "platform/core/Types.h"
 
+class QIcon;
 class QWidget;
 class QScrollBar;
 class QEvent;
@@ -134,6 +135,9 @@ class Window {
   Window* GetParent() const;
 
   void SetWindowText(std::string_view text);
+  // The icon of a top-level window or an MDI child (title bar, task bar, window menu); windows
+  // inside one without an icon of their own show its icon.
+  virtual void SetIcon(const QIcon& icon);
   std::string GetWindowText() const;
   void ShowWindow(int cmd);
   bool IsWindowVisible() const;

@@ -5,13 +5,16 @@
 #include <QListWidget>
 #include <QImage>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QStatusBar>
 
 #include "app/CommandIds.h"
 #include "frame/BitmapImage.h"
 #include "frame/CommandImages.h"
+#include "frame/CommandPictures.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Pump.h"
@@ -35,6 +38,13 @@ const std::vector<uint32_t> kDefaultBar = {57601, 57603, 57607, 0,     57635, 57
                                            33101, 33103, 0,     33201, 33202, 33203, 33204, 33205};
 
 QImage ImageOf(const plat::CBitmap& b) { return ImageOfBitmap(b); }
+// A picture as the bars and menus show it: its empty background transparent.
+QImage FaceOf(const plat::CBitmap& b) {
+  return ImageOfBitmap(b, kPictureTransparent).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+QImage FaceOf(const QIcon& icon, int width = 16, int height = 15) {
+  return icon.pixmap(width, height).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 TEST_F(FrameTest, StandardBarHoldsTheDefaultListAndAResetRestoresIt) {
   TestFrame frame;
@@ -60,8 +70,7 @@ TEST_F(FrameTest, StandardBarHoldsTheDefaultListAndAResetRestoresIt) {
     ASSERT_EQ(available->count(), 137);
     for (int i = 0; i < available->count(); ++i) {
       const auto expected = MakeCommandBitmap(CommandImageTable()[static_cast<size_t>(i)].bitmap);
-      EXPECT_EQ(available->item(i)->icon().pixmap(16, 15).toImage().convertToFormat(QImage::Format_RGB32),
-                ImageOf(*expected)) << i;
+      EXPECT_EQ(FaceOf(available->item(i)->icon()), FaceOf(*expected)) << i;
     }
     d.Select(101, 0);
     d.Click(104);
@@ -90,7 +99,7 @@ TEST_F(FrameTest, EveryCommandOfTheImageTableShowsItsPictureInTheMenus) {
     ASSERT_TRUE(expected);
     const QIcon icon = ui::Action(table[i].command)->icon();
     ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.pixmap(16, 15).toImage().convertToFormat(QImage::Format_RGB32), ImageOf(*expected));
+    EXPECT_EQ(FaceOf(icon), FaceOf(*expected));
   }
   // Pictures differ from one bitmap number to the next.
   EXPECT_NE(ImageOf(*MakeCommandBitmap(69)), ImageOf(*MakeCommandBitmap(70)));
@@ -102,6 +111,44 @@ TEST_F(FrameTest, EveryCommandOfTheImageTableShowsItsPictureInTheMenus) {
   for (QAction* a : tool->actions())
     if (a->data().toUInt() == ID_TOOL_NEGATIVE) found = !a->icon().isNull();
   EXPECT_TRUE(found);
+}
+
+TEST_F(FrameTest, PicturesLetTheButtonFaceShowThroughTheirBackground) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.Create("kelda", MainMenu()));
+  const QImage open = FaceOf(ui::Action(ID_FILE_OPEN)->icon());
+  const auto bitmap = MakeCommandBitmap(0);
+  ASSERT_TRUE(bitmap);
+  int clear = 0;
+  for (int y = 0; y < kCommandImageHeight; ++y)
+    for (int x = 0; x < kCommandImageWidth; ++x) {
+      const bool empty = bitmap->GetValue(x, y) == kPictureTransparent;
+      EXPECT_EQ(qAlpha(open.pixel(x, y)), empty ? 0 : 255) << x << "," << y;
+      clear += empty;
+    }
+  EXPECT_GT(clear, 0);
+}
+
+TEST_F(FrameTest, TheMainFrameAndItsImageWindowsShowTheProgramIcon) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.Create("kelda", MainMenu()));
+  const auto icon = MakeProgramIcon();
+  ASSERT_TRUE(icon);
+  const QImage expected = FaceOf(*icon);
+  EXPECT_EQ(FaceOf(frame.MainWindow()->windowIcon(), 32, 32), expected);
+  ui::Document doc;
+  auto child = std::make_unique<ui::MdiChild>();
+  ASSERT_TRUE(child->Create(frame, doc));
+  ui::MdiChild& added = frame.AddChild(std::move(child));
+  ASSERT_NE(added.SubWindow(), nullptr);
+  EXPECT_EQ(FaceOf(added.SubWindow()->windowIcon(), 32, 32), expected);
+  // A window may still carry an icon of its own.
+  QImage red(16, 16, QImage::Format_ARGB32_Premultiplied);
+  red.fill(Qt::red);
+  added.SetIcon(QIcon(QPixmap::fromImage(red)));
+  EXPECT_EQ(FaceOf(added.SubWindow()->windowIcon(), 16, 16), red);
+  EXPECT_EQ(FaceOf(frame.MainWindow()->windowIcon(), 32, 32), expected);
+  ASSERT_TRUE(frame.CloseChild(added));
 }
 
 TEST_F(FrameTest, WithoutAnImageWindowTheFallbackUpdatesHold) {

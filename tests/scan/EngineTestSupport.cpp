@@ -1,13 +1,22 @@
 #include "tests/scan/EngineTestSupport.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "app/QUILLARNDoc.h"
+#include "emulator/ScanCommands.h"
+#include "emulator/ServiceCommands.h"
 #include "image/Dib.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/ui/Prompter.h"
 
 namespace scantest {
 namespace {
+
+constexpr uint16_t kSerialReadFlag = 0x40;
 
 ExportRecorder& R() { return *CurrentRecorder(); }
 int64_t Log(const char* name, std::vector<int64_t> args, int64_t result) {
@@ -28,7 +37,11 @@ void Close() {
 int32_t ScanStart(const NKScanParams* params, int32_t mode, int32_t band) {
   int32_t r = -1;
   if (R().scanStart) r = R().scanStart(mode);
-  if (r < 0) r = ::NKScanStart(params, mode, band);
+  if (r < 0) {
+    NKScanParams sent = *params;
+    if (R().serialRead) sent.scanFlags = static_cast<uint16_t>(sent.scanFlags | kSerialReadFlag);
+    r = ::NKScanStart(&sent, mode, band);
+  }
   return static_cast<int32_t>(Log("NKScanStart", {mode, band}, r));
 }
 void ScanStop() {
@@ -57,6 +70,7 @@ int32_t LoadMedium(int16_t v) {
 int32_t StageMode(int16_t v) { return static_cast<int32_t>(Log("NKSetStageMode", {v}, ::NKSetStageMode(v))); }
 int32_t PaperType(int32_t* t) { return static_cast<int32_t>(Log("NKGetPaperType", {}, ::NKGetPaperType(t))); }
 FLTHANDLE FileOpen(FltFileInfo* info) {
+  R().lastOpened = *info;
   FLTHANDLE h = ::FltOpenFile(info);
   Log("FltOpenFile", {info->page}, h ? 1 : 0);
   return h;
@@ -88,13 +102,38 @@ int32_t PrescanPosition(int32_t position) {
 std::vector<uint8_t> ImageLines(img::CDib& dib, int lineBytes) {
   std::vector<uint8_t> out;
   if (!dib.BeginAccess(0, 0)) return out;
-  std::vector<uint8_t> line(static_cast<size_t>(dib.LineStrideFor(dib.GetWidth())));
+  std::vector<uint8_t> line(static_cast<size_t>(dib.LineStrideFor(dib.GetWidth())) + 4);
   for (int y = 0; y < dib.GetHeight(); ++y) {
     if (dib.ReadLines(line.data(), 1) != 1) break;
     out.insert(out.end(), line.begin(), line.begin() + lineBytes);
   }
   dib.EndAccess(0);
   return out;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::vector<uint8_t> PeerBilevelRows(const std::string& tiff, int lineBytes, int lines) {
+  const std::string raw = tiff + ".raw.tif";
+  Shell("tiffcp -c none '" + tiff + "' '" + raw + "' 2>&1");
+  Shell("tifftopnm '" + raw + "' > '" + raw + ".pbm' 2>/dev/null");
+  std::ifstream in(raw + ".pbm", std::ios::binary);
+  const std::string pbm((std::istreambuf_iterator<char>(in)), {});
+  // The rows are the last bytes of the P4 file, whatever its header holds.
+  const size_t bytes = static_cast<size_t>(lineBytes) * lines;
+  if (pbm.size() < bytes || pbm.compare(0, 2, "P4") != 0) {
+    ADD_FAILURE() << pbm.size() << " " << pbm.substr(0, 30);
+    return {};
+  }
+  return std::vector<uint8_t>(pbm.end() - static_cast<long>(bytes), pbm.end());
 }
 
 ExportRecorder*& CurrentRecorder() {
@@ -161,11 +200,61 @@ std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
   return engine;
 }
 
+std::string EngineFixture::Trace() const {
+  std::string out;
+  int blocks = 0;
+  for (const Call& c : recorder_.calls) {
+    // Blocks of lines only count, or the trace would be as long as the page.
+    if ((c.name == "NKGetImage" || c.name == "FltWriteFile") && c.result == 0) {
+      ++blocks;
+      continue;
+    }
+    if (blocks) out += "[" + std::to_string(blocks) + " blocks] ";
+    blocks = 0;
+    out += c.name + "(";
+    for (int64_t a : c.args) out += std::to_string(a) + ",";
+    out += ")=" + std::to_string(c.result) + " ";
+  }
+  for (const std::string& t : host_.texts) out += "[" + t + "] ";
+  return out;
+}
+
+void EngineFixture::ScriptSensorGeometry(int middleWidth) {
+  emu::CScanCommands& c = scanner_->ScanCommands();
+  c.SetSensorControlValues(0, 0, 10);
+  c.SetSensorControlValues(1, 20, 30);
+  c.SetSensorControlValues(2, 40, static_cast<uint16_t>(middleWidth));
+  c.SetSensorControlValues(3, 50, 60);
+  c.SetSensorControlValues(4, 70, 0);
+}
+
+void EngineFixture::ScriptEdgeReading(int left1, int right1, int left2, int right2, uint32_t distance) {
+  std::vector<BYTE> b(20, 0);
+  auto line = [&](int at, int left, int right) {
+    b[at] = 1;
+    plat::WriteBE(b.data() + at + 1, 3, static_cast<uint32_t>(left));
+    b[at + 4] = 3;
+    plat::WriteBE(b.data() + at + 5, 3, static_cast<uint32_t>(right));
+  };
+  line(0, left1, right1);
+  line(8, left2, right2);
+  plat::WriteBE(b.data() + 16, 4, distance);
+  scanner_->ServiceCommands().SetEdgeInfo(b);
+}
+
+void EngineFixture::ScriptSkew(double degrees) {
+  ScriptSensorGeometry(64000);
+  const int dy = static_cast<int>(std::lround(std::tan(degrees * 3.141592653589793 / 180) * 100000));
+  ScriptEdgeReading(20000, 20000, 20000 - dy, 20000 - dy, 100000);
+}
+
 std::vector<uint8_t> EngineFixture::DirectScan(const NKScanParams& params, int lineBytes, int lines) {
   EXPECT_EQ(::NKSelectInterface(NK_INTERFACE_STI_USB, nullptr, 0), NK_OK);
   EXPECT_EQ(::NKOpen(modelName_.c_str(), -1, nullptr), NK_OK);
   std::vector<uint8_t> out;
-  if (::NKScanStart(&params, 0, 0) != NK_OK) {
+  NKScanParams sent = params;
+  if (recorder_.serialRead) sent.scanFlags = static_cast<uint16_t>(sent.scanFlags | kSerialReadFlag);
+  if (::NKScanStart(&sent, 0, 0) != NK_OK) {
     ADD_FAILURE() << "direct scan did not start";
     ::NKClose();
     return out;

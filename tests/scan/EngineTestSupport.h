@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "image/Dib.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanExports.h"
 #include "scan/ScanHost.h"
@@ -41,6 +43,11 @@ struct ExportRecorder {
   std::function<int32_t(int16_t)> loadMedium;
   std::function<int(FLTHANDLE, const uint8_t*, unsigned, unsigned*)> writeFile;
   std::function<int32_t(int16_t, int16_t*)> docSize;  // (paper set, code) -> result
+  // The scans read in the caller's thread (scan flag bit 6). The library's parallel reader waits
+  // for its ring on the library clock, which the manual test clock never lets pass, so a reader
+  // thread that falls behind on a loaded machine fails a long colour scan.
+  bool serialRead = false;
+  FltFileInfo lastOpened{};  // the record of the last FltOpenFile
 
   std::vector<Call> Named(const std::string& name) const {
     std::vector<Call> out;
@@ -51,8 +58,27 @@ struct ExportRecorder {
   size_t Count(const std::string& name) const { return Named(name).size(); }
 };
 
-// The lines of an image, top first, each `lineBytes` long.
+// The lines of an image as read top first, each cut to `lineBytes`.
 std::vector<uint8_t> ImageLines(img::CDib& dib, int lineBytes);
+// A created image of `width` x `lines` filled with `rows` (top first, `lineBytes` each) and
+// committed; written with the given turn and mirror as a page of the engine is.
+template <typename Image>
+std::unique_ptr<Image> ImageFromRows(int width, int lines, const RGBQUAD* palette, const std::vector<uint8_t>& rows,
+                                     int lineBytes, int rotate = 0, int mirror = 0) {
+  auto image = std::make_unique<Image>();
+  if (!image->Create(width, lines, palette, rotate, 0, mirror, 0, 0, 0)) return nullptr;
+  std::vector<uint8_t> line(static_cast<size_t>(image->LineStrideFor(width)) + 4, 0);
+  for (int y = 0; y < lines; ++y) {
+    std::copy_n(&rows[static_cast<size_t>(y) * lineBytes], lineBytes, line.begin());
+    if (image->WriteLines(line.data(), 1) != 1) return nullptr;
+  }
+  if (!image->EndAccess(1)) return nullptr;
+  return image;
+}
+// What a shell command printed.
+std::string Shell(const std::string& command);
+// The pixels of a bilevel TIFF page as PBM rows (1 = black), through the peer tools.
+std::vector<uint8_t> PeerBilevelRows(const std::string& tiff, int lineBytes, int lines);
 
 // The recorder the thunks use; one per test.
 ExportRecorder*& CurrentRecorder();
@@ -73,6 +99,10 @@ class ScriptedHost : public scan::IScanHost {
   void EndCalibrationStatus() override { ++calibrationClosed; }
   void ResetDetailLines() override { ++detailResets; }
   kelda::CQUILLARNDoc* CreateDocument() override;
+  bool EditColorChanges(img::CDib& page, scan::CScanSettings& settings) override {
+    ++colorDialogs;
+    return onEditColors && onEditColors(page, settings);
+  }
   void DrawLines(const unsigned char* lines, int first, int count, int stride) override {
     if (onDraw) onDraw(lines, first, count, stride);
   }
@@ -85,6 +115,8 @@ class ScriptedHost : public scan::IScanHost {
   std::function<bool()> abortStatus;
   std::function<void(const unsigned char*, int, int, int)> onDraw;
   std::function<void(kelda::CQUILLARNDoc&)> onNewDocument;
+  std::function<bool(img::CDib&, scan::CScanSettings&)> onEditColors;
+  int colorDialogs = 0;
   int pumps = 0;
   int statusShown = 0;
   int rockerOffers = 0;
@@ -106,7 +138,16 @@ class EngineFixture : public EmulatorFixture {
   std::unique_ptr<scan::CScanEngine> MakeEngine(bool openDialog = true);
   // The same window through the library directly: the lines NKGetImage gives.
   std::vector<uint8_t> DirectScan(const NKScanParams& params, int lineBytes, int lines);
+  // The sheet the emulated scanner's edge sensors see: the sensor geometry (the middle sensor
+  // `middleWidth` pixels wide, the other offsets small), then the two lines' left edges in
+  // sensor 1 and right edges in sensor 3, `distance` apart.
+  void ScriptSensorGeometry(int middleWidth);
+  void ScriptEdgeReading(int left1, int right1, int left2, int right2, uint32_t distance);
+  // A sheet turned by about `degrees` (the measured angle is the settings' m_dSkewAngle).
+  void ScriptSkew(double degrees);
   std::string Folder() const { return folder_.path().string(); }
+  // The calls and messages so far, for a failure's message.
+  std::string Trace() const;
 
   // Another emulated model: set by a derived fixture's constructor.
   int model_ = kModel;

@@ -9,9 +9,7 @@
 
 #include "app/QUILLARNDoc.h"
 #include "emulator/ScanCommands.h"
-#include "emulator/ServiceCommands.h"
 #include "image/Dib.h"
-#include "platform/core/ByteOrder.h"
 #include "platform/ui/Prompter.h"
 #include "scan/ModelCapabilities.h"
 #include "scan/PaperTable.h"
@@ -30,30 +28,11 @@ class DetectTest : public EngineFixture {
     for (const Call& c : recorder_.calls) out.push_back(c.name);
     return out;
   }
-  // The sensor geometry of the emulated scanner: centre 500, the offsets of the other sensors.
-  void ScriptSensors() {
-    emu::CScanCommands& c = scanner_->ScanCommands();
-    c.SetSensorControlValues(0, 0, 10);
-    c.SetSensorControlValues(1, 20, 30);
-    c.SetSensorControlValues(2, 40, 1000);
-    c.SetSensorControlValues(3, 50, 60);
-    c.SetSensorControlValues(4, 70, 0);
-  }
+  // Centre 500, the other offsets small.
+  void ScriptSensors() { ScriptSensorGeometry(1000); }
   // A sheet whose two edges move by `dy` pixels between lines 1000 apart: a skew of
   // atan(dy / 1000) on both sides; 1300 pixels wide.
-  void ScriptEdges(int dy) {
-    std::vector<BYTE> b(20, 0);
-    auto line = [&](int at, int left, int right) {
-      b[at] = 1;
-      plat::WriteBE(b.data() + at + 1, 3, static_cast<uint32_t>(left));
-      b[at + 4] = 3;
-      plat::WriteBE(b.data() + at + 5, 3, static_cast<uint32_t>(right));
-    };
-    line(0, 200, 200);
-    line(8, 200 - dy, 200 - dy);
-    plat::WriteBE(b.data() + 16, 4, 1000);
-    scanner_->ServiceCommands().SetEdgeInfo(b);
-  }
+  void ScriptEdges(int dy) { ScriptEdgeReading(200, 200, 200 - dy, 200 - dy, 1000); }
 };
 
 TEST_F(DetectTest, DeskewMeasuresTheSheetFirst) {

@@ -24,47 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kWidth = 824, kLines = 1169, kLineBytes = 103;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-// The pixels of a bilevel TIFF page as PBM rows (1 = black), through the peer tools.
-std::vector<uint8_t> PeerBilevelRows(const std::string& tiff) {
-  const std::string raw = tiff + ".raw.tif";
-  Shell("tiffcp -c none '" + tiff + "' '" + raw + "' 2>&1");
-  Shell("tifftopnm '" + raw + "' > '" + raw + ".pbm' 2>/dev/null");
-  std::ifstream in(raw + ".pbm", std::ios::binary);
-  const std::string pbm((std::istreambuf_iterator<char>(in)), {});
-  // The rows are the last bytes of the P4 file, whatever its header holds.
-  const size_t bytes = static_cast<size_t>(kLineBytes) * kLines;
-  if (pbm.size() < bytes || pbm.compare(0, 2, "P4") != 0) {
-    ADD_FAILURE() << pbm.size() << " " << pbm.substr(0, 30);
-    return {};
-  }
-  std::vector<uint8_t> rows(pbm.end() - static_cast<long>(bytes), pbm.end());
-  return rows;
-}
-
-class ScanEngineTest : public EngineFixture {
- protected:
-  // What went wrong, for a failure's message.
-  std::string Trace() const {
-    std::string out;
-    for (const Call& c : recorder_.calls) {
-      out += c.name + "(";
-      for (int64_t a : c.args) out += std::to_string(a) + ",";
-      out += ")=" + std::to_string(c.result) + " ";
-    }
-    for (const std::string& t : host_.texts) out += "[" + t + "] ";
-    return out;
-  }
-};
+using ScanEngineTest = EngineFixture;
 
 TEST_F(ScanEngineTest, OpeningCorrectsTheSettingsAndSendsTheStageModes) {
   auto engine = MakeEngine(false);
@@ -123,7 +83,7 @@ TEST_F(ScanEngineTest, StraightToFileWritesGroup4PagesWithAutomaticNames) {
   EXPECT_NE(info.find("Model: RKQ847-75"), std::string::npos) << info;
   if (!flt::test::ToolInstalled("tiffcp") || !flt::test::ToolInstalled("tifftopnm")) GTEST_SKIP();
   const std::vector<uint8_t> direct = DirectScan(engine->m_params, kLineBytes, kLines);
-  const std::vector<uint8_t> peer = PeerBilevelRows(Folder() + "/SCAN0001.TIF");
+  const std::vector<uint8_t> peer = PeerBilevelRows(Folder() + "/SCAN0001.TIF", kLineBytes, kLines);
   ASSERT_EQ(peer.size(), direct.size());
   size_t first = 0;
   while (first < peer.size() && peer[first] == direct[first]) ++first;

@@ -668,3 +668,28 @@ TEST_F(ScanRunTest, ParallelReadingWaitsForLinesAfterTheEndReport) {
     session.Close();
   }
 }
+
+// The parallel reader takes whole lines in chunks of up to 4 MB in one READ each: a full-width
+// 600 dpi scan, whose scanner holds more than a megabyte at once, comes through to its end with
+// every READ answered.
+TEST_F(ScanRunTest, TheParallelReaderReadsAFullWidthScanInLargeChunks) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "parallel reading needs two processors";
+  CScanner session(NK_INTERFACE_STI_USB);
+  auto scanner = Open(session, "RKQ867-75");  // index 62
+  const NKScanParams p = nk::test::ScanParams().Resolution(600).Window(51540, 1416).ImageType(2);
+  ASSERT_EQ(session.SetScanParameters(&p, 0, 0), 1);
+  ASSERT_TRUE(session.Settings().parallelRead);
+  const ScanOutcome scan = ScanAll(session, p, 255);
+  ASSERT_EQ(scan.start, NK_OK);
+  EXPECT_EQ(scan.last, NK_ERR_END_OF_IMAGE);
+  EXPECT_EQ(scan.lines.size(), 708u);
+  uint32_t largest = 0;
+  for (const auto& r : scanner->Recorded()) {
+    if (r.cdb.empty() || r.cdb[0] != 0x28) continue;
+    EXPECT_EQ(r.status, emu::kStatusGood);
+    largest = std::max(largest, r.dataInLength);
+  }
+  EXPECT_GT(largest, 1u << 20);
+  EXPECT_LE(largest, 4u << 20);
+  session.Close();
+}

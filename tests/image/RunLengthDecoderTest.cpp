@@ -1,0 +1,224 @@
+// The run-length block decoder against the one-nibble-at-a-time decoder it replaced: every stream,
+// whole, cut short or with a byte changed, must give the same answer, and the same rows when it is
+// accepted.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "image/VelComp.h"
+#include "tests/image/RunLengthReference.h"
+
+using namespace img;
+
+namespace {
+
+class Nibbles {
+ public:
+  void Put(int n) {
+    if (half_) {
+      bytes_.back() = static_cast<uint8_t>(bytes_.back() | n);
+    } else {
+      bytes_.push_back(static_cast<uint8_t>(n << 4));
+    }
+    half_ = !half_;
+  }
+  void Byte(int b) {
+    Put(b >> 4 & 15);
+    Put(b & 15);
+  }
+  void Align() { half_ = false; }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+  void Header(int rows, int bits) {
+    bytes_ = {static_cast<uint8_t>(rows >> 8), static_cast<uint8_t>(rows), static_cast<uint8_t>(bits >> 8),
+              static_cast<uint8_t>(bits)};
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  bool half_ = false;
+};
+
+// One run in the code form of its length, chosen at random where two forms can hold it.
+void PutRun(Nibbles& w, int run, std::mt19937& rng) {
+  if (run == 0) return w.Byte(0x07);
+  if (run <= 8 && rng() % 4) return w.Put(run + 7);
+  if (run >= 9 && run <= 64) return w.Byte(run - 1);
+  if (run >= 65 && run <= 320) return w.Put(4), w.Byte(run - 65);
+  if (run >= 321 && run <= 576) return w.Put(5), w.Byte(run - 321);
+  if (run >= 577 && run <= 4672) return w.Put(6), w.Byte((run - 577) / 16), w.Put((run - 577) % 16);
+  w.Put(7), w.Byte(run >> 8), w.Byte(run & 0xFF);
+}
+
+// A block of rows in every form the decoder knows, now and then breaking a rule.
+std::vector<uint8_t> RandomBlock(std::mt19937& rng, int rows, int rowBits) {
+  Nibbles w;
+  w.Header(rows, rowBits);
+  const int kinds = 12;
+  for (int row = 0; row < rows + 1; ++row) {
+    w.Align();
+    int pos = 0;
+    const int form = static_cast<int>(rng() % kinds);
+    if (form == 0) {  // literal row
+      const int length = static_cast<int>(rng() % (rowBits / 8 + 1));
+      w.Byte(0x05), w.Byte(length);
+      for (int i = 0; i < length; ++i) w.Byte(static_cast<int>(rng() & 0xFF));
+      w.Byte(0x00);
+      continue;
+    }
+    if (form == 1) {  // repeats
+      if (rng() % 2) {
+        w.Byte(0x04);
+      } else {
+        w.Byte(0x03), w.Byte(static_cast<int>(rng() % 4));
+      }
+      continue;
+    }
+    if (form == 2 && rng() % 3 == 0) {
+      w.Byte(0x02);
+      break;
+    }
+    // Runs, with the odd literal, repeat or long run inside, closed by one of the ends of row.
+    const int runs = static_cast<int>(rng() % 40);
+    for (int r = 0; r < runs && pos < rowBits; ++r) {
+      const int pick = static_cast<int>(rng() % 100);
+      int run;
+      if (pick < 45) run = static_cast<int>(rng() % 9);
+      else if (pick < 75) run = 9 + static_cast<int>(rng() % 56);
+      else if (pick < 93) run = 65 + static_cast<int>(rng() % 512);
+      else run = static_cast<int>(rng() % 6000);
+      if (rng() % 50 != 0) run = std::min(run, rowBits - pos);
+      PutRun(w, run, rng);
+      pos += run;
+      if (rng() % 200 == 0) w.Byte(0x04);
+      if (rng() % 200 == 0) {
+        const int length = static_cast<int>(rng() % 4);
+        w.Byte(0x05), w.Byte(length);
+        for (int i = 0; i < length; ++i) w.Byte(static_cast<int>(rng() & 0xFF));
+        pos = rowBits;  // what follows is a new row's business
+      }
+    }
+    const int end = static_cast<int>(rng() % 40);
+    w.Byte(end == 0 ? 0x02 : end == 1 ? 0x06 : end < 8 ? 0x01 : 0x00);
+  }
+  w.Byte(0x02);
+  return w.Take();
+}
+
+// A page of 1-bit rows the encoder itself packs: strokes, dither, noise, repeats and white rows.
+std::vector<uint8_t> EncodedBlock(std::mt19937& rng, int rows, int lineBytes) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(rows) * lineBytes, 0);
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* row = pixels.data() + static_cast<size_t>(y) * lineBytes;
+    const int kind = static_cast<int>(rng() % 6);
+    if (kind == 0 && y > 0) {
+      std::memcpy(row, row - lineBytes, lineBytes);
+    } else if (kind == 1) {
+      for (int x = 0; x < lineBytes * 8; ++x)
+        if ((x + y * 7) % 97 < 1 + static_cast<int>(rng() % 3)) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    } else if (kind == 2) {
+      for (int i = 0; i < lineBytes; ++i) row[i] = static_cast<uint8_t>(rng());
+    } else if (kind == 3) {
+      for (int i = 0; i < lineBytes; ++i) row[i] = static_cast<uint8_t>((y & 1 ? 0xAA : 0x55) & (rng() | rng()));
+    } else if (kind == 4) {
+      std::memset(row, 0xFF, lineBytes);
+    }
+  }
+  CVelComp codec;
+  std::vector<uint8_t> out(static_cast<size_t>(codec.GetMaxSize(rows, lineBytes)));
+  out.resize(static_cast<size_t>(codec.Compress(out.data(), pixels.data(), rows, lineBytes * 8, lineBytes)));
+  return out;
+}
+
+// Both decoders on one stream into destinations of lines x lineBytes with a guard after them.
+void ExpectSameAnswer(const std::vector<uint8_t>& packed, int64_t length, int lines, int lineBytes,
+                      const char* what, size_t index) {
+  const size_t size = static_cast<size_t>(lines) * lineBytes;
+  std::vector<uint8_t> want(size + 16, 0xEE), got(size + 16, 0xEE);
+  const int64_t wantResult = velref::Decompress(want.data(), packed.data(), lines, lineBytes, length);
+  CVelComp codec;
+  const int64_t gotResult = codec.Decompress(got.data(), packed.data(), lines, lineBytes * 8, lineBytes, length);
+  ASSERT_EQ(gotResult, wantResult) << what << " " << index << " length " << length;
+  for (size_t i = size; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << what << " " << index << ": write past the block";
+  if (gotResult) {
+    const int64_t rows = packed[0] << 8 | packed[1];
+    const int64_t rowLen = ((packed[2] << 8 | packed[3]) + 31) / 32 * 4;
+    ASSERT_TRUE(std::equal(want.begin(), want.begin() + rows * rowLen, got.begin()))
+        << what << " " << index << " length " << length;
+  }
+}
+
+// The stream whole, cut at every length (or at random lengths when long) and with single bytes changed.
+void CheckVariants(std::vector<uint8_t> packed, int lines, int lineBytes, std::mt19937& rng, const char* what,
+                   size_t index) {
+  const int64_t n = static_cast<int64_t>(packed.size());
+  ExpectSameAnswer(packed, n, lines, lineBytes, what, index);
+  const int cuts = n <= 200 ? static_cast<int>(n) : 60;
+  for (int c = 0; c < cuts; ++c) {
+    const int64_t length = n <= 200 ? c : static_cast<int64_t>(rng() % n);
+    std::vector<uint8_t> cut(packed.begin(), packed.begin() + length);
+    ExpectSameAnswer(cut, length, lines, lineBytes, what, index);
+  }
+  for (int k = 0; k < 20 && n > 4; ++k) {
+    std::vector<uint8_t> bad = packed;
+    const size_t at = 4 + rng() % (n - 4);
+    bad[at] = static_cast<uint8_t>(k % 3 == 0 ? bad[at] ^ (1u << (rng() % 8)) : rng());
+    ExpectSameAnswer(bad, n, lines, lineBytes, what, index);
+  }
+}
+
+}  // namespace
+
+TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEveryKindOfStream) {
+  std::mt19937 rng(20261217);
+  const int rowBytes[] = {4, 8, 12, 28, 64, 68};
+  for (size_t i = 0; i < 800; ++i) {
+    const int lineBytes = rowBytes[i % 6];
+    const int rows = 1 + static_cast<int>(rng() % 24);
+    CheckVariants(RandomBlock(rng, rows, lineBytes * 8), rows, lineBytes, rng, "random", i);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEncodedPages) {
+  std::mt19937 rng(7);
+  const int rowBytes[] = {4, 28, 64, 3228};
+  for (size_t i = 0; i < 120; ++i) {
+    const int lineBytes = rowBytes[i % 4];
+    const int rows = 1 + static_cast<int>(rng() % (lineBytes > 64 ? 8 : 80));
+    CheckVariants(EncodedBlock(rng, rows, lineBytes), rows, lineBytes, rng, "encoded", i);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RunLengthDecoder, RowsOfRunsAndTheirEndsDecode) {
+  // Two runs in one table window, a run that ends on the row's last bit, a run of 0 first (the row
+  // starts black), an XOR row, and a row that takes the general decoder (a literal inside).
+  const struct {
+    const char* name;
+    std::vector<uint8_t> packed;
+    std::vector<uint8_t> rows;  // 3 rows of 8 bytes
+  } cases[] = {
+      {"white 30 black 1 twice",
+       {0, 3, 0, 64, 0x1D, 0x81, 0xD8, 0x00, 0x00, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0},
+       {0, 0, 0, 0x02, 0, 0, 0, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"black from the start to the end, then an XOR row",
+       {0, 3, 0, 64, 0x07, 0x3F, 0x00, 0x83, 0xE0, 0x10, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"literal after runs",
+       {0, 3, 0, 64, 0x8F, 0x05, 0x01, 0xAA, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02},
+       {0x7F, 0x80, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> rows(24, 0xEE);
+    CVelComp codec;
+    EXPECT_EQ(codec.Decompress(rows.data(), c.packed.data(), 3, 64, 8, static_cast<int64_t>(c.packed.size())), 1)
+        << c.name;
+    EXPECT_EQ(rows, c.rows) << c.name;
+    std::vector<uint8_t> want(24, 0xEE);
+    velref::Decompress(want.data(), c.packed.data(), 3, 8, static_cast<int64_t>(c.packed.size()));
+    EXPECT_EQ(rows, want) << c.name;
+  }
+}
