@@ -85,6 +85,8 @@ CDib* Page(int bits, bool caches) {
       if (grey && !caches) grey->DropDisplayBitmap();
       page = std::move(grey);
     }
+    // The display caches are built on first use: built here, so that the timed draws only draw.
+    if (page) page->FlushDisplayCache();
   }
   return page.get();
 }

@@ -126,6 +126,7 @@ int CDib::SetForeColor(COLORREF color) {
 }
 
 int CDib::ToggleNegative() {
+  FlushDisplayCache();
   outputInvert_ = !outputInvert_;
   return std::exchange(negative_, !negative_);
 }
@@ -142,7 +143,11 @@ int CDib::GetPalette(RGBQUAD* buffer) {
   return 1;
 }
 
-void CDib::SetReductionMode(int mode) { reductionMode_ = mode == 0 ? reductionModeDefault_ : mode; }
+void CDib::SetReductionMode(int mode) {
+  // Marked tiles are drawn with the reduction they were written under.
+  FlushDisplayCache();
+  reductionMode_ = mode == 0 ? reductionModeDefault_ : mode;
+}
 
 int CDib::CompareColorTolerance(COLORREF a, COLORREF b, int tolerance) {
   int sum = 0;
@@ -225,6 +230,7 @@ void CDib::DeleteTiles() {
   rowTiles_.clear();
   tileBounds_.clear();
   tileBitmaps_.clear();
+  displayStale_ = 0;
 }
 
 int CDib::Create(int width, int height, const RGBQUAD*, int writeRotation, int negative, int mirrored,
@@ -274,6 +280,8 @@ int CDib::ChooseCodec(int normal, int compressed) const {
 
 int CDib::CopyTo(CDib& target, plat::CProgressBar* progress) {
   if (writing_ || !header_) return 0;
+  // The copy takes the display bitmap as it is: it must hold every tile first.
+  FlushDisplayCache();
   target.width_ = width_;
   target.height_ = height_;
   target.tileColumns_ = tileColumns_;
@@ -314,6 +322,8 @@ int CDib::CopyTo(CDib& target, plat::CProgressBar* progress) {
   target.rowTiles_.clear();
   target.tileBounds_.clear();
   target.tileBitmaps_ = tileBitmaps_;
+  // Tiles left marked stay marked in the copy.
+  target.displayStale_ = displayStale_;
   target.cacheDenominator_ = cacheDenominator_;
   target.cacheNumerator_ = cacheNumerator_;
   target.DeleteBitmap(target.displayBitmap_);
@@ -433,6 +443,7 @@ int CDib::EndAccess(int commit) {
 void CDib::DropGrid() {
   grid_.clear();
   rowTiles_.clear();
+  displayStale_ = 0;
 }
 
 void CDib::EndWrite(int commit) {
@@ -457,7 +468,11 @@ void CDib::EndWrite(int commit) {
   const bool trimmed = linesDone_ != height_;
   try {
     FinishRowTiles();
-    if (trimmed) Trim();
+    // The cut replaces tiles and cuts the display bitmap: the bitmap must hold them first.
+    if (trimmed) {
+      FlushDisplayCache();
+      Trim();
+    }
     if (Turned(writeRotation_)) ExchangeAxes();
   } catch (...) {
     DropGrid();
@@ -576,11 +591,29 @@ bool CDib::ReadsInPlace(const CTile& tile) const { return readRotation_ == 0 && 
 void CDib::OpenReadBand() {
   readBandOpen_ = 1;
   bandLine_ = 0;
+  // Where each tile's lines go is the same for every line of the band: worked out once here.
+  const bool turned = Turned(readRotation_);
+  const int bitsPerPixel = prototype_->GetLineBytes(8);
+  const int64_t stride = LineStrideFor(turned ? height_ : width_);
+  band_.clear();
+  int position = 0;
   for (int k = 0; k < BandLength(); ++k) {
     CTile* tile = BandTile(k);
-    if (ReadsInPlace(*tile)) continue;
-    tile->UseBufferPool(&bufferPool_);
-    tile->BeginRead(static_cast<unsigned>(readRotation_), static_cast<unsigned>(order_));
+    if (!ReadsInPlace(*tile)) {
+      tile->UseBufferPool(&bufferPool_);
+      tile->BeginRead(static_cast<unsigned>(readRotation_), static_cast<unsigned>(order_));
+    }
+    BandPart part;
+    part.tile = tile;
+    part.position = position;
+    part.extent = turned ? tile->GetRows() : tile->GetWidth();
+    part.tileStride = tile->IsReading() ? tile->GetReadStride() : tile->GetStride();
+    // A tile line that starts on a byte and whose padded length stays inside the line goes straight
+    // to its place (the next tile overwrites its padding); others are shifted in from the work line.
+    const int64_t bit = static_cast<int64_t>(position) * bitsPerPixel;
+    part.offset = bit % 8 == 0 && bit / 8 + part.tileStride <= stride ? bit / 8 : -1;
+    band_.push_back(part);
+    position += part.extent;
   }
 }
 
@@ -588,10 +621,9 @@ void CDib::CloseReadBand() {
   if (!readBandOpen_) return;
   readBandOpen_ = 0;
   bandLine_ = 0;
-  for (int k = 0; k < BandLength(); ++k) {
-    CTile* t = BandTile(k);
-    if (t && t->IsReading()) t->EndAccess(1);
-  }
+  for (const BandPart& part : band_)
+    if (part.tile->IsReading()) part.tile->EndAccess(1);
+  band_.clear();
 }
 
 int CDib::BandLines() const {
@@ -606,7 +638,8 @@ int CDib::OpenBandLinesLeft() {
 
 // Lines of one tile of the band, from `skip` lines past the band's current line on; a tile that
 // cannot give them all fails the read as one that cannot be unpacked does.
-void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride, int64_t bytes) const {
+inline void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t dstStride,
+                                int64_t bytes) const {
   const int got = tile.IsReading()
                       ? tile.ReadLinesStrided(dst, count, dstStride, bytes)
                       : tile.ReadPlainLines(dst, bandLine_ + skip, count, dstStride, static_cast<unsigned>(order_));
@@ -616,27 +649,17 @@ void CDib::ReadTileLines(CTile& tile, BYTE* dst, int skip, int count, int64_t ds
 // n lines of the open band, tile by tile: `base` is where the lowest of them goes, the others follow
 // `stride` apart. A band that is used up is closed.
 void CDib::ReadBandLines(BYTE* base, int n, int64_t stride) {
-  const bool turned = Turned(readRotation_);
-  const int bitsPerPixel = prototype_->GetLineBytes(8);
-  int position = 0;
-  for (int k = 0; k < BandLength(); ++k) {
-    CTile* tile = BandTile(k);
-    const int extent = turned ? tile->GetRows() : tile->GetWidth();
-    const int64_t bit = static_cast<int64_t>(position) * bitsPerPixel;
-    const int64_t tileStride = tile->IsReading() ? tile->GetReadStride() : tile->GetStride();
-    // A tile line that starts on a byte and whose padded length stays inside the line goes straight
-    // to its place (the next tile overwrites its padding); others are shifted in from the work line.
-    if (bit % 8 == 0 && bit / 8 + tileStride <= stride) {
-      ReadTileLines(*tile, base + bit / 8, 0, n, stride, tileStride);
-    } else {
-      for (int j = 0; j < n; ++j) {
-        // One line at a time comes in the fill order: top-down for order 0, bottom-up for order 1.
-        BYTE* line = base + (order_ == 1 ? j : n - 1 - j) * stride;
-        ReadTileLines(*tile, readWork_.data(), j, 1, 0, tileStride);
-        prototype_->InsertBits(line, position, readWork_.data(), extent);
-      }
+  for (const BandPart& part : band_) {
+    if (part.offset >= 0) {
+      ReadTileLines(*part.tile, base + part.offset, 0, n, stride, part.tileStride);
+      continue;
     }
-    position += extent;
+    for (int j = 0; j < n; ++j) {
+      // One line at a time comes in the fill order: top-down for order 0, bottom-up for order 1.
+      BYTE* line = base + (order_ == 1 ? j : n - 1 - j) * stride;
+      ReadTileLines(*part.tile, readWork_.data(), j, 1, 0, part.tileStride);
+      prototype_->InsertBits(line, part.position, readWork_.data(), part.extent);
+    }
   }
   bandLine_ += n;
   if (bandLine_ >= BandLines()) {

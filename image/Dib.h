@@ -167,7 +167,16 @@ class CDib {
   void SetCacheRatio(int width, int height);
   int RebuildDisplayBitmap(plat::HDC dc);
   virtual plat::HBITMAP CreateCompatibleBitmap(int width, int height, plat::HDC dc);
-  plat::HBITMAP GetDisplayBitmap() const { return displayBitmap_.get(); }
+  // The display bitmap with every changed tile drawn in.
+  plat::HBITMAP GetDisplayBitmap() {
+    FlushDisplayCache();
+    return displayBitmap_.get();
+  }
+  // The display caches are brought up to date when they are used: tiles written, pasted into or
+  // turned are only marked, and drawn into the display bitmap and their cached pictures here.
+  // Every drawing and every change of how tiles are drawn (negative, palette, reduction) calls it
+  // first. A tile an open turned read holds, or one that runs out of memory, stays marked.
+  void FlushDisplayCache();
   // A cached tile block (header block, then rows) with its pixels inverted; empty when memory runs out.
   std::vector<BYTE> CopyNegativeDib(const std::vector<BYTE>& block);
   int DrawCachedBitmap(plat::HDC dc, plat::HBITMAP bitmap, const RECT& dest, const RECT& src, DWORD rop, int mode);
@@ -217,7 +226,8 @@ class CDib {
   void AllocateGrid();
   // Turns, mirrors and inverts a full tile of the write as the image asks; returns its grid index.
   virtual int FinishTile(CTile* tile);
-  // Refreshes a tile's cached bitmap and its part of the display bitmap; 1, or 0 on failure.
+  // Marks a tile's cached picture and its part of the display bitmap out of date (FlushDisplayCache
+  // redraws them); the depths also drop the caches of their other state here. 1.
   virtual int UpdateTileBitmap(CTile* tile);
   // The display bitmap of a new write or turn, kept selected into the image's memory context until
   // the write ends; and its release.
@@ -334,6 +344,9 @@ class CDib {
   plat::HBITMAP memoryPrevious_ = nullptr;
 
  private:
+  // Draws a tile into its cached picture and, when `target` (a context holding the display bitmap)
+  // is given, into its part of the display bitmap.
+  void DrawTileIntoCache(plat::HDC target, CTile* tile);
   // The tile walk of the zoomed drawings; mirrored, the destination runs from its right edge left.
   void DrawTiles(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, double zoomX, double zoomY, int mode,
                  bool fromCache, bool mirrored);
@@ -367,9 +380,20 @@ class CDib {
   std::unique_ptr<CDib> ResizeFitted(SIZE size, int background, int centre, plat::CProgressBar* progress,
                                      CResizeRows& rows);
 
+  // Some tile of the grid may be marked for the display caches.
+  int displayStale_ = 0;
   // The write failed part-way: its tiles are gone, so it can only be ended uncommitted.
   int writeFailed_ = 0;
   int readBandOpen_ = 0;
+  // The tiles of the open read band in line order, with where their lines go.
+  struct BandPart {
+    CTile* tile = nullptr;
+    int position = 0;  // first pixel in the line
+    int extent = 0;    // pixels
+    int64_t tileStride = 0;
+    int64_t offset = -1;  // byte offset in the line when the tile's lines are copied straight there
+  };
+  std::vector<BandPart> band_;
   // Lines of the open band already delivered.
   int bandLine_ = 0;
   std::vector<BYTE> readWork_;

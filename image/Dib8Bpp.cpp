@@ -71,6 +71,7 @@ int CDib8Bpp::SetBackValue(int value) {
 CBmpHeader* CDib8Bpp::GetHeader() { return outputInvert_ ? altHeader_.get() : header_.get(); }
 
 int CDib8Bpp::ToggleNegative() {
+  FlushDisplayCache();
   std::swap(header_, altHeader_);
   std::swap(tileBitmaps_, altTileBitmaps_);
   SwapDisplayBitmap(altDisplayBitmap_);
@@ -290,12 +291,7 @@ int CDib8Bpp::FinishTile(CTile* tile) {
 }
 
 int CDib8Bpp::UpdateTileBitmap(CTile* tile) {
-  int result = 0;
-  try {
-    result = CDib::UpdateTileBitmap(tile);
-  } catch (const std::bad_alloc&) {
-    result = 0;
-  }
+  const int result = CDib::UpdateTileBitmap(tile);
   // The other header's cached pictures no longer match the pixels.
   altTileBitmaps_.clear();
   DeleteBitmap(altDisplayBitmap_);

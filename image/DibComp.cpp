@@ -1,5 +1,7 @@
 #include "image/DibComp.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -7,6 +9,14 @@
 #include "image/RowCopy.h"
 
 namespace img {
+
+void FreePacked::operator()(BYTE* p) const { std::free(p); }
+
+PackedBytes NewPacked(int64_t bytes) {
+  auto* p = static_cast<BYTE*>(std::malloc(static_cast<size_t>(std::max<int64_t>(bytes, 1))));
+  if (!p) throw std::bad_alloc();
+  return PackedBytes(p);
+}
 
 CDibComp::CDibComp(int codecId) : codecId_(codecId) {}
 
@@ -17,7 +27,7 @@ std::unique_ptr<CDibComp> CDibComp::Clone() const {
   CopyGeometryTo(*copy);
   copy->packedSize_ = packedSize_;
   if (data_) {
-    copy->data_.reset(new BYTE[static_cast<size_t>(packedSize_)]);
+    copy->data_ = NewPacked(packedSize_);
     std::memcpy(copy->data_.get(), data_.get(), static_cast<size_t>(packedSize_));
   }
   return copy;
@@ -74,7 +84,7 @@ int CDibComp::Pack(const BYTE* src, int lines, int width, int lineBytes) {
   if (data_) FreeData();
   const int64_t capacity = GetMaxSize(lines, lineBytes);
   if (capacity <= 0) return 0;
-  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[static_cast<size_t>(capacity)]);
+  PackedBytes buffer(static_cast<BYTE*>(std::malloc(static_cast<size_t>(capacity))));
   if (!buffer) return 0;
   capacity_ = capacity;
   width_ = width;
@@ -83,14 +93,12 @@ int CDibComp::Pack(const BYTE* src, int lines, int width, int lineBytes) {
   rawSize_ = static_cast<int64_t>(lines) * lineBytes;
   const int64_t size = Compress(buffer.get(), src, lines, width, lineBytes);
   if (size <= 0) return 0;
-  if (size != capacity) {
-    std::unique_ptr<BYTE[]> exact(new (std::nothrow) BYTE[static_cast<size_t>(size)]);
-    if (!exact) {
-      DiscardPacked(buffer.get(), size);
-      return 0;
+  // The worst case is given back in place; should the allocator refuse, the block keeps it all.
+  if (size < capacity) {
+    if (void* shrunk = std::realloc(buffer.get(), static_cast<size_t>(size))) {
+      (void)buffer.release();
+      buffer.reset(static_cast<BYTE*>(shrunk));
     }
-    std::memcpy(exact.get(), buffer.get(), static_cast<size_t>(size));
-    buffer = std::move(exact);
   }
   packedSize_ = size;
   data_ = std::move(buffer);
@@ -98,13 +106,13 @@ int CDibComp::Pack(const BYTE* src, int lines, int width, int lineBytes) {
   return 1;
 }
 
-void CDibComp::AdoptPacked(std::unique_ptr<BYTE[]>& buffer) {
+void CDibComp::AdoptPacked(PackedBytes& buffer) {
   if (!buffer) return;
   if (packedSize_ == capacity_) {
     data_ = std::move(buffer);
     return;
   }
-  std::unique_ptr<BYTE[]> copy(new BYTE[static_cast<size_t>(packedSize_)]);
+  PackedBytes copy = NewPacked(packedSize_);
   std::memcpy(copy.get(), buffer.get(), static_cast<size_t>(packedSize_));
   data_ = std::move(copy);
 }

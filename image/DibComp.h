@@ -9,6 +9,15 @@
 
 namespace img {
 
+// Packed data live in malloc'd memory, so that a block packed into its worst-case size can be
+// shrunk to what the codec wrote without copying it.
+struct FreePacked {
+  void operator()(BYTE* p) const;
+};
+using PackedBytes = std::unique_ptr<BYTE[], FreePacked>;
+// Room for `bytes` packed bytes; std::bad_alloc when there is none.
+PackedBytes NewPacked(int64_t bytes);
+
 class CDibComp {
  public:
   explicit CDibComp(int codecId);
@@ -49,7 +58,7 @@ class CDibComp {
 
   // Takes a packed buffer of GetPackedSize() bytes as the block's data: the buffer itself when that
   // equals the capacity (buffer is then left null), otherwise a copy.
-  void AdoptPacked(std::unique_ptr<BYTE[]>& buffer);
+  void AdoptPacked(PackedBytes& buffer);
   // Frees the packed data; the packed flag stays.
   virtual void FreeData();
 
@@ -66,7 +75,7 @@ class CDibComp {
   int lineBytes_ = 0;
   int64_t rawSize_ = 0;
   int64_t packedSize_ = 0;
-  std::unique_ptr<BYTE[]> data_;
+  PackedBytes data_;
   int codecId_;
 };
 

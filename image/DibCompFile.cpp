@@ -151,7 +151,7 @@ std::unique_ptr<CDibComp> CDibCompFile::Clone() const {
   if (source.Fd() < 0 || !CopyFile(source.Fd(), file.Fd())) throw std::bad_alloc();
   file.Close();
   const std::string newPath = file.Path().string();
-  copy->data_.reset(new BYTE[newPath.size() + 1]);
+  copy->data_ = NewPacked(static_cast<int64_t>(newPath.size()) + 1);
   std::memcpy(copy->data_.get(), newPath.c_str(), newPath.size() + 1);
   copy->packedSize_ = static_cast<int64_t>(newPath.size()) + 1;
   file.Keep();

@@ -220,6 +220,7 @@ int CDib::DrawCachedBitmap(plat::HDC dc, plat::HBITMAP bitmap, const RECT& dest,
 
 int CDib::DrawZoomed(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, double zoomX, double zoomY,
                      int mode, int noCache) {
+  FlushDisplayCache();
   const double s = GetCacheScale();
   const bool printer = IsPrinter(dc);
   if (displayBitmap_ && !printer &&
@@ -234,6 +235,7 @@ int CDib::DrawZoomed(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop,
 
 int CDib::DrawZoomedMirrored(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, double zoomX, double zoomY,
                              int mode, int noCache) {
+  FlushDisplayCache();
   const double s = GetCacheScale();
   if (displayBitmap_ && !IsPrinter(dc) && (writing_ || (s >= zoomX && s >= zoomY && !noCache))) {
     const bool turned = writing_ && (writeRotation_ == 90 || writeRotation_ == 270);
@@ -437,25 +439,60 @@ std::string CDib::RebuildProgressLabel() {
 
 int CDib::UpdateTileBitmap(CTile* tile) {
   if (!tile) return 0;
+  tile->SetDisplayStale(true);
+  displayStale_ = 1;
+  return 1;
+}
+
+void CDib::DrawTileIntoCache(plat::HDC target, CTile* tile) {
   const int index = tile->GetBitmapIndex();
   if (perTileCache_ && index >= 0 && static_cast<size_t>(index) < tileBitmaps_.size())
     tileBitmaps_[index] = GetScaledTileBitmap(tile);
-  if (!displayBitmap_) return 1;
+  if (!target) return;
   RECT dest = ScaleRect(tile->GetRect(), GetCacheScale());
   dest.right = std::max(dest.right, dest.left + 1);
   dest.bottom = std::max(dest.bottom, dest.top + 1);
-  const RECT whole{0, 0, tile->GetWidth(), tile->GetRows()};
-  auto draw = [&](plat::HDC dc) {
-    const CStretchModeScope scope(dc, stretchMode_);
-    if (DrawTileFromCache(dc, tile, dest, RECT{0, 0, 0, 0}, plat::SRCCOPY)) return 1;
-    return DrawTile(dc, tile, dest, whole, plat::SRCCOPY);
-  };
-  if (memoryDC_ && displayBitmap_->SelectedInto() == memoryDC_.get()) return draw(memoryDC_.get());
-  const plat::UniqueDC memory(plat::CreateCompatibleDC(nullptr));
-  if (!memory) return 0;
-  const plat::CSelectBitmap selected(memory.get(), displayBitmap_.get());
-  if (!selected.Selected()) return 0;
-  return draw(memory.get());
+  if (DrawTileFromCache(target, tile, dest, RECT{0, 0, 0, 0}, plat::SRCCOPY)) return;
+  DrawTile(target, tile, dest, RECT{0, 0, tile->GetWidth(), tile->GetRows()}, plat::SRCCOPY);
+}
+
+void CDib::FlushDisplayCache() {
+  if (!displayStale_) return;
+  // An open write keeps the display bitmap selected into its own context.
+  plat::UniqueDC own;
+  std::unique_ptr<plat::CSelectBitmap> selected;
+  plat::HDC target = nullptr;
+  if (displayBitmap_) {
+    if (memoryDC_ && displayBitmap_->SelectedInto() == memoryDC_.get()) {
+      target = memoryDC_.get();
+    } else {
+      own.reset(plat::CreateCompatibleDC(nullptr));
+      if (!own) return;
+      selected = std::make_unique<plat::CSelectBitmap>(own.get(), displayBitmap_.get());
+      if (!selected->Selected()) return;
+      target = own.get();
+    }
+  }
+  displayStale_ = 0;
+  const bool pictures = perTileCache_ && !tileBitmaps_.empty();
+  std::unique_ptr<CStretchModeScope> scope;
+  if (target) scope = std::make_unique<CStretchModeScope>(target, stretchMode_);
+  bool left = false;
+  for (const std::unique_ptr<CTile>& tile : grid_) {
+    if (!tile || !tile->IsDisplayStale()) continue;
+    if (tile->GetReadRotation() != 0) {
+      left = true;
+      continue;
+    }
+    try {
+      if (target || pictures) DrawTileIntoCache(target, tile.get());
+      tile->SetDisplayStale(false);
+    } catch (const std::bad_alloc&) {
+      // The cache is only a picture: the tile is tried again at the next drawing.
+      left = true;
+    }
+  }
+  if (left) displayStale_ = 1;
 }
 
 std::vector<BYTE> CDib::MakeReducedBits(const BITMAPINFOHEADER& size, const BYTE* pixels, SIZE reduced, int) {
@@ -699,8 +736,10 @@ void CDib::RebuildAllBitmaps(plat::HDC dc) {
       const RECT whole{0, 0, tile->GetWidth(), tile->GetRows()};
       if (!DrawTileFromCache(target, tile.get(), dest, whole, plat::SRCCOPY))
         DrawTile(target, tile.get(), dest, whole, plat::SRCCOPY);
+      tile->SetDisplayStale(false);
       progress.StepIt();
     }
+    displayStale_ = 0;
   } catch (...) {
     tileBitmaps_.clear();
     DeleteBitmap(displayBitmap_);

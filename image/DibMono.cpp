@@ -412,6 +412,7 @@ plat::HBITMAP CDibMono::CreateCompatibleBitmap(int width, int height, plat::HDC)
 
 int CDibMonoColor::SetPalette(const RGBQUAD* palette) {
   if (!CanSetPalette(palette)) return 0;
+  FlushDisplayCache();
   CBmpHeader* header = GetHeader();
   if (header && header->GetPalette() && header->GetColorCount() >= 2 &&
       EntryValue(header->GetPalette()[0]) == EntryValue(palette[0]) &&

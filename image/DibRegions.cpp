@@ -245,6 +245,8 @@ int CDib::TurnTiles(int angle, plat::CProgressBar* progress) {
         grid_.at(static_cast<size_t>(index)) = std::move(tile);
       }
     }
+    // Drawn while the turn is open, under the stretch mode the tiles were turned with.
+    FlushDisplayCache();
   } catch (...) {
     grid_.clear();
     tileBounds_.clear();

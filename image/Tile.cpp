@@ -163,15 +163,6 @@ int CTile::ReadLines(BYTE* buffer, int count) {
   return count;
 }
 
-int CTile::ReadLinesStrided(BYTE* dst, int count, int64_t dstStride, int64_t bytes) {
-  if (!reading_ || !buffer_ || count <= 0) return 0;
-  count = std::min(count, readLines_ - lineCounter_);
-  if (count <= 0) return 0;
-  CopyRows(dst, dstStride, Advance(static_cast<int64_t>(count) * readStride_), readStride_, count, bytes);
-  lineCounter_ += count;
-  return count;
-}
-
 bool CTile::HasPlainRows() const {
   return !buffer_ && block_ && block_->HasPlainRows() && block_->GetLines() == GetRows() &&
          block_->GetLineBytes() == static_cast<int>(stride_);
@@ -199,16 +190,6 @@ int CTile::WriteLines(const BYTE* source, int count) {
   return count;
 }
 
-BYTE* CTile::Advance(int64_t bytes) {
-  if (fillOrder_ == kForward) {
-    BYTE* at = cursor_;
-    cursor_ += bytes;
-    return at;
-  }
-  cursor_ -= bytes;
-  return cursor_;
-}
-
 int CTile::GetLineCount() const { return writing_ || reading_ ? lineCounter_ : 0; }
 
 BYTE* CTile::ReverseBytes(BYTE* buffer, const BYTE* src, int count) {
@@ -233,6 +214,7 @@ int CTile::CopyFieldsTo(CTile& other) const {
   other.stride_ = stride_;
   other.lineBytes_ = lineBytes_;
   other.bitmapIndex_ = bitmapIndex_;
+  other.displayStale_ = displayStale_;
   other.block_.reset();
   if (block_) other.block_ = block_->Clone();
   return 1;

@@ -8,10 +8,12 @@
 //
 // Failures to allocate or to pack raise std::bad_alloc; out-of-range arguments give 0.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "image/DibComp.h"
+#include "image/RowCopy.h"
 #include "platform/core/Types.h"
 
 namespace img {
@@ -127,6 +129,11 @@ class CTile {
   int GetBitmapIndex() const { return bitmapIndex_; }
   void SetBitmapIndex(int index) { bitmapIndex_ = index; }
   void SetModified() { modified_ = 1; }
+  // Set when the pixels changed after the image last drew the tile into its display caches.
+  bool IsDisplayStale() const { return displayStale_; }
+  void SetDisplayStale(bool stale) { displayStale_ = stale; }
+  // The turn of an open read (0 otherwise): the buffer of a turned read is not the tile's picture.
+  unsigned GetReadRotation() const { return reading_ ? rotation_ : 0; }
   // The next access (BeginRead or BeginWrite) takes its pixel buffers from the pool and gives them
   // back when it ends; the pool must outlive that access.
   void UseBufferPool(CTileBufferPool* pool) { pool_ = pool; }
@@ -169,9 +176,30 @@ class CTile {
   int readStride_ = 0;
   unsigned fillOrder_ = 0;
   int bitmapIndex_ = -1;
+  bool displayStale_ = false;
   // Valid during one access only: Unload forgets it.
   CTileBufferPool* pool_ = nullptr;
   int64_t bufferCapacity_ = 0;
 };
+
+// Inline: a read of a band calls these once per tile and line.
+inline BYTE* CTile::Advance(int64_t bytes) {
+  if (fillOrder_ == kForward) {
+    BYTE* at = cursor_;
+    cursor_ += bytes;
+    return at;
+  }
+  cursor_ -= bytes;
+  return cursor_;
+}
+
+inline int CTile::ReadLinesStrided(BYTE* dst, int count, int64_t dstStride, int64_t bytes) {
+  if (!reading_ || !buffer_ || count <= 0) return 0;
+  count = std::min(count, readLines_ - lineCounter_);
+  if (count <= 0) return 0;
+  CopyRows(dst, dstStride, Advance(static_cast<int64_t>(count) * readStride_), readStride_, count, bytes);
+  lineCounter_ += count;
+  return count;
+}
 
 }  // namespace img

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "image/RowCopy.h"
+
 namespace img {
 
 namespace {
@@ -61,11 +63,9 @@ int CTileMono::WriteLinesStrided(const BYTE* source, int count, int sourceStride
   if (!writing_ || !buffer_ || count <= 0 || GetRows() - lineCounter_ < count) return 0;
   const size_t pixelBytes = static_cast<size_t>(lineBytes_);
   BYTE* at = Advance(static_cast<int64_t>(count) * stride_);
-  for (int i = 0; i < count; ++i) {
-    BYTE* row = at + static_cast<int64_t>(i) * stride_;
-    std::memcpy(row, source + static_cast<int64_t>(i) * sourceStride, pixelBytes);
-    std::memset(row + pixelBytes, 0, stride_ - pixelBytes);
-  }
+  CopyRows(at, stride_, source, sourceStride, count, static_cast<int64_t>(pixelBytes));
+  if (pixelBytes < stride_)
+    for (int i = 0; i < count; ++i) std::memset(at + static_cast<int64_t>(i) * stride_ + pixelBytes, 0, stride_ - pixelBytes);
   lineCounter_ += count;
   modified_ = 1;
   return count;

@@ -1,6 +1,7 @@
 #include "image/VelComp.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/core/ByteOrder.h"
@@ -410,9 +411,17 @@ int CVelComp::AllocBuffers(int lineBytes) {
 int CVelComp::CollectChanges(const BYTE* row, int lineBytes) {
   int count = 0;
   BYTE colour = 0x00;  // 0x00 white, 0xFF black
-  for (int i = 0; i < lineBytes; ++i) {
+  int i = 0;
+  for (;;) {
+    // Bytes of the current colour hold no change: whole words of them are passed over at once.
+    const uint64_t fill = colour ? ~uint64_t{0} : 0;
+    for (uint64_t word; i + 8 <= lineBytes; i += 8) {
+      std::memcpy(&word, row + i, sizeof word);
+      if (word != fill) break;
+    }
+    while (i < lineBytes && row[i] == colour) ++i;
+    if (i >= lineBytes) break;
     const BYTE b = row[i];
-    if (b == colour) continue;
     unsigned mask = 0xFF;
     unsigned diff = (b ^ colour) & mask;
     while (diff) {
@@ -422,6 +431,7 @@ int CVelComp::CollectChanges(const BYTE* row, int lineBytes) {
       mask = 0xFFu >> (bit + 1);
       diff = (b ^ colour) & mask;
     }
+    ++i;
   }
   if (colour) changes_[count++] = lineBytes * 8;
   return count;

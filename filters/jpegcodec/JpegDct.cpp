@@ -2,6 +2,13 @@
 
 #include "filters/jpegcodec/JpegTarget.h"
 
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 
 namespace jpeg {
 
@@ -95,10 +102,15 @@ inline void InversePass8(const int32_t* in, int32_t (&out)[8][8], int32_t round,
   }
 }
 
+// Every sample of the block is `v`.
+inline void FillBlock(uint8_t* out, ptrdiff_t stride, uint8_t v) {
+  for (int y = 0; y < 8; ++y) std::memset(out + y * stride, v, 8);
+}
+
 }  // namespace
 
 JPEG_VECTOR_CLONES
-void ForwardDct(const int32_t* columns, int32_t* out) {
+void ForwardDctPlain(const int32_t* columns, int32_t* out) {
   // Pass one transforms the rows (lane r of input k is sample (r, k)); pass two the columns.
   int32_t rows[8][8], transposed[8][8], result[8][8];
   ForwardPass8<true>(columns, rows);
@@ -112,7 +124,7 @@ void ForwardDct(const int32_t* columns, int32_t* out) {
 // The rounding terms ride on the DC input (t0 and t1 feed every output), as adding them to every
 // output would; the shortcuts of blocks with zero AC inputs are not needed when eight columns go at once.
 JPEG_VECTOR_CLONES
-void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
+void InverseDctPlain(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
   int32_t work[8][8], columns[8][8], samples[8][8];
   InversePass8(coefficients, work, kPass1Round, 11);
   for (int r = 0; r < 8; ++r)
@@ -123,6 +135,234 @@ void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
     for (int r = 0; r < 8; ++r) bytes[c][r] = SampleFromDescaled(samples[c][r]);
   for (int r = 0; r < 8; ++r, out += stride)
     for (int c = 0; c < 8; ++c) out[c] = bytes[c][r];
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The same transform on eight 16-bit lanes. Every product of the scalar passes is a constant
+// times an input, so each output is a sum of inputs times summed constants: pmaddwd forms two of
+// those terms at once in 32 bits, and the sums are the scalar ones exactly (no step of either
+// can leave 32 bits). Only the first pass's outputs are narrowed to 16 bits for the second pass;
+// below kMaxSimdInput they fit (the largest sum of the constants' magnitudes of any output is
+// 61214, and 61214 x 1096 + 1024 < 2^15 x 2^11), and the second pass's outputs, below 2^13, always do.
+constexpr int32_t kMaxSimdInput = 1096;
+
+struct Wide {
+  __m128i lo, hi;
+};
+
+inline __m128i Constants(int16_t a, int16_t b) {
+  return _mm_set_epi16(b, a, b, a, b, a, b, a);
+}
+// x * a + y * b per lane, in 32 bits.
+inline Wide Mul2(__m128i x, __m128i y, __m128i ab) {
+  return {_mm_madd_epi16(_mm_unpacklo_epi16(x, y), ab), _mm_madd_epi16(_mm_unpackhi_epi16(x, y), ab)};
+}
+inline Wide operator+(Wide a, Wide b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+inline Wide operator-(Wide a, Wide b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+template <int kShift>
+inline Wide Shift(Wide a) {
+  return {_mm_srai_epi32(a.lo, kShift), _mm_srai_epi32(a.hi, kShift)};
+}
+
+// OddPart of both passes on 16-bit lanes: {x0, x1, x2, x3} of the scalar form, with z1-z5
+// expanded into one constant per input; a[k] of the scalar form is out[k].
+inline void OddPartSse2(__m128i x0, __m128i x1, __m128i x2, __m128i x3, Wide (&out)[4]) {
+  auto sum = [&](int32_t c0, int32_t c3, int32_t c2, int32_t c1) {
+    return Mul2(x0, x3, Constants(static_cast<int16_t>(c0), static_cast<int16_t>(c3))) +
+           Mul2(x2, x1, Constants(static_cast<int16_t>(c2), static_cast<int16_t>(c1)));
+  };
+  // a[0] = p0 + z1 + z3, a[1] = p1 + z2 + z4, a[2] = p2 + z2 + z3, a[3] = p3 + z1 + z4.
+  out[0] = sum(kFix0_298 - kFix0_899 - kFix1_961 + kFix1_175, kFix1_175 - kFix0_899, kFix1_175 - kFix1_961,
+               kFix1_175);
+  out[1] = sum(kFix1_175, kFix1_175 - kFix0_390, kFix1_175 - kFix2_562,
+               kFix2_053 - kFix2_562 - kFix0_390 + kFix1_175);
+  out[2] = sum(kFix1_175 - kFix1_961, kFix1_175, kFix3_072 - kFix2_562 - kFix1_961 + kFix1_175,
+               kFix1_175 - kFix2_562);
+  out[3] = sum(kFix1_175 - kFix0_899, kFix1_501 - kFix0_899 - kFix0_390 + kFix1_175, kFix1_175,
+               kFix1_175 - kFix0_390);
+}
+
+template <int kShift>
+inline __m128i Narrow(Wide a) {
+  return _mm_packs_epi32(_mm_srai_epi32(a.lo, kShift), _mm_srai_epi32(a.hi, kShift));
+}
+
+template <int kShift>
+inline void InversePassSse2(const __m128i (&in)[8], __m128i (&out)[8], int32_t round) {
+  const __m128i r = _mm_set1_epi32(round);
+  const Wide rounding{r, r};
+  // Even half: t0, t1 from inputs 0 and 4; t2, t3 from 2 and 6 (z1 = (i2 + i6) x 0.541 expanded).
+  Wide t0 = Mul2(in[0], in[4], Constants(8192, 8192)) + rounding;
+  Wide t1 = Mul2(in[0], in[4], Constants(8192, -8192)) + rounding;
+  Wide t3 = Mul2(in[2], in[6], Constants(kFix0_541 + kFix0_765, kFix0_541));
+  Wide t2 = Mul2(in[2], in[6], Constants(kFix0_541, kFix0_541 - kFix1_847));
+  Wide t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+  // Odd half: OddPart on {i7, i5, i3, i1}.
+  Wide odd[4];
+  OddPartSse2(in[7], in[5], in[3], in[1], odd);
+  Wide a0 = odd[0], a1 = odd[1], a2 = odd[2], a3 = odd[3];
+  out[0] = Narrow<kShift>(t10 + a3);
+  out[7] = Narrow<kShift>(t10 - a3);
+  out[1] = Narrow<kShift>(t11 + a2);
+  out[6] = Narrow<kShift>(t11 - a2);
+  out[2] = Narrow<kShift>(t12 + a1);
+  out[5] = Narrow<kShift>(t12 - a1);
+  out[3] = Narrow<kShift>(t13 + a0);
+  out[4] = Narrow<kShift>(t13 - a0);
+}
+
+inline void Transpose8x16(__m128i (&m)[8]) {
+  __m128i a0 = _mm_unpacklo_epi16(m[0], m[1]), a1 = _mm_unpackhi_epi16(m[0], m[1]);
+  __m128i a2 = _mm_unpacklo_epi16(m[2], m[3]), a3 = _mm_unpackhi_epi16(m[2], m[3]);
+  __m128i a4 = _mm_unpacklo_epi16(m[4], m[5]), a5 = _mm_unpackhi_epi16(m[4], m[5]);
+  __m128i a6 = _mm_unpacklo_epi16(m[6], m[7]), a7 = _mm_unpackhi_epi16(m[6], m[7]);
+  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  m[0] = _mm_unpacklo_epi64(b0, b4);
+  m[1] = _mm_unpackhi_epi64(b0, b4);
+  m[2] = _mm_unpacklo_epi64(b1, b5);
+  m[3] = _mm_unpackhi_epi64(b1, b5);
+  m[4] = _mm_unpacklo_epi64(b2, b6);
+  m[5] = _mm_unpackhi_epi64(b2, b6);
+  m[6] = _mm_unpacklo_epi64(b3, b7);
+  m[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// The forward transform on 16-bit lanes, with the same sums as the plain one. Pass one's outputs
+// lie within +-4096 (its largest output is 4 x a sum of eight samples), so the sums of two and of
+// four of them that pass two forms stay within 16 bits; its DC and middle outputs, sums of eight,
+// are formed in 32 bits.
+struct ForwardSums {
+  __m128i t10, t11;  // outputs 0 and 4 are their sum and difference
+  Wide even[2];      // outputs 2 and 6 before the descaling shift
+  Wide odd[4];       // outputs 7, 5, 3, 1 before it
+};
+
+inline ForwardSums ForwardPassSse2(const __m128i (&d)[8]) {
+  __m128i t0 = _mm_add_epi16(d[0], d[7]), t7 = _mm_sub_epi16(d[0], d[7]);
+  __m128i t1 = _mm_add_epi16(d[1], d[6]), t6 = _mm_sub_epi16(d[1], d[6]);
+  __m128i t2 = _mm_add_epi16(d[2], d[5]), t5 = _mm_sub_epi16(d[2], d[5]);
+  __m128i t3 = _mm_add_epi16(d[3], d[4]), t4 = _mm_sub_epi16(d[3], d[4]);
+  ForwardSums s;
+  s.t10 = _mm_add_epi16(t0, t3);
+  s.t11 = _mm_add_epi16(t1, t2);
+  __m128i t13 = _mm_sub_epi16(t0, t3), t12 = _mm_sub_epi16(t1, t2);
+  s.even[0] = Mul2(t12, t13, Constants(kFix0_541, kFix0_541 + kFix0_765));
+  s.even[1] = Mul2(t12, t13, Constants(kFix0_541 - kFix1_847, kFix0_541));
+  OddPartSse2(t4, t5, t6, t7, s.odd);
+  return s;
+}
+
+void ForwardDctSse2(const int32_t* columns, int32_t* out) {
+  __m128i d[8];
+  for (int k = 0; k < 8; ++k) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(columns + 8 * k);
+    d[k] = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+  }
+  // Pass one: lane r of d[k] is sample (r, k); the outputs are the rows' coefficients.
+  ForwardSums first = ForwardPassSse2(d);
+  __m128i rows[8];
+  rows[0] = _mm_slli_epi16(_mm_add_epi16(first.t10, first.t11), 2);
+  rows[4] = _mm_slli_epi16(_mm_sub_epi16(first.t10, first.t11), 2);
+  rows[2] = Narrow<11>(first.even[0]);
+  rows[6] = Narrow<11>(first.even[1]);
+  for (int k = 0; k < 4; ++k) rows[7 - 2 * k] = Narrow<11>(first.odd[k]);
+  // Pass two: lane u of rows[k] is coefficient u of row k; output v comes out in natural order.
+  Transpose8x16(rows);
+  ForwardSums second = ForwardPassSse2(rows);
+  Wide result[8];
+  result[0] = Shift<2>(Mul2(second.t10, second.t11, Constants(1, 1)));
+  result[4] = Shift<2>(Mul2(second.t10, second.t11, Constants(1, -1)));
+  result[2] = Shift<15>(second.even[0]);
+  result[6] = Shift<15>(second.even[1]);
+  for (int k = 0; k < 4; ++k) result[7 - 2 * k] = Shift<15>(second.odd[k]);
+  for (int v = 0; v < 8; ++v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), result[v].lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v + 4), result[v].hi);
+  }
+}
+
+// False (nothing written) when an input, once clamped, lies beyond kMaxSimdInput.
+bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
+  __m128i rows[8];
+  __m128i large = _mm_setzero_si128(), ac = _mm_setzero_si128();
+  const __m128i maxInput = _mm_set1_epi16(kMaxDequantised), minInput = _mm_set1_epi16(-kMaxDequantised);
+  const __m128i limit = _mm_set1_epi16(kMaxSimdInput), negativeLimit = _mm_set1_epi16(-kMaxSimdInput);
+  for (int r = 0; r < 8; ++r) {
+    __m128i* p = reinterpret_cast<__m128i*>(coefficients + 8 * r);
+    // Saturation to 16 bits and then the clamp are the clamp of the 32-bit value.
+    rows[r] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)), minInput),
+                            maxInput);
+    _mm_storeu_si128(p, _mm_setzero_si128());
+    _mm_storeu_si128(p + 1, _mm_setzero_si128());
+    large = _mm_or_si128(large, _mm_or_si128(_mm_cmpgt_epi16(rows[r], limit), _mm_cmplt_epi16(rows[r], negativeLimit)));
+    ac = _mm_or_si128(ac, r == 0 ? _mm_srli_si128(rows[0], 2) : rows[r]);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(ac, _mm_setzero_si128())) == 0xFFFF) {
+    FillBlock(out, stride, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rows[0]))));
+    return true;
+  }
+  if (_mm_movemask_epi8(large) != 0) {
+    // The plain path takes the clamped inputs back.
+    for (int r = 0; r < 8; ++r) {
+      __m128i sign = _mm_srai_epi16(rows[r], 15);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r), _mm_unpacklo_epi16(rows[r], sign));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r + 4), _mm_unpackhi_epi16(rows[r], sign));
+    }
+    return false;
+  }
+  // Pass one runs down the columns (lane c of row k is input k of column c), as the plain one.
+  __m128i work[8];
+  InversePassSse2<11>(rows, work, kPass1Round);
+  Transpose8x16(work);
+  __m128i samples[8];
+  InversePassSse2<18>(work, samples, kPass2Round);
+  // samples[c] lane r is the sample at row r, column c: back to rows, then the range limit.
+  Transpose8x16(samples);
+  const __m128i low10 = _mm_set1_epi16(1023), sign = _mm_set1_epi16(512), bias = _mm_set1_epi16(512 - 128);
+  for (int r = 0; r < 8; r += 2) {
+    __m128i s0 = _mm_sub_epi16(_mm_xor_si128(_mm_and_si128(samples[r], low10), sign), bias);
+    __m128i s1 = _mm_sub_epi16(_mm_xor_si128(_mm_and_si128(samples[r + 1], low10), sign), bias);
+    __m128i bytes = _mm_packus_epi16(s0, s1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+  }
+  return true;
+}
+
+}  // namespace
+#endif
+
+void ForwardDct(const int32_t* columns, int32_t* out) {
+#if defined(__x86_64__)
+  ForwardDctSse2(columns, out);
+#else
+  ForwardDctPlain(columns, out);
+#endif
+}
+
+// A block of the DC coefficient alone has one sample value, which the full transform gives too
+// (the tests check every DC value): such blocks are most of a page's paper.
+void InverseDct(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
+#if defined(__x86_64__)
+  if (InverseDctSse2(coefficients, out, stride)) return;
+#endif
+  int32_t clamped[64];
+  bool acZero = true;
+  for (int k = 0; k < 64; ++k) {
+    clamped[k] = std::clamp(coefficients[k], -kMaxDequantised, kMaxDequantised);
+    coefficients[k] = 0;
+    if (k > 0 && clamped[k] != 0) acZero = false;
+  }
+  if (acZero) {
+    FillBlock(out, stride, DcOnlySample(4 * clamped[0]));
+    return;
+  }
+  InverseDctPlain(clamped, out, stride);
 }
 
 }  // namespace jpeg

@@ -9,6 +9,8 @@ namespace jpeg {
 // Level-shifted samples in column-major order (columns[8c + r] is row r, column c) to 8 times
 // their DCT, in natural order.
 void ForwardDct(const int32_t* columns, int32_t* out);
+// The same in plain 32-bit arithmetic: what ForwardDct gives on every processor.
+void ForwardDctPlain(const int32_t* columns, int32_t* out);
 
 // A descaled output of the inverse transform as a sample: what a range-limit table of 1024 entries
 // gives at index (s & 1023) (128-255, 255, 0, 0-127 by quarters), i.e. the low ten bits as a
@@ -19,8 +21,13 @@ inline uint8_t SampleFromDescaled(int32_t s) {
 }
 
 // Dequantised coefficients in natural order to samples; rows of the result are `stride` bytes
-// apart. The coefficients must lie within +-kMaxDequantised.
-void InverseDct(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
+// apart. Each coefficient is first clamped to +-kMaxDequantised, which keeps both passes within
+// 32 bits; a block whose AC coefficients are all zero gives DcOnlySample of its DC. The
+// coefficients are left zero, ready for the next block.
+void InverseDct(int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
+// The transform in plain 32-bit arithmetic, for coefficients within +-kMaxDequantised: what
+// InverseDct gives on every processor.
+void InverseDctPlain(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
 
 // The sample of every position of a block whose only input is the first-pass value `w0` of its DC
 // coefficient (4 x the dequantised DC).

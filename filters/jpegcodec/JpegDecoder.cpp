@@ -11,6 +11,7 @@
 #include "filters/common/Resolution.h"
 #include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegTables.h"
+#include "filters/jpegcodec/JpegTarget.h"
 
 namespace jpeg {
 
@@ -154,29 +155,33 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
 
 // --- Bit reader -----------------------------------------------------------------------------
 
-inline void FillBits(JpegDecoder& d) {
-  if (d.markerSeen) return;
+// Eight bytes at once, taken up to the first that may be 0xFF (the test can flag a byte before a
+// real 0xFF too; the byte loop of FillBits then sorts it out). True when the buffer is full:
+// most fills end here.
+inline bool FillBitsFast(JpegInput& input, uint64_t& bitBuffer, int& bitCount) {
   const uint8_t* at;
-  if (d.input.Available(at) >= 8) {
-    // Eight bytes at once, taken up to the first that may be 0xFF (the test can flag a byte before
-    // a real 0xFF too; the byte loop below then sorts it out): most fills end here.
-    uint64_t v;
-    std::memcpy(&v, at, 8);
-    v = __builtin_bswap64(v);
-    uint64_t inverse = ~v;
-    uint64_t maybeFF = (inverse - 0x0101010101010101ull) & v & 0x8080808080808080ull;
-    int clean = maybeFF == 0 ? 8 : __builtin_clzll(maybeFF) / 8;
-    int room = (64 - d.bitCount) / 8;
-    int take = std::min(clean, room);
-    if (take == 8) {
-      d.bitBuffer = v;
-    } else if (take > 0) {
-      d.bitBuffer = (d.bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
-    }
-    d.bitCount += 8 * take;
-    d.input.Advance(take);
-    if (take == room) return;
+  if (input.Available(at) < 8) return false;
+  uint64_t v;
+  std::memcpy(&v, at, 8);
+  v = __builtin_bswap64(v);
+  uint64_t inverse = ~v;
+  uint64_t maybeFF = (inverse - 0x0101010101010101ull) & v & 0x8080808080808080ull;
+  int clean = maybeFF == 0 ? 8 : __builtin_clzll(maybeFF) / 8;
+  int room = (64 - bitCount) / 8;
+  int take = std::min(clean, room);
+  if (take == 8) {
+    bitBuffer = v;
+  } else if (take > 0) {
+    bitBuffer = (bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
   }
+  bitCount += 8 * take;
+  input.Advance(take);
+  return take == room;
+}
+
+void FillBits(JpegDecoder& d) {
+  if (d.markerSeen) return;
+  if (FillBitsFast(d.input, d.bitBuffer, d.bitCount)) return;
   while (d.bitCount <= 56 && !d.markerSeen) {
     int b = d.input.ReadByte();
     if (b < 0) return;
@@ -201,7 +206,7 @@ inline uint32_t PeekBits(const JpegDecoder& d, int n) {
   return static_cast<uint32_t>(d.bitBuffer >> (d.bitCount - n)) & ((1u << n) - 1);
 }
 
-int SlowDecode(JpegDecoder& d, const JpegHuffTable& t, int length) {
+__attribute__((noinline)) int SlowDecode(JpegDecoder& d, const JpegHuffTable& t, int length) {
   if (d.bitCount < length) FillBits(d);
   if (d.bitCount < length) return -1;
   int32_t code = static_cast<int32_t>(PeekBits(d, length));
@@ -242,19 +247,19 @@ inline bool ReceiveValue(JpegDecoder& d, int s, int32_t& value) {
   return true;
 }
 
-// |v| < 2^15 and q < 2^16: the product fits 32 bits.
-inline int32_t Dequantise(int32_t v, uint32_t q) {
-  int32_t c = v * static_cast<int32_t>(q);
-  return std::min(std::max(c, -kMaxDequantised), kMaxDequantised);
-}
+// |v| < 2^15 and q < 2^16: the product fits 32 bits. The transform clamps it.
+inline int32_t Dequantise(int32_t v, uint32_t q) { return v * static_cast<int32_t>(q); }
 
 // --- Blocks and strips ----------------------------------------------------------------------
 
 // One block of component k into `out` (8 x 8 samples, `stride` apart). Returns 0 or an error.
+// The AC loop keeps the bit reader in locals, stored back around the rare calls that need it in
+// the decoder: kept there, it would be reloaded after every coefficient stored (an int32 store may
+// alias the count).
 int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
   const JpegHuffTable& dc = d.dcTables[d.scan[k].td];
   const JpegHuffTable& ac = d.acTables[d.scan[k].ta];
-  const std::array<uint32_t, 64>& q = d.quant[d.frame[k].tq];
+  const uint32_t* q = d.quant[d.frame[k].tq].data();
 
   int s = DecodeSymbol(d, dc);
   if (s < 0) return FLT_ERR_DATA;
@@ -262,41 +267,60 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
   if (!ReceiveValue(d, s, diff)) return FLT_ERR_READ;
   d.predictor[k] = static_cast<int16_t>(d.predictor[k] + diff);
 
-  // The block is all zeros between calls: only the coefficients set here are cleared again.
+  // The block is all zeros between calls; the transform leaves it so.
   int32_t* block = d.coefficients;
-  uint8_t touched[64];
-  int touchedCount = 0;
-  auto fail = [block](int code) {
+  block[0] = Dequantise(d.predictor[k], q[0]);
+  uint64_t bits = d.bitBuffer;
+  int count = d.bitCount;
+  auto store = [&] {
+    d.bitBuffer = bits;
+    d.bitCount = count;
+  };
+  auto load = [&] {
+    bits = d.bitBuffer;
+    count = d.bitCount;
+  };
+  auto fail = [&](int code) {
+    store();
     std::memset(block, 0, 64 * sizeof(int32_t));
     return code;
   };
-  block[0] = Dequantise(d.predictor[k], q[0]);
   constexpr int kLook = JpegHuffTable::kLookaheadBits;
   for (int p = 1; p < 64;) {
     // 32 bits cover the longest code and its value bits, so most values need no further fill.
-    if (d.bitCount < 32) FillBits(d);
-    if (d.bitCount >= kLook) {
-      int32_t fast = ac.acValue[PeekBits(d, kLook)];
+    if (count < 32 && (d.markerSeen || !FillBitsFast(d.input, bits, count))) {
+      store();
+      FillBits(d);
+      load();
+    }
+    int symbol;
+    if (count >= kLook) {
+      uint32_t look = static_cast<uint32_t>(bits >> (count - kLook)) & ((1u << kLook) - 1);
+      int32_t fast = ac.acValue[look];
       if (fast != 0) {
-        d.bitCount -= fast & 15;
+        count -= fast & 15;
         p += (fast >> 4) & 15;
         if (p > 63) return fail(FLT_ERR_DATA);
         int natural = kZigzag[p];
         block[natural] = Dequantise(fast >> 16, q[natural]);
-        touched[touchedCount++] = static_cast<uint8_t>(natural);
         ++p;
         continue;
       }
-    }
-    int symbol;
-    uint16_t entry = d.bitCount >= kLook ? ac.lookahead[PeekBits(d, kLook)] : 0;
-    if (entry != 0) {
-      d.bitCount -= entry >> 8;
-      symbol = entry & 0xFF;
+      uint16_t entry = ac.lookahead[look];
+      if (entry != 0) {
+        count -= entry >> 8;
+        symbol = entry & 0xFF;
+      } else {
+        store();
+        symbol = SlowDecode(d, ac, kLook + 1);
+        load();
+      }
     } else {
-      symbol = SlowDecode(d, ac, d.bitCount >= kLook ? kLook + 1 : 1);
-      if (symbol < 0) return fail(FLT_ERR_DATA);
+      store();
+      symbol = SlowDecode(d, ac, 1);
+      load();
     }
+    if (symbol < 0) return fail(FLT_ERR_DATA);
     int r = symbol >> 4, size = symbol & 15;
     if (size == 0) {
       if (r != 15) break;
@@ -306,20 +330,22 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
     p += r;
     if (p > 63) return fail(FLT_ERR_DATA);
     int32_t v;
-    if (!ReceiveValue(d, size, v)) return fail(FLT_ERR_READ);
+    if (count >= size) {
+      v = static_cast<int32_t>(bits >> (count - size)) & ((1 << size) - 1);
+      count -= size;
+      v += ((v >> (size - 1)) - 1) & (1 - (1 << size));
+    } else {
+      store();
+      bool got = ReceiveValue(d, size, v);
+      load();
+      if (!got) return fail(FLT_ERR_READ);
+    }
     int natural = kZigzag[p];
     block[natural] = Dequantise(v, q[natural]);
-    touched[touchedCount++] = static_cast<uint8_t>(natural);
     ++p;
   }
-  if (touchedCount == 0) {
-    uint8_t v = DcOnlySample(block[0] * 4);
-    for (int y = 0; y < 8; ++y) std::memset(out + y * stride, v, 8);
-  } else {
-    InverseDct(block, out, stride);
-    for (int i = 0; i < touchedCount; ++i) block[touched[i]] = 0;
-  }
-  block[0] = 0;
+  store();
+  InverseDct(block, out, stride);
   return 0;
 }
 
@@ -433,18 +459,25 @@ uint32_t AddTermsSsse3(uint32_t width, const uint8_t* y, const int32_t* blue, co
 
 // Full-resolution luminance, chroma halved horizontally: each chroma pair's terms serve two pixels.
 // The terms are the colour tables' values, computed in a plain loop that the compiler vectorises.
-void ConvertRowHalfChroma(uint32_t width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t* terms,
-                          uint8_t* row) {
-  uint32_t pairs = (width + 1) / 2;
-  int32_t* blue = terms;
-  int32_t* green = terms + pairs;
-  int32_t* red = terms + 2 * pairs;
+// The chroma terms of `pairs` pixel pairs; its own function so that it is built for AVX2 too, whose
+// 32-bit multiplies the baseline lacks.
+JPEG_VECTOR_CLONES
+void ChromaTerms(uint32_t pairs, const uint8_t* cb, const uint8_t* cr, int32_t* blue, int32_t* green, int32_t* red) {
   for (uint32_t i = 0; i < pairs; ++i) {
     int32_t b = cb[i] - 128, r = cr[i] - 128;
     blue[i] = (kCbToBlue * b + 32768) >> 16;
     red[i] = (kCrToRed * r + 32768) >> 16;
     green[i] = (kCbToGreen * b + 32768 + kCrToGreen * r) >> 16;
   }
+}
+
+void ConvertRowHalfChroma(uint32_t width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t* terms,
+                          uint8_t* row) {
+  uint32_t pairs = (width + 1) / 2;
+  int32_t* blue = terms;
+  int32_t* green = terms + pairs;
+  int32_t* red = terms + 2 * pairs;
+  ChromaTerms(pairs, cb, cr, blue, green, red);
   uint32_t done = 0;
 #if defined(__x86_64__)
   static const bool kSsse3 = __builtin_cpu_supports("ssse3");

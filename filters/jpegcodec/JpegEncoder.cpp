@@ -24,6 +24,15 @@ enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
 int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
+// Bit lengths of the quantised magnitudes, all below 2^11: a load is quicker than the baseline
+// processor's bit scan, and the block coder takes one per coefficient.
+constexpr int kMaxQuantised = 2047;
+const std::array<uint8_t, kMaxQuantised + 1> kBitLengths = [] {
+  std::array<uint8_t, kMaxQuantised + 1> t{};
+  for (int v = 1; v <= kMaxQuantised; ++v) t[v] = static_cast<uint8_t>(t[v / 2] + 1);
+  return t;
+}();
+
 void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize) {
   std::memset(dst, 0, dstSize);
   size_t n = strnlen(src, srcSize);
@@ -60,23 +69,6 @@ void FillColourTables(JpegEncoder& enc) {
   static_assert(kCbB == kCrR, "blue-to-Cb and red-to-Cr share one table");
 }
 
-// The tables' sums computed directly for blue-green-red rows, where the compiler can vectorise them.
-JPEG_VECTOR_CLONES
-void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
-  for (uint32_t x = 0; x < count; ++x, bgr += 3)
-    y[x] = static_cast<uint8_t>((kYR * bgr[2] + kYG * bgr[1] + kYB * bgr[0] + kYOffset) >> 16);
-}
-
-// Chroma of every second pixel, starting with the first.
-JPEG_VECTOR_CLONES
-void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
-  for (uint32_t i = 0; i < count; ++i, bgr += 6) {
-    int32_t b = bgr[0], g = bgr[1], r = bgr[2];
-    cb[i] = static_cast<uint8_t>((kCbR * r + kCbG * g + kCbB * b + kChromaOffset) >> 16);
-    cr[i] = static_cast<uint8_t>((kCrR * r + kCrG * g + kCrB * b + kChromaOffset) >> 16);
-  }
-}
-
 void ScaleQuantTable(const std::array<uint8_t, 64>& base, int scale, JpegEncoder& enc, int table) {
   for (int i = 0; i < 64; ++i) {
     int32_t v = (base[i] * scale + 50) / 100;
@@ -85,7 +77,150 @@ void ScaleQuantTable(const std::array<uint8_t, 64>& base, int scale, JpegEncoder
     uint32_t d = 8 * static_cast<uint32_t>(v);
     enc.divisors[table][i] = d;
   }
+  enc.reciprocals[table] = JpegMakeReciprocals(enc.quant[table]);
 }
+
+}  // namespace
+
+// The tables' sums computed directly for blue-green-red rows, where the compiler can vectorise them;
+// pixels [from, count).
+JPEG_VECTOR_CLONES
+void LumaFromBgrPlain(const uint8_t* bgr, uint32_t from, uint32_t count, uint8_t* y) {
+  bgr += 3 * size_t{from};
+  for (uint32_t x = from; x < count; ++x, bgr += 3)
+    y[x] = static_cast<uint8_t>((kYR * bgr[2] + kYG * bgr[1] + kYB * bgr[0] + kYOffset) >> 16);
+}
+
+// Chroma of every second pixel, starting with the first; outputs [from, count).
+JPEG_VECTOR_CLONES
+void ChromaFromBgrPlain(const uint8_t* bgr, uint32_t from, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  bgr += 6 * size_t{from};
+  for (uint32_t i = from; i < count; ++i, bgr += 6) {
+    int32_t b = bgr[0], g = bgr[1], r = bgr[2];
+    cb[i] = static_cast<uint8_t>((kCbR * r + kCbG * g + kCbB * b + kChromaOffset) >> 16);
+    cr[i] = static_cast<uint8_t>((kCrR * r + kCrG * g + kCrB * b + kChromaOffset) >> 16);
+  }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The same sums in 32-bit lanes: byte shuffles put the channels of pixels side by side as 16-bit
+// values and pmaddwd multiplies and adds two of them. Factors of 2^15 and more do not fit its
+// 16-bit operands: G x 38470 is split into 22086 + 16384 over two products, and B x 32768
+// (R x 32768 for Cr) is a shift.
+using ShuffleMask = std::array<uint8_t, 16>;
+
+// Lane pairs of four pixels from 12 bytes: (first, second) channel per pixel.
+constexpr ShuffleMask PairMask(int first, int second) {
+  ShuffleMask m{};
+  for (int p = 0; p < 4; ++p) {
+    m[4 * p] = static_cast<uint8_t>(3 * p + first);
+    m[4 * p + 1] = 0x80;
+    m[4 * p + 2] = static_cast<uint8_t>(3 * p + second);
+    m[4 * p + 3] = 0x80;
+  }
+  return m;
+}
+
+// Channel `c` of the even pixels 0 and 2 of a 12-byte group into 16-bit lanes 2q and 2q + 1.
+constexpr ShuffleMask EvenMask(int c, int q) {
+  ShuffleMask m{};
+  for (auto& b : m) b = 0x80;
+  m[4 * q] = static_cast<uint8_t>(c);
+  m[4 * q + 2] = static_cast<uint8_t>(6 + c);
+  return m;
+}
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Mask(const ShuffleMask& m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())); }
+inline __m128i Pair16(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
+
+// Returns the pixels done; every load stays within the row's 3 x count bytes.
+__attribute__((target("ssse3")))
+uint32_t LumaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* y) {
+  static constexpr ShuffleMask kRedGreen = PairMask(2, 1), kBlueGreen = PairMask(0, 1);
+  const __m128i redGreen = Mask(kRedGreen), blueGreen = Mask(kBlueGreen);
+  const __m128i redGreenFactors = Pair16(kYR, kYG - 16384), blueGreenFactors = Pair16(kYB, 16384);
+  const __m128i offset = _mm_set1_epi32(kYOffset);
+  static_assert(kYG - 16384 + 16384 == kYG && kYG - 16384 < 32768, "green splits into two 16-bit factors");
+  uint32_t x = 0;
+  // The fourth load of 16 reaches 4 bytes past the 16 pixels.
+  for (; 3 * uint64_t{x} + 52 <= 3 * uint64_t{count}; x += 16) {
+    __m128i sums[4];
+    for (int q = 0; q < 4; ++q) {
+      __m128i group = Load(bgr + 3 * size_t{x} + 12 * q);
+      __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(group, redGreen), redGreenFactors),
+                                  _mm_madd_epi16(_mm_shuffle_epi8(group, blueGreen), blueGreenFactors));
+      sums[q] = _mm_srli_epi32(_mm_add_epi32(sum, offset), 16);
+    }
+    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), bytes);
+  }
+  return x;
+}
+
+// Cb and Cr of the even pixels, eight at a time; returns the outputs done. `count` even pixels
+// lie in at least 6 x count - 3 bytes.
+__attribute__((target("ssse3")))
+uint32_t ChromaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  static constexpr std::array<std::array<ShuffleMask, 4>, 3> kEven = [] {
+    std::array<std::array<ShuffleMask, 4>, 3> m{};
+    for (int c = 0; c < 3; ++c)
+      for (int q = 0; q < 4; ++q) m[c][q] = EvenMask(c, q);
+    return m;
+  }();
+  static_assert(kCbB == 32768 && kCrR == 32768, "the 2^15 factors are shifts");
+  const __m128i cbFactors = Pair16(kCbR, kCbG), crFactors = Pair16(kCrG, kCrB);
+  const __m128i offset = _mm_set1_epi32(kChromaOffset), zero = _mm_setzero_si128();
+  uint32_t i = 0;
+  for (; 6 * uint64_t{i} + 52 + 3 <= 6 * uint64_t{count}; i += 8) {
+    __m128i channel[3] = {zero, zero, zero};  // blue, green, red of outputs i..i+7
+    for (int q = 0; q < 4; ++q) {
+      __m128i group = Load(bgr + 6 * size_t{i} + 12 * q);
+      for (int c = 0; c < 3; ++c)
+        channel[c] = _mm_or_si128(channel[c], _mm_shuffle_epi8(group, Mask(kEven[c][q])));
+    }
+    const __m128i &b = channel[0], &g = channel[1], &r = channel[2];
+    auto sums = [&](__m128i pairsLow, __m128i pairsHigh, __m128i shifted, __m128i factors) {
+      __m128i low = _mm_add_epi32(_mm_madd_epi16(pairsLow, factors),
+                                  _mm_slli_epi32(_mm_unpacklo_epi16(shifted, zero), 15));
+      __m128i high = _mm_add_epi32(_mm_madd_epi16(pairsHigh, factors),
+                                   _mm_slli_epi32(_mm_unpackhi_epi16(shifted, zero), 15));
+      return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, offset), 16),
+                             _mm_srai_epi32(_mm_add_epi32(high, offset), 16));
+    };
+    __m128i cbWords = sums(_mm_unpacklo_epi16(r, g), _mm_unpackhi_epi16(r, g), b, cbFactors);
+    __m128i crWords = sums(_mm_unpacklo_epi16(g, b), _mm_unpackhi_epi16(g, b), r, crFactors);
+    __m128i bytes = _mm_packus_epi16(cbWords, crWords);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + i), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + i), _mm_unpackhi_epi64(bytes, bytes));
+  }
+  return i;
+}
+
+}  // namespace
+#endif
+
+void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
+  uint32_t done = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) done = LumaFromBgrSsse3(bgr, count, y);
+#endif
+  LumaFromBgrPlain(bgr, done, count, y);
+}
+
+void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  uint32_t done = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) done = ChromaFromBgrSsse3(bgr, count, cb, cr);
+#endif
+  ChromaFromBgrPlain(bgr, done, count, cb, cr);
+}
+
+namespace {
 
 // --- Bit writer -----------------------------------------------------------------------------
 
@@ -97,54 +232,67 @@ bool WriteOut(JpegEncoder& enc, size_t n) {
 }
 
 // The bit writer's state in locals for the length of a block: written through the byte buffer,
-// members would be reloaded after every byte stored.
+// members would be reloaded after every byte stored. The accumulator fills to 64 bits before any
+// byte leaves it, so most codes cost a shift and an or, and eight bytes leave at once.
 class BitPacker {
  public:
   explicit BitPacker(JpegEncoder& enc)
-      : enc_(enc), acc_(enc.bitAccumulator), held_(enc.bitCountHeld), out_(enc.out.data() + enc.outPos) {}
+      : enc_(enc), acc_(enc.bitAccumulator), free_(64 - enc.bitCountHeld), out_(enc.out.data() + enc.outPos) {}
   ~BitPacker() {
     enc_.bitAccumulator = acc_;
-    enc_.bitCountHeld = held_;
+    enc_.bitCountHeld = 64 - free_;
     enc_.outPos = static_cast<size_t>(out_ - enc_.out.data());
   }
   BitPacker(const BitPacker&) = delete;
   BitPacker& operator=(const BitPacker&) = delete;
 
-  // Up to 31 bits; the accumulator then holds at most 62.
-  void Put(uint32_t value, int size) {
-    acc_ = (acc_ << size) | (value & ((uint64_t{1} << size) - 1));
-    held_ += size;
-    if (held_ >= 32) Emit();
+  // Up to 32 bits, none set above `size`. Only the low 64 - free_ bits of the accumulator count;
+  // what lies above them is shifted out before it could be stored.
+  void Put(uint64_t bits, int size) {
+    if (size < free_) {
+      acc_ = (acc_ << size) | bits;
+      free_ -= size;
+      return;
+    }
+    int over = size - free_;  // free_ is 1-32 here, so neither shift reaches 64
+    Store8((acc_ << free_) | (bits >> over));
+    acc_ = bits;
+    free_ = 64 - over;
   }
 
   // Moves complete bytes from the accumulator into the buffer, a 0x00 after every 0xFF.
   void Emit() {
-    if (held_ >= 32) {
-      uint32_t word = static_cast<uint32_t>(acc_ >> (held_ - 32));
-      uint32_t inverse = ~word;
-      if (((inverse - 0x01010101u) & word & 0x80808080u) == 0) {
-        // No 0xFF among the four bytes: store them at once.
-        uint32_t bigEndian = __builtin_bswap32(word);
-        std::memcpy(out_, &bigEndian, 4);
-        out_ += 4;
-        held_ -= 32;
-      }
+    int held = 64 - free_;
+    while (held >= 8) {
+      held -= 8;
+      StoreByte(static_cast<uint8_t>(acc_ >> held));
     }
-    while (held_ >= 8) {
-      held_ -= 8;
-      uint8_t byte = static_cast<uint8_t>(acc_ >> held_);
-      *out_++ = byte;
-      if (byte == 0xFF) *out_++ = 0;
-    }
+    free_ = 64 - held;
   }
 
-  int Held() const { return held_; }
+  int Held() const { return 64 - free_; }
   void Raw(uint8_t byte) { *out_++ = byte; }
 
  private:
+  void StoreByte(uint8_t byte) {
+    *out_++ = byte;
+    if (byte == 0xFF) *out_++ = 0;
+  }
+
+  void Store8(uint64_t word) {
+    if (((~word - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0) {
+      // No 0xFF among the eight bytes: store them at once.
+      uint64_t bigEndian = __builtin_bswap64(word);
+      std::memcpy(out_, &bigEndian, 8);
+      out_ += 8;
+      return;
+    }
+    for (int shift = 56; shift >= 0; shift -= 8) StoreByte(static_cast<uint8_t>(word >> shift));
+  }
+
   JpegEncoder& enc_;
   uint64_t acc_;
-  int held_;
+  int free_;  // 1-64
   uint8_t* out_;
 };
 
@@ -177,6 +325,8 @@ inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int
 }
 
 // zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
+// A value too large for the tables stops the block half written: the caller's stream is broken
+// from there on (the encoder keeps the error and writes nothing more).
 int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
   if (int rc = MakeRoom(enc)) return rc;
   int table = component == 0 ? 0 : 1;
@@ -186,11 +336,6 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
   int32_t diff = zz[0] - enc.predictor[component];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
-  // A value too large for the tables leaves the block unwritten: the stream is broken from here.
-  for (uint64_t rest = nonZero; rest != 0; rest &= rest - 1) {
-    int32_t v = zz[__builtin_ctzll(rest)];
-    if (v > 1023 || v < -1023) return FLT_ERR_PARAM;
-  }
   enc.predictor[component] = zz[0];
   BitPacker bits(enc);
   PutCoded(bits, dc, category, diff, category);
@@ -202,24 +347,14 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
     last = k;
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
     int32_t v = zz[k];
-    int size = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
+    // Larger magnitudes cannot come from the quantiser; they would be refused as 11 bits anyway.
+    int size = kBitLengths[std::min(v < 0 ? -v : v, kMaxQuantised)];
+    if (size > 10) return FLT_ERR_PARAM;
     PutCoded(bits, ac, (run << 4) | size, v, size);
   }
   // End of block only when the last coefficient of the sequence is zero.
   if (last != 63) bits.Put(ac.code[0x00], ac.length[0x00]);
   return 0;
-}
-
-// q = (|c| + d / 2) / d with the sign of c. |c| + d / 2 stays below 2^14 and the quotient below
-// 2^11, so the correctly rounded single-precision quotient truncates to the exact integer one.
-JPEG_VECTOR_CLONES
-void Quantise(const int32_t* coefficients, const uint32_t* divisors, int16_t* q) {
-  for (int i = 0; i < 64; ++i) {
-    int32_t c = coefficients[i];
-    int32_t magnitude = (c < 0 ? -c : c) + static_cast<int32_t>(divisors[i] / 2);
-    int32_t v = static_cast<int32_t>(static_cast<float>(magnitude) / static_cast<float>(divisors[i]));
-    q[i] = static_cast<int16_t>(c < 0 ? -v : v);
-  }
 }
 
 // Eight rows of eight samples at `x`, level-shifted, in column-major order (columns[8c + r]).
@@ -271,28 +406,26 @@ struct ZigzagShuffles {
   alignas(16) uint8_t mask[8][8][16]{};
 };
 
-const ZigzagShuffles& Shuffles() {
-  static const ZigzagShuffles table = [] {
-    ZigzagShuffles t;
-    for (int g = 0; g < 8; ++g) {
-      for (int r = 0; r < 8; ++r) {
-        for (int j = 0; j < 8; ++j) {
-          int natural = kZigzag[8 * g + j];
-          bool here = natural / 8 == r;
-          t.mask[g][r][2 * j] = here ? static_cast<uint8_t>(2 * (natural % 8)) : 0x80;
-          t.mask[g][r][2 * j + 1] = here ? static_cast<uint8_t>(2 * (natural % 8) + 1) : 0x80;
-          if (here) t.used |= uint64_t{1} << (8 * g + r);
-        }
+// Fixed when compiling: the unrolled loops below keep only the pairs that contribute.
+constexpr ZigzagShuffles kShuffles = [] {
+  ZigzagShuffles t;
+  for (int g = 0; g < 8; ++g) {
+    for (int r = 0; r < 8; ++r) {
+      for (int j = 0; j < 8; ++j) {
+        int natural = kZigzag[8 * g + j];
+        bool here = natural / 8 == r;
+        t.mask[g][r][2 * j] = here ? static_cast<uint8_t>(2 * (natural % 8)) : 0x80;
+        t.mask[g][r][2 * j + 1] = here ? static_cast<uint8_t>(2 * (natural % 8) + 1) : 0x80;
+        if (here) t.used |= uint64_t{1} << (8 * g + r);
       }
     }
-    return t;
-  }();
-  return table;
-}
+  }
+  return t;
+}();
 
 __attribute__((target("ssse3")))
 uint64_t ZigzagSsse3(const int16_t* q, int16_t* zz) {
-  const ZigzagShuffles& t = Shuffles();
+  const ZigzagShuffles& t = kShuffles;
   __m128i rows[8];
   for (int r = 0; r < 8; ++r) rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r));
   const __m128i zero = _mm_setzero_si128();
@@ -302,7 +435,6 @@ uint64_t ZigzagSsse3(const int16_t* q, int16_t* zz) {
     __m128i group = zero;
 #pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
-      // The same pairs every call: these branches are always predicted.
       if (t.used >> (8 * g + r) & 1)
         group = _mm_or_si128(group, _mm_shuffle_epi8(rows[r], _mm_load_si128(reinterpret_cast<const __m128i*>(
                                                                   t.mask[g][r]))));
@@ -337,7 +469,7 @@ int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, 
   LoadColumns(rows, y, x, columns);
   ForwardDct(columns, coefficients);
   alignas(16) int16_t q[64];
-  Quantise(coefficients, enc.divisors[table].data(), q);
+  JpegQuantise(coefficients, enc.reciprocals[table], enc.divisors[table].data(), q);
   uint64_t nonZero = Zigzag(q, zz);
   return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, component);
 }
@@ -452,6 +584,52 @@ size_t PutDqt(std::vector<uint8_t>& h, size_t at, int table, const std::array<ui
 }
 
 }  // namespace
+
+// q = (|c| + d / 2) / d with the sign of c. |c| + d / 2 stays below 2^14 and the quotient below
+// 2^11, so the correctly rounded single-precision quotient truncates to the exact integer one.
+JPEG_VECTOR_CLONES
+void JpegQuantisePlain(const int32_t* coefficients, const uint32_t* divisors, int16_t* q) {
+  for (int i = 0; i < 64; ++i) {
+    int32_t c = coefficients[i];
+    int32_t magnitude = (c < 0 ? -c : c) + static_cast<int32_t>(divisors[i] / 2);
+    int32_t v = static_cast<int32_t>(static_cast<float>(magnitude) / static_cast<float>(divisors[i]));
+    q[i] = static_cast<int16_t>(c < 0 ? -v : v);
+  }
+}
+
+JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant) {
+  JpegReciprocals r;
+  for (int i = 0; i < 64; ++i) {
+    uint32_t v = std::max<uint32_t>(quant[i], 1);
+    int s = v <= 16 ? 4 : 0;
+    r.bias[i] = static_cast<uint16_t>(4 * v);
+    r.scale[i] = static_cast<uint16_t>(1u << s);
+    r.reciprocal[i] = static_cast<uint16_t>(((1u << (19 - s)) + v - 1) / v);
+  }
+  return r;
+}
+
+void JpegQuantise(const int32_t* coefficients, const JpegReciprocals& r, const uint32_t* divisors, int16_t* q) {
+#if defined(__x86_64__)
+  // |c| + 4v <= 9212 and its eighth times 16 stay within 16 unsigned bits.
+  (void)divisors;
+  for (int i = 0; i < 64; i += 8) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(coefficients + i);
+    __m128i c = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+    __m128i sign = _mm_srai_epi16(c, 15);
+    __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
+    __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(r.bias.data() + i));
+    __m128i scale = _mm_load_si128(reinterpret_cast<const __m128i*>(r.scale.data() + i));
+    __m128i reciprocal = _mm_load_si128(reinterpret_cast<const __m128i*>(r.reciprocal.data() + i));
+    __m128i eighth = _mm_srli_epi16(_mm_add_epi16(magnitude, bias), 3);
+    __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(eighth, scale), reciprocal), 3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign));
+  }
+#else
+  (void)r;
+  JpegQuantisePlain(coefficients, divisors, q);
+#endif
+}
 
 int JpegQualityScale(int quality) {
   quality = std::clamp(quality, 1, 100);

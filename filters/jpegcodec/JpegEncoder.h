@@ -18,6 +18,17 @@ constexpr int kHeaderSizeGrey = 428;
 constexpr int kHeaderSizeColour = 723;
 constexpr uint32_t kMaxJpegDimension = 65535;
 
+// The quantiser's reciprocal form of a table: with v the table value (1-255) and the divisor
+// d = 8v, q = (|c| + 4v) / 8v is ((|c| + 4v) >> 3) / v, and that is
+// ((((|c| + 4v) >> 3) x scale) x reciprocal) >> 19, scale = 2^s and reciprocal = ceil(2^(19-s) / v)
+// (s = 4 up to v = 16, else 0): the reciprocal errs by less than 2^-8 (2^-4 for s = 4) of the
+// quotient for numerators below 2^11, less than the 1/v that separates it from the next integer.
+struct JpegReciprocals {
+  alignas(16) std::array<uint16_t, 64> bias{};  // 4v
+  alignas(16) std::array<uint16_t, 64> scale{};
+  alignas(16) std::array<uint16_t, 64> reciprocal{};
+};
+
 struct JpegEncoder {
   // What the callers read.
   int components = 0;          // 1 (grey) or 3 (Y, Cb, Cr)
@@ -47,6 +58,7 @@ struct JpegEncoder {
   std::vector<int32_t> colourTables;  // 8 x 256: R-Y, G-Y, B-Y, R-Cb, G-Cb, B-Cb = R-Cr, G-Cr, B-Cr
   std::array<uint8_t, 64> quant[2]{};         // natural order, as the header carries them
   std::array<uint32_t, 64> divisors[2]{};     // 8 x the table value
+  JpegReciprocals reciprocals[2];
   int16_t predictor[3]{};
   HuffmanCodes dcCodes[2], acCodes[2];
   std::vector<uint8_t> out;
@@ -90,5 +102,21 @@ bool WriteJpegHeader(JpegEncoder& enc);
 
 // Releases the buffers; the encoder can be set up again.
 void JpegFreeEncoder(JpegEncoder& enc);
+
+// The reciprocals of a table in natural order.
+JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant);
+// Forward transform outputs (|c| <= 8192, which the transform never leaves) to (|c| + d / 2) / d
+// with the sign of c: through the reciprocals, and plainly by the divisors (8 x the table value).
+void JpegQuantise(const int32_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
+                  int16_t* q);
+void JpegQuantisePlain(const int32_t* coefficients, const uint32_t* divisors, int16_t* q);
+
+// The encoder's colour conversion of blue-green-red pixels: the luminance of `count` pixels, and
+// Cb and Cr of `count` pixels taken every second one (pixel 2i gives output i). The plain forms
+// do outputs [from, count) one at a time and are what the others give on every processor.
+void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y);
+void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr);
+void LumaFromBgrPlain(const uint8_t* bgr, uint32_t from, uint32_t count, uint8_t* y);
+void ChromaFromBgrPlain(const uint8_t* bgr, uint32_t from, uint32_t count, uint8_t* cb, uint8_t* cr);
 
 }  // namespace jpeg

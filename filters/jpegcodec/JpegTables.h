@@ -9,7 +9,12 @@ namespace jpeg {
 
 // Position k of the zigzag sequence to its natural (row-major) index. The 16 entries past 63 map
 // to 63 so that a corrupt run cannot index past a block.
-extern const std::array<uint8_t, 80> kZigzag;
+// Known when compiling, so that vector code can build its shuffles from it.
+inline constexpr std::array<uint8_t, 80> kZigzag = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
+    40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
+    29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+    47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 // Base quantisation tables in natural order.
 extern const std::array<uint8_t, 64> kBaseLuminanceQuant;

@@ -583,3 +583,80 @@ TEST(DibDepthDraw, PaletteImageShowsItsEntries) {
       ASSERT_EQ(canvas.at(x, y), RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)) << x << ", " << y;
     }
 }
+
+namespace {
+
+// Counts the tiles drawn, so that a test sees when the display caches are built.
+template <class Base>
+class Counting : public Base {
+ public:
+  int DrawTile(HDC dc, img::CTile* tile, const RECT& dest, const RECT& src, DWORD rop) override {
+    ++drawn;
+    return Base::DrawTile(dc, tile, dest, src, rop);
+  }
+  int drawn = 0;
+};
+
+// A block of `value` into both the image and its reference, through PutRect.
+void PutBlock(CDib& dib, Raster& img, const RECT& r, uint32_t value) {
+  Raster block(r.right - r.left, r.bottom - r.top, img.bits);
+  for (auto& v : block.px) v = value;
+  const int stride = StrideFor(img.bits, block.w);
+  std::vector<BYTE> bits(size_t(stride) * block.h);
+  for (int y = 0; y < block.h; ++y) PackRow(block, block.h - 1 - y, bits.data() + size_t(y) * stride);
+  ASSERT_EQ(dib.PutRect(r, bits.data(), nullptr, 0), 1);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) img.at(x, y) = value;
+}
+
+}  // namespace
+
+TEST(DibDepthDraw, WholeWritesAndReadsDrawNothingUntilShown) {
+  const Screen screen(64, 64);
+  Raster img = Picture(Depth::Mono, 1024, 1024);
+  Counting<CDibMono> dib;
+  ASSERT_EQ(dib.Create(1024, 1024, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
+  WriteRaster(dib, img, 0, 100, 1024);
+  dib.EndAccess(1);
+  EXPECT_TRUE(SameRaster(img, ReadRaster(dib, 1, 0, 0, 128)));
+  EXPECT_EQ(dib.drawn, 0);
+  const RECT all{0, 0, 1024, 1024};
+  Canvas canvas(64, 64);
+  ASSERT_EQ(dib.Draw(canvas.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
+  EXPECT_EQ(dib.drawn, 4) << "each tile once, when first shown";
+  EXPECT_TRUE(Matches(canvas, DisplayReference(img, 1.0 / 16, true), Depth::Mono));
+  ASSERT_EQ(dib.Draw(canvas.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
+  EXPECT_EQ(dib.drawn, 4) << "unchanged tiles are not drawn again";
+  PutBlock(dib, img, RECT{700, 100, 900, 300}, 1);
+  EXPECT_EQ(dib.drawn, 4);
+  ASSERT_EQ(dib.Draw(canvas.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
+  EXPECT_EQ(dib.drawn, 5) << "only the changed tile";
+  EXPECT_TRUE(Matches(canvas, DisplayReference(img, 1.0 / 16, true), Depth::Mono));
+}
+
+TEST(DibDepthDraw, TileChangedAfterADrawIsDrawnAnew) {
+  const Screen screen(64, 64);
+  for (Depth d : {Depth::Mono, Depth::Grey, Depth::Colour})
+    for (int tileCache : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << Name(d) << (tileCache ? ", tile pictures" : ""));
+      const bool mono = d == Depth::Mono;
+      Raster img = Picture(d, 1024, 1024);
+      std::unique_ptr<CDib> dib = Make(d, img, tileCache);
+      const RECT all{0, 0, 1024, 1024};
+      const uint32_t ink = mono ? 1 : d == Depth::Grey ? 0 : 0x0000FF;
+      Canvas first(64, 64);
+      ASSERT_EQ(dib->Draw(first.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
+      EXPECT_TRUE(Matches(first, DisplayReference(img, 1.0 / 16, mono, tileCache), d));
+      // Across a tile edge, so that two tiles change; a third changes before the negative is shown.
+      PutBlock(*dib, img, RECT{400, 600, 640, 800}, ink);
+      Canvas second(64, 64);
+      ASSERT_EQ(dib->Draw(second.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
+      EXPECT_TRUE(Matches(second, DisplayReference(img, 1.0 / 16, mono, tileCache), d));
+      PutBlock(*dib, img, RECT{40, 40, 200, 120}, ink);
+      dib->ToggleNegative();
+      dib->ToggleNegative();
+      Canvas third(64, 64);
+      ASSERT_EQ(dib->Draw(third.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
+      EXPECT_TRUE(Matches(third, DisplayReference(img, 1.0 / 16, mono, tileCache), d));
+    }
+}

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "filters/jpegcodec/JpegEncoder.h"
 #include "filters/jpegcodec/JpegTables.h"
@@ -208,6 +211,67 @@ TEST(JpegEncoder, PeerDecodesOurStreams) {
     // And the image is still the image: grey stays close; colour suffers point-sampled chroma.
     if (c.bitCount == 8 && c.coloured < 0) {
       EXPECT_LE(MaxDifference(RowsAsRgb(c.width, c.height, 8, rows), mine), 24);
+    }
+  }
+}
+
+// The vector colour conversion against the plain one for every colour, in rows of every length
+// near the vector step (the tails take the plain path).
+TEST(JpegEncoder, ColourConversionMatchesThePlainOneForEveryColour) {
+  constexpr uint32_t kRow = 65536;
+  std::vector<uint8_t> bgr(3 * size_t{kRow});
+  std::vector<uint8_t> y(kRow), y2(kRow), cb(kRow), cr(kRow), cb2(kRow), cr2(kRow);
+  for (uint32_t first = 0; first < (1u << 24); first += kRow) {
+    for (uint32_t i = 0; i < kRow; ++i) {
+      uint32_t colour = first + i;
+      bgr[3 * i] = static_cast<uint8_t>(colour);
+      bgr[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
+      bgr[3 * i + 2] = static_cast<uint8_t>(colour >> 16);
+    }
+    LumaFromBgr(bgr.data(), kRow, y.data());
+    LumaFromBgrPlain(bgr.data(), 0, kRow, y2.data());
+    ASSERT_EQ(y, y2) << first;
+    // Chroma takes even pixels: the row seen shifted by one pixel gives the odd ones.
+    for (uint32_t shift : {0u, 1u}) {
+      uint32_t count = (kRow - shift) / 2;
+      ChromaFromBgr(bgr.data() + 3 * shift, count, cb.data(), cr.data());
+      ChromaFromBgrPlain(bgr.data() + 3 * shift, 0, count, cb2.data(), cr2.data());
+      ASSERT_TRUE(std::equal(cb.begin(), cb.begin() + count, cb2.begin())) << first;
+      ASSERT_TRUE(std::equal(cr.begin(), cr.begin() + count, cr2.begin())) << first;
+    }
+  }
+  // Short rows, each in a buffer of its exact size (the sanitizers see any read past it).
+  for (uint32_t width = 1; width <= 70; ++width) {
+    std::vector<uint8_t> row(3 * size_t{width});
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 97 + width);
+    std::vector<uint8_t> a(width), b(width), c(width), d(width), e(width), f(width);
+    LumaFromBgr(row.data(), width, a.data());
+    LumaFromBgrPlain(row.data(), 0, width, b.data());
+    EXPECT_EQ(a, b) << width;
+    uint32_t even = (width + 1) / 2;
+    ChromaFromBgr(row.data(), even, c.data(), d.data());
+    ChromaFromBgrPlain(row.data(), 0, even, e.data(), f.data());
+    EXPECT_EQ(c, e) << width;
+    EXPECT_EQ(d, f) << width;
+  }
+}
+
+// The reciprocal quantiser against the division, for every table value and every output the
+// forward transform can give (|c| <= 8192), each table position in turn.
+TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
+  for (int value = 1; value <= 255; ++value) {
+    std::array<uint8_t, 64> quant;
+    quant.fill(static_cast<uint8_t>(value));
+    std::array<uint32_t, 64> divisors;
+    divisors.fill(8u * value);
+    JpegReciprocals r = JpegMakeReciprocals(quant);
+    int32_t c[64];
+    int16_t fast[64], plain[64];
+    for (int32_t first = -8192; first <= 8192; first += 64) {
+      for (int i = 0; i < 64; ++i) c[i] = std::min(first + i, 8192);
+      JpegQuantise(c, r, divisors.data(), fast);
+      JpegQuantisePlain(c, divisors.data(), plain);
+      ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << value << " " << first;
     }
   }
 }

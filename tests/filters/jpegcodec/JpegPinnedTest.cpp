@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "filters/jpegcodec/JpegEncoder.h"
 #include "tests/filters/jpegcodec/JpegTestUtil.h"
@@ -48,6 +51,8 @@ TEST(JpegPinned, EncodedBytesAndDecodedSamplesStay) {
       {"grey noisy q95", 129, 33, 8, false, true, 95, 0xee08b2e38cdae537ull, 0xebee67a7a65dcbb0ull},
       {"palette", 61, 45, 8, true, true, 50, 0xdff86ea4fd41f887ull, 0xaaf371ac2cc128b0ull},
       {"one pixel", 1, 1, 24, false, false, 75, 0xa3c34d072129e4abull, 0x7bffdc1b0c3669efull},
+      // Several input blocks of coded data, every strip noisy.
+      {"colour noisy large", 1500, 400, 24, false, true, 92, 0x4e0d2da8303f62dbull, 0x602725182fe60d03ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,6 +66,38 @@ TEST(JpegPinned, EncodedBytesAndDecodedSamplesStay) {
     ASSERT_TRUE(d.header);
     ASSERT_EQ(d.error, 0);
     EXPECT_EQ(Fnv1a(e.file), c.file);
+    EXPECT_EQ(Fnv1a(d.rows), c.pixels);
+  }
+}
+
+Bytes ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(KELDA_TEST_DATA) + "/jpegcodec/" + name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Streams of another encoder, with what ours never writes: other sampling factors, restart
+// intervals, optimised tables with long codes, red-green-blue components.
+TEST(JpegPinned, PeerStreamsDecodeToTheSameSamples) {
+  const struct {
+    const char* file;
+    uint64_t pixels;
+  } cases[] = {
+      {"s444-q90.jpg", 0x0fe94d11706b695full},
+      {"s422-q75.jpg", 0x9bf371370abe06c3ull},
+      {"s440-q80.jpg", 0x81036fe95922cf56ull},
+      {"s420-restart2.jpg", 0x707fbb9866af1f23ull},
+      {"s420-optimized-q97.jpg", 0x7cff7bbe5a6d5800ull},
+      {"grey-q100-restart.jpg", 0xfed8e088974681b9ull},
+      {"rgb-q100.jpg", 0x6de4a57fb654e6c8ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Bytes file = ReadFixture(c.file);
+    ASSERT_FALSE(file.empty());
+    Decoded d = Decode(file);
+    ASSERT_TRUE(d.header);
+    ASSERT_EQ(d.error, 0);
+    ASSERT_EQ(d.rowsDecoded, d.info.height);
     EXPECT_EQ(Fnv1a(d.rows), c.pixels);
   }
 }

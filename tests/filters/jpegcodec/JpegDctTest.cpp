@@ -1,0 +1,149 @@
+// The vector inverse transform against the plain one: the same samples for every input the
+// decoder can hand it, including the blocks at and past the largest inputs the vector form takes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "filters/jpegcodec/JpegDct.h"
+
+namespace jpeg::test {
+namespace {
+
+using Block = std::array<int32_t, 64>;
+
+void ExpectSameSamples(const Block& block, const char* what, int index) {
+  uint8_t fast[8 * 11], plain[8 * 11];
+  std::memset(fast, 0xA5, sizeof(fast));
+  std::memset(plain, 0xA5, sizeof(plain));
+  // A stride wider than the block: nothing between the rows may be touched.
+  Block copy = block;
+  InverseDct(copy.data(), fast, 11);
+  ASSERT_TRUE(std::all_of(copy.begin(), copy.end(), [](int32_t c) { return c == 0; })) << what << " " << index;
+  InverseDctPlain(block.data(), plain, 11);
+  ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << what << " " << index;
+}
+
+uint32_t Next(uint32_t& seed) {
+  seed ^= seed << 13;
+  seed ^= seed >> 17;
+  seed ^= seed << 5;
+  return seed;
+}
+
+TEST(JpegDct, InverseMatchesThePlainTransform) {
+  uint32_t seed = 88172645u;
+  // Dense blocks over the whole input range, and over the range the vector form takes.
+  for (int magnitude : {kMaxDequantised, 1096, 1097, 300, 40}) {
+    for (int i = 0; i < 20000; ++i) {
+      Block b;
+      for (int32_t& c : b) c = static_cast<int32_t>(Next(seed) % (2 * magnitude + 1)) - magnitude;
+      ExpectSameSamples(b, "dense", magnitude);
+    }
+  }
+  // Sparse blocks as real streams give them: a few low-frequency values.
+  for (int i = 0; i < 50000; ++i) {
+    Block b{};
+    int count = 1 + static_cast<int>(Next(seed) % 6);
+    for (int k = 0; k < count; ++k)
+      b[Next(seed) % 20] = static_cast<int32_t>(Next(seed) % (2 * kMaxDequantised + 1)) - kMaxDequantised;
+    ExpectSameSamples(b, "sparse", i);
+  }
+  // Every sign pattern of one column at the extremes (where the first pass peaks), the other
+  // columns random, at the vector form's limit and just past it.
+  for (int32_t extreme : {1096, 1097, kMaxDequantised}) {
+    for (int pattern = 0; pattern < 256; ++pattern) {
+      Block b;
+      for (int32_t& c : b) c = static_cast<int32_t>(Next(seed) % 2193) - 1096;
+      int column = pattern % 8;
+      for (int r = 0; r < 8; ++r) b[8 * r + column] = (pattern >> r & 1) ? extreme : -extreme;
+      ExpectSameSamples(b, "extreme column", pattern);
+      Block all;
+      for (int k = 0; k < 64; ++k) all[k] = ((pattern >> (k % 8)) ^ (k / 8)) & 1 ? extreme : -extreme;
+      ExpectSameSamples(all, "extreme block", pattern);
+    }
+  }
+}
+
+// A block of the DC alone skips the transform: the shortcut must be what the transform gives, for
+// every DC value the clamp lets through.
+TEST(JpegDct, DcOnlyBlocksGiveTheTransformsSample) {
+  for (int32_t dc = -kMaxDequantised; dc <= kMaxDequantised; ++dc) {
+    Block b{};
+    b[0] = dc;
+    uint8_t plain[64];
+    InverseDctPlain(b.data(), plain, 8);
+    for (uint8_t v : plain) ASSERT_EQ(v, DcOnlySample(4 * dc)) << dc;
+    ExpectSameSamples(b, "dc only", dc);
+  }
+}
+
+// The decoder hands over plain products of value and table entry: the transform clamps them.
+TEST(JpegDct, InputsBeyondTheLimitAreClamped) {
+  uint32_t seed = 1234567u;
+  const int32_t wild[] = {INT32_MIN, -70000, -32769, -32768, -1173, 1173, 32767, 32768, 2000000, INT32_MAX};
+  for (int i = 0; i < 5000; ++i) {
+    Block b, clamped;
+    for (int k = 0; k < 64; ++k) {
+      uint32_t pick = Next(seed);
+      b[k] = pick % 4 == 0 ? wild[pick / 4 % 10] : static_cast<int32_t>(pick % 2345) - 1172;
+      if (i % 7 == 0 && k > 0) b[k] = 0;
+      clamped[k] = std::clamp(b[k], -kMaxDequantised, kMaxDequantised);
+    }
+    uint8_t got[64], want[64];
+    InverseDct(b.data(), got, 8);
+    ASSERT_TRUE(std::all_of(b.begin(), b.end(), [](int32_t c) { return c == 0; })) << i;
+    bool acZero = std::all_of(clamped.begin() + 1, clamped.end(), [](int32_t c) { return c == 0; });
+    if (acZero) {
+      std::memset(want, DcOnlySample(4 * clamped[0]), sizeof(want));
+    } else {
+      InverseDctPlain(clamped.data(), want, 8);
+    }
+    ASSERT_EQ(std::memcmp(got, want, sizeof(got)), 0) << i;
+  }
+}
+
+void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
+  Block fast, plain;
+  ForwardDct(columns.data(), fast.data());
+  ForwardDctPlain(columns.data(), plain.data());
+  ASSERT_EQ(fast, plain) << what << " " << index;
+}
+
+// Level-shifted samples: random ones, and every row (and column) at the corners of the sample range,
+// where each pass reaches its largest values.
+TEST(JpegDct, ForwardMatchesThePlainTransform) {
+  uint32_t seed = 2463534242u;
+  for (int i = 0; i < 100000; ++i) {
+    Block b;
+    int spread = i % 3 == 0 ? 256 : i % 3 == 1 ? 16 : 3;
+    int base = static_cast<int>(Next(seed) % (257 - spread)) - 128;
+    for (int32_t& c : b) c = base + static_cast<int32_t>(Next(seed) % spread);
+    ExpectSameCoefficients(b, "random", i);
+  }
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    for (int variant = 0; variant < 4; ++variant) {
+      Block rows, columns, all;
+      for (int c = 0; c < 8; ++c) {
+        for (int r = 0; r < 8; ++r) {
+          bool high = (pattern >> c & 1) != 0;
+          int32_t corner = high ? 127 : -128;
+          // columns[8c + r] is row r, column c: the same sign pattern along every row, then down
+          // every column, then the whole block from one pattern per row.
+          rows[8 * c + r] = variant == 0 ? corner : (variant == 1 ? (high ^ (r & 1) ? 127 : -128) : corner);
+          columns[8 * c + r] = (pattern >> r & 1) ? 127 : -128;
+          all[8 * c + r] = ((pattern * (r + 1) * 37 + variant) >> c & 1) ? 127 : -128;
+        }
+      }
+      ExpectSameCoefficients(rows, "rows", pattern);
+      ExpectSameCoefficients(columns, "columns", pattern);
+      ExpectSameCoefficients(all, "corners", pattern);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jpeg::test
