@@ -21,9 +21,13 @@ class CQUILLARNView;
 class CImageDocumentWindow : public ui::Document {
  public:
   bool OnOpenDocument(const std::string& path) override { return ReadFile(path) && ui::Document::OnOpenDocument(path); }
+  // Before the last window of a modified document goes (and at the program's end) the document
+  // asks whether to save its changes.
+  bool SaveModified() override { return AskToSaveChanges(); }
 
  protected:
   virtual bool ReadFile(const std::string& path) = 0;
+  virtual bool AskToSaveChanges() = 0;
 };
 
 class CImageDocument : public CImageDocumentWindow, public CQUILLARNDoc {
@@ -49,6 +53,7 @@ class CImageDocument : public CImageDocumentWindow, public CQUILLARNDoc {
 
  protected:
   bool ReadFile(const std::string& path) override;
+  bool AskToSaveChanges() override { return CQUILLARNDoc::SaveModified() != FALSE; }
   BOOL IsAnyViewBusy() const override;
   void EndViewEdits() override;
   void BeginReadingUi() override;

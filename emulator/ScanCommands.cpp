@@ -105,6 +105,10 @@ void CScanCommands::SetSensorLayout(int32_t sensors, int32_t overlap, int32_t ba
   backRowDelay_ = backRowDelay;
 }
 
+void CScanCommands::SetSensorControlValues(int32_t sensor, uint16_t first, uint16_t second) {
+  sensorValues_[sensor] = {first, second};
+}
+
 void CScanCommands::EndDocumentAfter(int64_t rawLines, bool quietly) {
   documentEnd_ = rawLines;
   quietEnd_ = quietly;
@@ -349,7 +353,9 @@ Reply CScanCommands::SensorControl(const Command& command) const {
   const bool evenFront = (modelIndex_ >= 41 && modelIndex_ <= 47) || modelIndex_ >= 57;
   for (int k = 0; k < kMaxSensors; ++k) {
     const bool back = evenFront ? k % 2 == 1 : k % 2 == 0;
-    plat::WriteBE(reply.data() + 6 * k, 2, 0x100 + k);
+    const auto values = sensorValues_.find(k);
+    plat::WriteBE(reply.data() + 6 * k, 2, values != sensorValues_.end() ? values->second.first : 0x100 + k);
+    if (values != sensorValues_.end()) plat::WriteBE(reply.data() + 6 * k + 2, 2, values->second.second);
     plat::WriteBE(reply.data() + 6 * k + 4, 2, back ? backRowDelay_ : 0);
   }
   return Reply::Good(std::move(reply));

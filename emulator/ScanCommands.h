@@ -65,6 +65,9 @@ class CScanCommands {
   void ReverseNextScan() { reverseNext_ = true; }
   // The next READ delivers only this many bytes.
   void CutNextRead(int64_t bytes) { cutNextRead_ = bytes; }
+  // The two values GET SENSOR CONTROL reports for `sensor` before its line offset (bytes 6k to
+  // 6k+3): the geometry a sheet's edge positions are measured against.
+  void SetSensorControlValues(int32_t sensor, uint16_t first, uint16_t second);
 
   bool Scanning() const { return scanning_; }
   int32_t Scans() const { return scans_; }
@@ -103,6 +106,7 @@ class CScanCommands {
   int32_t sensors_ = 3;
   int32_t overlap_ = 32;
   int32_t backRowDelay_ = 8;
+  std::map<int32_t, std::pair<uint16_t, uint16_t>> sensorValues_;
   int32_t jointMismatch_ = 0;
   int32_t overstated_ = 0;
   int64_t windowPixels_ = 0;

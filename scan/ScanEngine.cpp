@@ -13,6 +13,7 @@
 #include "image/Dib256Color.h"
 #include "image/Dib8Bpp.h"
 #include "image/DibMono.h"
+#include "image/LineComp.h"
 #include "image/NotSupportedException.h"
 #include "image/PaletteFile.h"
 #include "imageops/AutoDeg.h"
@@ -164,34 +165,6 @@ BOOL CScanEngine::OpenForDialog() {
     nk_.NKSetStageMode(static_cast<int16_t>(s.m_bManualLoading ? 0 : s.m_nAutoLoadingDelay));
   if (s.m_bHasFrontEdgeDetect) nk_.NKSetStageMode(s.m_bFrontEdgeDetecting ? -2 : -1);
   CloseScanner();
-  return TRUE;
-}
-
-BOOL CScanEngine::CommitScanArea() {
-  CScanSettings& s = m_settings;
-  int count = 0;
-  PaperSizeData* papers = s.GetPaperSizeList(m_nModel, &count);
-  int index = -1;
-  for (int i = 0; papers && i < count; ++i)
-    if (papers[i].strName == s.m_strPaperSizeName) {
-      index = i;
-      break;
-    }
-  s.m_bAutoPaperSelected = index >= 0 && papers[index].bAutomatic;
-  int id = 0;
-  if (s.m_bAutoPaperSelected) {
-    // No paper detection here: an automatic entry takes the area it has without a measurement.
-    s.m_nScanWidth = 9921;
-    s.m_nScanLength = papers[index].nSeries ? 14031 : s.m_nScanLengthMax;
-    s.m_nOrientation = 0;
-  } else {
-    id = CommitFixedPaperArea(s, index, s.m_nOrientation);
-  }
-  if (id) {
-    Message(id, ui::MB_OK | kExclamation);
-    host_.BringPageToFront(ScanPage::kDocument);
-    return FALSE;
-  }
   return TRUE;
 }
 
@@ -363,7 +336,12 @@ BOOL CScanEngine::OpenOutputFile() {
 
 BOOL CScanEngine::StartScanner() {
   for (;;) {
+    // The block's calibrate field (offset 58) asks the scanner to calibrate before it starts.
+    const bool calibrates = m_params.optionFour != 0;
+    host_.BeginCalibrationStatus(calibrates);
+    if (calibrates) host_.PumpMessages();
     const int r = m_bPrescan ? nk_.NKScanStart(&m_params, 1, 20) : nk_.NKScanStart(&m_params, 0, 0);
+    host_.EndCalibrationStatus();
     if (r == NK_OK) return TRUE;
     if (r == NK_ERR_NOT_READY || r == NK_ERR_WARMING_UP) {
       const int id = r == NK_ERR_WARMING_UP && !IsScanModel(m_nModel) ? 1167 : 1109;
@@ -399,8 +377,16 @@ BOOL CScanEngine::PrepareScan(int band) {
       }
     }
   }
-  if (ScanRun() && s.m_bBatchScan && (s.m_nPageIndex >= 1 || s.m_nPagesDone >= 1))
+  if (ScanRun() && s.m_bBatchScan && (s.m_nPageIndex >= 1 || s.m_nPagesDone >= 1)) {
     if (!BatchWait()) return stop(0);
+    if (s.m_bHasSeriesDetect || s.m_bHasAutoDocSize) {
+      // Each sheet of a batch is measured anew.
+      inRunCommit_ = true;
+      const BOOL committed = PrepareScanArea(TRUE, FALSE);
+      inRunCommit_ = false;
+      if (!committed) return stop(0);
+    }
+  }
 
   m_nDeviceDpi = GetDeviceResolution();
   m_params = BuildScanParams(s, m_nDeviceDpi);
@@ -559,6 +545,11 @@ BOOL CScanEngine::PrepareScan(int band) {
     }
   }
 
+  if (!CreateLineStores()) {
+    FinishScan(10);
+    return FALSE;
+  }
+
   if (readingKept_) {
     if (!m_pPreviewImage->BeginAccess(0, 0)) {
       FinishScan(15);
@@ -605,6 +596,7 @@ BOOL CScanEngine::PrepareScan(int band) {
 // The pages of a run; after each start the per-line converter is set up, then the line loop runs.
 BOOL CScanEngine::RunScan() {
   CScanSettings& s = m_settings;
+  runStartPages_ = s.m_nPagesDone;
   for (s.m_nPageIndex = 0; s.m_nPageIndex < m_nPagesToScan; ++s.m_nPageIndex) {
     if (m_pTargetDoc && m_pTargetDoc->GetPageCount() >= kelda::CQUILLARNDoc::kMaxPages) {
       Message(1182, ui::MB_OK | kExclamation, kelda::CQUILLARNDoc::kMaxPages + 1);
@@ -615,6 +607,8 @@ BOOL CScanEngine::RunScan() {
     s.m_bDetectFailed = 0;
     s.m_bForwardScan = 1;
     s.m_bRockerApplied = 0;
+    s.m_bFlushPending = 0;
+    host_.SetPreviewScanPosition(0);
     pagePostProcessed_ = false;
     const int band = std::clamp(m_nBandLines, 1, kMaxBand);
     if (!PrepareScan(band)) {
@@ -710,9 +704,11 @@ int CScanEngine::ReadBlock(int band, int* lines) {
 }
 
 BOOL CScanEngine::OutputLines(const BYTE* source, int count) {
+  // A backward pass delivers its lines last first: they go into the buffer in sheet order.
+  const bool forward = m_settings.m_bForwardScan;
   for (int i = 0; i < count; ++i)
-    std::memcpy(&m_pOutBuf[static_cast<size_t>(i) * m_nOutStride], source + static_cast<size_t>(i) * m_nOutBytesPerLine,
-                m_nOutBytesPerLine);
+    std::memcpy(&m_pOutBuf[static_cast<size_t>(forward ? i : count - 1 - i) * m_nOutStride],
+                source + static_cast<size_t>(i) * m_nOutBytesPerLine, m_nOutBytesPerLine);
   if (!m_bPrescan) {
     for (int i = 0; i < count; ++i) {
       const BYTE* line = &m_pOutBuf[static_cast<size_t>(i) * m_nOutStride];
@@ -724,17 +720,19 @@ BOOL CScanEngine::OutputLines(const BYTE* source, int count) {
           FinishScan(r ? r : FLT_ERR_WRITE);
           return FALSE;
         }
-      } else if (m_pImage) {
-        if (WriteScanLines(line, 1) != 1) {
-          nk_.NKScanStop();
-          FinishScan(10);
-          return FALSE;
-        }
+      } else if (!StoreScanLine(line)) {
+        nk_.NKScanStop();
+        FinishScan(10);
+        return FALSE;
       }
     }
   }
-  host_.DrawLines(m_pOutBuf.data(), m_nShownLine, count, m_nOutStride);
-  m_nShownLine += count;
+  // Lines of the rocker band lie where the scanner read them; the others follow the last shown.
+  const bool normal = forward && !m_settings.m_bRockerApplied;
+  const int first = normal ? m_nShownLine : forward ? m_nReadLine - count : m_nReadLine;
+  host_.DrawLines(m_pOutBuf.data(), first, count, m_nOutStride);
+  host_.PreviewLinesDrawn(count, forward);
+  if (normal) m_nShownLine += count;
   return TRUE;
 }
 
@@ -818,19 +816,15 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
   while (!ended && (m_nShownLine < m_nLines || m_bPrescan)) {
     host_.PumpMessages();
     if (!m_bScanning) return fail(0);
-    if (m_bPrescan && !s.m_bRockerLocked && !s.m_bFlushPending) SendLiveChanges();
+    if (m_bPrescan && !s.m_bRockerLocked) {
+      if (!s.m_bFlushPending) SendLiveChanges();
+      RockerLiveStep(band);
+    }
     int n = 0;
     int r = ReadBlock(band, &n);
-    if (n > 0 && m_pPreviewStoreImage) {
-      for (int i = 0; i < n; ++i) {
-        int written = 0;
-        try {
-          written = m_pPreviewStoreImage->WriteLines(&m_pScanBuf[static_cast<size_t>(i) * m_nScanBytesPerLine], 1);
-        } catch (const std::exception&) {
-        }
-        if (written != 1) return fail(10);
-      }
-    }
+    if (n > 0 && m_pPreviewStoreImage)
+      for (int i = 0; i < n; ++i)
+        if (!StorePreviewLine(&m_pScanBuf[static_cast<size_t>(i) * m_nScanBytesPerLine])) return fail(10);
     if (!FilterMoire(&n, &r)) return PageEnd::kStop;
     // At the end of the image the filters give the lines they still hold.
     n = FilterBlock(n, r == NK_ERR_END_OF_IMAGE && !m_bPrescan);
@@ -874,14 +868,17 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
       default:
         return fail(r);
     }
+    // A backward pass ends at the top of its band.
+    if (!s.m_bForwardScan) n = std::min(n, std::max(0, m_nReadLine - m_nShownLine));
     if ((n > 0 || ended) && !PassOn(n, ended)) return PageEnd::kStop;
+    if (m_bPrescan) RockerBandStep(band);
   }
   if (pad && m_nShownLine < m_nLines && !PadImage()) return PageEnd::kStop;
 
   if (s.m_bDetectFailed) return PageEnd::kNext;
   if (ScanRun() && m_bScanToImage) {
     // The page is finished here once; the finish only closes the file.
-    if (!PostProcess(TRUE)) return fail(10);
+    if (!FlushLineStores() || !PostProcess(TRUE)) return fail(10);
     pagePostProcessed_ = true;
     if (int r = WriteImageToFile()) return fail(r);
     if (!s.m_bCopyMode) m_pImage.reset();
@@ -954,8 +951,9 @@ void CScanEngine::FinishScan(int code) {
   m_pOutBuf.shrink_to_fit();
   FreeLineFilters();
 
-  // 2. Report.
-  if (code != 0 && !s.m_bDetectFailed) ShowScanError(code);
+  // 2. Report. A page image that may keep its tiles in work files can also lack disk space.
+  if (code == 10 && m_pImage && m_pImage->IsLargeImage()) Message(1244, ui::MB_OK | kExclamation);
+  else if (code != 0 && !s.m_bDetectFailed) ShowScanError(code);
 
   // 3. The output file.
   if (ScanRun() && s.m_bDirectFileSave && m_hOutFile) {
@@ -973,10 +971,11 @@ void CScanEngine::FinishScan(int code) {
   }
 
   // 4. The page image, once per page.
-  if (!pagePostProcessed_) PostProcess(m_pImage && code == 0 && m_bScanning);
+  const bool flushed = code == 0 && m_bScanning && (pagePostProcessed_ || FlushLineStores());
+  if (!pagePostProcessed_) PostProcess(m_pImage && flushed);
   pagePostProcessed_ = false;
   if (m_pPreviewStoreImage) {
-    if (code == 0 && m_bScanning && m_pPreviewStoreImage->EndAccess(1)) {
+    if (flushed && m_pPreviewStoreImage->EndAccess(1)) {
       m_pPreviewImage = std::move(m_pPreviewStoreImage);
     } else {
       m_pPreviewStoreImage.reset();
@@ -985,6 +984,7 @@ void CScanEngine::FinishScan(int code) {
   }
 
   // 6.
+  FreeLineStores();
   m_pKeystone.reset();
   m_pMoire.reset();
 

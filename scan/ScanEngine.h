@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 namespace img {
 class CDib;
+class CLineComp;
 }
 namespace imgops {
 class C4PCorrect;
@@ -70,9 +72,18 @@ class CScanEngine {
   // Cancel while a scan runs: the loop stops at its next pump.
   void RequestStop() { m_bScanning = 0; }
 
-  // Commits the scan area of the selected paper (fixed papers; an automatic entry takes the
-  // undetected area). FALSE after message 1164 or 1165.
+  // Commits the scan area of the selected paper, measuring the sheet first when the paper is
+  // automatic or a deskew needs its angle; the dialog's check before Scan, Preview and Prescan.
   BOOL CommitScanArea();
+  // The same with the scanner already open (later pages of a batch) or without the measurement
+  // (a settings set being saved). FALSE after a message, or quietly when a batch that has pages
+  // already cannot measure its next sheet.
+  BOOL PrepareScanArea(BOOL scannerOpen, BOOL noDetection);
+  // Asks the scanner for the sheet's size and skew: 0, the scanner's status when it is not
+  // ready, or 15 when neither can be determined. Opens and closes the scanner unless it is open.
+  int DetectPaperArea(BOOL scannerOpen);
+  // Restarts a running prescan at image line `line` (the preview's click).
+  void SetPreScanPosition(int line);
 
   BOOL OpenScanner();
   BOOL RunScan();
@@ -110,6 +121,9 @@ class CScanEngine {
   std::string m_strSoftware;
   std::string m_strModel;
   std::string m_strTitle;  // the dialog's title after OpenScanner
+  // The paper size the document page shows after a measured automatic paper (mm).
+  double m_dPaperWidth = 0;
+  double m_dPaperLength = 0;
 
   NKScanParams m_params{};
   int m_nDeviceDpi = 0;
@@ -148,6 +162,9 @@ class CScanEngine {
   std::unique_ptr<img::CDib> m_pPreviewImage;
   std::unique_ptr<img::CDib> m_pPreviewStoreImage;
   PreviewKey m_previewKey;
+  // Grey and palette lines of the oldest models, held packed during the scan.
+  std::unique_ptr<img::CLineComp> m_pLineStore;
+  std::unique_ptr<img::CLineComp> m_pPreviewLineStore;
 
  private:
   enum class PageEnd { kNext, kStop };
@@ -209,6 +226,20 @@ class CScanEngine {
   std::string OutputPath() const;
   void NextFileName();
 
+  // Paper detection (PaperDetect.cpp).
+  std::optional<PaperSizeData> SelectedPaper(int* index);
+  // Rocker band and prescan position (RockerBand.cpp).
+  int PrescanLineOffset() const;
+  bool SpeckRemoval() const;
+  void RockerLiveStep(int band);
+  void RockerBandStep(int band);
+  // Line stores (LineStores.cpp).
+  BOOL CreateLineStores();
+  BOOL StoreScanLine(const BYTE* line);
+  BOOL StorePreviewLine(const BYTE* line);
+  BOOL FlushLineStores();
+  void FreeLineStores();
+
   IScanHost& host_;
   const ScanExports& nk_;
   bool open_ = false;
@@ -216,6 +247,8 @@ class CScanEngine {
   bool pagePostProcessed_ = false;
   std::unique_ptr<imgops::CConvertIndex> paletteMapper_;
   int keptRead_ = 0;
+  int runStartPages_ = 0;     // m_nPagesDone when the run began
+  bool inRunCommit_ = false;  // the area is committed again between the pages of a run
   int lastThreshold_ = 0, lastContrast_ = 0, lastBrightness_ = 0, lastWhite_ = 0, lastBlack_ = 0;
 };
 

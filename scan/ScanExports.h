@@ -31,6 +31,12 @@ struct ScanExports {
   int (*FltWriteFile)(FLTHANDLE handle, const uint8_t* rows, unsigned count, unsigned* done);
   int (*FltNewPage)(FLTHANDLE handle, FltFileInfo* next);
   int (*FltCloseFile)(FLTHANDLE handle, int commit);
+
+  // Paper detection and the prescan position.
+  int32_t (*NKAutoDetectDocSize)(int16_t paperSet, int16_t* sizeIndex);
+  int32_t (*NKGetMediumEdgeInfo)(void* buffer, int32_t bytes);
+  int32_t (*AdjustGetSensorControl)(void* buffer, int16_t bytes);
+  int32_t (*NKSetPreScanPosition)(int32_t position);
 };
 
 // The libraries themselves (libnorvik32 and libimgfilter).

@@ -8,7 +8,8 @@ const ScanExports& LibraryExports() {
       ::NKGetImage,        ::NKGetScannerStatus, ::NKGetScannerStatusEx, ::NKSetThreshold, ::NKSetContrast,
       ::NKSetBrightness,   ::NKSetWhiteLevel, ::NKSetBlackLevel, ::NKSetRockerModeEnh, ::NKSetLoadMedium,
       ::NKSetStageMode,    ::NKGetPaperType, ::FltOpenFile,      ::FltWriteFile,       ::FltNewPage,
-      ::FltCloseFile,
+      ::FltCloseFile,      ::NKAutoDetectDocSize, ::NKGetMediumEdgeInfo, ::AdjustGetSensorControl,
+      ::NKSetPreScanPosition,
   };
   return exports;
 }

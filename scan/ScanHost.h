@@ -55,6 +55,23 @@ class IScanHost {
     (void)lines, (void)first, (void)count, (void)stride;
   }
 
+  // The calibration-status window around the scanner's start; `visible` when the scanner
+  // calibrates first (its messages are then pumped while it starts).
+  virtual void BeginCalibrationStatus(bool visible) { (void)visible; }
+  virtual void EndCalibrationStatus() {}
+
+  // The preview's line of its next block: it moves on with every block drawn (back during a
+  // backward pass of the rocker band) and is set when reading restarts. Without a preview window
+  // the host keeps it as the window would.
+  virtual int PreviewNextLine() { return previewLine_; }
+  virtual void SetPreviewScanPosition(int line) { previewLine_ = line; }
+  virtual void PreviewLinesDrawn(int count, bool forward) { previewLine_ += forward ? count : -count; }
+  // The detail view's line within its window (0 without the window), and its restart at the top.
+  virtual int DetailCurrentLine() { return 0; }
+  virtual void ResetDetailLines() {}
+  // The filter page may now offer the rocker mode (the first band of a prescan has arrived).
+  virtual void EnableRockerMode() {}
+
   // The colour-change dialog on the finished page with the settings' change list, its three
   // options and the custom colours. OK (true) has copied them back into the settings; Cancel
   // (false) leaves the page's colours as they are. Without windows nothing is asked.
@@ -65,6 +82,9 @@ class IScanHost {
 
   // The documents made by CreateDocument and not closed; the host owns them.
   std::vector<std::unique_ptr<kelda::CQUILLARNDoc>> documents_;
+
+ private:
+  int previewLine_ = 0;
 };
 
 }  // namespace scan

@@ -255,7 +255,7 @@ BOOL CScanEngine::PassOn(int count, bool last) {
       return FALSE;
     }
   }
-  m_nReadLine += count;
+  m_nReadLine += m_settings.m_bForwardScan ? count : -count;
   if (!m_pKeystone || !ScanRun()) return count > 0 ? OutputLines(lines, count) : TRUE;
   // The corrector takes the block and gives its finished rows, a buffer at a time; at the end
   // of the page it gives the rest.

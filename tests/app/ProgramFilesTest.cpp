@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -171,6 +172,46 @@ TEST_F(ProgramFiles, FileCommandsFollowTheActiveDocument) {
   FltFileInfo info = flt::test::MakeInfo(path, 6);
   EXPECT_EQ(flt::test::ReadRows(&info), ThreePages().front().rows);
   EXPECT_TRUE(h_.Prompts().empty()) << h_.Prompts().Last().text;
+}
+
+// Closing the window of a changed document, or the program, asks first: Cancel keeps the window
+// and the changes, No closes without writing, Yes writes the file before the window goes.
+TEST_F(ProgramFiles, ClosingAChangedDocumentAsksToSave) {
+  const std::string path = Path("page.tif");
+  apptest::WriteImageFile(path, 6, {ThreePages().front()});
+  const std::string question = FormatString1(kIdsSaveChanges, "page.tif");
+
+  ASSERT_TRUE(Open({path}));
+  Doc(0)->SetModifiedFlag(TRUE);
+  h_.Answer(ui::IDCANCEL);
+  EXPECT_FALSE(frame_->CloseChild(*frame_->MDIGetActive()));
+  ASSERT_EQ(h_.Prompts().size(), 1u);
+  EXPECT_EQ(h_.Prompts().Last().text, question);
+  ASSERT_EQ(Documents().size(), 1u);
+  h_.Answer(ui::IDCANCEL);
+  EXPECT_FALSE(frame_->OnClose());
+  ASSERT_EQ(Documents().size(), 1u);
+  EXPECT_TRUE(Doc(0)->CQUILLARNDoc::IsModified());
+
+  // Yes: saved under its path, then closed. The file now holds what the document held.
+  const auto written = fs::last_write_time(path);
+  fs::last_write_time(path, written - std::chrono::hours(1));
+  h_.Answer(ui::IDYES);
+  EXPECT_TRUE(frame_->CloseChild(*frame_->MDIGetActive()));
+  EXPECT_TRUE(Documents().empty());
+  EXPECT_GT(fs::last_write_time(path), written - std::chrono::hours(1));
+  FltFileInfo info = flt::test::MakeInfo(path, 6);
+  EXPECT_EQ(flt::test::ReadRows(&info), ThreePages().front().rows);
+
+  // No: closed, the file untouched.
+  ASSERT_TRUE(Open({path}));
+  Doc(0)->SetModifiedFlag(TRUE);
+  const auto before = fs::last_write_time(path);
+  h_.Answer(ui::IDNO);
+  EXPECT_TRUE(frame_->CloseChild(*frame_->MDIGetActive()));
+  EXPECT_TRUE(Documents().empty());
+  EXPECT_EQ(fs::last_write_time(path), before);
+  EXPECT_EQ(h_.Prompts().size(), 4u);
 }
 
 TEST_F(ProgramFiles, DroppedFilesOpenMaximisedWithViewMaximize) {

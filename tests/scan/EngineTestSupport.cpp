@@ -1,11 +1,16 @@
 #include "tests/scan/EngineTestSupport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "app/QUILLARNDoc.h"
+#include "emulator/ScanCommands.h"
+#include "emulator/ServiceCommands.h"
+#include "image/Dib.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/ui/Prompter.h"
 
 namespace scantest {
@@ -78,6 +83,19 @@ int FileNewPage(FLTHANDLE h, FltFileInfo* next) {
   return static_cast<int>(Log("FltNewPage", {next->page}, ::FltNewPage(h, next)));
 }
 int FileClose(FLTHANDLE h, int commit) { return static_cast<int>(Log("FltCloseFile", {commit}, ::FltCloseFile(h, commit))); }
+int32_t DocSize(int16_t set, int16_t* code) {
+  const int32_t r = R().docSize ? R().docSize(set, code) : ::NKAutoDetectDocSize(set, code);
+  return static_cast<int32_t>(Log("NKAutoDetectDocSize", {set, *code}, r));
+}
+int32_t EdgeInfo(void* buffer, int32_t bytes) {
+  return static_cast<int32_t>(Log("NKGetMediumEdgeInfo", {bytes}, ::NKGetMediumEdgeInfo(buffer, bytes)));
+}
+int32_t SensorControl(void* buffer, int16_t bytes) {
+  return static_cast<int32_t>(Log("AdjustGetSensorControl", {bytes}, ::AdjustGetSensorControl(buffer, bytes)));
+}
+int32_t PrescanPosition(int32_t position) {
+  return static_cast<int32_t>(Log("NKSetPreScanPosition", {position}, ::NKSetPreScanPosition(position)));
+}
 
 }  // namespace
 
@@ -128,6 +146,7 @@ const scan::ScanExports& RecordingExports() {
       SelectInterface, Open,   Close,      ScanStart,  ScanStop,  GetImage,    Status,
       StatusEx,        Threshold, Contrast, Brightness, White,   Black,       Rocker,
       LoadMedium,      StageMode, PaperType, FileOpen,  FileWrite, FileNewPage, FileClose,
+      DocSize,         EdgeInfo,  SensorControl, PrescanPosition,
   };
   return exports;
 }
@@ -153,7 +172,7 @@ kelda::CQUILLARNDoc* ScriptedHost::CreateDocument() {
 void EngineFixture::SetUp() {
   EmulatorFixture::SetUp();
   CurrentRecorder() = &recorder_;
-  scanner_ = Attach("RKQ847-75");
+  scanner_ = Attach(modelName_);
 }
 
 void EngineFixture::TearDown() {
@@ -163,7 +182,7 @@ void EngineFixture::TearDown() {
 }
 
 std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
-  auto engine = std::make_unique<scan::CScanEngine>(kModel, host_, RecordingExports());
+  auto engine = std::make_unique<scan::CScanEngine>(model_, host_, RecordingExports());
   scan::CScanSettings& s = engine->m_settings;
   s.m_nInterface = NK_INTERFACE_STI_USB;
   s.m_bAutoScsiDetect = 1;
@@ -200,9 +219,38 @@ std::string EngineFixture::Trace() const {
   return out;
 }
 
+void EngineFixture::ScriptSensorGeometry(int middleWidth) {
+  emu::CScanCommands& c = scanner_->ScanCommands();
+  c.SetSensorControlValues(0, 0, 10);
+  c.SetSensorControlValues(1, 20, 30);
+  c.SetSensorControlValues(2, 40, static_cast<uint16_t>(middleWidth));
+  c.SetSensorControlValues(3, 50, 60);
+  c.SetSensorControlValues(4, 70, 0);
+}
+
+void EngineFixture::ScriptEdgeReading(int left1, int right1, int left2, int right2, uint32_t distance) {
+  std::vector<BYTE> b(20, 0);
+  auto line = [&](int at, int left, int right) {
+    b[at] = 1;
+    plat::WriteBE(b.data() + at + 1, 3, static_cast<uint32_t>(left));
+    b[at + 4] = 3;
+    plat::WriteBE(b.data() + at + 5, 3, static_cast<uint32_t>(right));
+  };
+  line(0, left1, right1);
+  line(8, left2, right2);
+  plat::WriteBE(b.data() + 16, 4, distance);
+  scanner_->ServiceCommands().SetEdgeInfo(b);
+}
+
+void EngineFixture::ScriptSkew(double degrees) {
+  ScriptSensorGeometry(64000);
+  const int dy = static_cast<int>(std::lround(std::tan(degrees * 3.141592653589793 / 180) * 100000));
+  ScriptEdgeReading(20000, 20000, 20000 - dy, 20000 - dy, 100000);
+}
+
 std::vector<uint8_t> EngineFixture::DirectScan(const NKScanParams& params, int lineBytes, int lines) {
   EXPECT_EQ(::NKSelectInterface(NK_INTERFACE_STI_USB, nullptr, 0), NK_OK);
-  EXPECT_EQ(::NKOpen("RKQ847-75", -1, nullptr), NK_OK);
+  EXPECT_EQ(::NKOpen(modelName_.c_str(), -1, nullptr), NK_OK);
   std::vector<uint8_t> out;
   NKScanParams sent = params;
   if (recorder_.serialRead) sent.scanFlags = static_cast<uint16_t>(sent.scanFlags | kSerialReadFlag);

@@ -21,6 +21,10 @@
 #include "tests/platform/TestFolder.h"
 #include "tests/scanner/EmulatorFixture.h"
 
+namespace img {
+class CDib;
+}
+
 namespace scantest {
 
 struct Call {
@@ -38,6 +42,7 @@ struct ExportRecorder {
   std::function<int32_t(uint32_t*)> statusEx;
   std::function<int32_t(int16_t)> loadMedium;
   std::function<int(FLTHANDLE, const uint8_t*, unsigned, unsigned*)> writeFile;
+  std::function<int32_t(int16_t, int16_t*)> docSize;  // (paper set, code) -> result
   // The scans read in the caller's thread (scan flag bit 6). The library's parallel reader waits
   // for its ring on the library clock, which the manual test clock never lets pass, so a reader
   // thread that falls behind on a loaded machine fails a long colour scan.
@@ -89,6 +94,10 @@ class ScriptedHost : public scan::IScanHost {
   void ShowStatusWindow() override { ++statusShown; statusVisible = true; }
   bool StatusWindowAborted() override { return abortStatus && abortStatus(); }
   void HideStatusWindow() override { statusVisible = false; }
+  void EnableRockerMode() override { ++rockerOffers; }
+  void BeginCalibrationStatus(bool visible) override { calibrationWindows.push_back(visible); }
+  void EndCalibrationStatus() override { ++calibrationClosed; }
+  void ResetDetailLines() override { ++detailResets; }
   kelda::CQUILLARNDoc* CreateDocument() override;
   bool EditColorChanges(img::CDib& page, scan::CScanSettings& settings) override {
     ++colorDialogs;
@@ -110,6 +119,10 @@ class ScriptedHost : public scan::IScanHost {
   int colorDialogs = 0;
   int pumps = 0;
   int statusShown = 0;
+  int rockerOffers = 0;
+  std::vector<bool> calibrationWindows;  // visible flag of each calibration-status window
+  int calibrationClosed = 0;
+  int detailResets = 0;
   bool statusVisible = false;
 };
 
@@ -125,10 +138,20 @@ class EngineFixture : public EmulatorFixture {
   std::unique_ptr<scan::CScanEngine> MakeEngine(bool openDialog = true);
   // The same window through the library directly: the lines NKGetImage gives.
   std::vector<uint8_t> DirectScan(const NKScanParams& params, int lineBytes, int lines);
+  // The sheet the emulated scanner's edge sensors see: the sensor geometry (the middle sensor
+  // `middleWidth` pixels wide, the other offsets small), then the two lines' left edges in
+  // sensor 1 and right edges in sensor 3, `distance` apart.
+  void ScriptSensorGeometry(int middleWidth);
+  void ScriptEdgeReading(int left1, int right1, int left2, int right2, uint32_t distance);
+  // A sheet turned by about `degrees` (the measured angle is the settings' m_dSkewAngle).
+  void ScriptSkew(double degrees);
   std::string Folder() const { return folder_.path().string(); }
   // The calls and messages so far, for a failure's message.
   std::string Trace() const;
 
+  // Another emulated model: set by a derived fixture's constructor.
+  int model_ = kModel;
+  std::string modelName_ = "RKQ847-75";
   ExportRecorder recorder_;
   ScriptedHost host_;
   std::shared_ptr<emu::CEmulatedScanner> scanner_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,13 +249,17 @@ TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
     (colour ? s.m_bColorAutoDeskew : s.m_bAutoDeskew) = 1;
     s.m_bHasEdgeDetect = s.m_bHasSeriesDetect = s.m_bHasAutoDocSize = c.angle != kMeasured;
     s.m_dSkewAngle = c.angle;
+    // The scanner measures the sheet's angle; beyond what the deskew corrects the operator is
+    // asked and Yes scans it unturned.
+    const bool beyond = c.angle != kMeasured && std::fabs(c.angle) > 7.1;
+    if (c.angle != kMeasured) ScriptSkew(c.angle);
     img::CDib* page = ScanToDocument(*engine);
     ASSERT_TRUE(page);
     EXPECT_FALSE(engine->m_pWorkImage);
     EXPECT_FALSE(engine->m_pSkewDetector);
     const int W = engine->m_nWidthPixels, L = engine->m_nLines, mx = engine->m_nDeskewMarginX;
     const int keep = L - engine->m_nDeskewMarginLines;
-    ASSERT_EQ(mx > 0, c.angle != kMeasured);
+    ASSERT_EQ(mx > 0, c.angle != kMeasured && !beyond);
     ASSERT_EQ(page->GetWidth(), W - mx);
     ASSERT_EQ(page->GetHeight(), keep);
     const int lineBytes = colour ? 3 * W : (W + 7) / 8, outBytes = colour ? 3 * (W - mx) : (W - mx + 7) / 8;
@@ -264,7 +269,7 @@ TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
     if (colour) direct = SwapRedBlue(std::move(direct));
 
     const int stride = (lineBytes + 3) / 4 * 4;
-    double angle = c.angle;
+    double angle = c.angle == kMeasured ? kMeasured : s.m_dSkewAngle;
     if (angle == kMeasured) {
       imgops::CAutoDeg detector;
       ASSERT_TRUE(detector.Init(W, 4, false, 0));
@@ -285,7 +290,7 @@ TEST_F(PostProcessTest, DeskewTurnsTheEnlargedScanAndCropsIt) {
     param.fillValue = colour ? 0xFFFFFF : 0;
     param.linesPerBlock = 128;
     const bool turns = deskew->Init(angle, &param) == 0;
-    if (s.m_bHasEdgeDetect) EXPECT_EQ(turns, angle != 8.0);
+    if (s.m_bHasEdgeDetect) EXPECT_EQ(turns, !beyond);
     std::vector<uint8_t> block(size_t(stride) * 128), want;
     for (int y = 0; y < L; y += 128) {
       const int n = std::min(128, L - y);
