@@ -4,6 +4,8 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace plat {
 namespace {
@@ -98,10 +100,15 @@ uint64_t ManualClock::TickMs() {
 }
 
 void ManualClock::SleepMs(uint64_t ms) {
-  std::lock_guard lock(mutex_);
-  tick_ += ms;
-  wallMs_ += static_cast<int64_t>(ms);
-  slept_ += ms;
+  {
+    std::lock_guard lock(mutex_);
+    tick_ += ms;
+    wallMs_ += static_cast<int64_t>(ms);
+    slept_ += ms;
+  }
+  // A thread that waits for another one in a loop of short sleeps would otherwise use up its whole
+  // time limit before the other thread ran once on a loaded machine: give it a moment of real time.
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
 LocalTime ManualClock::Now() {

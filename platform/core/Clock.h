@@ -38,7 +38,8 @@ class SystemClock final : public Clock {
   LocalTime Now() override;
 };
 
-// Time that moves only when told to: SleepMs advances it at once. Safe to share between threads.
+// Time that moves only when told to: SleepMs advances it at once (and yields a few microseconds of
+// real time, so that the threads a sleeper waits for get to run). Safe to share between threads.
 // Its wall clock is a civil time with no zone, running on with the ticks.
 class ManualClock final : public Clock {
  public:
