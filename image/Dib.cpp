@@ -225,6 +225,7 @@ int CDib::RotateRect(int angle, RECT& rect) const {
 // ---- creation and copies -----------------------------------------------------------------------
 
 void CDib::DeleteTiles() {
+  packer_.reset();
   header_.reset();
   grid_.clear();
   rowTiles_.clear();
@@ -379,6 +380,7 @@ int CDib::WriteLines(const BYTE* buffer, int count) {
       t += u;
     }
   } catch (...) {
+    packer_.reset();
     for (auto& tile : rowTiles_) tile.reset();
     writeFailed_ = 1;
     throw;
@@ -390,8 +392,27 @@ void CDib::FinishRowTile(int column) {
   std::unique_ptr<CTile> tile = std::move(rowTiles_[column]);
   tile->FinishWrite();
   const int index = FinishTile(tile.get());
+  // Coding a tile into a compressed work file costs more than the writer's work on it: the
+  // packer's workers do it while the writer goes on.
+  const int codec = tile->GetCodecId();
+  if (codec >= kWorkFileCodecBase && (codec & 0xFF) != kCodecCopy) {
+    if (!packer_) {
+      const int threads = CTilePacker::DefaultThreads();
+      packer_ = std::make_unique<CTilePacker>(threads, 2 * threads);
+    }
+    (void)grid_.at(static_cast<size_t>(index));
+    PlacePacked(packer_->Add(std::move(tile), index));
+    return;
+  }
   if (!tile->EndAccess(1)) throw std::bad_alloc();
   grid_.at(static_cast<size_t>(index)) = std::move(tile);
+}
+
+void CDib::PlacePacked(std::vector<CTilePacker::Packed> packed) {
+  for (CTilePacker::Packed& p : packed) {
+    if (!p.tile->EndAccess(1)) throw std::bad_alloc();
+    grid_.at(static_cast<size_t>(p.index)) = std::move(p.tile);
+  }
 }
 
 void CDib::FinishRowTiles() {
@@ -450,6 +471,7 @@ void CDib::EndWrite(int commit) {
   struct Cleanup {
     CDib& dib;
     ~Cleanup() {
+      dib.packer_.reset();
       dib.rowTiles_.clear();
       dib.bufferPool_.Clear();
       dib.CloseDisplayContext();
@@ -468,6 +490,7 @@ void CDib::EndWrite(int commit) {
   const bool trimmed = linesDone_ != height_;
   try {
     FinishRowTiles();
+    if (packer_) PlacePacked(packer_->Finish());
     // The cut replaces tiles and cuts the display bitmap: the bitmap must hold them first.
     if (trimmed) {
       FlushDisplayCache();

@@ -16,6 +16,7 @@
 
 #include "image/BmpHeader.h"
 #include "image/TileBufferPool.h"
+#include "image/TilePacker.h"
 #include "platform/core/ProgressBar.h"
 #include "platform/core/Types.h"
 #include "platform/raster/Gdi.h"
@@ -356,6 +357,8 @@ class CDib {
   void EndWrite(int commit);
   void FinishRowTiles();
   void FinishRowTile(int column);
+  // Puts the tiles the packer gave back into the grid.
+  void PlacePacked(std::vector<CTilePacker::Packed> packed);
   void Trim();
   void ExchangeAxes();
   CTile* BandTile(int index) const;
@@ -400,6 +403,10 @@ class CDib {
   // The pixel buffers of the tiles a stream has open; declared last so that it goes first, while no
   // tile uses it (tiles free their buffers themselves when they are destroyed).
   CTileBufferPool bufferPool_;
+  // Packs the finished tiles of a write into compressed work files on worker threads; made by the
+  // first such tile of a write and gone at its end. Declared after the pool, so that its workers
+  // stop before the pool goes.
+  std::unique_ptr<CTilePacker> packer_;
 };
 
 }  // namespace img

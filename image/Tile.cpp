@@ -132,15 +132,24 @@ int CTile::EndAccess(int commit) {
     cursor_ = buffer_.get();
     commit = 1;
   }
-  if (GetWidth() > 0 && GetRows() > 0 && commit && modified_ && buffer_) {
-    if (!block_) block_ = CreateBlock(codecId_);
-    if (!block_->Pack(buffer_.get(), GetRows(), GetWidth(), static_cast<int>(stride_))) {
-      Unload();
-      throw std::bad_alloc();
-    }
+  if (commit && !PackBuffer()) {
+    Unload();
+    throw std::bad_alloc();
   }
   Unload();
   return 1;
+}
+
+bool CTile::PackBuffer() {
+  if (GetWidth() <= 0 || GetRows() <= 0 || !modified_ || !buffer_) return true;
+  if (!block_) block_ = CreateBlock(codecId_);
+  if (!block_->Pack(buffer_.get(), GetRows(), GetWidth(), static_cast<int>(stride_))) return false;
+  modified_ = 0;
+  return true;
+}
+
+void CTile::PackFinishedWrite() {
+  if (writing_ && !PackBuffer()) throw std::bad_alloc();
 }
 
 void CTile::Unload() {

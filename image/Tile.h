@@ -46,6 +46,10 @@ class CTile {
   // write failed.
   virtual int EndAccess(int commit);
   virtual int FinishWrite() = 0;
+  // Packs the pixels of a finished write (FinishWrite done) into the block without ending the
+  // access; EndAccess(1) then has only to unload. Touches nothing outside the tile, so it may run on
+  // another thread while nothing else uses the tile. std::bad_alloc when packing fails.
+  void PackFinishedWrite();
   virtual int ReadLines(BYTE* buffer, int count);
   // Like ReadLines, but each line's first `bytes` bytes go to their own place, `dstStride` apart; in
   // both fill orders the lines land in buffer order (the tile's lowest line first).
@@ -147,6 +151,9 @@ class CTile {
   void EndOperation(bool loadedHere);
   // Drops the buffer and the access without packing (failure paths).
   void Unload();
+  // Packs the modified pixels into the block (made when missing); false when the codec, memory or
+  // the work file fails.
+  bool PackBuffer();
   void SetGeometry(const RECT& rect);
   struct PixelBuffer {
     std::unique_ptr<BYTE[]> data;

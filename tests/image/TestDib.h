@@ -46,6 +46,9 @@ class CTestDib : public CDib {
     return 1;
   }
 
+  // Images whose pixels take more bytes than this keep them in work files when allowed; set before Create.
+  void SetLargeImageThreshold(int64_t bytes) { largeImageThreshold_ = bytes; }
+
   // Plain create: no turn, no flags.
   int Create(int width, int height, int order = 0) { return Create(width, height, nullptr, 0, 0, 0, 0, 0, order); }
 
