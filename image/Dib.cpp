@@ -411,6 +411,8 @@ void CDib::FinishRowTile(int column) {
 void CDib::PlacePacked(std::vector<CTilePacker::Packed> packed) {
   for (CTilePacker::Packed& p : packed) {
     if (!p.tile->EndAccess(1)) throw std::bad_alloc();
+    // A drawing while the tile was away cleared the image's mark without drawing it.
+    if (p.tile->IsDisplayStale()) displayStale_ = 1;
     grid_.at(static_cast<size_t>(p.index)) = std::move(p.tile);
   }
 }
