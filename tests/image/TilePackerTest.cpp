@@ -14,6 +14,7 @@
 #include "Raster.h"
 #include "TestDib.h"
 #include "WorkFiles.h"
+#include "image/Dib24Bpp.h"
 #include "image/DibCompFile.h"
 #include "image/ImageSettings.h"
 #include "image/TilePacker.h"
@@ -241,4 +242,28 @@ TEST_F(PackedWorkFiles, FailedWorkFileFailsTheWrite) {
     dib.reset();
     EXPECT_EQ(CountFiles(dir_), 0);
   }
+}
+
+// A drawing while the last tiles are still being packed does not lose them: they are drawn into the
+// display bitmap once they are back.
+TEST_F(PackedWorkFiles, TilesAwayDuringADrawingAreShownLater) {
+  struct LargeColourImage : CDib24Bpp {
+    LargeColourImage() { largeImageThreshold_ = 0; }
+  };
+  plat::SetScreenSize(64, 64);
+  Raster src(1024, 1024, 24);
+  std::fill(src.px.begin(), src.px.end(), 0xC81E5Au);  // red C8, green 1E, blue 5A
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    LargeColourImage dib;
+    ASSERT_EQ(dib.Create(src.w, src.h, nullptr, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(dib.IsLargeImage(), 1);
+    WriteRaster(dib, src, 0, 128, src.h);
+    ASSERT_NE(dib.GetDisplayBitmap(), nullptr);
+    dib.EndAccess(1);
+    plat::HBITMAP shown = dib.GetDisplayBitmap();
+    ASSERT_NE(shown, nullptr);
+    for (POINT at : {POINT{2, 2}, POINT{60, 2}, POINT{2, 60}, POINT{60, 60}})
+      EXPECT_EQ(shown->GetPixel(at.x, at.y), RGB(0xC8, 0x1E, 0x5A)) << at.x << ", " << at.y;
+  }
+  plat::SetScreenSize(1920, 1080);
 }
