@@ -392,10 +392,11 @@ void CDib::FinishRowTile(int column) {
   std::unique_ptr<CTile> tile = std::move(rowTiles_[column]);
   tile->FinishWrite();
   const int index = FinishTile(tile.get());
-  // Coding a tile into a compressed work file costs more than the writer's work on it: the
-  // packer's workers do it while the writer goes on.
+  // Coding a byte-depth tile into a compressed work file costs more than the writer's work on it:
+  // the packer's workers do it while the writer goes on. The 1-bit run-length code is cheap enough
+  // that handing it over loses more than it gains on a busy machine (line_stream_bench).
   const int codec = tile->GetCodecId();
-  if (codec >= kWorkFileCodecBase && (codec & 0xFF) != kCodecCopy) {
+  if (codec >= kWorkFileCodecBase && ((codec & 0xFF) == kCodecPng || (codec & 0xFF) == kCodecRle8)) {
     if (!packer_) {
       const int threads = CTilePacker::DefaultThreads();
       packer_ = std::make_unique<CTilePacker>(threads, 2 * threads);
