@@ -469,21 +469,31 @@ BOOL CQUILLARNDoc::WritePageLines(FLTHANDLE handle, img::CDib* dib, plat::CProgr
   const int height = dib->GetHeight();
   if (bar) bar->SetRange(0, height, 1);
   const int64_t bytes = (static_cast<int64_t>(dib->GetBitCount()) * width + 7) / 8;
-  std::vector<BYTE> row(static_cast<size_t>(dib->GetLineStride()));
+  const int64_t stride = dib->GetLineStride();
+  // Lines leave the image a block at a time, which costs it less than one by one, and go to the
+  // filter one at a time. Blocks lie bottom-up: a top-down stream takes the block's rows in reverse.
+  const int block = ReadBlockRows(stride);
+  std::vector<BYTE> rows(static_cast<size_t>(block * stride));
+  const bool streamOrder = dib->GetOrder() == 1;
   const bool clearTail = dib->GetBitCount() == 1 && width % 8 != 0;
-  for (int y = 0; y < height; ++y) {
-    unsigned done = 0;
-    if (dib->ReadLines(row.data(), 1) != 1) {
+  for (int y = 0; y < height;) {
+    const int n = std::min(block, height - y);
+    if (dib->ReadLines(rows.data(), n) != n) {
       Warn(kIdsCannotWrite);
       throw CUserException();
     }
-    // A filter codes whole bytes: bits past the width would become pixels of some formats.
-    if (clearTail) row[static_cast<size_t>(bytes - 1)] &= static_cast<BYTE>(0xFF << (8 - width % 8));
-    if (Filters().writeFile(handle, row.data(), 1, &done) != 0 || done != 1) {
-      Warn(kIdsCannotWrite);
-      throw CUserException();
+    for (int i = 0; i < n; ++i) {
+      BYTE* row = rows.data() + (streamOrder ? i : n - 1 - i) * stride;
+      // A filter codes whole bytes: bits past the width would become pixels of some formats.
+      if (clearTail) row[bytes - 1] &= static_cast<BYTE>(0xFF << (8 - width % 8));
+      unsigned done = 0;
+      if (Filters().writeFile(handle, row, 1, &done) != 0 || done != 1) {
+        Warn(kIdsCannotWrite);
+        throw CUserException();
+      }
+      if (bar) bar->StepIt();
     }
-    if (bar) bar->StepIt();
+    y += n;
   }
   return TRUE;
 }

@@ -20,57 +20,133 @@ constexpr int kInvalid = 0x06;
 constexpr int kZeroRun = 0x07;
 constexpr int kMaxRunCode = 65535;
 
-class NibbleWriter {
+// Codes gathered in a 64-bit accumulator, the oldest in the high bits, and written 32 bits at a time
+// once that many are complete: nothing is written past the code.
+class CodeWriter {
  public:
-  explicit NibbleWriter(BYTE* out) : start_(out), out_(out) {}
-  void Put(int nibble) {
-    if (half_) {
-      *out_++ = static_cast<BYTE>(high_ | nibble);
-      half_ = false;
-    } else {
-      high_ = nibble << 4;
-      half_ = true;
+  explicit CodeWriter(BYTE* out) : start_(out), out_(out) {}
+  // `bits` (at most 32) low bits of `code`.
+  void Put(uint32_t code, int bits) {
+    acc_ = acc_ << bits | code;
+    pending_ += bits;
+    if (pending_ >= 32) {
+      pending_ -= 32;
+      plat::WriteBE32(out_, static_cast<uint32_t>(acc_ >> pending_));
+      out_ += 4;
     }
   }
-  void PutByte(int b) {
-    Put(b >> 4);
-    Put(b & 0x0F);
-  }
+  // Bytes written; a last lone nibble takes the high half of a byte.
   int Finish() {
-    if (half_) *out_++ = static_cast<BYTE>(high_);
-    half_ = false;
+    for (; pending_ >= 8; pending_ -= 8) *out_++ = static_cast<BYTE>(acc_ >> (pending_ - 8));
+    if (pending_) *out_++ = static_cast<BYTE>(acc_ << (8 - pending_));
+    pending_ = 0;
     return static_cast<int>(out_ - start_);
   }
 
  private:
   BYTE* start_;
   BYTE* out_;
-  int high_ = 0;
-  bool half_ = false;
+  uint64_t acc_ = 0;
+  int pending_ = 0;  // bits in acc_ not written yet
 };
 
-void PutRun(NibbleWriter& w, int d) {
-  if (d == 0) {
-    w.PutByte(kZeroRun);
-  } else if (d <= 8) {
-    w.Put(d + 7);
-  } else if (d <= 64) {
-    w.PutByte(d - 1);
-  } else if (d <= 320) {
-    w.Put(4);
-    w.PutByte(d - 65);
-  } else if (d <= 576) {
-    w.Put(5);
-    w.PutByte(d - 321);
-  } else if (d <= 4672) {
-    w.Put(6);
-    w.PutByte((d - 577) / 16);
-    w.Put((d - 577) % 16);
-  } else {
-    w.Put(7);
-    w.PutByte(d >> 8);
-    w.PutByte(d & 0xFF);
+// The codes of runs of 0 .. 576 pixels, each as code << 8 | its length in bits: 8+d-1 (1..8),
+// d-1 (9..64), 4xx (65..320), 5xx (321..576) and 07 for 0.
+constexpr int kShortRuns = 577;
+struct ShortRunCodes {
+  uint32_t code[kShortRuns];
+  constexpr ShortRunCodes() : code() {
+    code[0] = kZeroRun << 8 | 8;
+    for (uint32_t d = 1; d < kShortRuns; ++d)
+      code[d] = d <= 8 ? (d + 7) << 8 | 4 : d <= 64 ? (d - 1) << 8 | 8 : (d - 65 + 0x400) << 8 | 12;
   }
+};
+constexpr ShortRunCodes kShortRunCodes;
+
+// The code of a run of 0 .. kMaxRunCode pixels; longer than 576: 6xxx (577..4672) or 7xxxx.
+inline void PutRun(CodeWriter& w, unsigned d) {
+  if (d < kShortRuns) {
+    const uint32_t c = kShortRunCodes.code[d];
+    w.Put(c >> 8, static_cast<int>(c & 0xFF));
+  } else if (d <= 4672) {
+    w.Put(d - 577 + 0x6000, 16);
+  } else {
+    w.Put(0x70000 | d, 20);
+  }
+}
+
+// The runs of one row between its changes of colour, white first, found 64 pixels at a time: a
+// pixel that differs from the one before it (white before the row) starts a run. A row that ends
+// black closes with that run; a white end is not coded. kLong: the row may hold runs longer than
+// one code, which go out as pieces joined by runs of 0 in the other colour.
+template <bool kLong>
+class RowRuns {
+ public:
+  explicit RowRuns(BYTE* out) : w_(out) {}
+  // The next 64 pixels, the first in the high bit, starting at pixel `base`.
+  void Word(uint64_t word, int base) {
+    uint64_t starts = word ^ (word >> 1 | before_);
+    before_ = word << 63;
+    while (starts) {
+      const int bit = 63 - __builtin_clzll(starts);
+      const int at = base + 63 - bit;
+      Run(at - previous_);
+      previous_ = at;
+      starts ^= uint64_t{1} << bit;
+    }
+  }
+  // After the last word, which ended at pixel `end`: the closing escape; the bytes written.
+  int Finish(int end, int endCode) {
+    if (before_) Run(end - previous_);
+    w_.Put(static_cast<uint32_t>(endCode), 8);
+    return w_.Finish();
+  }
+
+ private:
+  void Run(int d) {
+    if constexpr (kLong) {
+      for (; d > kMaxRunCode; d -= kMaxRunCode) {
+        PutRun(w_, kMaxRunCode);
+        PutRun(w_, 0);
+      }
+    }
+    PutRun(w_, static_cast<unsigned>(d));
+  }
+
+  CodeWriter w_;
+  uint64_t before_ = 0;  // the last pixel so far, in the high bit
+  int previous_ = 0;     // where the run being counted began
+};
+
+template <class Word>
+Word Load(const BYTE* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Rows whole 32-bit words long.
+[[gnu::always_inline]] inline bool SameRow(const BYTE* a, const BYTE* b, int lineBytes) {
+  const int words = lineBytes / 8;
+  uint64_t diff = 0;
+  for (int k = 0; k < words; ++k) diff |= Load<uint64_t>(a + 8 * k) ^ Load<uint64_t>(b + 8 * k);
+  if (lineBytes & 4) diff |= Load<uint32_t>(a + 8 * words) ^ Load<uint32_t>(b + 8 * words);
+  return diff == 0;
+}
+
+// The row code of a row of lineBytes, kLong as for RowRuns.
+template <bool kLong>
+[[gnu::always_inline]] inline int EncodeRow(const BYTE* row, int lineBytes, BYTE* out, int endCode) {
+  RowRuns<kLong> runs(out);
+  const int whole = lineBytes / 8;
+  for (int k = 0; k < whole; ++k) runs.Word(plat::ReadBE64(row + 8 * k), 64 * k);
+  if (const int tail = lineBytes % 8) {
+    // The bytes past the row read as white: a black end is then a change at the row's end.
+    uint64_t word = 0;
+    for (int i = 0; i < tail; ++i) word |= static_cast<uint64_t>(row[8 * whole + i]) << (56 - 8 * i);
+    runs.Word(word, 64 * whole);
+  }
+  return runs.Finish(8 * lineBytes, endCode);
 }
 
 // Reads the packed stream nibble by nibble; every read is bounded by the packed length.
@@ -394,6 +470,41 @@ struct RowSink {
   }
 };
 
+// The rows of a block, from `out` on, which is followed by room up to `end`; `scratch` holds the
+// longest row code. kLineBytes is the row length where it is known when compiled, else 0.
+template <int kLineBytes>
+BYTE* CodeRows(BYTE* out, const BYTE* end, const BYTE* src, int lines, int lineBytesArg, BYTE* scratch) {
+  const int lineBytes = kLineBytes ? kLineBytes : lineBytesArg;
+  // A row's code goes straight to its place while the block has room for the longest one.
+  const int64_t longestCode = 4 * static_cast<int64_t>(lineBytes) + 2;
+  const BYTE* previous = nullptr;
+  bool previousWhite = false;
+  int repeats = 0;
+  for (int y = 0; y < lines; ++y) {
+    const BYTE* row = src + static_cast<int64_t>(y) * lineBytes;
+    if (previous && SameRow(row, previous, lineBytes)) {
+      ++repeats;
+      continue;
+    }
+    if (repeats) out += CVelComp::WriteRepeat(repeats, out);
+    repeats = 0;
+    BYTE* code = end - out >= longestCode ? out : scratch;
+    // Rows of a block are at most kMaxRunCode pixels long.
+    const int length = EncodeRow<false>(row, lineBytes, code, kEndOfRow);
+    if (length + 2 < lineBytes) {
+      if (code != out) std::memcpy(out, code, length);
+      out += length;
+    } else {
+      out += CVelComp::WriteLiteral(out, row, lineBytes);
+    }
+    previous = row;
+    previousWhite = length == 1;
+  }
+  // The closing escape fills the remaining rows with white, so trailing white rows need no repeat.
+  if (repeats && !previousWhite) out += CVelComp::WriteRepeat(repeats, out);
+  return out;
+}
+
 }  // namespace
 
 int64_t CVelComp::GetMaxSize(int lines, int lineBytes) {
@@ -401,60 +512,14 @@ int64_t CVelComp::GetMaxSize(int lines, int lineBytes) {
 }
 
 int CVelComp::AllocBuffers(int lineBytes) {
-  code_.clear();
-  changes_.clear();
-  code_.resize(16 * static_cast<size_t>(std::max(lineBytes, 1)));
-  changes_.resize(8 * static_cast<size_t>(std::max(lineBytes, 0)) + 10);
+  code_.resize(4 * static_cast<size_t>(std::max(lineBytes, 1)) + 2);
   return 1;
 }
 
-int CVelComp::CollectChanges(const BYTE* row, int lineBytes) {
-  int count = 0;
-  BYTE colour = 0x00;  // 0x00 white, 0xFF black
-  int i = 0;
-  for (;;) {
-    // Bytes of the current colour hold no change: whole words of them are passed over at once.
-    const uint64_t fill = colour ? ~uint64_t{0} : 0;
-    for (uint64_t word; i + 8 <= lineBytes; i += 8) {
-      std::memcpy(&word, row + i, sizeof word);
-      if (word != fill) break;
-    }
-    while (i < lineBytes && row[i] == colour) ++i;
-    if (i >= lineBytes) break;
-    const BYTE b = row[i];
-    unsigned mask = 0xFF;
-    unsigned diff = (b ^ colour) & mask;
-    while (diff) {
-      const int bit = __builtin_clz(diff) - 24;  // 0 = most significant
-      changes_[count++] = i * 8 + bit;
-      colour = static_cast<BYTE>(~colour);
-      mask = 0xFFu >> (bit + 1);
-      diff = (b ^ colour) & mask;
-    }
-    ++i;
-  }
-  if (colour) changes_[count++] = lineBytes * 8;
-  return count;
-}
-
 int CVelComp::EncodeLine(const BYTE* row, BYTE* out, int lineBytes, int endCode) {
-  if (changes_.size() < 8 * static_cast<size_t>(lineBytes) + 10) AllocBuffers(lineBytes);
-  const int count = CollectChanges(row, lineBytes);
-  NibbleWriter w(out);
-  int previous = 0;
-  for (int k = 0; k < count; ++k) {
-    int d = changes_[k] - previous;
-    previous = changes_[k];
-    // Longer runs than one code holds go out as pieces joined by runs of 0 in the other colour.
-    while (d > kMaxRunCode) {
-      PutRun(w, kMaxRunCode);
-      PutRun(w, 0);
-      d -= kMaxRunCode;
-    }
-    PutRun(w, d);
-  }
-  w.PutByte(endCode);
-  return w.Finish();
+  lineBytes = std::max(lineBytes, 0);
+  return 8 * static_cast<int64_t>(lineBytes) > kMaxRunCode ? EncodeRow<true>(row, lineBytes, out, endCode)
+                                                           : EncodeRow<false>(row, lineBytes, out, endCode);
 }
 
 int CVelComp::WriteRepeat(int count, BYTE* out) {
@@ -494,34 +559,15 @@ int64_t CVelComp::Compress(BYTE* dst, const BYTE* src, int lines, int, int lineB
   const int bits = 8 * lineBytes;
   if (lines > 0xFFFF || bits > 0xFFFF) return 0;
   AllocBuffers(lineBytes);
+  const BYTE* const end = dst + GetMaxSize(lines, lineBytes);
   BYTE* out = dst;
   *out++ = static_cast<BYTE>(lines >> 8);
   *out++ = static_cast<BYTE>(lines);
   *out++ = static_cast<BYTE>(bits >> 8);
   *out++ = static_cast<BYTE>(bits);
-  const BYTE* previous = nullptr;
-  bool previousWhite = false;
-  int repeats = 0;
-  for (int y = 0; y < lines; ++y) {
-    const BYTE* row = src + static_cast<int64_t>(y) * lineBytes;
-    if (previous && std::memcmp(row, previous, lineBytes) == 0) {
-      ++repeats;
-      continue;
-    }
-    if (repeats) out += WriteRepeat(repeats, out);
-    repeats = 0;
-    const int length = EncodeLine(row, code_.data(), lineBytes, kEndOfRow);
-    if (length + 2 < lineBytes) {
-      std::memcpy(out, code_.data(), length);
-      out += length;
-    } else {
-      out += WriteLiteral(out, row, lineBytes);
-    }
-    previous = row;
-    previousWhite = length == 1;
-  }
-  // The closing escape fills the remaining rows with white, so trailing white rows need no repeat.
-  if (repeats && !previousWhite) out += WriteRepeat(repeats, out);
+  // The rows of a whole 1-bit tile are 64 bytes; for them the compiler unrolls the row loops.
+  out = lineBytes == 64 ? CodeRows<64>(out, end, src, lines, lineBytes, code_.data())
+                        : CodeRows<0>(out, end, src, lines, lineBytes, code_.data());
   *out++ = kEndOfBlock;
   return out - dst;
 }

@@ -25,7 +25,7 @@ class CVelComp : public CDataComp {
   int64_t Compress(BYTE* dst, const BYTE* src, int lines, int width, int lineBytes) override;
   std::unique_ptr<CDataComp> NewSame() const override;
 
-  // Prepares the code buffer and the transition table for rows of lineBytes; 1, or std::bad_alloc.
+  // Prepares the code buffer for rows of lineBytes; 1, or std::bad_alloc.
   int AllocBuffers(int lineBytes);
   // The row code of one row, closed by the escape endCode; out holds 4 x lineBytes + 2 bytes.
   // Returns the bytes written.
@@ -34,10 +34,7 @@ class CVelComp : public CDataComp {
   static int WriteLiteral(BYTE* out, const BYTE* row, int length);
 
  private:
-  int CollectChanges(const BYTE* row, int lineBytes);
-
   std::vector<BYTE> code_;
-  std::vector<int> changes_;
 };
 
 }  // namespace img

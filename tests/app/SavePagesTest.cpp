@@ -101,6 +101,32 @@ TEST_F(SavePagesTest, BitsPastTheWidthAreCleared) {
   EXPECT_EQ(recorder.written[0], (Bytes{0xFF, 0xF8}));
 }
 
+TEST_F(SavePagesTest, RowsGoOutInTheFileOrderAcrossBlocks) {
+  // 300 rows, each holding its number: more than one block of rows leaves the image.
+  static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  auto dib = std::make_unique<img::CDibMono>();
+  ASSERT_EQ(dib->Create(16, 300, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
+  std::vector<BYTE> row(size_t(dib->GetLineStride()), 0);
+  for (int y = 0; y < 300; ++y) {
+    row[0] = BYTE(y >> 8);
+    row[1] = BYTE(y);
+    ASSERT_EQ(dib->WriteLines(row.data(), 1), 1);
+  }
+  dib->EndAccess(1);
+  AddPage(std::move(dib), FLT_TYPE_TIFF_G4_LSB);
+  // Group 4 TIFF is written top row first, the bitmap bottom row first.
+  for (int type : {FLT_TYPE_TIFF_G4_LSB, FLT_TYPE_BMP}) {
+    SCOPED_TRACE(type);
+    FilterRecorder recorder;
+    ASSERT_TRUE(doc_.SavePage(type, File("rows" + std::to_string(type))));
+    ASSERT_EQ(recorder.written.size(), 300u);
+    for (int i = 0; i < 300; ++i) {
+      const int y = type == FLT_TYPE_BMP ? 299 - i : i;
+      ASSERT_EQ(recorder.written[size_t(i)], (Bytes{BYTE(y >> 8), BYTE(y)})) << "row " << i;
+    }
+  }
+}
+
 TEST_F(SavePagesTest, SaveAsOfTwoPagesOffersTheByteOrdersAndTurnsThePages) {
   AddPage(Grey(8, 4, 10), 14);
   AddPage(Grey(8, 4, 20), 14);
