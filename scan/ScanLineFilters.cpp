@@ -12,6 +12,7 @@
 #include "imageops/DecPaletteTreePalHue.h"
 #include "imageops/DespeckleEx.h"
 #include "imageops/DespeckleEx8Bpp.h"
+#include "imageops/256ColorTo256Color.h"
 #include "imageops/FullColorTo256Color.h"
 #include "imageops/FullColorTo256ErrorDiff.h"
 #include "imageops/GrayFilter.h"
@@ -110,11 +111,12 @@ BOOL CScanEngine::CreateConverter() {
   const int output = s.m_nOutput;
   m_pColorConverter.reset();
   if (output <= 1) return TRUE;
-  // The scanner's own palette colour passes unchanged.
-  if (output == 3 && s.m_nReductionMethod == 0) return TRUE;
   std::unique_ptr<imgops::CConvertDepth> converter;
   if (output == 2) {
     converter = std::make_unique<imgops::CGrayFilter>();
+  } else if (output == 3 && s.m_nReductionMethod == 0) {
+    // The scanner's own palette rows: each index goes to the entry nearest its adjusted colour.
+    converter = std::make_unique<imgops::C256ColorTo256Color>();
   } else if (output == 4 || output == 5) {
     converter = std::make_unique<imgops::CConvertColorDepth>();
   } else {

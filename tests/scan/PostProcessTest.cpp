@@ -608,6 +608,36 @@ TEST_F(PostProcessTest, PalettePageColourChangeTakesTheNewPalette) {
   EXPECT_TRUE(img::CPaletteFile::Compare(got.data(), operation.GetNewPalette(), page->GetHeader()->GetColorCount()));
 }
 
+// The scanner's palette rows follow the colour adjustments: neutral ones keep every index, a
+// brighter setting moves pixels onto brighter entries of the same palette.
+TEST_F(PostProcessTest, PaletteRowsFollowTheColourAdjustments) {
+  auto neutral = MakeEngine();
+  neutral->m_settings.m_nOutput = 3;
+  img::CDib* plain = ScanToDocument(*neutral);
+  ASSERT_TRUE(plain);
+  const int W = plain->GetWidth(), lines = plain->GetHeight();
+  const std::vector<uint8_t> kept = ImageLines(*plain, W);
+  EXPECT_TRUE(kept == DirectScan(neutral->m_params, W, lines));
+
+  auto engine = MakeEngine();
+  scan::CScanSettings& s = engine->m_settings;
+  s.m_nOutput = 3;
+  for (int c = 0; c < 3; ++c) s.m_anColorBrightness[c] = 80;
+  img::CDib* page = ScanToDocument(*engine);
+  ASSERT_TRUE(page);
+  const std::vector<uint8_t> bright = ImageLines(*page, W);
+  ASSERT_EQ(bright.size(), kept.size());
+  std::array<RGBQUAD, 256> palette{};
+  page->GetPalette(palette.data());
+  const auto sum = [&](uint8_t i) { return palette[i].rgbRed + palette[i].rgbGreen + palette[i].rgbBlue; };
+  size_t changed = 0;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    changed += bright[i] != kept[i];
+    ASSERT_GE(sum(bright[i]), sum(kept[i])) << "pixel " << i;
+  }
+  EXPECT_GT(changed, 0u);
+}
+
 // A bilevel page saved in full colour takes its foreground and background colours.
 TEST_F(PostProcessTest, BilevelPageIsSavedInFullColour) {
   auto engine = MakeEngine();
