@@ -115,6 +115,45 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{FLT_TYPE_TIFF_G3_LSB, 1, Case::kGrey, 3, 0, 366}, Case{FLT_TYPE_TIFF_G3_MSB, 1, Case::kGrey, 3, 0, 366},
                     Case{FLT_TYPE_TIFF_MH_LSB, 1, Case::kGrey, 2, 0, 354}, Case{FLT_TYPE_TIFF_MH_MSB, 1, Case::kGrey, 2, 0, 354}));
 
+// Pages larger than the writer's output buffer, given a row and then hundreds of rows a call: the
+// directories written after the strips still land where the chain says.
+TEST(TiffWriteTest, PagesLargerThanTheOutputBuffer) {
+  ScratchDir dir;
+  const std::string path = dir.File("big.tif");
+  struct Page {
+    int type, bitCount;
+    uint32_t width, height;
+  } pages[] = {{FLT_TYPE_TIFF_MULTI_LSB, 24, 700, 700}, {FLT_TYPE_TIFF_MULTI_LSB, 8, 1201, 1000}};
+  std::vector<Bytes> rows;
+  FltFileInfo w = TiffWriteInfo(path, pages[0].type, pages[0].width, pages[0].height, pages[0].bitCount);
+  FLTHANDLE h = FltOpenFile(&w);
+  ASSERT_NE(h, nullptr) << w.error;
+  for (int p = 0; p < 2; ++p) {
+    if (p > 0) {
+      FltFileInfo next = TiffWriteInfo(path, pages[p].type, pages[p].width, pages[p].height, pages[p].bitCount);
+      ASSERT_EQ(FltNewPage(h, &next), 0);
+    }
+    rows.push_back(TestRows(pages[p].width, pages[p].height, pages[p].bitCount, p + 5));
+    const size_t stride = rows[p].size() / pages[p].height;
+    for (uint32_t y = 0; y < pages[p].height;) {
+      const uint32_t n = std::min(y == 0 ? 1u : 333u, pages[p].height - y);
+      unsigned done = 0;
+      ASSERT_EQ(FltWriteFile(h, rows[p].data() + y * stride, n, &done), 0);
+      y += n;
+    }
+  }
+  ASSERT_EQ(FltCloseFile(h, 1), 0);
+  ASSERT_GT(ReadAll(path).size(), 2u << 20);
+
+  std::vector<FltFileInfo> infos;
+  auto back = ReadAllPages(path, &infos);
+  ASSERT_EQ(back.size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    EXPECT_TRUE(back[p] == rows[p]) << "page " << p + 1;
+    EXPECT_TRUE(MagickPixels(path, p).rgb == RowsToRgb(infos[p], rows[p]).rgb) << "page " << p + 1;
+  }
+}
+
 // Three pages of three compressions and depths in one big-endian file.
 TEST(TiffWriteTest, MultiPageChainWithPageNumbers) {
   ScratchDir dir;
