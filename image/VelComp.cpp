@@ -215,7 +215,7 @@ class RunRows {
       } else if (w.valid < 40) {
         break;
       }
-      int code = w.Decode();  // white
+      int code = w.DecodeWhite();
       if (code >= 0) {
         if (code > rowEnd - pos) break;
         pos += code;
@@ -343,6 +343,16 @@ class RunRows {
       bits |= plat::ReadBE64(p) >> valid;
       p += (63 - valid) >> 3;
       valid |= 56;
+    }
+    // A white run: on scanned pages mostly a gap of 65 to 576 pixels, whose form is tried first.
+    int DecodeWhite() {
+      const int n = static_cast<int>(bits >> 60);
+      if (n == 4 || n == 5) {
+        const int run = static_cast<int>(bits >> 52) - 0x400 + 65;
+        Take(12);
+        return run;
+      }
+      return Decode();
     }
     // The next run, or ~escape at an escape; at least 20 bits must be loaded.
     int Decode() {
