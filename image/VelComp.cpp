@@ -239,11 +239,11 @@ void CopyRow(BYTE* out, const BYTE* in, int n) {
   for (; i < n; i += 4) std::memcpy(out + i, in + i, 4);
 }
 
-// Rows made of runs only, closed by an end of row, read from a 64-bit window of the stream with a
-// branch per code form: on the regular code of scanned pages the branches are foreseen, and a run
-// costs a handful of instructions. The window stays loaded from one row to the next. Any other
-// code, a run past the row's end, or the last 8 bytes of the data leave the row to the general
-// decoder, from its start.
+// Rows made of runs only, closed by an end of row, and repeats that open a row, read from a 64-bit
+// window of the stream with a branch per code form: on the regular code of scanned pages the
+// branches are foreseen, and a run costs a handful of instructions. The window stays loaded from
+// one row to the next. Any other code, a run past the row's end, or the last 8 bytes of the data
+// leave the row to the general decoder, from its start.
 class RunRows {
  public:
   RunRows(const BYTE* data, int64_t size) : data_(data), size_(size) {}
@@ -251,58 +251,113 @@ class RunRows {
   // Starts at the byte `at` (a row's start); false within 8 bytes of the end.
   bool Start(int64_t at) {
     if (size_ - at < 8) return false;
-    w_.p = data_ + at + 8;
+    // 56 bits counted, so that `valid` stays below 64 and every refill shifts by less than 64.
+    w_.p = data_ + at + 7;
     w_.bits = plat::ReadBE64(data_ + at);
-    w_.valid = 64;
+    w_.valid = 56;
     return true;
   }
   // The byte after the last row decoded, or of the row that was refused.
   int64_t At() const { return (w_.p - data_) - w_.valid / 8; }
 
-  // One row into `words` (rowBits / 64 + 1 of them, the first pixel in the high bit, all 0 before
-  // and after). False, with the window back at the row's start and the words cleared, when the
-  // row is not one of runs only.
-  bool Row(uint64_t* words, int rowBits, bool& xorRow) {
-    // A copy the compiler can keep in registers: `words` could be the members.
-    Window w = w_;
-    const BYTE* const lastLoad = data_ + size_ - 8;
-    int pos = 0;
-    int escape = -1;
+  // Rows of runs only, from row `row` up to row `limit`, straight into the rows of `dst` (rowLen
+  // bytes each, a multiple of 4; rows below `limit` must lie in whole 64-bit words of dst). The
+  // rows are taken as one string of bits, so that an end of row only moves the position on to
+  // the next row's start. Stops at the first row that is not one of runs only, with the window
+  // back at its start and the row cleared. Returns the rows completed.
+  int Rows(BYTE* dst, int row, int limit, int rowLen) {
     leading_ = -1;
-    for (bool first = true;; first = false) {
-      int run = w.Next(lastLoad, escape);  // white
-      if (run < 0) {
-        if (first) leading_ = escape;
+    if (row >= limit) return 0;
+    // A row that opens with an escape other than an end of row or a repeat is left at once.
+    const int lead = static_cast<int>(w_.bits >> 56);
+    if (lead < 8 && lead != kZeroRun && lead != kEndOfRow && lead != kEndOfRowXor && lead != kRepeat &&
+        lead != kRepeatOnce) {
+      leading_ = lead;
+      return 0;
+    }
+    // A copy the compiler can keep in registers.
+    Window w = w_;
+    int64_t rowStartAt = At();
+    const BYTE* const lastLoad = data_ + size_ - 8;
+    const int64_t rowBits = static_cast<int64_t>(rowLen) * 8;
+    int done = row;
+    int64_t pos = done * rowBits, rowEnd = pos + rowBits;
+    ClearAhead(dst, done, limit, rowLen);
+    int stop = std::min(limit, clearedTo_);
+    for (;;) {
+      // Two codes of at most 20 bits each per turn.
+      if (w.p <= lastLoad) {
+        w.Refill();
+      } else if (w.valid < 40) {
         break;
       }
-      pos += run;
-      run = w.Next(lastLoad, escape);  // black
-      if (run < 0 || run > rowBits - pos) break;
-      if (run) {
-        // A run that ends on a word leaves the next word (there is one) an empty tail.
-        const int end = pos + run;
-        const int from = pos >> 6, to = end >> 6;
-        const uint64_t head = ~0ull >> (pos & 63), tail = ~(~0ull >> (end & 63));
-        if (from == to) {
-          words[from] |= head & tail;
-        } else {
-          words[from] |= head;
-          for (int k = from + 1; k < to; ++k) words[k] = ~0ull;
-          words[to] |= tail;
+      int code = w.DecodeWhite();
+      if (code >= 0) {
+        if (code > rowEnd - pos) break;
+        pos += code;
+        code = w.Decode();  // black
+        if (code >= 0) {
+          if (code > rowEnd - pos) break;
+          SetRun(dst, pos, code);
+          pos += code;
+          continue;
         }
-        pos = end;
       }
-    }
-    if ((escape == kEndOfRow || escape == kEndOfRowXor) && pos <= rowBits) {
-      xorRow = escape == kEndOfRowXor;
+      // An escape: only an end of row, or a repeat that opens a row, keeps to this loop.
+      BYTE* const at = dst + static_cast<int64_t>(done) * rowLen;
+      if (code == ~kRepeat || code == ~kRepeatOnce) {
+        if ((w.p - data_) * 8 - w.valid != rowStartAt * 8) break;
+        int count = 1;
+        if (code == ~kRepeat) {
+          count = static_cast<int>(w.bits >> 48) & 0xFF;
+          if (count == 0) {
+            count = static_cast<int>(w.bits >> 32) & 0xFFFF;
+            w.Take(16);
+          }
+          w.Take(8);
+        }
+        if (count > limit - done) break;
+        w.Take(8);
+        // Copies of the row before (white before the first row).
+        for (int k = 0; k < count; ++k) {
+          if (done) CopyRow(at + static_cast<int64_t>(k) * rowLen, at - rowLen, rowLen);
+          else std::memset(at + static_cast<int64_t>(k) * rowLen, 0, static_cast<size_t>(rowLen));
+        }
+        rowStartAt = (w.p - data_) - w.valid / 8;
+        done += count;
+        pos = done * rowBits;
+        rowEnd = pos + rowBits;
+        if (done == limit) break;
+        if (done >= clearedTo_) ClearAhead(dst, done, limit, rowLen);
+        stop = std::min(limit, clearedTo_);
+        continue;
+      }
+      if (code != ~kEndOfRow && code != ~kEndOfRowXor) break;
+      if (code == ~kEndOfRowXor && done > 0)
+        for (int i = 0; i < rowLen; ++i) at[i] ^= at[i - rowLen];
       w.Take(8);
       // The next row starts on a byte.
       w.Take(w.valid & 7);
-      w_ = w;
-      return true;
+      rowStartAt = (w.p - data_) - w.valid / 8;
+      pos = rowEnd;
+      rowEnd += rowBits;
+      if (++done >= stop) {
+        if (done == limit) break;
+        ClearAhead(dst, done, limit, rowLen);
+        stop = std::min(limit, clearedTo_);
+      }
     }
-    if (pos) std::memset(words, 0, (static_cast<size_t>(rowBits) / 64 + 1) * sizeof *words);
-    return false;
+    if (done < limit) std::memset(dst + static_cast<int64_t>(done) * rowLen, 0, static_cast<size_t>(rowLen));
+    if (!Start(rowStartAt)) {
+      // Within 8 bytes of the end: the general decoder takes the rest.
+      w_ = Window{data_ + rowStartAt, 0, 0};
+      return done - row;
+    }
+    if (done < limit) {
+      const int first = static_cast<int>(w_.bits >> 56);
+      if (first < 8 && first != kZeroRun) leading_ = first;
+    }
+    return done - row;
   }
 
   // A row that is one literal and an end of row (Leading() is 05), into `row` with the rest of the
@@ -365,13 +420,18 @@ class RunRows {
       p += (63 - valid) >> 3;
       valid |= 56;
     }
-    // The next run, or -1 at an escape (`escape` says which) or where the data runs short.
-    int Next(const BYTE* lastLoad, int& escape) {
-      // The longest code is 5 nibbles.
-      if (valid < 20) {
-        if (p > lastLoad) return -1;
-        Refill();
+    // A white run: on scanned pages mostly a gap of 65 to 576 pixels, whose form is tried first.
+    int DecodeWhite() {
+      const int n = static_cast<int>(bits >> 60);
+      if (n == 4 || n == 5) {
+        const int run = static_cast<int>(bits >> 52) - 0x400 + 65;
+        Take(12);
+        return run;
       }
+      return Decode();
+    }
+    // The next run, or ~escape at an escape; at least 20 bits must be loaded.
+    int Decode() {
       const int n = static_cast<int>(bits >> 60);
       int run;
       if (n >= 8) {
@@ -382,10 +442,7 @@ class RunRows {
         Take(12);
       } else if (n < 4) {
         const int c = static_cast<int>(bits >> 56);
-        if (c < 8 && c != kZeroRun) {
-          escape = c;
-          return -1;
-        }
+        if (c < 8 && c != kZeroRun) return ~c;
         run = c == kZeroRun ? 0 : c + 1;
         Take(8);
       } else if (n == 6) {
@@ -399,29 +456,45 @@ class RunRows {
     }
   };
 
+  // Rows from `from` on are cleared a few at a time as the decoding reaches them: rows that come
+  // as literals or repeats are written whole and need no clearing.
+  void ClearAhead(BYTE* dst, int from, int limit, int rowLen) {
+    if (from < clearedTo_) return;
+    const int to = std::min(limit, from + 32);
+    std::memset(dst + static_cast<int64_t>(from) * rowLen, 0, static_cast<size_t>(to - from) * rowLen);
+    clearedTo_ = to;
+  }
+
+  // Sets `run` bits from bit `pos` of the rows, read as big-endian 64-bit words.
+  static void SetRun(BYTE* dst, int64_t pos, int run) {
+    if (run == 0) return;
+    const int64_t end = pos + run;
+    const int64_t first = pos >> 6, last = (end - 1) >> 6;
+    const int off = static_cast<int>(pos & 63);
+    if (run <= 64) {
+      // The run within the 128 bits from word `first`.
+      const uint64_t ones = ~0ull << (64 - run);
+      OrWord(dst, first, ones >> off);
+      if (last != first) OrWord(dst, last, ones << (64 - off));
+      return;
+    }
+    OrWord(dst, first, ~0ull >> off);
+    for (int64_t k = first + 1; k < last; ++k) std::memset(dst + 8 * k, 0xFF, 8);
+    OrWord(dst, last, ~0ull << (63 - ((end - 1) & 63)));
+  }
+  static void OrWord(BYTE* dst, int64_t k, uint64_t bits) {
+    uint64_t v;
+    std::memcpy(&v, dst + 8 * k, sizeof v);
+    v |= __builtin_bswap64(bits);
+    std::memcpy(dst + 8 * k, &v, sizeof v);
+  }
+
   const BYTE* data_;
   int64_t size_;
   Window w_{};
   int leading_ = -1;
+  int clearedTo_ = 0;
 };
-
-// Writes the row of rowLen bytes (a multiple of 4), XORed with `with` if given, and clears the words.
-void StoreRow(BYTE* row, int rowLen, uint64_t* words, const BYTE* with) {
-  const int whole = rowLen / 8;
-  for (int k = 0; k < whole; ++k) {
-    uint64_t x = words[k];
-    words[k] = 0;
-    if (with) x ^= plat::ReadBE64(with + 8 * k);
-    plat::WriteBE64(row + 8 * k, x);
-  }
-  if (rowLen & 4) {
-    uint32_t x = static_cast<uint32_t>(words[whole] >> 32);
-    words[whole] = 0;
-    if (with) x ^= plat::ReadBE32(with + 8 * whole);
-    plat::WriteBE32(row + 8 * whole, x);
-  }
-}
-
 
 // One decoded block: the output rows, the row being built in place as the next output row, and a
 // white row before the first. A row is cleared when it becomes the one being built.
@@ -581,21 +654,17 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
   RowSink sink{dst, rows, rowLen, 0, std::vector<BYTE>(rowLen), std::vector<BYTE>(rowLen)};
   const int rowBits = rowLen * 8;
   NibbleReader in(packed + 4, packedLen - 4);
-  std::vector<uint64_t> words(static_cast<size_t>(rowBits / 64 + 1));
-
+  // The fast rows stay inside whole 64-bit words of the block.
+  const int wordRows = (static_cast<int64_t>(rows) * rowLen) % 8 ? rows - 1 : rows;
   RunRows runRows(packed + 4, packedLen - 4);
 
   while (sink.produced < rows) {
     in.Align();
     // Rows of runs, repeats and whole literal rows; the first other row goes to the general decoder.
     for (int64_t at = in.At(); runRows.Start(at);) {
-      bool xorRow = false;
       while (sink.produced < rows) {
-        if (runRows.Row(words.data(), rowBits, xorRow)) {
-          StoreRow(sink.Current(), rowLen, words.data(), xorRow ? sink.Previous() : nullptr);
-          ++sink.produced;
-          continue;
-        }
+        sink.produced += runRows.Rows(dst, sink.produced, wordRows, rowLen);
+        if (sink.produced == rows) break;
         const int leading = runRows.Leading();
         if (leading != kRepeat && leading != kRepeatOnce) break;
         const int count = runRows.Repeat();

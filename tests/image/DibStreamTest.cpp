@@ -220,3 +220,34 @@ TEST(DibStream, DuplicateIsIndependent) {
   dib.EndAccess(0);
   EXPECT_TRUE(SameRaster(want, ReadRaster(*copy, 24, 0, 0, 100)));
 }
+
+// One-bit pages of runs (what a scan of line art packs into): runs that start and end anywhere in
+// a word, cross words and tile edges, whole black and white rows and repeated rows, on widths that
+// are not whole bytes or words and heights whose last tile row is short, read back in both orders
+// a few lines and a whole band at a time.
+TEST(DibStream, OneBitRunsReadBackAcrossTileEdges) {
+  for (int width : {1, 7, 63, 64, 65, 200, 513, 1031}) {
+    for (int height : {1, 530}) {
+      Raster src(width, height, 1);
+      for (int y = 0; y < height; ++y) {
+        if (y % 11 == 3 && y > 0) {
+          for (int x = 0; x < width; ++x) src.at(x, y) = src.at(x, y - 1);
+          continue;
+        }
+        for (int x = 0; x < width; ++x) {
+          const int phase = (x + y * 13) % 149;
+          src.at(x, y) = y % 17 == 5 || phase < 1 + (y % 70) || (x >= 505 && x < 520) ? 1 : 0;
+        }
+      }
+      for (int order : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "width " << width << ", height " << height << ", order " << order);
+        CTestDib dib(1);
+        ASSERT_EQ(dib.Create(width, height, order), 1);
+        WriteRaster(dib, src, order, 64, height);
+        ASSERT_EQ(dib.EndAccess(1), 1);
+        EXPECT_TRUE(SameRaster(src, ReadRaster(dib, 1, 0, order, 3)));
+        EXPECT_TRUE(SameRaster(src, ReadRaster(dib, 1, 0, order, 512)));
+      }
+    }
+  }
+}

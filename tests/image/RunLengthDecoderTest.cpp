@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -220,5 +221,48 @@ TEST(RunLengthDecoder, RowsOfRunsAndTheirEndsDecode) {
     std::vector<uint8_t> want(24, 0xEE);
     velref::Decompress(want.data(), c.packed.data(), 3, 8, static_cast<int64_t>(c.packed.size()));
     EXPECT_EQ(rows, want) << c.name;
+  }
+}
+
+TEST(RunLengthDecoder, RunsAtEveryBitOffsetAndLengthGiveTheirRows) {
+  // Black runs from every bit of a 64-bit word on, of lengths up to and across word and row ends,
+  // in rows of whole and half 64-bit words, blocks that end in a half word, with repeated and
+  // white rows between them.
+  const int lengths[] = {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 600, 5000};
+  for (int lineBytes : {4, 12, 28, 60, 64, 68, 700}) {
+    const int rowBits = lineBytes * 8;
+    std::vector<std::vector<uint8_t>> rows;
+    for (int offset = 0; offset < 64; ++offset)
+      for (int length : lengths) {
+        std::vector<uint8_t> row(static_cast<size_t>(lineBytes), 0);
+        // The run, and a second one from the next word on where the row holds it.
+        for (int from : {offset, offset + 64 + length}) {
+          for (int x = from; x < std::min(rowBits, from + length); ++x)
+            row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        rows.push_back(row);
+        if (rows.size() % 5 == 0) rows.push_back(row);
+        if (rows.size() % 7 == 0) rows.emplace_back(static_cast<size_t>(lineBytes), 0);
+      }
+    CVelComp codec;
+    for (int count : {1, 2, 3, 255, static_cast<int>(rows.size())}) {
+      count = std::min(count, static_cast<int>(rows.size()));
+      std::vector<uint8_t> pixels;
+      for (int r = 0; r < count; ++r) pixels.insert(pixels.end(), rows[r].begin(), rows[r].end());
+      std::vector<uint8_t> packed(static_cast<size_t>(codec.GetMaxSize(count, lineBytes)));
+      packed.resize(static_cast<size_t>(codec.Compress(packed.data(), pixels.data(), count, rowBits, lineBytes)));
+      ASSERT_GT(packed.size(), 0u);
+      std::vector<uint8_t> got(pixels.size() + 8, 0xEE);
+      ASSERT_EQ(codec.Decompress(got.data(), packed.data(), count, rowBits, lineBytes, static_cast<int64_t>(packed.size())), 1)
+          << lineBytes << " bytes, " << count << " rows";
+      for (size_t i = pixels.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << "write past the block";
+      got.resize(pixels.size());
+      for (int r = 0; r < count; ++r)
+        ASSERT_TRUE(std::equal(pixels.begin() + r * lineBytes, pixels.begin() + (r + 1) * lineBytes, got.begin() + r * lineBytes))
+            << lineBytes << " bytes, " << count << " rows: row " << r;
+      std::mt19937 rng(static_cast<uint32_t>(lineBytes * 1000 + count));
+      CheckVariants(packed, count, lineBytes, rng, "offsets", static_cast<size_t>(lineBytes));
+      if (HasFatalFailure()) return;
+    }
   }
 }

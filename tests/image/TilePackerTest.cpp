@@ -217,7 +217,11 @@ TEST_F(PackedWorkFiles, FailedWorkFileFailsTheWrite) {
   for (int cut : {600, 1150}) {
     auto dib = NewLargeImage(src.w, src.h);
     WriteRaster(*dib, src, 0, 50, cut);
-    fs::remove_all(dir_);
+    // A worker may be creating a tile's file meanwhile: removing then finds the folder not empty.
+    while (fs::exists(dir_)) {
+      std::error_code error;
+      fs::remove_all(dir_, error);
+    }
     const int stride = StrideFor(24, src.w);
     std::vector<BYTE> rest(static_cast<size_t>(stride) * (src.h - cut));
     for (int j = 0; j < src.h - cut; ++j) PackRow(src, src.h - 1 - j, rest.data() + static_cast<size_t>(j) * stride);
