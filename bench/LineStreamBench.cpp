@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,8 +44,13 @@ void BM_LineStream(benchmark::State& state) {
   const int storage = int(state.range(1));  // 0 memory, 1 plain work files, 2 compressed work files
   const int height = int(state.range(2));
   const Content content = static_cast<Content>(state.range(3));
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kelda-bench";
-  std::filesystem::create_directories(dir);
+  // A folder of this run's own: another run beside it removes only its own.
+  std::string name = (std::filesystem::temp_directory_path() / "kelda-bench-XXXXXX").string();
+  if (!mkdtemp(name.data())) {
+    state.SkipWithError("no work-file folder");
+    return;
+  }
+  const std::filesystem::path dir = name;
   CDib::SetWorkFileLocation(dir.c_str(), "BEN");
   CImageSettings::SetOptions(storage == 0 ? 0 : storage == 1 ? 1 : 3);
 
