@@ -309,6 +309,26 @@ TEST(Dib256Color, NearestEntriesAndPalettes) {
   EXPECT_EQ(ReadRaster(*colour, 24, 0, 0, 2).at(3, 0), 0x030201u);
 }
 
+// A palette image pasted from another palette takes, for each pixel, the nearest entry of its own;
+// of equal entries the first (entry 15's colour repeats up to 255).
+TEST(Dib256Color, PasteFromAnotherPaletteTakesTheNearestEntries) {
+  const auto sixteen = Sixteen();
+  std::array<RGBQUAD, 256> foreign{};
+  for (int i = 0; i < 256; ++i) {
+    const RGBQUAD& q = sixteen[size_t(15 - std::min(i, 15))];
+    foreign[size_t(i)] = RGBQUAD{BYTE(std::min(q.rgbBlue + 2, 255)), q.rgbGreen, BYTE(std::max(q.rgbRed - 3, 0)), 0};
+  }
+  Raster patch(16, 1, 8);
+  for (int i = 0; i < 16; ++i) patch.px[size_t(i)] = uint32_t(i);
+  auto source = Palette(patch, foreign.data());
+  auto dib = Palette(Raster(20, 3, 8), sixteen.data());
+  ASSERT_EQ(dib->Paste(POINT{2, 1}, *source, nullptr, 0), 1);
+  const Raster got = ReadRaster(*dib, 8, 0, 0, 3);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(got.at(2 + i, 1), uint32_t(15 - i)) << "pixel " << i;
+  EXPECT_EQ(got.at(0, 1), 0u);
+  EXPECT_EQ(got.at(2, 0), 0u);
+}
+
 TEST(Dib256Color, PaletteKernelsGiveNearestEntries) {
   const auto sixteen = Sixteen();
   auto dib = Palette(Raster(8, 1, 8), sixteen.data());
