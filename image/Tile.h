@@ -111,6 +111,8 @@ class CTile {
   virtual void RotateCopy90(BYTE* dst, const BYTE* src, int width, int height) = 0;
   virtual void RotateCopy180(BYTE* dst, const BYTE* src, int width, int height) = 0;
   virtual void RotateCopy270(BYTE* dst, const BYTE* src, int width, int height) = 0;
+  // The RotateCopy of angle 90, 180 or 270.
+  void RotateCopy(unsigned angle, BYTE* dst, const BYTE* src, int width, int height);
   // Copies the geometry and clones the packed block (the pixel buffer is not copied).
   virtual int CopyFieldsTo(CTile& other) const;
 
