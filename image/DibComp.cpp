@@ -129,6 +129,13 @@ int CDibComp::AdoptRows(PackedBytes& rows, int lines, int width, int lineBytes) 
   return 1;
 }
 
+PackedBytes CDibComp::TakeRows(int64_t& size) {
+  if (!HasPlainRows()) return nullptr;
+  size = packedSize_;
+  packedSize_ = 0;
+  return std::move(data_);
+}
+
 void CDibComp::FreeData() { data_.reset(); }
 
 void CDibComp::DiscardPacked(const BYTE*, int64_t) {}

@@ -276,7 +276,7 @@ void CTileMono::RotateCopy180(BYTE* dst, const BYTE* src, int width, int height)
   ClearPadding(dst, height, width);
 }
 
-int CTileMono::Rotate(unsigned angle, const POINT& topLeft) {
+int CTileMono::Rotate(unsigned angle, const POINT& topLeft, TurnSpare* spare) {
   if (angle != 90 && angle != 180 && angle != 270) return 0;
   const int width = GetWidth(), rows = GetRows();
   const bool quarter = angle != 180;
@@ -284,10 +284,12 @@ int CTileMono::Rotate(unsigned angle, const POINT& topLeft) {
   // Pixels kept as a plain copy are turned straight into the new block: nothing to unpack or pack.
   if (const BYTE* pixels = PlainPixels()) {
     const int lines = quarter ? width : rows, lineStride = quarter ? GetLineStride(rows) : GetLineStride(width);
-    PackedBytes turned = NewPacked(static_cast<int64_t>(lineStride) * lines);
+    const int64_t bytes = static_cast<int64_t>(lineStride) * lines;
+    PackedBytes turned = spare && spare->data && spare->size == bytes ? std::move(spare->data) : NewPacked(bytes);
     RotateCopy(angle, turned.get(), pixels, width, rows);
     std::unique_ptr<CDibComp> block = CreateBlock(codecId_);
     if (block->AdoptRows(turned, lines, quarter ? rows : width, lineStride)) {
+      if (spare) spare->data = block_->TakeRows(spare->size);
       block_ = std::move(block);
       SetGeometry(moved);
       return 1;
