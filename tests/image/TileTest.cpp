@@ -267,8 +267,9 @@ TEST_F(TileReadWrite, TurnsThroughASpare) {
             EXPECT_TRUE(tile->HasPlainRows());
             EXPECT_EQ(spare.data.get(), old);
             EXPECT_EQ(spare.size, int64_t{Stride(bits, w)} * h);
-            if (offeredSize == int64_t{tile->GetStride()} * tile->GetRows())
+            if (offeredSize == int64_t{tile->GetStride()} * tile->GetRows()) {
               EXPECT_EQ(tile->GetBlock()->GetData(), offered);
+            }
           }
           EXPECT_EQ(ReadBack(*tile, bits, 0).px, want.px);
         }
