@@ -442,7 +442,7 @@ int CDib::FinishTile(CTile* tile) {
   if (writeRotation_ != 0) {
     RECT turned = tile->GetRect();
     RotateRect(writeRotation_, turned);
-    tile->Rotate(writeRotation_, POINT{turned.left, turned.top});
+    tile->Rotate(writeRotation_, POINT{turned.left, turned.top}, turning_ ? &turnSpare_ : nullptr);
   }
   UpdateTileBitmap(tile);
   return index;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "image/BmpHeader.h"
+#include "image/Tile.h"
 #include "image/TileBufferPool.h"
 #include "image/TilePacker.h"
 #include "platform/core/ProgressBar.h"
@@ -339,6 +340,8 @@ class CDib {
   int thumbnailMirror_ = 0;
   // Set while Rotate turns the tiles: the display bitmap is then made in the turned orientation.
   int turning_ = 0;
+  // While the tiles are turned, the memory of the last tile's old pixels, for the next tile's.
+  CTile::TurnSpare turnSpare_;
   // The memory context of an open write with the display bitmap selected, and the object it held.
   // Declared after the display bitmap so that it goes first and lets the bitmap go.
   plat::UniqueDC memoryDC_;

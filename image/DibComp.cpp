@@ -117,6 +117,25 @@ void CDibComp::AdoptPacked(PackedBytes& buffer) {
   data_ = std::move(copy);
 }
 
+int CDibComp::AdoptRows(PackedBytes& rows, int lines, int width, int lineBytes) {
+  if (codecId_ != kCodecCopy || !rows || lines <= 0 || lineBytes <= 0) return 0;
+  FreeData();
+  capacity_ = packedSize_ = rawSize_ = static_cast<int64_t>(lines) * lineBytes;
+  lines_ = lines;
+  width_ = width;
+  lineBytes_ = lineBytes;
+  packed_ = 1;
+  data_ = std::move(rows);
+  return 1;
+}
+
+PackedBytes CDibComp::TakeRows(int64_t& size) {
+  if (!HasPlainRows()) return nullptr;
+  size = packedSize_;
+  packedSize_ = 0;
+  return std::move(data_);
+}
+
 void CDibComp::FreeData() { data_.reset(); }
 
 void CDibComp::DiscardPacked(const BYTE*, int64_t) {}

@@ -56,6 +56,11 @@ class CDibComp {
   int GetCodecId() const { return codecId_; }
   int64_t GetCapacity() const { return capacity_; }
 
+  // Takes `lines` rows of `lineBytes` bytes each, laid out as unpacked, as the data of a plain-copy
+  // block (rows is then left null); 0, and nothing taken, for another codec.
+  int AdoptRows(PackedBytes& rows, int lines, int width, int lineBytes);
+  // The data of a plain-copy block and their size, leaving the block empty; null for another codec.
+  PackedBytes TakeRows(int64_t& size);
   // Takes a packed buffer of GetPackedSize() bytes as the block's data: the buffer itself when that
   // equals the capacity (buffer is then left null), otherwise a copy.
   void AdoptPacked(PackedBytes& buffer);

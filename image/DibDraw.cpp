@@ -646,11 +646,15 @@ int CDib::DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const REC
       header->CopyInfoTo(info.data(), tw, th, BI_RLE8, static_cast<DWORD>(block->GetPackedSize()));
       pixels = block->GetData();
     } else {
-      if (!tile->IsLoaded()) {
-        if (!tile->BeginRead(0, 0)) return 0;
-        loaded = true;
+      // Pixels kept as a plain copy are drawn from the block as they are.
+      pixels = tile->PlainPixels();
+      if (!pixels) {
+        if (!tile->IsLoaded()) {
+          if (!tile->BeginRead(0, 0)) return 0;
+          loaded = true;
+        }
+        pixels = tile->GetBuffer();
       }
-      pixels = tile->GetBuffer();
       // A write or a turn stores the inversion into the pixels before they are drawn.
       const bool invert = style.invert && outputInvert_ && !writing_ && !turning_;
       const bool reduce = (style.mono ? r <= 999 : r < 720) && r * (s.right - s.left) > 1000 &&

@@ -229,6 +229,7 @@ int CDib::TurnTiles(int angle, plat::CProgressBar* progress) {
     CDib& dib;
     ~EndTurn() {
       dib.turning_ = 0;
+      dib.turnSpare_ = {};
       dib.CloseDisplayContext();
       dib.thumbnailStale_ = 1;
     }

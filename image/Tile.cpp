@@ -75,6 +75,12 @@ void CTile::SetBuffer(PixelBuffer buffer) {
   bufferCapacity_ = buffer_ ? buffer.size : 0;
 }
 
+void CTile::RotateCopy(unsigned angle, BYTE* dst, const BYTE* src, int width, int height) {
+  if (angle == 90) RotateCopy90(dst, src, width, height);
+  if (angle == 180) RotateCopy180(dst, src, width, height);
+  if (angle == 270) RotateCopy270(dst, src, width, height);
+}
+
 void CTile::MoveTo(const POINT& topLeft) {
   rect_ = RECT{topLeft.x, topLeft.y, topLeft.x + GetWidth(), topLeft.y + GetRows()};
 }
@@ -107,9 +113,7 @@ int CTile::BeginRead(unsigned rotation, unsigned fillOrder) {
         readStride_ = GetLineStride(rows);
       }
       PixelBuffer out = NewBuffer(quarter ? static_cast<int64_t>(readStride_) * std::max(width, 16) : bufferSize_);
-      if (rotation == 90) RotateCopy90(out.data.get(), pixels, width, rows);
-      if (rotation == 180) RotateCopy180(out.data.get(), pixels, width, rows);
-      if (rotation == 270) RotateCopy270(out.data.get(), pixels, width, rows);
+      RotateCopy(rotation, out.data.get(), pixels, width, rows);
       SetBuffer(std::move(out));
     }
   } catch (...) {

@@ -89,8 +89,16 @@ class CTile {
   virtual int XnorLine(BYTE* d, const BYTE* s, int width) = 0;
   virtual void FillLine(BYTE* row, int value, int width) = 0;
 
+  // Memory kept from one turn to the next: a turn of a tile kept as a plain copy takes it when it is
+  // the size of the turned pixels and leaves the tile's old pixels in it, so that turning many tiles
+  // in a row allocates (and touches fresh memory) only for tiles of new sizes.
+  struct TurnSpare {
+    PackedBytes data;
+    int64_t size = 0;
+  };
   // angle 90, 180 or 270; the tile moves to topLeft.
-  virtual int Rotate(unsigned angle, const POINT& topLeft) = 0;
+  int Rotate(unsigned angle, const POINT& topLeft) { return Rotate(angle, topLeft, nullptr); }
+  virtual int Rotate(unsigned angle, const POINT& topLeft, TurnSpare* spare) = 0;
   virtual std::unique_ptr<CTile> Duplicate() = 0;
   // Null when the heights differ.
   virtual std::unique_ptr<CTile> AppendRight(CTile& other) = 0;
@@ -111,6 +119,8 @@ class CTile {
   virtual void RotateCopy90(BYTE* dst, const BYTE* src, int width, int height) = 0;
   virtual void RotateCopy180(BYTE* dst, const BYTE* src, int width, int height) = 0;
   virtual void RotateCopy270(BYTE* dst, const BYTE* src, int width, int height) = 0;
+  // The RotateCopy of angle 90, 180 or 270.
+  void RotateCopy(unsigned angle, BYTE* dst, const BYTE* src, int width, int height);
   // Copies the geometry and clones the packed block (the pixel buffer is not copied).
   virtual int CopyFieldsTo(CTile& other) const;
 

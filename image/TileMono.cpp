@@ -276,24 +276,37 @@ void CTileMono::RotateCopy180(BYTE* dst, const BYTE* src, int width, int height)
   ClearPadding(dst, height, width);
 }
 
-int CTileMono::Rotate(unsigned angle, const POINT& topLeft) {
+int CTileMono::Rotate(unsigned angle, const POINT& topLeft, TurnSpare* spare) {
   if (angle != 90 && angle != 180 && angle != 270) return 0;
-  const bool loaded = LoadForOperation();
   const int width = GetWidth(), rows = GetRows();
+  const bool quarter = angle != 180;
+  const RECT moved{topLeft.x, topLeft.y, topLeft.x + (quarter ? rows : width), topLeft.y + (quarter ? width : rows)};
+  // Pixels kept as a plain copy are turned straight into the new block: nothing to unpack or pack.
+  if (const BYTE* pixels = PlainPixels()) {
+    const int lines = quarter ? width : rows, lineStride = quarter ? GetLineStride(rows) : GetLineStride(width);
+    const int64_t bytes = static_cast<int64_t>(lineStride) * lines;
+    PackedBytes turned = spare && spare->data && spare->size == bytes ? std::move(spare->data) : NewPacked(bytes);
+    RotateCopy(angle, turned.get(), pixels, width, rows);
+    std::unique_ptr<CDibComp> block = CreateBlock(codecId_);
+    if (block->AdoptRows(turned, lines, quarter ? rows : width, lineStride)) {
+      if (spare) spare->data = block_->TakeRows(spare->size);
+      block_ = std::move(block);
+      SetGeometry(moved);
+      return 1;
+    }
+  }
+  const bool loaded = LoadForOperation();
   try {
     const int64_t size = angle == 180 ? bufferSize_ : static_cast<int64_t>(GetLineStride(rows)) * std::max(width, 16);
     PixelBuffer turned = NewBuffer(size);
-    if (angle == 90) RotateCopy90(turned.data.get(), buffer_.get(), width, rows);
-    if (angle == 180) RotateCopy180(turned.data.get(), buffer_.get(), width, rows);
-    if (angle == 270) RotateCopy270(turned.data.get(), buffer_.get(), width, rows);
+    RotateCopy(angle, turned.data.get(), buffer_.get(), width, rows);
     SetBuffer(std::move(turned));
     block_ = CreateBlock(codecId_);
   } catch (...) {
     if (loaded) Unload();
     throw;
   }
-  const bool quarter = angle != 180;
-  SetGeometry(RECT{topLeft.x, topLeft.y, topLeft.x + (quarter ? rows : width), topLeft.y + (quarter ? width : rows)});
+  SetGeometry(moved);
   modified_ = 1;
   if (writing_) {
     lineCounter_ = GetRows();

@@ -33,7 +33,8 @@ class CTileMono : public CTile {
   int XnorLine(BYTE* d, const BYTE* s, int width) override;
   void FillLine(BYTE* row, int value, int width) override;
 
-  int Rotate(unsigned angle, const POINT& topLeft) override;
+  using CTile::Rotate;
+  int Rotate(unsigned angle, const POINT& topLeft, TurnSpare* spare) override;
   std::unique_ptr<CTile> Duplicate() override;
   std::unique_ptr<CTile> AppendRight(CTile& other) override;
   int InsertBits(BYTE* dst, int pos, const BYTE* src, int count) override;

@@ -239,6 +239,43 @@ TEST_F(TileReadWrite, PlainLinesMatchAReadAccess) {
     }
 }
 
+// Tiles turned one after another through one spare, as an image turns its tiles: every turn gives
+// the picture turned (sizes across the turning blocks, single rows and columns, rows with and
+// without padding), and a plain tile hands its old pixels on and is turned into the memory the tile
+// before it left when that is its size.
+TEST_F(TileReadWrite, TurnsThroughASpare) {
+  const std::pair<int, int> sizes[] = {{128, 128}, {128, 128}, {100, 67}, {67, 100}, {1, 64}, {64, 1},
+                                       {31, 37}, {37, 31}, {4, 5}, {5, 4}};
+  for (int bits : kBits)
+    for (int codec : CodecsOf(bits)) {
+      CTile::TurnSpare spare;
+      for (auto [w, h] : sizes)
+        for (unsigned angle : {90u, 180u, 270u}) {
+          SCOPED_TRACE(testing::Message() << bits << "-bit codec " << codec << " " << w << "x" << h << " rot " << angle);
+          const Picture p = Random(bits, w, h, w * 7 + h + angle);
+          auto tile = MakeTile(p, codec, 512, 1024);
+          const BYTE* old = tile->GetBlock()->GetData();
+          const BYTE* offered = spare.data.get();
+          const int64_t offeredSize = offered ? spare.size : 0;
+          ASSERT_EQ(tile->Rotate(angle, POINT{7, 9}, &spare), 1);
+          const Picture want = Turned(p, angle);
+          EXPECT_EQ(tile->GetRect().left, 7);
+          EXPECT_EQ(tile->GetRect().top, 9);
+          EXPECT_EQ(tile->GetWidth(), want.width);
+          EXPECT_EQ(tile->GetRows(), want.height);
+          if (codec == kCodecCopy) {
+            EXPECT_TRUE(tile->HasPlainRows());
+            EXPECT_EQ(spare.data.get(), old);
+            EXPECT_EQ(spare.size, int64_t{Stride(bits, w)} * h);
+            if (offeredSize == int64_t{tile->GetStride()} * tile->GetRows()) {
+              EXPECT_EQ(tile->GetBlock()->GetData(), offered);
+            }
+          }
+          EXPECT_EQ(ReadBack(*tile, bits, 0).px, want.px);
+        }
+    }
+}
+
 TEST(TileBufferPool, TakesTheSmallestBufferThatFits) {
   CTileBufferPool pool;
   int64_t size = 0;
