@@ -311,6 +311,8 @@ std::unique_ptr<CDib256Color> CDib24Bpp::Reduce(plat::CProgressBar* progress) {
 
   auto result = std::make_unique<CDib256Color>();
   if (!result->Create(width_, height_, palette.data(), 0, 0, 0, reductionMode_, 0, 0)) throw std::bad_alloc();
+  // Mapping the colours and coding the indices take about as long as each other: two cores share them.
+  result->PackRunLengthTilesAside();
   const int64_t outStride = result->GetLineStride();
   // Past each line's width the converter leaves the padding as it found it: 0.
   std::vector<BYTE> out(static_cast<size_t>(outStride) * static_cast<size_t>(band) + 4, 0);
