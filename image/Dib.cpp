@@ -394,9 +394,13 @@ void CDib::FinishRowTile(int column) {
   const int index = FinishTile(tile.get());
   // Coding a byte-depth tile into a compressed work file costs more than the writer's work on it:
   // the packer's workers do it while the writer goes on. The 1-bit run-length code is cheap enough
-  // that handing it over loses more than it gains on a busy machine (line_stream_bench).
+  // that handing it over loses more than it gains on a busy machine (line_stream_bench). In-memory
+  // run-length tiles go there when the write asked for it.
   const int codec = tile->GetCodecId();
-  if (codec >= kWorkFileCodecBase && ((codec & 0xFF) == kCodecPng || (codec & 0xFF) == kCodecRle8)) {
+  const bool aside = codec >= kWorkFileCodecBase
+                         ? (codec & 0xFF) == kCodecPng || (codec & 0xFF) == kCodecRle8
+                         : packRunLengthAside_ && codec == kCodecRle8;
+  if (aside) {
     if (!packer_) {
       const int threads = CTilePacker::DefaultThreads();
       packer_ = std::make_unique<CTilePacker>(threads, 2 * threads);
@@ -475,6 +479,7 @@ void CDib::EndWrite(int commit) {
     CDib& dib;
     ~Cleanup() {
       dib.packer_.reset();
+      dib.packRunLengthAside_ = 0;
       dib.rowTiles_.clear();
       dib.bufferPool_.Clear();
       dib.CloseDisplayContext();

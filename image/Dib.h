@@ -74,6 +74,10 @@ class CDib {
   virtual int BeginAccess(int rotation, int order);
   virtual int ReadLines(BYTE* buffer, int count);
   int EndAccess(int commit);
+  // For the open write only: its in-memory run-length tiles are coded on the packer's workers too, as
+  // compressed work-file tiles always are. Worth it where making each line costs the writer about as
+  // much as coding it (a colour reduction); plain copies lose by the hand-over.
+  void PackRunLengthTilesAside() { packRunLengthAside_ = 1; }
 
   // Regions and geometry. Rectangles are (left, top, right, bottom) as the user sees the image,
   // right and bottom exclusive, corners in either order; buffers hold their rows bottom-up, each
@@ -406,10 +410,11 @@ class CDib {
   // The pixel buffers of the tiles a stream has open; declared last so that it goes first, while no
   // tile uses it (tiles free their buffers themselves when they are destroyed).
   CTileBufferPool bufferPool_;
-  // Packs the finished tiles of a write into compressed work files on worker threads; made by the
-  // first such tile of a write and gone at its end. Declared after the pool, so that its workers
+  // Packs the finished tiles of a write into compressed work files (or, when asked, into run-length
+  // blocks in memory) on worker threads; made by the first such tile of a write and gone at its end. Declared after the pool, so that its workers
   // stop before the pool goes.
   std::unique_ptr<CTilePacker> packer_;
+  int packRunLengthAside_ = 0;
 };
 
 }  // namespace img

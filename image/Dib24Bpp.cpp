@@ -277,8 +277,12 @@ std::unique_ptr<CDib256Color> CDib24Bpp::ReduceTo256Color(plat::CProgressBar* pr
   }
 }
 
+// Both passes go a tile row's height of lines at a time: the reads and writes take whole tile bands
+// and the engines whole blocks of lines, and the two band buffers serve every band. A buffer holds
+// its lines bottom-up, the same way for the rows read and the indices written.
 std::unique_ptr<CDib256Color> CDib24Bpp::Reduce(plat::CProgressBar* progress) {
-  std::vector<BYTE> row(static_cast<size_t>(lineStride_) + 4, 0);
+  const int band = std::min(height_, kTileSize);
+  std::vector<BYTE> rows(static_cast<size_t>(lineStride_) * static_cast<size_t>(band) + 4, 0);
   std::array<RGBQUAD, 256> palette;
   palette.fill(RGBQUAD{255, 255, 255, 0});
   imgops::CDecPaletteTree builder;
@@ -286,9 +290,10 @@ std::unique_ptr<CDib256Color> CDib24Bpp::Reduce(plat::CProgressBar* progress) {
   {
     if (!BeginAccess(0, 0)) throw CNotSupportedException("the image cannot be read");
     AccessGuard guard{this};
-    for (int y = 0; y < height_; ++y) {
-      if (ReadLines(row.data(), 1) != 1) throw CNotSupportedException("short read of the image");
-      if (!builder.AddLines(row.data(), 1)) throw std::bad_alloc();
+    for (int y = 0; y < height_; y += band) {
+      const int n = std::min(band, height_ - y);
+      if (ReadLines(rows.data(), n) != n) throw CNotSupportedException("short read of the image");
+      if (!builder.AddLines(rows.data(), static_cast<UINT>(n))) throw std::bad_alloc();
     }
   }
   if (!builder.Build(true)) throw std::bad_alloc();
@@ -306,14 +311,19 @@ std::unique_ptr<CDib256Color> CDib24Bpp::Reduce(plat::CProgressBar* progress) {
 
   auto result = std::make_unique<CDib256Color>();
   if (!result->Create(width_, height_, palette.data(), 0, 0, 0, reductionMode_, 0, 0)) throw std::bad_alloc();
-  std::vector<BYTE> out(static_cast<size_t>(result->GetLineStride()) + 4, 0);
+  // Mapping the colours and coding the indices take about as long as each other: two cores share them.
+  result->PackRunLengthTilesAside();
+  const int64_t outStride = result->GetLineStride();
+  // Past each line's width the converter leaves the padding as it found it: 0.
+  std::vector<BYTE> out(static_cast<size_t>(outStride) * static_cast<size_t>(band) + 4, 0);
   if (!BeginAccess(0, 0)) throw CNotSupportedException("the image cannot be read");
   AccessGuard guard{this};
-  for (int y = 0; y < height_; ++y) {
-    if (ReadLines(row.data(), 1) != 1) throw CNotSupportedException("short read of the image");
-    converter.ConvertLine(out.data(), row.data());
-    if (result->WriteLines(out.data(), 1) != 1) throw CNotSupportedException("the palette image refused a line");
-    if (progress) progress->OffsetPos(1);
+  for (int y = 0; y < height_; y += band) {
+    const int n = std::min(band, height_ - y);
+    if (ReadLines(rows.data(), n) != n) throw CNotSupportedException("short read of the image");
+    for (int64_t j = 0; j < n; ++j) converter.ConvertLine(out.data() + j * outStride, rows.data() + j * lineStride_);
+    if (result->WriteLines(out.data(), n) != n) throw CNotSupportedException("the palette image refused a line");
+    if (progress) progress->OffsetPos(n);
   }
   result->EndAccess(1);
   return result;
