@@ -15,8 +15,7 @@
 #include "image/Dib24Bpp.h"
 #include "image/Dib256Color.h"
 #include "image/ImageSettings.h"
-#include "imageops/DecPaletteTree.h"
-#include "imageops/FullColorTo256Color.h"
+#include "tests/image/ReductionEngines.h"
 
 // After our headers: its TRUE and FALSE are macros.
 #include <leptonica/allheaders.h>
@@ -87,24 +86,9 @@ void BM_BareEngines(benchmark::State& state) {
   const int height = int(state.range(0));
   const std::vector<BYTE> rows = MakeRows(height);
   std::vector<BYTE> out(size_t(kWidth) + 4);
+  std::array<RGBQUAD, 256> palette;
   for (auto _ : state) {
-    imgops::CDecPaletteTree builder;
-    builder.Init(height, kWidth, int(Stride()), 256);
-    for (int y = 0; y < height; ++y) builder.AddLines(rows.data() + y * Stride(), 1);
-    builder.Build(true);
-    std::array<RGBQUAD, 256> palette;
-    palette.fill(RGBQUAD{255, 255, 255, 0});
-    imgops::ConvertDepthInfo info;
-    info.height = height;
-    info.width = kWidth;
-    info.bitsPerPixel = 24;
-    for (int k = 0; k < 3; ++k) info.brightness[k] = info.contrast[k] = 50;
-    info.palette = palette.data();
-    info.paletteEntries = builder.GetPalette(palette.data());
-    imgops::CFullColorTo256Color converter;
-    converter.SetConvertIndex(builder.CreateConvertIndex());
-    converter.Init(&info);
-    for (int y = 0; y < height; ++y) converter.ConvertLine(out.data(), rows.data() + y * Stride());
+    testimg::ReduceRowsWithEngines(rows.data(), kWidth, height, Stride(), palette, out.data(), [](int, const BYTE*) {});
     benchmark::DoNotOptimize(out.data());
   }
   Finish(state, height);

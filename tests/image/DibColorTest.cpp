@@ -17,10 +17,9 @@
 #include "image/Dib24Bpp.h"
 #include "image/Dib256Color.h"
 #include "image/NotSupportedException.h"
-#include "imageops/DecPaletteTree.h"
-#include "imageops/FullColorTo256Color.h"
 #include "tests/filters/FilterTestUtil.h"
 #include "tests/image/Raster.h"
+#include "tests/image/ReductionEngines.h"
 #include "tests/image/TestImages.h"
 
 using namespace img;
@@ -494,31 +493,17 @@ TEST(Dib24Bpp, ReductionEqualsTheEnginesOverTheRows) {
   const int stride = StrideFor(24, src.w);
   std::vector<BYTE> rows(size_t(stride) * src.h);
   for (int y = 0; y < src.h; ++y) PackRow(src, y, rows.data() + size_t(y) * stride);
-  imgops::CDecPaletteTree builder;
-  ASSERT_TRUE(builder.Init(src.h, src.w, stride, 256));
-  ASSERT_TRUE(builder.AddLines(rows.data(), UINT(src.h)));
-  ASSERT_TRUE(builder.Build(true));
   std::array<RGBQUAD, 256> palette;
-  palette.fill(RGBQUAD{255, 255, 255, 0});
-  imgops::ConvertDepthInfo info;
-  info.height = src.h;
-  info.width = src.w;
-  info.bitsPerPixel = 24;
-  for (int k = 0; k < 3; ++k) info.brightness[k] = info.contrast[k] = 50;
-  info.palette = palette.data();
-  info.paletteEntries = builder.GetPalette(palette.data());
-  imgops::CFullColorTo256Color converter;
-  converter.SetConvertIndex(builder.CreateConvertIndex());
-  ASSERT_TRUE(converter.Init(&info));
   Raster want(src.w, src.h, 8);
   std::vector<BYTE> line(size_t(src.w));
-  for (int y = 0; y < src.h; ++y) {
-    converter.ConvertLine(line.data(), rows.data() + size_t(y) * stride);
-    for (int x = 0; x < src.w; ++x) want.at(x, y) = line[size_t(x)];
-  }
+  const int entries = testimg::ReduceRowsWithEngines(rows.data(), src.w, src.h, stride, palette, line.data(),
+                                            [&](int y, const BYTE* indices) {
+                                              for (int x = 0; x < src.w; ++x) want.at(x, y) = indices[x];
+                                            });
+  ASSERT_GT(entries, 0);
 
   const RGBQUAD* got = reduced->GetHeader()->GetPalette();
-  for (int i = 0; i < info.paletteEntries; ++i) ASSERT_EQ(Value(got[i]), Value(palette[size_t(i)])) << i;
+  for (int i = 0; i < entries; ++i) ASSERT_EQ(Value(got[i]), Value(palette[size_t(i)])) << i;
   EXPECT_TRUE(SameRaster(want, ReadRaster(*reduced, 8, 0, 0, 300)));
 }
 
