@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 
@@ -140,153 +140,66 @@ void InverseDctPlain(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride
 #if defined(__x86_64__)
 namespace {
 
-// The same transform on eight 16-bit lanes. Every product of the scalar passes is a constant
-// times an input, so each output is a sum of inputs times summed constants: pmaddwd forms two of
-// those terms at once in 32 bits, and the sums are the scalar ones exactly (no step of either
-// can leave 32 bits). Only the first pass's outputs are narrowed to 16 bits for the second pass;
-// below kMaxSimdInput they fit (the largest sum of the constants' magnitudes of any output is
-// 61214, and 61214 x 1096 + 1024 < 2^15 x 2^11), and the second pass's outputs, below 2^13, always do.
+// The largest clamped input that the vector inverse transform takes (see JpegDctLanes.inc).
 constexpr int32_t kMaxSimdInput = 1096;
 
-struct Wide {
-  __m128i lo, hi;
-};
+namespace sse2 {
+using Lanes = __m128i;
+inline Lanes Add16(Lanes a, Lanes b) { return _mm_add_epi16(a, b); }
+inline Lanes Sub16(Lanes a, Lanes b) { return _mm_sub_epi16(a, b); }
+inline Lanes Add32(Lanes a, Lanes b) { return _mm_add_epi32(a, b); }
+inline Lanes Sub32(Lanes a, Lanes b) { return _mm_sub_epi32(a, b); }
+inline Lanes MulAdd16(Lanes a, Lanes b) { return _mm_madd_epi16(a, b); }
+inline Lanes UnpackLo16(Lanes a, Lanes b) { return _mm_unpacklo_epi16(a, b); }
+inline Lanes UnpackHi16(Lanes a, Lanes b) { return _mm_unpackhi_epi16(a, b); }
+inline Lanes UnpackLo32(Lanes a, Lanes b) { return _mm_unpacklo_epi32(a, b); }
+inline Lanes UnpackHi32(Lanes a, Lanes b) { return _mm_unpackhi_epi32(a, b); }
+inline Lanes UnpackLo64(Lanes a, Lanes b) { return _mm_unpacklo_epi64(a, b); }
+inline Lanes UnpackHi64(Lanes a, Lanes b) { return _mm_unpackhi_epi64(a, b); }
+inline Lanes Pack32(Lanes a, Lanes b) { return _mm_packs_epi32(a, b); }
+template <int k>
+inline Lanes ShiftLeft16(Lanes a) { return _mm_slli_epi16(a, k); }
+template <int k>
+inline Lanes ShiftRight32(Lanes a) { return _mm_srai_epi32(a, k); }
+inline Lanes Pairs16(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
+inline Lanes Fill32(int32_t v) { return _mm_set1_epi32(v); }
+#include "filters/jpegcodec/JpegDctLanes.inc"
+}  // namespace sse2
 
-inline __m128i Constants(int16_t a, int16_t b) {
-  return _mm_set_epi16(b, a, b, a, b, a, b, a);
+JPEG_AVX2_BEGIN
+namespace avx2 {
+using Lanes = __m256i;
+inline Lanes Add16(Lanes a, Lanes b) { return _mm256_add_epi16(a, b); }
+inline Lanes Sub16(Lanes a, Lanes b) { return _mm256_sub_epi16(a, b); }
+inline Lanes Add32(Lanes a, Lanes b) { return _mm256_add_epi32(a, b); }
+inline Lanes Sub32(Lanes a, Lanes b) { return _mm256_sub_epi32(a, b); }
+inline Lanes MulAdd16(Lanes a, Lanes b) { return _mm256_madd_epi16(a, b); }
+inline Lanes UnpackLo16(Lanes a, Lanes b) { return _mm256_unpacklo_epi16(a, b); }
+inline Lanes UnpackHi16(Lanes a, Lanes b) { return _mm256_unpackhi_epi16(a, b); }
+inline Lanes UnpackLo32(Lanes a, Lanes b) { return _mm256_unpacklo_epi32(a, b); }
+inline Lanes UnpackHi32(Lanes a, Lanes b) { return _mm256_unpackhi_epi32(a, b); }
+inline Lanes UnpackLo64(Lanes a, Lanes b) { return _mm256_unpacklo_epi64(a, b); }
+inline Lanes UnpackHi64(Lanes a, Lanes b) { return _mm256_unpackhi_epi64(a, b); }
+inline Lanes Pack32(Lanes a, Lanes b) { return _mm256_packs_epi32(a, b); }
+template <int k>
+inline Lanes ShiftLeft16(Lanes a) { return _mm256_slli_epi16(a, k); }
+template <int k>
+inline Lanes ShiftRight32(Lanes a) { return _mm256_srai_epi32(a, k); }
+inline Lanes Pairs16(int16_t a, int16_t b) {
+  return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a) | (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
 }
-// x * a + y * b per lane, in 32 bits.
-inline Wide Mul2(__m128i x, __m128i y, __m128i ab) {
-  return {_mm_madd_epi16(_mm_unpacklo_epi16(x, y), ab), _mm_madd_epi16(_mm_unpackhi_epi16(x, y), ab)};
-}
-inline Wide operator+(Wide a, Wide b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
-inline Wide operator-(Wide a, Wide b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
-template <int kShift>
-inline Wide Shift(Wide a) {
-  return {_mm_srai_epi32(a.lo, kShift), _mm_srai_epi32(a.hi, kShift)};
-}
+inline Lanes Fill32(int32_t v) { return _mm256_set1_epi32(v); }
+#include "filters/jpegcodec/JpegDctLanes.inc"
+}  // namespace avx2
+JPEG_AVX2_END
 
-// OddPart of both passes on 16-bit lanes: {x0, x1, x2, x3} of the scalar form, with z1-z5
-// expanded into one constant per input; a[k] of the scalar form is out[k].
-inline void OddPartSse2(__m128i x0, __m128i x1, __m128i x2, __m128i x3, Wide (&out)[4]) {
-  auto sum = [&](int32_t c0, int32_t c3, int32_t c2, int32_t c1) {
-    return Mul2(x0, x3, Constants(static_cast<int16_t>(c0), static_cast<int16_t>(c3))) +
-           Mul2(x2, x1, Constants(static_cast<int16_t>(c2), static_cast<int16_t>(c1)));
-  };
-  // a[0] = p0 + z1 + z3, a[1] = p1 + z2 + z4, a[2] = p2 + z2 + z3, a[3] = p3 + z1 + z4.
-  out[0] = sum(kFix0_298 - kFix0_899 - kFix1_961 + kFix1_175, kFix1_175 - kFix0_899, kFix1_175 - kFix1_961,
-               kFix1_175);
-  out[1] = sum(kFix1_175, kFix1_175 - kFix0_390, kFix1_175 - kFix2_562,
-               kFix2_053 - kFix2_562 - kFix0_390 + kFix1_175);
-  out[2] = sum(kFix1_175 - kFix1_961, kFix1_175, kFix3_072 - kFix2_562 - kFix1_961 + kFix1_175,
-               kFix1_175 - kFix2_562);
-  out[3] = sum(kFix1_175 - kFix0_899, kFix1_501 - kFix0_899 - kFix0_390 + kFix1_175, kFix1_175,
-               kFix1_175 - kFix0_390);
-}
-
-template <int kShift>
-inline __m128i Narrow(Wide a) {
-  return _mm_packs_epi32(_mm_srai_epi32(a.lo, kShift), _mm_srai_epi32(a.hi, kShift));
-}
-
-template <int kShift>
-inline void InversePassSse2(const __m128i (&in)[8], __m128i (&out)[8], int32_t round) {
-  const __m128i r = _mm_set1_epi32(round);
-  const Wide rounding{r, r};
-  // Even half: t0, t1 from inputs 0 and 4; t2, t3 from 2 and 6 (z1 = (i2 + i6) x 0.541 expanded).
-  Wide t0 = Mul2(in[0], in[4], Constants(8192, 8192)) + rounding;
-  Wide t1 = Mul2(in[0], in[4], Constants(8192, -8192)) + rounding;
-  Wide t3 = Mul2(in[2], in[6], Constants(kFix0_541 + kFix0_765, kFix0_541));
-  Wide t2 = Mul2(in[2], in[6], Constants(kFix0_541, kFix0_541 - kFix1_847));
-  Wide t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-  // Odd half: OddPart on {i7, i5, i3, i1}.
-  Wide odd[4];
-  OddPartSse2(in[7], in[5], in[3], in[1], odd);
-  Wide a0 = odd[0], a1 = odd[1], a2 = odd[2], a3 = odd[3];
-  out[0] = Narrow<kShift>(t10 + a3);
-  out[7] = Narrow<kShift>(t10 - a3);
-  out[1] = Narrow<kShift>(t11 + a2);
-  out[6] = Narrow<kShift>(t11 - a2);
-  out[2] = Narrow<kShift>(t12 + a1);
-  out[5] = Narrow<kShift>(t12 - a1);
-  out[3] = Narrow<kShift>(t13 + a0);
-  out[4] = Narrow<kShift>(t13 - a0);
-}
-
-inline void Transpose8x16(__m128i (&m)[8]) {
-  __m128i a0 = _mm_unpacklo_epi16(m[0], m[1]), a1 = _mm_unpackhi_epi16(m[0], m[1]);
-  __m128i a2 = _mm_unpacklo_epi16(m[2], m[3]), a3 = _mm_unpackhi_epi16(m[2], m[3]);
-  __m128i a4 = _mm_unpacklo_epi16(m[4], m[5]), a5 = _mm_unpackhi_epi16(m[4], m[5]);
-  __m128i a6 = _mm_unpacklo_epi16(m[6], m[7]), a7 = _mm_unpackhi_epi16(m[6], m[7]);
-  __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  m[0] = _mm_unpacklo_epi64(b0, b4);
-  m[1] = _mm_unpackhi_epi64(b0, b4);
-  m[2] = _mm_unpacklo_epi64(b1, b5);
-  m[3] = _mm_unpackhi_epi64(b1, b5);
-  m[4] = _mm_unpacklo_epi64(b2, b6);
-  m[5] = _mm_unpackhi_epi64(b2, b6);
-  m[6] = _mm_unpacklo_epi64(b3, b7);
-  m[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
-// The forward transform on 16-bit lanes, with the same sums as the plain one. Pass one's outputs
-// lie within +-4096 (its largest output is 4 x a sum of eight samples), so the sums of two and of
-// four of them that pass two forms stay within 16 bits; its DC and middle outputs, sums of eight,
-// are formed in 32 bits.
-struct ForwardSums {
-  __m128i t10, t11;  // outputs 0 and 4 are their sum and difference
-  Wide even[2];      // outputs 2 and 6 before the descaling shift
-  Wide odd[4];       // outputs 7, 5, 3, 1 before it
-};
-
-inline ForwardSums ForwardPassSse2(const __m128i (&d)[8]) {
-  __m128i t0 = _mm_add_epi16(d[0], d[7]), t7 = _mm_sub_epi16(d[0], d[7]);
-  __m128i t1 = _mm_add_epi16(d[1], d[6]), t6 = _mm_sub_epi16(d[1], d[6]);
-  __m128i t2 = _mm_add_epi16(d[2], d[5]), t5 = _mm_sub_epi16(d[2], d[5]);
-  __m128i t3 = _mm_add_epi16(d[3], d[4]), t4 = _mm_sub_epi16(d[3], d[4]);
-  ForwardSums s;
-  s.t10 = _mm_add_epi16(t0, t3);
-  s.t11 = _mm_add_epi16(t1, t2);
-  __m128i t13 = _mm_sub_epi16(t0, t3), t12 = _mm_sub_epi16(t1, t2);
-  s.even[0] = Mul2(t12, t13, Constants(kFix0_541, kFix0_541 + kFix0_765));
-  s.even[1] = Mul2(t12, t13, Constants(kFix0_541 - kFix1_847, kFix0_541));
-  OddPartSse2(t4, t5, t6, t7, s.odd);
-  return s;
-}
-
-void ForwardDctSse2(const int16_t* columns, int16_t* out) {
-  __m128i d[8];
-  for (int k = 0; k < 8; ++k) d[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 8 * k));
-  // Pass one: lane r of d[k] is sample (r, k); the outputs are the rows' coefficients.
-  ForwardSums first = ForwardPassSse2(d);
-  __m128i rows[8];
-  rows[0] = _mm_slli_epi16(_mm_add_epi16(first.t10, first.t11), 2);
-  rows[4] = _mm_slli_epi16(_mm_sub_epi16(first.t10, first.t11), 2);
-  rows[2] = Narrow<11>(first.even[0]);
-  rows[6] = Narrow<11>(first.even[1]);
-  for (int k = 0; k < 4; ++k) rows[7 - 2 * k] = Narrow<11>(first.odd[k]);
-  // Pass two: lane u of rows[k] is coefficient u of row k; output v comes out in natural order.
-  Transpose8x16(rows);
-  ForwardSums second = ForwardPassSse2(rows);
-  Wide result[8];
-  result[0] = Shift<2>(Mul2(second.t10, second.t11, Constants(1, 1)));
-  result[4] = Shift<2>(Mul2(second.t10, second.t11, Constants(1, -1)));
-  result[2] = Shift<15>(second.even[0]);
-  result[6] = Shift<15>(second.even[1]);
-  for (int k = 0; k < 4; ++k) result[7 - 2 * k] = Shift<15>(second.odd[k]);
-  for (int v = 0; v < 8; ++v)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), _mm_packs_epi32(result[v].lo, result[v].hi));
-}
-
-// False (nothing written) when an input, once clamped, lies beyond kMaxSimdInput.
-bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
-  __m128i rows[8];
-  __m128i large = _mm_setzero_si128(), ac = _mm_setzero_si128();
+// The rows of one block's coefficients clamped to +-kMaxDequantised as 16-bit lanes, the block
+// cleared. `large` collects the lanes beyond kMaxSimdInput, `ac` the AC lanes that are not zero.
+inline void LoadInverseInputs(int32_t* coefficients, __m128i (&rows)[8], __m128i& large, __m128i& ac) {
   const __m128i maxInput = _mm_set1_epi16(kMaxDequantised), minInput = _mm_set1_epi16(-kMaxDequantised);
   const __m128i limit = _mm_set1_epi16(kMaxSimdInput), negativeLimit = _mm_set1_epi16(-kMaxSimdInput);
+  large = _mm_setzero_si128();
+  ac = _mm_setzero_si128();
   for (int r = 0; r < 8; ++r) {
     __m128i* p = reinterpret_cast<__m128i*>(coefficients + 8 * r);
     // Saturation to 16 bits and then the clamp are the clamp of the 32-bit value.
@@ -297,37 +210,110 @@ bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
     large = _mm_or_si128(large, _mm_or_si128(_mm_cmpgt_epi16(rows[r], limit), _mm_cmplt_epi16(rows[r], negativeLimit)));
     ac = _mm_or_si128(ac, r == 0 ? _mm_srli_si128(rows[0], 2) : rows[r]);
   }
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(ac, _mm_setzero_si128())) == 0xFFFF) {
+}
+
+// Clamped rows back into the coefficients, for the plain path.
+inline void StoreClamped(const __m128i (&rows)[8], int32_t* coefficients) {
+  for (int r = 0; r < 8; ++r) {
+    __m128i sign = _mm_srai_epi16(rows[r], 15);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r), _mm_unpacklo_epi16(rows[r], sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r + 4), _mm_unpackhi_epi16(rows[r], sign));
+  }
+}
+
+// Descaled samples to bytes by the range limit (SampleFromDescaled on 16-bit lanes): two rows.
+inline __m128i SampleBytes(__m128i s0, __m128i s1) {
+  const __m128i low10 = _mm_set1_epi16(1023), sign = _mm_set1_epi16(512), bias = _mm_set1_epi16(512 - 128);
+  s0 = _mm_sub_epi16(_mm_xor_si128(_mm_and_si128(s0, low10), sign), bias);
+  s1 = _mm_sub_epi16(_mm_xor_si128(_mm_and_si128(s1, low10), sign), bias);
+  return _mm_packus_epi16(s0, s1);
+}
+
+inline void StoreSamples(const __m128i (&samples)[8], uint8_t* out, ptrdiff_t stride) {
+  for (int r = 0; r < 8; r += 2) {
+    __m128i bytes = SampleBytes(samples[r], samples[r + 1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+  }
+}
+
+bool IsZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF; }
+
+void ForwardDctSse2(const int16_t* columns, int16_t* out) {
+  __m128i d[8], result[8];
+  for (int k = 0; k < 8; ++k) d[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 8 * k));
+  sse2::ForwardTransformLanes(d, result);
+  for (int v = 0; v < 8; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), result[v]);
+}
+
+// False (nothing written) when an input, once clamped, lies beyond kMaxSimdInput.
+bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
+  __m128i rows[8], large, ac;
+  LoadInverseInputs(coefficients, rows, large, ac);
+  if (IsZero(ac)) {
     FillBlock(out, stride, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rows[0]))));
     return true;
   }
   if (_mm_movemask_epi8(large) != 0) {
-    // The plain path takes the clamped inputs back.
-    for (int r = 0; r < 8; ++r) {
-      __m128i sign = _mm_srai_epi16(rows[r], 15);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r), _mm_unpacklo_epi16(rows[r], sign));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r + 4), _mm_unpackhi_epi16(rows[r], sign));
-    }
+    StoreClamped(rows, coefficients);
     return false;
   }
-  // Pass one runs down the columns (lane c of row k is input k of column c), as the plain one.
-  __m128i work[8];
-  InversePassSse2<11>(rows, work, kPass1Round);
-  Transpose8x16(work);
   __m128i samples[8];
-  InversePassSse2<18>(work, samples, kPass2Round);
-  // samples[c] lane r is the sample at row r, column c: back to rows, then the range limit.
-  Transpose8x16(samples);
-  const __m128i low10 = _mm_set1_epi16(1023), sign = _mm_set1_epi16(512), bias = _mm_set1_epi16(512 - 128);
+  sse2::InverseTransformLanes(rows, samples);
+  StoreSamples(samples, out, stride);
+  return true;
+}
+
+JPEG_AVX2_BEGIN
+// Two blocks at once, one in each half of the vectors.
+void ForwardDctPairAvx2(const int16_t* columnsA, const int16_t* columnsB, int16_t* outA, int16_t* outB) {
+  __m256i d[8], result[8];
+  for (int k = 0; k < 8; ++k) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnsA + 8 * k));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnsB + 8 * k));
+    d[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+  }
+  avx2::ForwardTransformLanes(d, result);
+  for (int v = 0; v < 8; ++v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + 8 * v), _mm256_castsi256_si128(result[v]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + 8 * v), _mm256_extracti128_si256(result[v], 1));
+  }
+}
+
+// False (both blocks' clamped inputs stored back, nothing written) when an input of either lies
+// beyond kMaxSimdInput and one has an AC coefficient. A block of the DC alone beside one with AC
+// coefficients goes through the transform too, which gives its DcOnlySample.
+bool InverseDctPairAvx2(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b, uint8_t* outB, ptrdiff_t strideB) {
+  __m128i rowsA[8], rowsB[8], largeA, largeB, acA, acB;
+  LoadInverseInputs(a, rowsA, largeA, acA);
+  LoadInverseInputs(b, rowsB, largeB, acB);
+  if (IsZero(_mm_or_si128(acA, acB))) {
+    FillBlock(outA, strideA, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rowsA[0]))));
+    FillBlock(outB, strideB, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rowsB[0]))));
+    return true;
+  }
+  if (_mm_movemask_epi8(_mm_or_si128(largeA, largeB)) != 0) {
+    StoreClamped(rowsA, a);
+    StoreClamped(rowsB, b);
+    return false;
+  }
+  __m256i rows[8], samples[8];
+  for (int r = 0; r < 8; ++r) rows[r] = _mm256_inserti128_si256(_mm256_castsi128_si256(rowsA[r]), rowsB[r], 1);
+  avx2::InverseTransformLanes(rows, samples);
+  const __m256i low10 = _mm256_set1_epi16(1023), sign = _mm256_set1_epi16(512), bias = _mm256_set1_epi16(512 - 128);
   for (int r = 0; r < 8; r += 2) {
-    __m128i s0 = _mm_sub_epi16(_mm_xor_si128(_mm_and_si128(samples[r], low10), sign), bias);
-    __m128i s1 = _mm_sub_epi16(_mm_xor_si128(_mm_and_si128(samples[r + 1], low10), sign), bias);
-    __m128i bytes = _mm_packus_epi16(s0, s1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+    __m256i s0 = _mm256_sub_epi16(_mm256_xor_si256(_mm256_and_si256(samples[r], low10), sign), bias);
+    __m256i s1 = _mm256_sub_epi16(_mm256_xor_si256(_mm256_and_si256(samples[r + 1], low10), sign), bias);
+    __m256i bytes = _mm256_packus_epi16(s0, s1);
+    __m128i bytesA = _mm256_castsi256_si128(bytes), bytesB = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + r * strideA), bytesA);
+    _mm_storeh_pd(reinterpret_cast<double*>(outA + (r + 1) * strideA), _mm_castsi128_pd(bytesA));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + r * strideB), bytesB);
+    _mm_storeh_pd(reinterpret_cast<double*>(outB + (r + 1) * strideB), _mm_castsi128_pd(bytesB));
   }
   return true;
 }
+JPEG_AVX2_END
 
 }  // namespace
 #endif
@@ -361,6 +347,29 @@ void InverseDct(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
     return;
   }
   InverseDctPlain(clamped, out, stride);
+}
+
+}  // namespace jpeg
+
+namespace jpeg {
+
+void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* outA, int16_t* outB) {
+#if defined(__x86_64__)
+  if (JpegHasAvx2()) {
+    ForwardDctPairAvx2(columnsA, columnsB, outA, outB);
+    return;
+  }
+#endif
+  ForwardDct(columnsA, outA);
+  ForwardDct(columnsB, outB);
+}
+
+void InverseDctPair(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b, uint8_t* outB, ptrdiff_t strideB) {
+#if defined(__x86_64__)
+  if (JpegHasAvx2() && InverseDctPairAvx2(a, outA, strideA, b, outB, strideB)) return;
+#endif
+  InverseDct(a, outA, strideA);
+  InverseDct(b, outB, strideB);
 }
 
 }  // namespace jpeg

@@ -13,6 +13,10 @@ void ForwardDct(const int16_t* columns, int16_t* out);
 // The same in plain 32-bit arithmetic: what ForwardDct gives on every processor.
 void ForwardDctPlain(const int32_t* columns, int32_t* out);
 
+// Two blocks at once: what ForwardDct gives for each. Vector units that take two blocks side by
+// side do them in one pass.
+void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* outA, int16_t* outB);
+
 // A descaled output of the inverse transform as a sample: what a range-limit table of 1024 entries
 // gives at index (s & 1023) (128-255, 255, 0, 0-127 by quarters), i.e. the low ten bits as a
 // signed value, moved up by 128 and clamped to 0-255.
@@ -26,6 +30,8 @@ inline uint8_t SampleFromDescaled(int32_t s) {
 // 32 bits; a block whose AC coefficients are all zero gives DcOnlySample of its DC. The
 // coefficients are left zero, ready for the next block.
 void InverseDct(int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
+// Two blocks at once, each with its own output and stride: what InverseDct gives for each.
+void InverseDctPair(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b, uint8_t* outB, ptrdiff_t strideB);
 // The transform in plain 32-bit arithmetic, for coefficients within +-kMaxDequantised: what
 // InverseDct gives on every processor.
 void InverseDctPlain(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride);

@@ -252,11 +252,12 @@ inline int32_t Dequantise(int32_t v, uint32_t q) { return v * static_cast<int32_
 
 // --- Blocks and strips ----------------------------------------------------------------------
 
-// One block of component k into `out` (8 x 8 samples, `stride` apart). Returns 0 or an error.
+// The coefficients of one block of component k into `block` (all zero before). Returns 0 or an
+// error; a failed block is left zero.
 // The AC loop keeps the bit reader in locals, stored back around the rare calls that need it in
 // the decoder: kept there, it would be reloaded after every coefficient stored (an int32 store may
 // alias the count).
-int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
+int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
   const JpegHuffTable& dc = d.dcTables[d.scan[k].td];
   const JpegHuffTable& ac = d.acTables[d.scan[k].ta];
   const uint32_t* q = d.quant[d.frame[k].tq].data();
@@ -267,8 +268,6 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
   if (!ReceiveValue(d, s, diff)) return FLT_ERR_READ;
   d.predictor[k] = static_cast<int16_t>(d.predictor[k] + diff);
 
-  // The block is all zeros between calls; the transform leaves it so.
-  int32_t* block = d.coefficients;
   block[0] = Dequantise(d.predictor[k], q[0]);
   uint64_t bits = d.bitBuffer;
   int count = d.bitCount;
@@ -345,7 +344,27 @@ int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
     ++p;
   }
   store();
-  InverseDct(block, out, stride);
+  return 0;
+}
+
+// The samples of the blocks decoded but not yet transformed; the transform clears their coefficients.
+void TransformHeldBlocks(JpegDecoder& d) {
+  if (d.blocksHeld == 2) {
+    InverseDctPair(d.coefficients[0], d.heldOut[0], d.heldStride[0], d.coefficients[1], d.heldOut[1], d.heldStride[1]);
+  } else if (d.blocksHeld == 1) {
+    InverseDct(d.coefficients[0], d.heldOut[0], d.heldStride[0]);
+  }
+  d.blocksHeld = 0;
+}
+
+// One block of component k, its samples to `out` (8 x 8, `stride` apart) once the next block is decoded too.
+int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
+  if (d.blocksHeld == 2) TransformHeldBlocks(d);
+  int rc = DecodeCoefficients(d, k, d.coefficients[d.blocksHeld]);
+  if (rc != 0) return rc;
+  d.heldOut[d.blocksHeld] = out;
+  d.heldStride[d.blocksHeld] = stride;
+  ++d.blocksHeld;
   return 0;
 }
 
@@ -386,12 +405,13 @@ int Resynchronise(JpegDecoder& d) {
 }
 
 int DecodeStrip(JpegDecoder& d) {
-  for (uint32_t m = 0; m < d.mcusPerStrip; ++m) {
-    if (int rc = DecodeMcu(d, m)) return rc;
-    if (d.restartInterval != 0 && ++d.mcuCounter == d.restartInterval) {
-      if (int rc = Resynchronise(d)) return rc;
-    }
+  int rc = 0;
+  for (uint32_t m = 0; m < d.mcusPerStrip && rc == 0; ++m) {
+    rc = DecodeMcu(d, m);
+    if (rc == 0 && d.restartInterval != 0 && ++d.mcuCounter == d.restartInterval) rc = Resynchronise(d);
   }
+  TransformHeldBlocks(d);
+  if (rc != 0) return rc;
   d.rowsLeft = 8 * d.vMax;
   return 0;
 }

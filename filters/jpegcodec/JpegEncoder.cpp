@@ -452,41 +452,73 @@ uint64_t Zigzag(const int16_t* q, int16_t* zz) {
   return ZigzagScalar(q, zz);
 }
 
-// The 8 x 8 samples at (x, y) of a plane of `planeWidth` columns, transformed, quantised and
-// coded; a block outside the plane or below the rows filled is coded as zeros.
-int CodePlaneBlock(JpegEncoder& enc, uint8_t* const* rows, uint32_t planeWidth, int rowsFilled, uint32_t x, int y,
-                   int component) {
-  int table = component == 0 ? 0 : 1;
-  alignas(16) int16_t zz[64];
-  if (x >= planeWidth || y >= rowsFilled) {
-    std::memset(zz, 0, sizeof(zz));
-    return CodeBlock(enc, zz, 0, component);
+// A block of a plane of `planeWidth` columns: its 8 x 8 samples start at (x, y); a block outside
+// the plane or below the rows filled is coded as zeros.
+struct PlaneBlock {
+  uint8_t* const* rows;
+  uint32_t planeWidth;
+  int rowsFilled;
+  uint32_t x;
+  int y;
+  int component;
+
+  bool Inside() const { return x < planeWidth && y < rowsFilled; }
+};
+
+// One or two blocks transformed (two at once where the processor can), quantised and coded in order.
+int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
+  alignas(16) int16_t columns[2][64], coefficients[2][64], q[64], zz[64];
+  bool inside[2] = {blocks[0].Inside(), count > 1 && blocks[1].Inside()};
+  for (int i = 0; i < count; ++i)
+    if (inside[i]) LoadColumns(blocks[i].rows, blocks[i].y, blocks[i].x, columns[i]);
+  if (inside[0] && inside[1]) {
+    ForwardDctPair(columns[0], columns[1], coefficients[0], coefficients[1]);
+  } else {
+    for (int i = 0; i < count; ++i)
+      if (inside[i]) ForwardDct(columns[i], coefficients[i]);
   }
-  alignas(16) int16_t columns[64], coefficients[64];
-  LoadColumns(rows, y, x, columns);
-  ForwardDct(columns, coefficients);
-  alignas(16) int16_t q[64];
-  JpegQuantise(coefficients, enc.reciprocals[table], enc.divisors[table].data(), q);
-  uint64_t nonZero = Zigzag(q, zz);
-  return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, component);
+  for (int i = 0; i < count; ++i) {
+    uint64_t nonZero = 0;
+    if (inside[i]) {
+      int table = blocks[i].component == 0 ? 0 : 1;
+      JpegQuantise(coefficients[i], enc.reciprocals[table], enc.divisors[table].data(), q);
+      nonZero = Zigzag(q, zz);
+    } else {
+      std::memset(zz, 0, sizeof(zz));
+    }
+    if (int rc = CodeBlock(enc, zz, nonZero & ~uint64_t{1}, blocks[i].component)) return rc;
+  }
+  return 0;
 }
 
+// The strip's blocks in coding order, two at a time.
 int CodeStrip(JpegEncoder& enc) {
   uint32_t mcus = (enc.width + 8 * enc.hMax - 1) / (8 * enc.hMax);
   // Chroma rows hold half as many rows as luminance; a chroma block exists once the strip has a row.
   int chromaRowsFilled = (enc.rowsInStrip + 1) / 2;
+  PlaneBlock held[2];
+  int count = 0;
+  auto add = [&](const PlaneBlock& b) {
+    held[count++] = b;
+    if (count < 2) return 0;
+    count = 0;
+    return CodeBlocks(enc, held, 2);
+  };
   for (uint32_t m = 0; m < mcus; ++m) {
     if (enc.components == 1) {
-      if (int rc = CodePlaneBlock(enc, enc.lumaRows, enc.paddedWidth, enc.rowsInStrip, 8 * m, 0, 0)) return rc;
+      if (int rc = add({enc.lumaRows, enc.paddedWidth, enc.rowsInStrip, 8 * m, 0, 0})) return rc;
       continue;
     }
     for (int by = 0; by < 16; by += 8) {
       for (uint32_t bx = 0; bx < 16; bx += 8) {
-        if (int rc = CodePlaneBlock(enc, enc.lumaRows, enc.paddedWidth, enc.rowsInStrip, 16 * m + bx, by, 0)) return rc;
+        if (int rc = add({enc.lumaRows, enc.paddedWidth, enc.rowsInStrip, 16 * m + bx, by, 0})) return rc;
       }
     }
-    if (int rc = CodePlaneBlock(enc, enc.cbRows, enc.paddedChromaWidth, chromaRowsFilled, 8 * m, 0, 1)) return rc;
-    if (int rc = CodePlaneBlock(enc, enc.crRows, enc.paddedChromaWidth, chromaRowsFilled, 8 * m, 0, 2)) return rc;
+    if (int rc = add({enc.cbRows, enc.paddedChromaWidth, chromaRowsFilled, 8 * m, 0, 1})) return rc;
+    if (int rc = add({enc.crRows, enc.paddedChromaWidth, chromaRowsFilled, 8 * m, 0, 2})) return rc;
+  }
+  if (count == 1) {
+    if (int rc = CodeBlocks(enc, held, 1)) return rc;
   }
   return FlushCompleteBytes(enc);
 }

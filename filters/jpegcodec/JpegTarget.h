@@ -6,6 +6,22 @@
 #define JPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 // Bit-serial code gains from the shifts and masks that take their count in any register.
 #define JPEG_BITS_CLONES __attribute__((target_clones("bmi2", "default")))
+
+// The functions between these two are built for AVX2; their callers check JpegHasAvx2() first.
+#if defined(__clang__)
+#define JPEG_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define JPEG_AVX2_END _Pragma("clang attribute pop")
+#else
+#define JPEG_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define JPEG_AVX2_END _Pragma("GCC pop_options")
+#endif
+
+namespace jpeg {
+inline bool JpegHasAvx2() {
+  static const bool kAvx2 = __builtin_cpu_supports("avx2");
+  return kAvx2;
+}
+}  // namespace jpeg
 #else
 #define JPEG_VECTOR_CLONES
 #define JPEG_BITS_CLONES
