@@ -1,5 +1,6 @@
-// The vector inverse transform against the plain one: the same samples for every input the
-// decoder can hand it, including the blocks at and past the largest inputs the vector form takes.
+// The vector transforms against the plain ones, one block and two side by side: the same samples
+// for every input the decoder can hand them, including the blocks at and past the largest inputs
+// the vector form takes, and the same coefficients for every sample pattern.
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,41 @@ namespace {
 
 using Block = std::array<int32_t, 64>;
 
+bool AllZero(const Block& b) {
+  return std::all_of(b.begin(), b.end(), [](int32_t c) { return c == 0; });
+}
+
+// The block alone, and in a pair with the block checked before it (dense, sparse, of the DC alone
+// or beyond the vector form's limit), in either place and with strides of its own.
 void ExpectSameSamples(const Block& block, const char* what, int index) {
-  uint8_t fast[8 * 11], plain[8 * 11];
-  std::memset(fast, 0xA5, sizeof(fast));
+  static Block previous{};
+  uint8_t plain[8 * 11], previousPlain[8 * 13];
   std::memset(plain, 0xA5, sizeof(plain));
-  // A stride wider than the block: nothing between the rows may be touched.
+  std::memset(previousPlain, 0xA5, sizeof(previousPlain));
+  // Strides wider than the block: nothing between the rows may be touched.
+  InverseDctPlain(block.data(), plain, 11);
+  InverseDctPlain(previous.data(), previousPlain, 13);
+  uint8_t fast[8 * 11];
+  std::memset(fast, 0xA5, sizeof(fast));
   Block copy = block;
   InverseDct(copy.data(), fast, 11);
-  ASSERT_TRUE(std::all_of(copy.begin(), copy.end(), [](int32_t c) { return c == 0; })) << what << " " << index;
-  InverseDctPlain(block.data(), plain, 11);
+  ASSERT_TRUE(AllZero(copy)) << what << " " << index;
   ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << what << " " << index;
+  for (bool first : {true, false}) {
+    uint8_t other[8 * 13];
+    std::memset(fast, 0xA5, sizeof(fast));
+    std::memset(other, 0xA5, sizeof(other));
+    Block a = block, b = previous;
+    if (first) {
+      InverseDctPair(a.data(), fast, 11, b.data(), other, 13);
+    } else {
+      InverseDctPair(b.data(), other, 13, a.data(), fast, 11);
+    }
+    ASSERT_TRUE(AllZero(a) && AllZero(b)) << what << " " << index;
+    ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << what << " pair " << first << " " << index;
+    ASSERT_EQ(std::memcmp(other, previousPlain, sizeof(other)), 0) << what << " pair " << first << " " << index;
+  }
+  previous = block;
 }
 
 uint32_t Next(uint32_t& seed) {
@@ -93,9 +119,12 @@ TEST(JpegDct, InputsBeyondTheLimitAreClamped) {
       if (i % 7 == 0 && k > 0) b[k] = 0;
       clamped[k] = std::clamp(b[k], -kMaxDequantised, kMaxDequantised);
     }
-    uint8_t got[64], want[64];
+    uint8_t got[64], want[64], pairFirst[64], pairSecond[64];
+    Block first = b, second = b;
+    InverseDctPair(first.data(), pairFirst, 8, second.data(), pairSecond, 8);
+    ASSERT_TRUE(AllZero(first) && AllZero(second)) << i;
     InverseDct(b.data(), got, 8);
-    ASSERT_TRUE(std::all_of(b.begin(), b.end(), [](int32_t c) { return c == 0; })) << i;
+    ASSERT_TRUE(AllZero(b)) << i;
     bool acZero = std::all_of(clamped.begin() + 1, clamped.end(), [](int32_t c) { return c == 0; });
     if (acZero) {
       std::memset(want, DcOnlySample(4 * clamped[0]), sizeof(want));
@@ -103,16 +132,29 @@ TEST(JpegDct, InputsBeyondTheLimitAreClamped) {
       InverseDctPlain(clamped.data(), want, 8);
     }
     ASSERT_EQ(std::memcmp(got, want, sizeof(got)), 0) << i;
+    ASSERT_EQ(std::memcmp(pairFirst, want, sizeof(want)), 0) << i;
+    ASSERT_EQ(std::memcmp(pairSecond, want, sizeof(want)), 0) << i;
   }
 }
 
+// The block alone, and in a pair with the block checked before it, in either place.
 void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
+  static std::array<int16_t, 64> previous{};
+  static Block previousPlain{};
   Block plain;
-  std::array<int16_t, 64> narrow, fast;
+  std::array<int16_t, 64> narrow, fast, other;
   std::copy(columns.begin(), columns.end(), narrow.begin());
   ForwardDct(narrow.data(), fast.data());
   ForwardDctPlain(columns.data(), plain.data());
   ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " " << index;
+  ForwardDctPair(narrow.data(), previous.data(), fast.data(), other.data());
+  ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " pair " << index;
+  ASSERT_TRUE(std::equal(other.begin(), other.end(), previousPlain.begin())) << what << " pair " << index;
+  ForwardDctPair(previous.data(), narrow.data(), other.data(), fast.data());
+  ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " pair " << index;
+  ASSERT_TRUE(std::equal(other.begin(), other.end(), previousPlain.begin())) << what << " pair " << index;
+  previous = narrow;
+  previousPlain = plain;
 }
 
 // Level-shifted samples: random ones, and every row (and column) at the corners of the sample range,
