@@ -266,7 +266,7 @@ bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
 
 JPEG_AVX2_BEGIN
 // Two blocks at once, one in each half of the vectors.
-void ForwardDctPairAvx2(const int16_t* columnsA, const int16_t* columnsB, int16_t* outA, int16_t* outB) {
+void ForwardDctPairAvx2(const int16_t* columnsA, const int16_t* columnsB, int16_t* out) {
   __m256i d[8], result[8];
   for (int k = 0; k < 8; ++k) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnsA + 8 * k));
@@ -274,10 +274,7 @@ void ForwardDctPairAvx2(const int16_t* columnsA, const int16_t* columnsB, int16_
     d[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
   }
   avx2::ForwardTransformLanes(d, result);
-  for (int v = 0; v < 8; ++v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + 8 * v), _mm256_castsi256_si128(result[v]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + 8 * v), _mm256_extracti128_si256(result[v], 1));
-  }
+  for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * v), result[v]);
 }
 
 // False (both blocks' clamped inputs stored back, nothing written) when an input of either lies
@@ -353,15 +350,20 @@ void InverseDct(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
 
 namespace jpeg {
 
-void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* outA, int16_t* outB) {
+void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* out) {
 #if defined(__x86_64__)
   if (JpegHasAvx2()) {
-    ForwardDctPairAvx2(columnsA, columnsB, outA, outB);
+    ForwardDctPairAvx2(columnsA, columnsB, out);
     return;
   }
 #endif
-  ForwardDct(columnsA, outA);
-  ForwardDct(columnsB, outB);
+  int16_t a[64], b[64];
+  ForwardDct(columnsA, a);
+  ForwardDct(columnsB, b);
+  for (int v = 0; v < 8; ++v) {
+    std::memcpy(out + 16 * v, a + 8 * v, 8 * sizeof(int16_t));
+    std::memcpy(out + 16 * v + 8, b + 8 * v, 8 * sizeof(int16_t));
+  }
 }
 
 void InverseDctPair(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b, uint8_t* outB, ptrdiff_t strideB) {

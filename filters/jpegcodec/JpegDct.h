@@ -13,9 +13,10 @@ void ForwardDct(const int16_t* columns, int16_t* out);
 // The same in plain 32-bit arithmetic: what ForwardDct gives on every processor.
 void ForwardDctPlain(const int32_t* columns, int32_t* out);
 
-// Two blocks at once: what ForwardDct gives for each. Vector units that take two blocks side by
-// side do them in one pass.
-void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* outA, int16_t* outB);
+// Two blocks at once: what ForwardDct gives for each, side by side: coefficient (v, u) of the first
+// at out[16v + u], of the second at out[16v + 8 + u], as vectors of two blocks hold them. Vector
+// units that take two blocks side by side do them in one pass.
+void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* out);
 
 // A descaled output of the inverse transform as a sample: what a range-limit table of 1024 entries
 // gives at index (s & 1023) (128-255, 255, 0, 0-127 by quarters), i.e. the low ten bits as a

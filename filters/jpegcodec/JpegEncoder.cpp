@@ -5,7 +5,7 @@
 #include <new>
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "filters/jpegcodec/JpegDct.h"
@@ -442,6 +442,46 @@ uint64_t ZigzagSsse3(const int16_t* q, int16_t* zz) {
   }
   return ~zeros;
 }
+
+JPEG_AVX2_BEGIN
+// Sixteen aligned bytes in both halves.
+inline __m256i BothHalves(const void* p) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(static_cast<const __m128i*>(p)));
+}
+
+// The quantiser and the zigzag shuffles of the single-block forms on both halves of the vectors.
+void QuantiseZigzagPairAvx2(const int16_t* pairs, const JpegReciprocals& r, int16_t (*zz)[64], uint64_t* nonZero) {
+  __m256i rows[8];
+  for (int v = 0; v < 8; ++v) {
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + 16 * v));
+    __m256i sign = _mm256_srai_epi16(c, 15);
+    __m256i magnitude = _mm256_abs_epi16(c);
+    __m256i eighth = _mm256_srli_epi16(_mm256_add_epi16(magnitude, BothHalves(r.bias.data() + 8 * v)), 3);
+    __m256i quotient =
+        _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(eighth, BothHalves(r.scale.data() + 8 * v)), BothHalves(r.reciprocal.data() + 8 * v)), 3);
+    rows[v] = _mm256_sub_epi16(_mm256_xor_si256(quotient, sign), sign);
+  }
+  const ZigzagShuffles& t = kShuffles;
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t zeros[2] = {0, 0};
+#pragma GCC unroll 8
+  for (int g = 0; g < 8; ++g) {
+    __m256i group = zero;
+#pragma GCC unroll 8
+    for (int r8 = 0; r8 < 8; ++r8) {
+      if (t.used >> (8 * g + r8) & 1)
+        group = _mm256_or_si256(group, _mm256_shuffle_epi8(rows[r8], BothHalves(t.mask[g][r8])));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zz[0] + 8 * g), _mm256_castsi256_si128(group));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zz[1] + 8 * g), _mm256_extracti128_si256(group, 1));
+    uint32_t isZero = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpeq_epi16(group, zero), zero)));
+    zeros[0] |= uint64_t{isZero & 0xFF} << (8 * g);
+    zeros[1] |= uint64_t{(isZero >> 16) & 0xFF} << (8 * g);
+  }
+  nonZero[0] = ~zeros[0];
+  nonZero[1] = ~zeros[1];
+}
+JPEG_AVX2_END
 #endif
 
 uint64_t Zigzag(const int16_t* q, int16_t* zz) {
@@ -471,17 +511,24 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
   bool inside[2] = {blocks[0].Inside(), count > 1 && blocks[1].Inside()};
   for (int i = 0; i < count; ++i)
     if (inside[i]) LoadColumns(blocks[i].rows, blocks[i].y, blocks[i].x, columns[i]);
-  if (inside[0] && inside[1]) {
-    ForwardDctPair(columns[0], columns[1], coefficients[0], coefficients[1]);
-  } else {
-    for (int i = 0; i < count; ++i)
-      if (inside[i]) ForwardDct(columns[i], coefficients[i]);
+  int table[2] = {blocks[0].component == 0 ? 0 : 1, blocks[count - 1].component == 0 ? 0 : 1};
+  if (inside[0] && inside[1] && table[0] == table[1]) {
+    alignas(32) int16_t pairs[128];
+    alignas(16) int16_t pairZz[2][64];
+    uint64_t nonZero[2];
+    ForwardDctPair(columns[0], columns[1], pairs);
+    JpegQuantiseZigzagPair(pairs, enc.reciprocals[table[0]], enc.divisors[table[0]].data(), pairZz, nonZero);
+    for (int i = 0; i < 2; ++i) {
+      if (int rc = CodeBlock(enc, pairZz[i], nonZero[i] & ~uint64_t{1}, blocks[i].component)) return rc;
+    }
+    return 0;
   }
+  for (int i = 0; i < count; ++i)
+    if (inside[i]) ForwardDct(columns[i], coefficients[i]);
   for (int i = 0; i < count; ++i) {
     uint64_t nonZero = 0;
     if (inside[i]) {
-      int table = blocks[i].component == 0 ? 0 : 1;
-      JpegQuantise(coefficients[i], enc.reciprocals[table], enc.divisors[table].data(), q);
+      JpegQuantise(coefficients[i], enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
       nonZero = Zigzag(q, zz);
     } else {
       std::memset(zz, 0, sizeof(zz));
@@ -657,6 +704,22 @@ void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& r, const u
   (void)r;
   JpegQuantisePlain(coefficients, divisors, q);
 #endif
+}
+
+void JpegQuantiseZigzagPair(const int16_t* pairs, const JpegReciprocals& reciprocals, const uint32_t* divisors,
+                            int16_t (*zz)[64], uint64_t* nonZero) {
+#if defined(__x86_64__)
+  if (JpegHasAvx2()) {
+    QuantiseZigzagPairAvx2(pairs, reciprocals, zz, nonZero);
+    return;
+  }
+#endif
+  for (int i = 0; i < 2; ++i) {
+    int16_t block[64], q[64];
+    for (int v = 0; v < 8; ++v) std::memcpy(block + 8 * v, pairs + 16 * v + 8 * i, 8 * sizeof(int16_t));
+    JpegQuantise(block, reciprocals, divisors, q);
+    nonZero[i] = Zigzag(q, zz[i]);
+  }
 }
 
 int JpegQualityScale(int quality) {

@@ -110,6 +110,11 @@ JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant);
 void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
                   int16_t* q);
 void JpegQuantisePlain(const int16_t* coefficients, const uint32_t* divisors, int16_t* q);
+// Two blocks' transform outputs side by side as ForwardDctPair gives them, quantised by one table
+// as JpegQuantise does and put in zigzag order (zz[i][k] is coefficient kZigzag[k] of block i);
+// nonZero[i] has bit k set where zz[i][k] is not zero.
+void JpegQuantiseZigzagPair(const int16_t* pairs, const JpegReciprocals& reciprocals, const uint32_t* divisors,
+                            int16_t (*zz)[64], uint64_t* nonZero);
 
 // The encoder's colour conversion of blue-green-red pixels: the luminance of `count` pixels, and
 // Cb and Cr of `count` pixels taken every second one (pixel 2i gives output i). The plain forms

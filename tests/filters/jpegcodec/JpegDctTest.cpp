@@ -147,12 +147,18 @@ void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
   ForwardDct(narrow.data(), fast.data());
   ForwardDctPlain(columns.data(), plain.data());
   ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " " << index;
-  ForwardDctPair(narrow.data(), previous.data(), fast.data(), other.data());
-  ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " pair " << index;
-  ASSERT_TRUE(std::equal(other.begin(), other.end(), previousPlain.begin())) << what << " pair " << index;
-  ForwardDctPair(previous.data(), narrow.data(), other.data(), fast.data());
-  ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " pair " << index;
-  ASSERT_TRUE(std::equal(other.begin(), other.end(), previousPlain.begin())) << what << " pair " << index;
+  for (bool first : {true, false}) {
+    std::array<int16_t, 128> pair;
+    ForwardDctPair(first ? narrow.data() : previous.data(), first ? previous.data() : narrow.data(), pair.data());
+    for (int v = 0; v < 8; ++v) {
+      for (int u = 0; u < 8; ++u) {
+        fast[8 * v + u] = pair[16 * v + (first ? 0 : 8) + u];
+        other[8 * v + u] = pair[16 * v + (first ? 8 : 0) + u];
+      }
+    }
+    ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " pair " << index;
+    ASSERT_TRUE(std::equal(other.begin(), other.end(), previousPlain.begin())) << what << " pair " << index;
+  }
   previous = narrow;
   previousPlain = plain;
 }

@@ -257,7 +257,8 @@ TEST(JpegEncoder, ColourConversionMatchesThePlainOneForEveryColour) {
 }
 
 // The reciprocal quantiser against the division, for every table value and every output the
-// forward transform can give (|c| <= 8192), each table position in turn.
+// forward transform can give (|c| <= 8192), each table position in turn; alone, and two blocks at
+// once in zigzag order.
 TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
   for (int value = 1; value <= 255; ++value) {
     std::array<uint8_t, 64> quant;
@@ -265,12 +266,29 @@ TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
     std::array<uint32_t, 64> divisors;
     divisors.fill(8u * value);
     JpegReciprocals r = JpegMakeReciprocals(quant);
-    int16_t c[64], fast[64], plain[64];
+    int16_t c[64], fast[64], plain[64], previous[64] = {}, previousPlain[64] = {};
     for (int32_t first = -8192; first <= 8192; first += 64) {
       for (int i = 0; i < 64; ++i) c[i] = static_cast<int16_t>(std::min(first + i, 8192));
       JpegQuantise(c, r, divisors.data(), fast);
       JpegQuantisePlain(c, divisors.data(), plain);
       ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << value << " " << first;
+      // Beside the block before, in zigzag order, with the masks of what is not zero.
+      int16_t pairs[128], zz[2][64];
+      uint64_t nonZero[2];
+      for (int v = 0; v < 8; ++v) {
+        std::memcpy(pairs + 16 * v, c + 8 * v, 16);
+        std::memcpy(pairs + 16 * v + 8, previous + 8 * v, 16);
+      }
+      JpegQuantiseZigzagPair(pairs, r, divisors.data(), zz, nonZero);
+      for (int k = 0; k < 64; ++k) {
+        const int16_t* want[2] = {plain, previousPlain};
+        for (int i = 0; i < 2; ++i) {
+          ASSERT_EQ(zz[i][k], want[i][kZigzag[k]]) << value << " " << first << " " << k;
+          ASSERT_EQ(nonZero[i] >> k & 1, uint64_t{zz[i][k] != 0}) << value << " " << first << " " << k;
+        }
+      }
+      std::memcpy(previous, c, sizeof(c));
+      std::memcpy(previousPlain, plain, sizeof(plain));
     }
   }
 }
