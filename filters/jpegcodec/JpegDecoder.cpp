@@ -141,11 +141,13 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
     code <<= 1;
   }
   t.maxCode[17] = 0xFFFFF;
-  for (uint32_t bits = 0; bits < (1u << kLook); ++bits) {
-    uint16_t entry = t.lookahead[bits];
+  constexpr int kValue = JpegHuffTable::kValueBits;
+  static_assert(kValue >= kLook && kValue + 16 <= 32, "a value look-up starts with a code look-up");
+  for (uint32_t bits = 0; bits < (1u << kValue); ++bits) {
+    uint16_t entry = t.lookahead[bits >> (kValue - kLook)];
     int length = entry >> 8, run = (entry >> 4) & 15, size = entry & 15;
-    if (entry == 0 || size == 0 || length + size > kLook) continue;
-    int32_t v = static_cast<int32_t>((bits >> (kLook - length - size)) & ((1u << size) - 1));
+    if (entry == 0 || size == 0 || length + size > kValue) continue;
+    int32_t v = static_cast<int32_t>((bits >> (kValue - length - size)) & ((1u << size) - 1));
     if (v < (1 << (size - 1))) v -= (1 << size) - 1;
     t.acValue[bits] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | (run << 4) | (length + size);
   }
@@ -284,7 +286,7 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
     std::memset(block, 0, 64 * sizeof(int32_t));
     return code;
   };
-  constexpr int kLook = JpegHuffTable::kLookaheadBits;
+  constexpr int kLook = JpegHuffTable::kLookaheadBits, kValue = JpegHuffTable::kValueBits;
   for (int p = 1; p < 64;) {
     // 32 bits cover the longest code and its value bits, so most values need no further fill.
     if (count < 32 && (d.markerSeen || !FillBitsFast(d.input, bits, count))) {
@@ -293,9 +295,11 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
       load();
     }
     int symbol;
-    if (count >= kLook) {
-      uint32_t look = static_cast<uint32_t>(bits >> (count - kLook)) & ((1u << kLook) - 1);
+    if (count >= kValue) {
+      uint32_t look = static_cast<uint32_t>(bits >> (count - kValue)) & ((1u << kValue) - 1);
       int32_t fast = ac.acValue[look];
+      // Loaded beside the value entry rather than after it: end of block takes this one.
+      uint16_t entry = ac.lookahead[look >> (kValue - kLook)];
       if (fast != 0) {
         count -= fast & 15;
         p += (fast >> 4) & 15;
@@ -305,7 +309,6 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
         ++p;
         continue;
       }
-      uint16_t entry = ac.lookahead[look];
       if (entry != 0) {
         count -= entry >> 8;
         symbol = entry & 0xFF;
