@@ -482,6 +482,49 @@ void QuantiseZigzagPairAvx2(const int16_t* pairs, const JpegReciprocals& r, int1
   nonZero[1] = ~zeros[1];
 }
 JPEG_AVX2_END
+
+// The natural index of each zigzag position, as 16-bit word indices into a block's 64 coefficients.
+struct ZigzagWords {
+  alignas(64) int16_t index[64];
+};
+constexpr ZigzagWords kZigzagWords = [] {
+  ZigzagWords w{};
+  for (int k = 0; k < 64; ++k) w.index[k] = kZigzag[k];
+  return w;
+}();
+
+JPEG_AVX512_BEGIN
+// A block in two vectors of four rows: quantised, then each half of the zigzag sequence picked
+// from both by one word permute.
+void QuantiseZigzagPairAvx512(const int16_t* pairs, const JpegReciprocals& r, int16_t (*zz)[64], uint64_t* nonZero) {
+  __m512i in[4];
+  for (int i = 0; i < 4; ++i) in[i] = _mm512_loadu_si512(pairs + 32 * i);
+  // in[i] holds rows 2i and 2i + 1 of both blocks as quadwords: first block's row 2i, second's, ...
+  const __m512i firstRows = _mm512_set_epi64(13, 12, 9, 8, 5, 4, 1, 0);
+  const __m512i secondRows = _mm512_set_epi64(15, 14, 11, 10, 7, 6, 3, 2);
+  const __m512i bias[2] = {_mm512_loadu_si512(r.bias.data()), _mm512_loadu_si512(r.bias.data() + 32)};
+  const __m512i scale[2] = {_mm512_loadu_si512(r.scale.data()), _mm512_loadu_si512(r.scale.data() + 32)};
+  const __m512i reciprocal[2] = {_mm512_loadu_si512(r.reciprocal.data()), _mm512_loadu_si512(r.reciprocal.data() + 32)};
+  const __m512i zigzag[2] = {_mm512_loadu_si512(kZigzagWords.index), _mm512_loadu_si512(kZigzagWords.index + 32)};
+  for (int b = 0; b < 2; ++b) {
+    const __m512i& pick = b == 0 ? firstRows : secondRows;
+    __m512i half[2] = {_mm512_permutex2var_epi64(in[0], pick, in[1]), _mm512_permutex2var_epi64(in[2], pick, in[3])};
+    for (int h = 0; h < 2; ++h) {
+      __m512i sign = _mm512_srai_epi16(half[h], 15);
+      __m512i eighth = _mm512_srli_epi16(_mm512_add_epi16(_mm512_abs_epi16(half[h]), bias[h]), 3);
+      __m512i quotient = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(eighth, scale[h]), reciprocal[h]), 3);
+      half[h] = _mm512_sub_epi16(_mm512_xor_si512(quotient, sign), sign);
+    }
+    uint64_t mask = 0;
+    for (int h = 0; h < 2; ++h) {
+      __m512i ordered = _mm512_permutex2var_epi16(half[0], zigzag[h], half[1]);
+      _mm512_storeu_si512(zz[b] + 32 * h, ordered);
+      mask |= uint64_t{_mm512_test_epi16_mask(ordered, ordered)} << (32 * h);
+    }
+    nonZero[b] = mask;
+  }
+}
+JPEG_AVX512_END
 #endif
 
 uint64_t Zigzag(const int16_t* q, int16_t* zz) {
@@ -707,12 +750,18 @@ void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& r, const u
 }
 
 void JpegQuantiseZigzagPair(const int16_t* pairs, const JpegReciprocals& reciprocals, const uint32_t* divisors,
-                            int16_t (*zz)[64], uint64_t* nonZero) {
+                            int16_t (*zz)[64], uint64_t* nonZero, JpegVectors widest) {
 #if defined(__x86_64__)
-  if (JpegHasAvx2()) {
+  if (widest >= JpegVectors::kAvx512 && JpegHasAvx512()) {
+    QuantiseZigzagPairAvx512(pairs, reciprocals, zz, nonZero);
+    return;
+  }
+  if (widest >= JpegVectors::kAvx2 && JpegHasAvx2()) {
     QuantiseZigzagPairAvx2(pairs, reciprocals, zz, nonZero);
     return;
   }
+#else
+  (void)widest;
 #endif
   for (int i = 0; i < 2; ++i) {
     int16_t block[64], q[64];

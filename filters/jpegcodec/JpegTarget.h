@@ -16,10 +16,24 @@
 #define JPEG_AVX2_END _Pragma("GCC pop_options")
 #endif
 
+// The same for AVX-512 with its byte and word instructions.
+#if defined(__clang__)
+#define JPEG_AVX512_BEGIN \
+  _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512bw\"))), apply_to = function)")
+#define JPEG_AVX512_END _Pragma("clang attribute pop")
+#else
+#define JPEG_AVX512_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw\")")
+#define JPEG_AVX512_END _Pragma("GCC pop_options")
+#endif
+
 namespace jpeg {
 inline bool JpegHasAvx2() {
   static const bool kAvx2 = __builtin_cpu_supports("avx2");
   return kAvx2;
+}
+inline bool JpegHasAvx512() {
+  static const bool kAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return kAvx512;
 }
 }  // namespace jpeg
 #else

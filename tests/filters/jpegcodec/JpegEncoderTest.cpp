@@ -279,12 +279,14 @@ TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
         std::memcpy(pairs + 16 * v, c + 8 * v, 16);
         std::memcpy(pairs + 16 * v + 8, previous + 8 * v, 16);
       }
-      JpegQuantiseZigzagPair(pairs, r, divisors.data(), zz, nonZero);
-      for (int k = 0; k < 64; ++k) {
-        const int16_t* want[2] = {plain, previousPlain};
-        for (int i = 0; i < 2; ++i) {
-          ASSERT_EQ(zz[i][k], want[i][kZigzag[k]]) << value << " " << first << " " << k;
-          ASSERT_EQ(nonZero[i] >> k & 1, uint64_t{zz[i][k] != 0}) << value << " " << first << " " << k;
+      for (JpegVectors widest : {JpegVectors::kBaseline, JpegVectors::kAvx2, JpegVectors::kAvx512}) {
+        JpegQuantiseZigzagPair(pairs, r, divisors.data(), zz, nonZero, widest);
+        for (int k = 0; k < 64; ++k) {
+          const int16_t* want[2] = {plain, previousPlain};
+          for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(zz[i][k], want[i][kZigzag[k]]) << value << " " << first << " " << k;
+            ASSERT_EQ(nonZero[i] >> k & 1, uint64_t{zz[i][k] != 0}) << value << " " << first << " " << k;
+          }
         }
       }
       std::memcpy(previous, c, sizeof(c));
