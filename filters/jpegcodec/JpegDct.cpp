@@ -193,6 +193,33 @@ inline Lanes Fill32(int32_t v) { return _mm256_set1_epi32(v); }
 }  // namespace avx2
 JPEG_AVX2_END
 
+JPEG_AVX512_BEGIN
+namespace avx512 {
+using Lanes = __m512i;
+inline Lanes Add16(Lanes a, Lanes b) { return _mm512_add_epi16(a, b); }
+inline Lanes Sub16(Lanes a, Lanes b) { return _mm512_sub_epi16(a, b); }
+inline Lanes Add32(Lanes a, Lanes b) { return _mm512_add_epi32(a, b); }
+inline Lanes Sub32(Lanes a, Lanes b) { return _mm512_sub_epi32(a, b); }
+inline Lanes MulAdd16(Lanes a, Lanes b) { return _mm512_madd_epi16(a, b); }
+inline Lanes UnpackLo16(Lanes a, Lanes b) { return _mm512_unpacklo_epi16(a, b); }
+inline Lanes UnpackHi16(Lanes a, Lanes b) { return _mm512_unpackhi_epi16(a, b); }
+inline Lanes UnpackLo32(Lanes a, Lanes b) { return _mm512_unpacklo_epi32(a, b); }
+inline Lanes UnpackHi32(Lanes a, Lanes b) { return _mm512_unpackhi_epi32(a, b); }
+inline Lanes UnpackLo64(Lanes a, Lanes b) { return _mm512_unpacklo_epi64(a, b); }
+inline Lanes UnpackHi64(Lanes a, Lanes b) { return _mm512_unpackhi_epi64(a, b); }
+inline Lanes Pack32(Lanes a, Lanes b) { return _mm512_packs_epi32(a, b); }
+template <int k>
+inline Lanes ShiftLeft16(Lanes a) { return _mm512_slli_epi16(a, k); }
+template <int k>
+inline Lanes ShiftRight32(Lanes a) { return _mm512_srai_epi32(a, k); }
+inline Lanes Pairs16(int16_t a, int16_t b) {
+  return _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a) | (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
+}
+inline Lanes Fill32(int32_t v) { return _mm512_set1_epi32(v); }
+#include "filters/jpegcodec/JpegDctLanes.inc"
+}  // namespace avx512
+JPEG_AVX512_END
+
 // The rows of one block's coefficients clamped to +-kMaxDequantised as 16-bit lanes, the block
 // cleared. `large` collects the lanes beyond kMaxSimdInput, `ac` the AC lanes that are not zero.
 inline void LoadInverseInputs(int32_t* coefficients, __m128i (&rows)[8], __m128i& large, __m128i& ac) {
@@ -263,6 +290,23 @@ bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
   StoreSamples(samples, out, stride);
   return true;
 }
+
+JPEG_AVX512_BEGIN
+// Four blocks at once, one in each quarter of the vectors.
+void ForwardDctQuadAvx512(const int16_t* const* columns, int16_t* out) {
+  __m512i d[8], result[8];
+  for (int k = 0; k < 8; ++k) {
+    __m512i v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[0] + 8 * k)));
+    for (int i = 1; i < 4; ++i) {
+      __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[i] + 8 * k));
+      v = i == 1 ? _mm512_inserti32x4(v, part, 1) : i == 2 ? _mm512_inserti32x4(v, part, 2) : _mm512_inserti32x4(v, part, 3);
+    }
+    d[k] = v;
+  }
+  avx512::ForwardTransformLanes(d, result);
+  for (int v = 0; v < 8; ++v) _mm512_storeu_si512(out + 32 * v, result[v]);
+}
+JPEG_AVX512_END
 
 JPEG_AVX2_BEGIN
 // Two blocks at once, one in each half of the vectors.
@@ -363,6 +407,28 @@ void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* o
   for (int v = 0; v < 8; ++v) {
     std::memcpy(out + 16 * v, a + 8 * v, 8 * sizeof(int16_t));
     std::memcpy(out + 16 * v + 8, b + 8 * v, 8 * sizeof(int16_t));
+  }
+}
+
+bool JpegHasWideTransforms() {
+#if defined(__x86_64__)
+  return JpegHasAvx512();
+#else
+  return false;
+#endif
+}
+
+void ForwardDctQuad(const int16_t* const* columns, int16_t* out) {
+#if defined(__x86_64__)
+  if (JpegHasAvx512()) {
+    ForwardDctQuadAvx512(columns, out);
+    return;
+  }
+#endif
+  for (int i = 0; i < 4; ++i) {
+    int16_t block[64];
+    ForwardDct(columns[i], block);
+    for (int v = 0; v < 8; ++v) std::memcpy(out + 32 * v + 8 * i, block + 8 * v, 8 * sizeof(int16_t));
   }
 }
 

@@ -17,6 +17,10 @@ void ForwardDctPlain(const int32_t* columns, int32_t* out);
 // at out[16v + u], of the second at out[16v + 8 + u], as vectors of two blocks hold them. Vector
 // units that take two blocks side by side do them in one pass.
 void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* out);
+// Four blocks likewise: coefficient (v, u) of block i at out[32v + 8i + u]. One pass where
+// JpegHasWideTransforms(), else block by block (two pairs are quicker then).
+bool JpegHasWideTransforms();
+void ForwardDctQuad(const int16_t* const* columns, int16_t* out);
 
 // A descaled output of the inverse transform as a sample: what a range-limit table of 1024 entries
 // gives at index (s & 1023) (128-255, 255, 0, 0-127 by quarters), i.e. the low ten bits as a

@@ -450,10 +450,11 @@ inline __m256i BothHalves(const void* p) {
 }
 
 // The quantiser and the zigzag shuffles of the single-block forms on both halves of the vectors.
-void QuantiseZigzagPairAvx2(const int16_t* pairs, const JpegReciprocals& r, int16_t (*zz)[64], uint64_t* nonZero) {
+void QuantiseZigzagPairAvx2(const int16_t* pairs, size_t rowStride, const JpegReciprocals& r, int16_t (*zz)[64],
+                            uint64_t* nonZero) {
   __m256i rows[8];
   for (int v = 0; v < 8; ++v) {
-    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + 16 * v));
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + rowStride * v));
     __m256i sign = _mm256_srai_epi16(c, 15);
     __m256i magnitude = _mm256_abs_epi16(c);
     __m256i eighth = _mm256_srli_epi16(_mm256_add_epi16(magnitude, BothHalves(r.bias.data() + 8 * v)), 3);
@@ -496,9 +497,14 @@ constexpr ZigzagWords kZigzagWords = [] {
 JPEG_AVX512_BEGIN
 // A block in two vectors of four rows: quantised, then each half of the zigzag sequence picked
 // from both by one word permute.
-void QuantiseZigzagPairAvx512(const int16_t* pairs, const JpegReciprocals& r, int16_t (*zz)[64], uint64_t* nonZero) {
+void QuantiseZigzagPairAvx512(const int16_t* pairs, size_t rowStride, const JpegReciprocals& r, int16_t (*zz)[64],
+                              uint64_t* nonZero) {
   __m512i in[4];
-  for (int i = 0; i < 4; ++i) in[i] = _mm512_loadu_si512(pairs + 32 * i);
+  for (int i = 0; i < 4; ++i) {
+    __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + rowStride * (2 * i)));
+    __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + rowStride * (2 * i + 1)));
+    in[i] = _mm512_inserti64x4(_mm512_castsi256_si512(even), odd, 1);
+  }
   // in[i] holds rows 2i and 2i + 1 of both blocks as quadwords: first block's row 2i, second's, ...
   const __m512i firstRows = _mm512_set_epi64(13, 12, 9, 8, 5, 4, 1, 0);
   const __m512i secondRows = _mm512_set_epi64(15, 14, 11, 10, 7, 6, 3, 2);
@@ -548,51 +554,77 @@ struct PlaneBlock {
   bool Inside() const { return x < planeWidth && y < rowsFilled; }
 };
 
-// One or two blocks transformed (two at once where the processor can), quantised and coded in order.
+// Up to four blocks transformed (several at once where the processor can), quantised and coded in
+// order.
 int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
-  alignas(16) int16_t columns[2][64], coefficients[2][64], q[64], zz[64];
-  bool inside[2] = {blocks[0].Inside(), count > 1 && blocks[1].Inside()};
-  for (int i = 0; i < count; ++i)
-    if (inside[i]) LoadColumns(blocks[i].rows, blocks[i].y, blocks[i].x, columns[i]);
-  int table[2] = {blocks[0].component == 0 ? 0 : 1, blocks[count - 1].component == 0 ? 0 : 1};
-  if (inside[0] && inside[1] && table[0] == table[1]) {
-    alignas(32) int16_t pairs[128];
-    alignas(16) int16_t pairZz[2][64];
-    uint64_t nonZero[2];
-    ForwardDctPair(columns[0], columns[1], pairs);
-    JpegQuantiseZigzagPair(pairs, enc.reciprocals[table[0]], enc.divisors[table[0]].data(), pairZz, nonZero);
-    for (int i = 0; i < 2; ++i) {
-      if (int rc = CodeBlock(enc, pairZz[i], nonZero[i] & ~uint64_t{1}, blocks[i].component)) return rc;
-    }
-    return 0;
-  }
-  for (int i = 0; i < count; ++i)
-    if (inside[i]) ForwardDct(columns[i], coefficients[i]);
+  alignas(16) int16_t columns[4][64];
+  bool inside[4];
+  int table[4];
   for (int i = 0; i < count; ++i) {
+    inside[i] = blocks[i].Inside();
+    table[i] = blocks[i].component == 0 ? 0 : 1;
+    if (inside[i]) LoadColumns(blocks[i].rows, blocks[i].y, blocks[i].x, columns[i]);
+  }
+  auto code = [&](int i, const int16_t* zz, uint64_t nonZero) {
+    return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, blocks[i].component);
+  };
+  auto codePair = [&](int i, const int16_t* pairs, size_t rowStride) {
+    alignas(16) int16_t zz[2][64];
+    uint64_t nonZero[2];
+    JpegQuantiseZigzagPair(pairs, rowStride, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), zz, nonZero);
+    if (int rc = code(i, zz[0], nonZero[0])) return rc;
+    return code(i + 1, zz[1], nonZero[1]);
+  };
+  auto same = [&](int i, int n) {
+    for (int j = i; j < i + n; ++j)
+      if (!inside[j] || table[j] != table[i]) return false;
+    return true;
+  };
+  if (count == 4 && JpegHasWideTransforms() && same(0, 4)) {
+    alignas(64) int16_t quads[256];
+    const int16_t* each[4] = {columns[0], columns[1], columns[2], columns[3]};
+    ForwardDctQuad(each, quads);
+    if (int rc = codePair(0, quads, 32)) return rc;
+    return codePair(2, quads + 16, 32);
+  }
+  for (int i = 0; i < count;) {
+    if (i + 1 < count && same(i, 2)) {
+      alignas(32) int16_t pairs[128];
+      ForwardDctPair(columns[i], columns[i + 1], pairs);
+      if (int rc = codePair(i, pairs, 16)) return rc;
+      i += 2;
+      continue;
+    }
+    alignas(16) int16_t zz[64];
     uint64_t nonZero = 0;
     if (inside[i]) {
-      JpegQuantise(coefficients[i], enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
+      alignas(16) int16_t coefficients[64], q[64];
+      ForwardDct(columns[i], coefficients);
+      JpegQuantise(coefficients, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
       nonZero = Zigzag(q, zz);
     } else {
       std::memset(zz, 0, sizeof(zz));
     }
-    if (int rc = CodeBlock(enc, zz, nonZero & ~uint64_t{1}, blocks[i].component)) return rc;
+    if (int rc = code(i, zz, nonZero)) return rc;
+    ++i;
   }
   return 0;
 }
 
-// The strip's blocks in coding order, two at a time.
+// The strip's blocks in coding order: the luminance blocks four at a time, the two chroma blocks
+// of an MCU together.
 int CodeStrip(JpegEncoder& enc) {
   uint32_t mcus = (enc.width + 8 * enc.hMax - 1) / (8 * enc.hMax);
   // Chroma rows hold half as many rows as luminance; a chroma block exists once the strip has a row.
   int chromaRowsFilled = (enc.rowsInStrip + 1) / 2;
-  PlaneBlock held[2];
+  PlaneBlock held[4];
   int count = 0;
   auto add = [&](const PlaneBlock& b) {
     held[count++] = b;
-    if (count < 2) return 0;
+    if (count < 4 && (b.component == 0 || count < 2)) return 0;
+    int n = count;
     count = 0;
-    return CodeBlocks(enc, held, 2);
+    return CodeBlocks(enc, held, n);
   };
   for (uint32_t m = 0; m < mcus; ++m) {
     if (enc.components == 1) {
@@ -607,8 +639,8 @@ int CodeStrip(JpegEncoder& enc) {
     if (int rc = add({enc.cbRows, enc.paddedChromaWidth, chromaRowsFilled, 8 * m, 0, 1})) return rc;
     if (int rc = add({enc.crRows, enc.paddedChromaWidth, chromaRowsFilled, 8 * m, 0, 2})) return rc;
   }
-  if (count == 1) {
-    if (int rc = CodeBlocks(enc, held, 1)) return rc;
+  if (count > 0) {
+    if (int rc = CodeBlocks(enc, held, count)) return rc;
   }
   return FlushCompleteBytes(enc);
 }
@@ -749,15 +781,15 @@ void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& r, const u
 #endif
 }
 
-void JpegQuantiseZigzagPair(const int16_t* pairs, const JpegReciprocals& reciprocals, const uint32_t* divisors,
-                            int16_t (*zz)[64], uint64_t* nonZero, JpegVectors widest) {
+void JpegQuantiseZigzagPair(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals,
+                            const uint32_t* divisors, int16_t (*zz)[64], uint64_t* nonZero, JpegVectors widest) {
 #if defined(__x86_64__)
   if (widest >= JpegVectors::kAvx512 && JpegHasAvx512()) {
-    QuantiseZigzagPairAvx512(pairs, reciprocals, zz, nonZero);
+    QuantiseZigzagPairAvx512(pairs, rowStride, reciprocals, zz, nonZero);
     return;
   }
   if (widest >= JpegVectors::kAvx2 && JpegHasAvx2()) {
-    QuantiseZigzagPairAvx2(pairs, reciprocals, zz, nonZero);
+    QuantiseZigzagPairAvx2(pairs, rowStride, reciprocals, zz, nonZero);
     return;
   }
 #else
@@ -765,7 +797,7 @@ void JpegQuantiseZigzagPair(const int16_t* pairs, const JpegReciprocals& recipro
 #endif
   for (int i = 0; i < 2; ++i) {
     int16_t block[64], q[64];
-    for (int v = 0; v < 8; ++v) std::memcpy(block + 8 * v, pairs + 16 * v + 8 * i, 8 * sizeof(int16_t));
+    for (int v = 0; v < 8; ++v) std::memcpy(block + 8 * v, pairs + rowStride * v + 8 * i, 8 * sizeof(int16_t));
     JpegQuantise(block, reciprocals, divisors, q);
     nonZero[i] = Zigzag(q, zz[i]);
   }

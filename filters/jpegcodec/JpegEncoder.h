@@ -110,13 +110,15 @@ JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant);
 void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
                   int16_t* q);
 void JpegQuantisePlain(const int16_t* coefficients, const uint32_t* divisors, int16_t* q);
-// Two blocks' transform outputs side by side as ForwardDctPair gives them, quantised by one table
+// Two blocks' transform outputs side by side as ForwardDctPair gives them (row v of the two at
+// pairs[rowStride x v], 16 words; ForwardDctQuad gives two such pairs with a stride of 32), quantised by one table
 // as JpegQuantise does and put in zigzag order (zz[i][k] is coefficient kZigzag[k] of block i);
 // nonZero[i] has bit k set where zz[i][k] is not zero. `widest` limits the vector instructions
 // used (the processor's own limit applies too), so that each form can be checked.
 enum class JpegVectors { kBaseline, kAvx2, kAvx512 };
-void JpegQuantiseZigzagPair(const int16_t* pairs, const JpegReciprocals& reciprocals, const uint32_t* divisors,
-                            int16_t (*zz)[64], uint64_t* nonZero, JpegVectors widest = JpegVectors::kAvx512);
+void JpegQuantiseZigzagPair(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals, const uint32_t* divisors,
+                            int16_t (*zz)[64], uint64_t* nonZero,
+                            JpegVectors widest = JpegVectors::kAvx512);
 
 // The encoder's colour conversion of blue-green-red pixels: the luminance of `count` pixels, and
 // Cb and Cr of `count` pixels taken every second one (pixel 2i gives output i). The plain forms

@@ -137,7 +137,7 @@ TEST(JpegDct, InputsBeyondTheLimitAreClamped) {
   }
 }
 
-// The block alone, and in a pair with the block checked before it, in either place.
+// The block alone, in a pair with the block checked before it, and in four with the three before.
 void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
   static std::array<int16_t, 64> previous{};
   static Block previousPlain{};
@@ -159,6 +159,28 @@ void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
     ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " pair " << index;
     ASSERT_TRUE(std::equal(other.begin(), other.end(), previousPlain.begin())) << what << " pair " << index;
   }
+  // Four at once: this block and the three before it, this one in each place.
+  static std::array<std::array<int16_t, 64>, 3> earlier{};
+  static std::array<Block, 3> earlierPlain{};
+  for (int place = 0; place < 4; ++place) {
+    const int16_t* columnsOf[4];
+    const Block* want[4];
+    for (int i = 0, e = 0; i < 4; ++i) {
+      columnsOf[i] = i == place ? narrow.data() : earlier[e].data();
+      want[i] = i == place ? &plain : &earlierPlain[e++];
+    }
+    std::array<int16_t, 256> quad;
+    ForwardDctQuad(columnsOf, quad.data());
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 64; ++k)
+        ASSERT_EQ(quad[32 * (k / 8) + 8 * i + k % 8], (*want[i])[k]) << what << " quad " << place << " " << index;
+  }
+  earlier[2] = earlier[1];
+  earlier[1] = earlier[0];
+  earlier[0] = narrow;
+  earlierPlain[2] = earlierPlain[1];
+  earlierPlain[1] = earlierPlain[0];
+  earlierPlain[0] = plain;
   previous = narrow;
   previousPlain = plain;
 }

@@ -273,14 +273,18 @@ TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
       JpegQuantisePlain(c, divisors.data(), plain);
       ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << value << " " << first;
       // Beside the block before, in zigzag order, with the masks of what is not zero.
-      int16_t pairs[128], zz[2][64];
+      // Rows of the pair 16 words apart (a pair's transform) or 32 (half of four blocks').
+      int16_t pairs[256], zz[2][64];
       uint64_t nonZero[2];
-      for (int v = 0; v < 8; ++v) {
-        std::memcpy(pairs + 16 * v, c + 8 * v, 16);
-        std::memcpy(pairs + 16 * v + 8, previous + 8 * v, 16);
-      }
-      for (JpegVectors widest : {JpegVectors::kBaseline, JpegVectors::kAvx2, JpegVectors::kAvx512}) {
-        JpegQuantiseZigzagPair(pairs, r, divisors.data(), zz, nonZero, widest);
+      for (int test = 0; test < 6; ++test) {
+        JpegVectors widest = test % 3 == 0 ? JpegVectors::kBaseline : test % 3 == 1 ? JpegVectors::kAvx2 : JpegVectors::kAvx512;
+        size_t stride = test < 3 ? 16 : 32;
+        std::fill(std::begin(pairs), std::end(pairs), int16_t{0x5555});
+        for (int v = 0; v < 8; ++v) {
+          std::memcpy(pairs + stride * v, c + 8 * v, 16);
+          std::memcpy(pairs + stride * v + 8, previous + 8 * v, 16);
+        }
+        JpegQuantiseZigzagPair(pairs, stride, r, divisors.data(), zz, nonZero, widest);
         for (int k = 0; k < 64; ++k) {
           const int16_t* want[2] = {plain, previousPlain};
           for (int i = 0; i < 2; ++i) {
