@@ -306,6 +306,44 @@ void ForwardDctQuadAvx512(const int16_t* const* columns, int16_t* out) {
   avx512::ForwardTransformLanes(d, result);
   for (int v = 0; v < 8; ++v) _mm512_storeu_si512(out + 32 * v, result[v]);
 }
+
+// Four blocks; false as InverseDctPairAvx2 is, and then all four are stored back.
+bool InverseDctQuadAvx512(int32_t* const* coefficients, uint8_t* const* out, const ptrdiff_t* stride) {
+  __m128i rows[4][8], large[4], ac[4];
+  for (int i = 0; i < 4; ++i) LoadInverseInputs(coefficients[i], rows[i], large[i], ac[i]);
+  __m128i anyLarge = _mm_or_si128(_mm_or_si128(large[0], large[1]), _mm_or_si128(large[2], large[3]));
+  __m128i anyAc = _mm_or_si128(_mm_or_si128(ac[0], ac[1]), _mm_or_si128(ac[2], ac[3]));
+  if (IsZero(anyAc)) {
+    for (int i = 0; i < 4; ++i)
+      FillBlock(out[i], stride[i], DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rows[i][0]))));
+    return true;
+  }
+  if (_mm_movemask_epi8(anyLarge) != 0) {
+    for (int i = 0; i < 4; ++i) StoreClamped(rows[i], coefficients[i]);
+    return false;
+  }
+  __m512i wide[8], samples[8];
+  for (int r = 0; r < 8; ++r) {
+    __m512i v = _mm512_castsi128_si512(rows[0][r]);
+    v = _mm512_inserti32x4(v, rows[1][r], 1);
+    v = _mm512_inserti32x4(v, rows[2][r], 2);
+    wide[r] = _mm512_inserti32x4(v, rows[3][r], 3);
+  }
+  avx512::InverseTransformLanes(wide, samples);
+  const __m512i low10 = _mm512_set1_epi16(1023), sign = _mm512_set1_epi16(512), bias = _mm512_set1_epi16(512 - 128);
+  for (int r = 0; r < 8; r += 2) {
+    __m512i s0 = _mm512_sub_epi16(_mm512_xor_si512(_mm512_and_si512(samples[r], low10), sign), bias);
+    __m512i s1 = _mm512_sub_epi16(_mm512_xor_si512(_mm512_and_si512(samples[r + 1], low10), sign), bias);
+    __m512i bytes = _mm512_packus_epi16(s0, s1);
+    __m128i parts[4] = {_mm512_castsi512_si128(bytes), _mm512_extracti32x4_epi32(bytes, 1),
+                        _mm512_extracti32x4_epi32(bytes, 2), _mm512_extracti32x4_epi32(bytes, 3)};
+    for (int i = 0; i < 4; ++i) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out[i] + r * stride[i]), parts[i]);
+      _mm_storeh_pd(reinterpret_cast<double*>(out[i] + (r + 1) * stride[i]), _mm_castsi128_pd(parts[i]));
+    }
+  }
+  return true;
+}
 JPEG_AVX512_END
 
 JPEG_AVX2_BEGIN
@@ -438,6 +476,14 @@ void InverseDctPair(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b, ui
 #endif
   InverseDct(a, outA, strideA);
   InverseDct(b, outB, strideB);
+}
+
+void InverseDctQuad(int32_t* const* coefficients, uint8_t* const* out, const ptrdiff_t* stride) {
+#if defined(__x86_64__)
+  if (JpegHasAvx512() && InverseDctQuadAvx512(coefficients, out, stride)) return;
+#endif
+  InverseDctPair(coefficients[0], out[0], stride[0], coefficients[1], out[1], stride[1]);
+  InverseDctPair(coefficients[2], out[2], stride[2], coefficients[3], out[3], stride[3]);
 }
 
 }  // namespace jpeg

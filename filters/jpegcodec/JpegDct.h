@@ -37,6 +37,8 @@ inline uint8_t SampleFromDescaled(int32_t s) {
 void InverseDct(int32_t* coefficients, uint8_t* out, ptrdiff_t stride);
 // Two blocks at once, each with its own output and stride: what InverseDct gives for each.
 void InverseDctPair(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b, uint8_t* outB, ptrdiff_t strideB);
+// Four blocks likewise, in one pass where JpegHasWideTransforms().
+void InverseDctQuad(int32_t* const* coefficients, uint8_t* const* out, const ptrdiff_t* stride);
 // The transform in plain 32-bit arithmetic, for coefficients within +-kMaxDequantised: what
 // InverseDct gives on every processor.
 void InverseDctPlain(const int32_t* coefficients, uint8_t* out, ptrdiff_t stride);

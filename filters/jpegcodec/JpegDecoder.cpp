@@ -352,17 +352,24 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
 
 // The samples of the blocks decoded but not yet transformed; the transform clears their coefficients.
 void TransformHeldBlocks(JpegDecoder& d) {
-  if (d.blocksHeld == 2) {
-    InverseDctPair(d.coefficients[0], d.heldOut[0], d.heldStride[0], d.coefficients[1], d.heldOut[1], d.heldStride[1]);
-  } else if (d.blocksHeld == 1) {
-    InverseDct(d.coefficients[0], d.heldOut[0], d.heldStride[0]);
+  int i = 0;
+  if (d.blocksHeld == 4) {
+    int32_t* each[4] = {d.coefficients[0], d.coefficients[1], d.coefficients[2], d.coefficients[3]};
+    InverseDctQuad(each, d.heldOut, d.heldStride);
+    i = 4;
   }
+  for (; i + 1 < d.blocksHeld; i += 2)
+    InverseDctPair(d.coefficients[i], d.heldOut[i], d.heldStride[i], d.coefficients[i + 1], d.heldOut[i + 1],
+                   d.heldStride[i + 1]);
+  if (i < d.blocksHeld) InverseDct(d.coefficients[i], d.heldOut[i], d.heldStride[i]);
   d.blocksHeld = 0;
 }
 
-// One block of component k, its samples to `out` (8 x 8, `stride` apart) once the next block is decoded too.
+// One block of component k, its samples to `out` (8 x 8, `stride` apart) once the blocks that go
+// through the transform with it are decoded too: four where the processor takes four at once, else two.
 int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
-  if (d.blocksHeld == 2) TransformHeldBlocks(d);
+  static const int kGroup = JpegHasWideTransforms() ? 4 : 2;
+  if (d.blocksHeld == kGroup) TransformHeldBlocks(d);
   int rc = DecodeCoefficients(d, k, d.coefficients[d.blocksHeld]);
   if (rc != 0) return rc;
   d.heldOut[d.blocksHeld] = out;

@@ -84,11 +84,11 @@ struct JpegDecoder {
   uint32_t mcuCounter = 0;
   int rowsLeft = 0;
   int16_t predictor[3]{};
-  // Two blocks of coefficients, zero until decoded into: the inverse transform takes them in pairs.
-  alignas(32) int32_t coefficients[2][64]{};
+  // Four blocks of coefficients, zero until decoded into: the inverse transform takes several at once.
+  alignas(32) int32_t coefficients[4][64]{};
   int blocksHeld = 0;
-  uint8_t* heldOut[2]{};
-  ptrdiff_t heldStride[2]{};
+  uint8_t* heldOut[4]{};
+  ptrdiff_t heldStride[4]{};
   bool ready = false;
   int blockH[3]{}, blockV[3]{};  // sampling used for decoding (1 x 1 for a single component)
   // Each component's strip rows at its own resolution: 8 x V rows of 8 x H x MCUs samples.

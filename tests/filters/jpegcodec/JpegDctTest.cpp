@@ -20,8 +20,8 @@ bool AllZero(const Block& b) {
   return std::all_of(b.begin(), b.end(), [](int32_t c) { return c == 0; });
 }
 
-// The block alone, and in a pair with the block checked before it (dense, sparse, of the DC alone
-// or beyond the vector form's limit), in either place and with strides of its own.
+// The block alone, in a pair with the block checked before it (dense, sparse, of the DC alone or
+// beyond the vector form's limit), in either place and with strides of its own, and in four.
 void ExpectSameSamples(const Block& block, const char* what, int index) {
   static Block previous{};
   uint8_t plain[8 * 11], previousPlain[8 * 13];
@@ -50,6 +50,32 @@ void ExpectSameSamples(const Block& block, const char* what, int index) {
     ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << what << " pair " << first << " " << index;
     ASSERT_EQ(std::memcmp(other, previousPlain, sizeof(other)), 0) << what << " pair " << first << " " << index;
   }
+  // Four at once: this block and the three before it, this one in each place, each with a stride of its own.
+  static std::array<Block, 3> earlier{};
+  for (int place = 0; place < 4; ++place) {
+    Block blocks[4];
+    uint8_t got[4][8 * 16], want[4][8 * 16];
+    uint8_t* out[4];
+    ptrdiff_t strides[4];
+    int32_t* each[4];
+    for (int i = 0, e = 0; i < 4; ++i) {
+      blocks[i] = i == place ? block : earlier[e++];
+      strides[i] = 9 + 2 * i;
+      std::memset(got[i], 0xA5, sizeof(got[i]));
+      std::memset(want[i], 0xA5, sizeof(want[i]));
+      InverseDctPlain(blocks[i].data(), want[i], strides[i]);
+      out[i] = got[i];
+      each[i] = blocks[i].data();
+    }
+    InverseDctQuad(each, out, strides);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(AllZero(blocks[i])) << what << " quad " << place << " " << index;
+      ASSERT_EQ(std::memcmp(got[i], want[i], sizeof(got[i])), 0) << what << " quad " << place << " " << i << " " << index;
+    }
+  }
+  earlier[2] = earlier[1];
+  earlier[1] = earlier[0];
+  earlier[0] = block;
   previous = block;
 }
 
