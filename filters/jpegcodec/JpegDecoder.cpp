@@ -264,15 +264,35 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
   const JpegHuffTable& ac = d.acTables[d.scan[k].ta];
   const uint32_t* q = d.quant[d.frame[k].tq].data();
 
-  int s = DecodeSymbol(d, dc);
-  if (s < 0) return FLT_ERR_DATA;
-  int32_t diff;
-  if (!ReceiveValue(d, s, diff)) return FLT_ERR_READ;
+  uint64_t bits = d.bitBuffer;
+  int count = d.bitCount;
+  constexpr int kLook = JpegHuffTable::kLookaheadBits, kValue = JpegHuffTable::kValueBits;
+  // The difference of the DC in the locals too when 32 bits are at hand (a code and its value bits,
+  // at most 16 + 15); otherwise, and for codes longer than the lookahead, through the decoder.
+  int32_t diff = 0;
+  uint16_t dcEntry = 0;
+  if (count < 32 && !d.markerSeen) FillBitsFast(d.input, bits, count);
+  if (count >= 32) dcEntry = dc.lookahead[static_cast<uint32_t>(bits >> (count - kLook)) & ((1u << kLook) - 1)];
+  if (dcEntry != 0) {
+    count -= dcEntry >> 8;
+    int size = dcEntry & 0xFF;
+    if (size != 0) {
+      int32_t v = static_cast<int32_t>(bits >> (count - size)) & ((1 << size) - 1);
+      count -= size;
+      diff = v + (((v >> (size - 1)) - 1) & (1 - (1 << size)));
+    }
+  } else {
+    d.bitBuffer = bits;
+    d.bitCount = count;
+    int size = DecodeSymbol(d, dc);
+    if (size < 0) return FLT_ERR_DATA;
+    if (!ReceiveValue(d, size, diff)) return FLT_ERR_READ;
+    bits = d.bitBuffer;
+    count = d.bitCount;
+  }
   d.predictor[k] = static_cast<int16_t>(d.predictor[k] + diff);
 
   block[0] = Dequantise(d.predictor[k], q[0]);
-  uint64_t bits = d.bitBuffer;
-  int count = d.bitCount;
   auto store = [&] {
     d.bitBuffer = bits;
     d.bitCount = count;
@@ -286,7 +306,6 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
     std::memset(block, 0, 64 * sizeof(int32_t));
     return code;
   };
-  constexpr int kLook = JpegHuffTable::kLookaheadBits, kValue = JpegHuffTable::kValueBits;
   for (int p = 1; p < 64;) {
     // 32 bits cover the longest code and its value bits, so most values need no further fill.
     if (count < 32 && (d.markerSeen || !FillBitsFast(d.input, bits, count))) {
@@ -421,6 +440,7 @@ int DecodeStrip(JpegDecoder& d) {
     if (rc == 0 && d.restartInterval != 0 && ++d.mcuCounter == d.restartInterval) rc = Resynchronise(d);
   }
   TransformHeldBlocks(d);
+  d.termsRow = nullptr;
   if (rc != 0) return rc;
   d.rowsLeft = 8 * d.vMax;
   return 0;
@@ -501,13 +521,14 @@ void ChromaTerms(uint32_t pairs, const uint8_t* cb, const uint8_t* cr, int32_t* 
   }
 }
 
+// `termsReady`: the terms of this chroma row are in `terms` already (two luminance rows share one).
 void ConvertRowHalfChroma(uint32_t width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t* terms,
-                          uint8_t* row) {
+                          bool termsReady, uint8_t* row) {
   uint32_t pairs = (width + 1) / 2;
   int32_t* blue = terms;
   int32_t* green = terms + pairs;
   int32_t* red = terms + 2 * pairs;
-  ChromaTerms(pairs, cb, cr, blue, green, red);
+  if (!termsReady) ChromaTerms(pairs, cb, cr, blue, green, red);
   uint32_t done = 0;
 #if defined(__x86_64__)
   static const bool kSsse3 = __builtin_cpu_supports("ssse3");
@@ -876,6 +897,7 @@ int JpegSetupDecoder(JpegDecoder& d) {
     d.colourTables.assign(4 * 256, 0);
     d.rangeLimit.assign(1408, 0);
     d.rowTerms.assign(3 * (size_t{d.width} + 1), 0);
+    d.termsRow = nullptr;
   } catch (const std::bad_alloc&) {
     JpegFreeDecoder(d);
     return FLT_ERR_MEMORY;
@@ -906,7 +928,8 @@ int JpegDecodeRow(JpegDecoder& d, uint8_t* row) {
   if (d.rgb) {
     CopyRowRgb(d, y, cb, cr, row);
   } else if (d.shiftX[0] == 0 && d.shiftX[1] == 1 && d.shiftX[2] == 1) {
-    ConvertRowHalfChroma(d.width, y, cb, cr, d.rowTerms.data(), row);
+    ConvertRowHalfChroma(d.width, y, cb, cr, d.rowTerms.data(), d.termsRow == cb, row);
+    d.termsRow = cb;
   } else {
     ConvertRowAnyShift(d, y, cb, cr, row);
   }
@@ -919,6 +942,7 @@ void JpegFreeDecoder(JpegDecoder& d) {
   d.strip = {};
   d.colourTables = {};
   d.rowTerms = {};
+  d.termsRow = nullptr;
   for (auto& component : d.rows) std::fill(std::begin(component), std::end(component), nullptr);
   for (auto& t : d.dcTables) t = JpegHuffTable{};
   for (auto& t : d.acTables) t = JpegHuffTable{};

@@ -100,6 +100,7 @@ struct JpegDecoder {
   std::vector<int32_t> colourTables;  // Cr-R, Cb-B, Cr-G, Cb-G, 256 entries each
   std::vector<uint8_t> rangeLimit;    // 1408 bytes
   std::vector<int32_t> rowTerms;      // the chroma terms of one row
+  const uint8_t* termsRow = nullptr;  // the Cb row of the strip that rowTerms came from, if any
 };
 
 // The JPEG filter's header reader: reads `source` from offset 0 to the end of the scan header and
