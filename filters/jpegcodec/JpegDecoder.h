@@ -30,7 +30,7 @@ enum : int {
 
 // A decoding table; most codes resolve with one look-up of the next kLookaheadBits bits.
 struct JpegHuffTable {
-  static constexpr int kLookaheadBits = 9;
+  static constexpr int kLookaheadBits = 10;
   bool defined = false;
   int symbolCount = 0;
   std::array<int32_t, 18> valueOffset{};
