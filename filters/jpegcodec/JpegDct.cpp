@@ -339,7 +339,7 @@ bool InverseDctQuadAvx512(int32_t* const* coefficients, uint8_t* const* out, con
                         _mm512_extracti32x4_epi32(bytes, 2), _mm512_extracti32x4_epi32(bytes, 3)};
     for (int i = 0; i < 4; ++i) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out[i] + r * stride[i]), parts[i]);
-      _mm_storeh_pd(reinterpret_cast<double*>(out[i] + (r + 1) * stride[i]), _mm_castsi128_pd(parts[i]));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out[i] + (r + 1) * stride[i]), _mm_unpackhi_epi64(parts[i], parts[i]));
     }
   }
   return true;
@@ -386,9 +386,9 @@ bool InverseDctPairAvx2(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b
     __m256i bytes = _mm256_packus_epi16(s0, s1);
     __m128i bytesA = _mm256_castsi256_si128(bytes), bytesB = _mm256_extracti128_si256(bytes, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + r * strideA), bytesA);
-    _mm_storeh_pd(reinterpret_cast<double*>(outA + (r + 1) * strideA), _mm_castsi128_pd(bytesA));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + (r + 1) * strideA), _mm_unpackhi_epi64(bytesA, bytesA));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + r * strideB), bytesB);
-    _mm_storeh_pd(reinterpret_cast<double*>(outB + (r + 1) * strideB), _mm_castsi128_pd(bytesB));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + (r + 1) * strideB), _mm_unpackhi_epi64(bytesB, bytesB));
   }
   return true;
 }
