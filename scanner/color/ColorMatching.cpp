@@ -1,6 +1,7 @@
 #include "scanner/color/ColorMatching.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -227,9 +228,11 @@ struct TrilinearKernelAvx2 {
   }
 };
 
-bool HasAvx2() {
+std::atomic<bool> wideVectorsAllowed{true};
+
+bool WideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && wideVectorsAllowed.load(std::memory_order_relaxed);
 }
 
 // The kernel of each segment.
@@ -247,7 +250,7 @@ template <typename Source>
 void CColorMatching::ConvertTrilinear(const Source& in, BYTE* out, std::size_t pixels) const {
   const uint64_t* packed = trilinearPacked_.data();
   const uint32_t* steps = axisSteps_.data();
-  if (HasAvx2()) {
+  if (WideVectors()) {
     // The whole walk is compiled for the wider vectors, the kernel inlined into it.
     [&]() __attribute__((target("avx2"), flatten)) {
       ConvertRuns(in, out, pixels, true, TrilinearKernels<TrilinearKernelAvx2>(packed, steps));
@@ -293,6 +296,14 @@ int CColorMatching::SortAndConvert(const std::array<const BYTE*, 3>& planes, BYT
   for (std::size_t i = 0; i < pixels; ++i)
     for (std::size_t k = 0; k < 3; ++k) out[3 * i + k] = planes[k][i];
   return ConvertLine(out, 3 * pixels);
+}
+
+void CColorMatching::AllowWideVectors(bool allow) {
+#if defined(__x86_64__)
+  wideVectorsAllowed.store(allow, std::memory_order_relaxed);
+#else
+  (void)allow;
+#endif
 }
 
 void CColorMatching::ReadyLineConversion() {

@@ -171,6 +171,10 @@ class CColorMatching {
   bool ReadTables(std::span<const BYTE> page, bool withCurves);
   bool WriteTables(std::span<const BYTE> page, bool withCurves);
 
+  // Whether the first generation's line conversion may take 256-bit vectors where the processor
+  // has them (the default); tests turn them off to check the 128-bit form.
+  static void AllowWideVectors(bool allow);
+
   // The tables were changed in place (converted to standard RGB): they no longer stand for the
   // block they were built from, and the next load reads or builds them again.
   void ForgetBuiltBlock() { builtBlockValid_ = false; }

@@ -162,6 +162,9 @@ TEST(ConvertPlanes, LikeTheLineForEveryGeneration) {
     }
     matching.SetReady();
     ExpectPlanesLikeTheLine(matching, "first generation");
+    Counting<nk::CColorMatching>::AllowWideVectors(false);
+    ExpectPlanesLikeTheLine(matching, "first generation, 128-bit vectors");
+    Counting<nk::CColorMatching>::AllowWideVectors(true);
     matching.EditNode(2, 1, 2, 3)[0] = 40000;
     ExpectPlanesLikeTheLine(matching, "first generation, plain interpolation");
   }
@@ -344,13 +347,20 @@ TEST(ConvertLine, SecondGenerationMatchesTheTablesForEveryColour) {
   }
 }
 
-// The first generation's line conversion does its three steps on the three components at once.
-// Nodes from 0 to 32767 and curves over the whole table take that form, with the largest steps
-// between neighbours; a node outside takes the plain interpolation. Every colour in every segment
-// must come out as the plain interpolation gives it.
+// The first generation's line conversion does its three steps on the three components at once,
+// in 128-bit vectors or, where the processor has them, 256-bit ones. Nodes from 0 to 32767 and
+// curves over the whole table take that form, with the largest steps between neighbours; a node
+// outside takes the plain interpolation. Every colour in every segment must come out as the plain
+// interpolation gives it.
 TEST(ConvertLine, FirstGenerationMatchesTheTablesForEveryColour) {
-  for (int outOfRange : {0, -1, 32768, 65535}) {
-    SCOPED_TRACE(testing::Message() << "a node of " << outOfRange);
+  struct Case {
+    int32_t outOfRange;
+    bool wide;
+  };
+  for (const Case c : {Case{0, true}, Case{0, false}, Case{-1, true}, Case{32768, true}, Case{65535, true}}) {
+    const int32_t outOfRange = c.outOfRange;
+    SCOPED_TRACE(testing::Message() << "a node of " << outOfRange << (c.wide ? "" : ", 128-bit vectors"));
+    Counting<nk::CColorMatching>::AllowWideVectors(c.wide);
     Counting<nk::CColorMatching> matching;
     uint32_t seed = 777;
     for (int s = 0; s < nk::kSegmentCount; ++s) {
@@ -368,6 +378,7 @@ TEST(ConvertLine, FirstGenerationMatchesTheTablesForEveryColour) {
     if (outOfRange) matching.EditNode(0, 10, 20, 30)[1] = outOfRange;
     // Bytes 36-47 reach node index 10 on axis 0; plane 40 goes through segment 0.
     EXPECT_EQ(colortest::ColoursUnlikeTheTables(matching, true, outOfRange ? 36 : 0, outOfRange ? 48 : 256), 0);
+    Counting<nk::CColorMatching>::AllowWideVectors(true);
   }
 }
 

@@ -72,6 +72,7 @@ class Counting : public Base {
   int32_t* EditNode(int segment, int i0, int i1, int i2) { return this->MutableNode(segment, nk::NodeIndex(i0, i1, i2)); }
   int32_t* EditCurve(int segment, int byte) { return this->MutableCurveEntry(segment, byte); }
   void SetReady() { this->tablesReady_ = true; }
+  static void AllowWideVectors(bool allow) { Base::AllowWideVectors(allow); }
 
  private:
   bool fake_;
