@@ -270,28 +270,32 @@ Reply CScanCommands::Read(const Command& command) {
   return Reply::Good(std::move(data));
 }
 
-// Samples of every pixel of a raw line at 8 bits (grey) or 3 x 8 bits in output order (colour).
-void CScanCommands::FillSamples(int64_t rawLine, std::vector<BYTE>& grey, std::vector<BYTE>* colour) const {
-  grey.assign(static_cast<size_t>(pixels_), 255);
-  if (colour) colour->assign(static_cast<size_t>(pixels_) * 3, 255);
+// Samples of every pixel of a raw line: 8 bits each for a grey line, 3 x 8 bits in output order
+// for a colour line (`colour`); the other row is left alone.
+void CScanCommands::FillSamples(int64_t rawLine, std::vector<BYTE>& samples, bool colour) const {
+  samples.assign(static_cast<size_t>(pixels_) * (colour ? 3 : 1), 255);
   const int64_t firstRow = PartnerFamily() ? window_.upperLeftY : ToPixels(window_.upperLeftY, window_.resolutionY);
   const int64_t firstColumn = PartnerFamily() ? window_.upperLeftX : ToPixels(window_.upperLeftX, window_.resolutionX);
   // A reverse pass runs from the window's last line back to its first.
   if (reversePass_) rawLine = rawLines_ - 1 - rawLine;
+  BYTE* out = samples.data();
   auto put = [&](int64_t j, int64_t x, int64_t row) {
     if (row < 0) return;
-    grey[j] = ChartGrey(firstColumn + x, firstRow + row);
-    if (colour) ChartColour(firstColumn + x, firstRow + row, colour->data() + 3 * j);
+    if (colour) {
+      ChartColour(firstColumn + x, firstRow + row, out + 3 * j);
+    } else {
+      out[j] = ChartGrey(firstColumn + x, firstRow + row);
+    }
   };
   if (!SideBySide()) {
     for (int64_t j = 0; j < pixels_; ++j) put(j, j, rawLine);
     return;
   }
   const int32_t base = BaseLine();
+  const int32_t perPixel = colour ? 3 : 1;
   auto brighten = [&](int64_t j) {
-    grey[j] = static_cast<BYTE>(std::min(grey[j] + jointMismatch_, 255));
-    if (!colour) return;
-    for (int c = 0; c < 3; ++c) (*colour)[3 * j + c] = static_cast<BYTE>(std::min((*colour)[3 * j + c] + jointMismatch_, 255));
+    for (int c = 0; c < perPixel; ++c)
+      out[perPixel * j + c] = static_cast<BYTE>(std::min(out[perPixel * j + c] + jointMismatch_, 255));
   };
   int64_t j = 0;
   for (int32_t k = 0; k < kMaxSensors; ++k) {
@@ -307,9 +311,11 @@ void CScanCommands::FillSamples(int64_t rawLine, std::vector<BYTE>& grey, std::v
 void CScanCommands::FillLine(int64_t rawLine, BYTE* out) const {
   const int32_t bits = window_.bitsPerSample;
   const bool colour = bits == 12 || bits == 24 || (bits == 8 && window_.imageClass == 5);
-  std::vector<BYTE> grey;
-  std::vector<BYTE> rgb;
-  FillSamples(rawLine, grey, colour ? &rgb : nullptr);
+  // One row of samples per thread, kept from line to line.
+  thread_local std::vector<BYTE> samples;
+  FillSamples(rawLine, samples, colour);
+  const BYTE* grey = samples.data();
+  const BYTE* rgb = samples.data();
   const size_t n = static_cast<size_t>(pixels_);
   if (bits == 24 || (bits == 8 && colour)) {
     if (bits == 8) {  // the scanner's own 8-bit colour: one byte per pixel
@@ -334,7 +340,7 @@ void CScanCommands::FillLine(int64_t rawLine, BYTE* out) const {
     return;
   }
   if (bits == 8) {
-    std::memcpy(out, grey.data(), n);
+    std::memcpy(out, grey, n);
     return;
   }
   if (bits == 4) {

@@ -98,7 +98,7 @@ class CScanCommands {
   int32_t ScaledOffset(int32_t sensor) const;
   int32_t BaseLine() const;
   void FillLine(int64_t rawLine, BYTE* out) const;
-  void FillSamples(int64_t rawLine, std::vector<BYTE>& grey, std::vector<BYTE>* colour) const;
+  void FillSamples(int64_t rawLine, std::vector<BYTE>& samples, bool colour) const;
 
   int32_t modelIndex_;
   EmulatedWindow window_;

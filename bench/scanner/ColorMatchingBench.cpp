@@ -1,13 +1,16 @@
 // Colour matching: building the tables from a calibration block, loading them from the cache
-// file, and converting a full-width line (25,800 pixels) with each generation.
+// file, and converting a full-width line (25,800 pixels) with each generation, from a line of
+// smooth colours and from the emulator's chart.
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "emulator/ScanCommands.h"
 #include "platform/core/ByteOrder.h"
 #include "scanner/color/CalibrationBlock.h"
 #include "scanner/color/ColorMatching.h"
@@ -91,22 +94,50 @@ void ConvertLines(benchmark::State& state, nk::CColorMatching& matching) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLinePixels);
 }
 
-void BM_ConvertLine1(benchmark::State& state) {
+// A matching object of the generation, its tables built (and cached in `cache`) or prepared.
+std::unique_ptr<nk::CColorMatching> Generation(int64_t generation, const std::filesystem::path& cache) {
+  if (generation == 1) return Loaded<nk::CColorMatching>(cache);
+  if (generation == 2) return Loaded<nk::CColorMatching2>(cache);
+  auto matching = std::make_unique<nk::CColorMatching3>();
+  matching->SetLineWidth(kLinePixels);
+  matching->Prepare(62, 0x0001, 0, 0);
+  return matching;
+}
+
+void ConvertLines(benchmark::State& state, int64_t generation) {
   TestFolder folder;
-  ConvertLines(state, *Loaded<nk::CColorMatching>(folder.path() / "COLORCAL.DAT"));
+  ConvertLines(state, *Generation(generation, folder.path() / "COLORCAL.DAT"));
 }
-void BM_ConvertLine2(benchmark::State& state) {
-  TestFolder folder;
-  ConvertLines(state, *Loaded<nk::CColorMatching2>(folder.path() / "COLORCAL.DAT"));
-}
-void BM_ConvertLine3(benchmark::State& state) {
-  nk::CColorMatching3 matching;
-  matching.SetLineWidth(kLinePixels);
-  matching.Prepare(62, 0x0001, 0, 0);
-  ConvertLines(state, matching);
-}
+void BM_ConvertLine1(benchmark::State& state) { ConvertLines(state, 1); }
+void BM_ConvertLine2(benchmark::State& state) { ConvertLines(state, 2); }
+void BM_ConvertLine3(benchmark::State& state) { ConvertLines(state, 3); }
 BENCHMARK(BM_ConvertLine1);
 BENCHMARK(BM_ConvertLine2);
 BENCHMARK(BM_ConvertLine3);
+
+// Lines of the emulator's colour chart, which moves through the colours faster than a drawing, a
+// new line each time; with `pressure` 1, 512 KB of other work between lines, as the read path
+// does between two conversions.
+void BM_ConvertChart(benchmark::State& state) {
+  TestFolder folder;
+  const std::unique_ptr<nk::CColorMatching> matching = Generation(state.range(0), folder.path() / "COLORCAL.DAT");
+  constexpr int kLines = 64;
+  std::vector<std::vector<BYTE>> sources(kLines, std::vector<BYTE>(3 * kLinePixels));
+  for (int y = 0; y < kLines; ++y)
+    for (int x = 0; x < kLinePixels; ++x) emu::ChartColour(x, y, &sources[y][3 * x]);
+  std::vector<BYTE> line(3 * kLinePixels), other(512 << 10);
+  int y = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    line = sources[y++ % kLines];
+    if (state.range(1)) std::memset(other.data(), y, other.size());
+    benchmark::DoNotOptimize(other.data());
+    state.ResumeTiming();
+    matching->ConvertLine(line.data(), line.size());
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLinePixels);
+}
+BENCHMARK(BM_ConvertChart)->ArgNames({"generation", "pressure"})->ArgsProduct({{1, 2, 3}, {0, 1}});
 
 }  // namespace

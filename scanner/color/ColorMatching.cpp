@@ -1,11 +1,12 @@
 #include "scanner/color/ColorMatching.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/core/AtomicFile.h"
@@ -164,37 +165,108 @@ bool CColorMatching::PackTrilinear() { return false; }
 
 #endif
 
+#if defined(__x86_64__)
+
+namespace {
+
+// The trilinear interpolation of one pixel of a segment with the packed nodes and axis steps.
+struct TrilinearKernel {
+  const uint64_t* packed;  // the segment's nodes
+  const uint32_t* axis;    // the segment's steps for axes 0, 1 and 2
+
+  uint32_t operator()(BYTE b0, BYTE b1, BYTE b2) const {
+    const uint32_t e0 = axis[b2], e1 = axis[CColorMatching::kCurveEntries + b1],
+                   e2 = axis[2 * CColorMatching::kCurveEntries + b0];
+    const uint64_t* n = packed + (e0 >> kStepOffsetShift) + (e1 >> kStepOffsetShift) + (e2 >> kStepOffsetShift);
+    constexpr std::size_t s0 = NodeIndex(1, 0, 0), s1 = NodeIndex(0, 1, 0);
+    // Each load holds a node and its neighbour along axis 2.
+    const __m128i l00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
+    const __m128i l10 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s0));
+    const __m128i l01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s1));
+    const __m128i l11 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s0 + s1));
+    // Axis 0, then axis 2, then axis 1.
+    const __m128i w0 = Weights(e0);
+    const __m128i a00 = Step(_mm_unpacklo_epi16(l00, l10), w0), a01 = Step(_mm_unpackhi_epi16(l00, l10), w0);
+    const __m128i a10 = Step(_mm_unpacklo_epi16(l01, l11), w0), a11 = Step(_mm_unpackhi_epi16(l01, l11), w0);
+    const __m128i w2 = Weights(e2);
+    const __m128i r = Step(Pair(Step(Pair(a00, a01), w2), Step(Pair(a10, a11), w2)), Weights(e1));
+    // (r + 8) >> 4, clamped to a byte by the unsigned pack.
+    const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(r, _mm_set1_epi32(8)), 4);
+    const __m128i words = _mm_packs_epi32(scaled, scaled);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  }
+};
+
+// A node and its neighbour along axis 2 from each of two rows, in the two halves.
+__attribute__((target("avx2"))) inline __m256i Rows(const uint64_t* row0, const uint64_t* row1) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1)), 1);
+}
+
+// The same steps with 256-bit vectors: the cell's two rows along axis 1 side by side, so that
+// axis 0 and axis 2 take one multiply-add each for both rows.
+struct TrilinearKernelAvx2 {
+  const uint64_t* packed;
+  const uint32_t* axis;
+
+  __attribute__((target("avx2"))) uint32_t operator()(BYTE b0, BYTE b1, BYTE b2) const {
+    const uint32_t e0 = axis[b2], e1 = axis[CColorMatching::kCurveEntries + b1],
+                   e2 = axis[2 * CColorMatching::kCurveEntries + b0];
+    const uint64_t* n = packed + (e0 >> kStepOffsetShift) + (e1 >> kStepOffsetShift) + (e2 >> kStepOffsetShift);
+    constexpr std::size_t s0 = NodeIndex(1, 0, 0), s1 = NodeIndex(0, 1, 0);
+    const __m256i near = Rows(n, n + s1), far = Rows(n + s0, n + s0 + s1);
+    const __m256i w0 = _mm256_broadcastsi128_si256(Weights(e0));
+    // (a00 | a10) and (a01 | a11): axis 0 at axis-2 index 0 and 1 of each row.
+    const __m256i a0 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(near, far), w0), 6);
+    const __m256i a1 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(near, far), w0), 6);
+    const __m256i w2 = _mm256_broadcastsi128_si256(Weights(e2));
+    const __m256i b = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_or_si256(a0, _mm256_slli_epi32(a1, 16)), w2), 6);
+    const __m128i r = Step(Pair(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)), Weights(e1));
+    const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(r, _mm_set1_epi32(8)), 4);
+    const __m128i words = _mm_packs_epi32(scaled, scaled);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  }
+};
+
+std::atomic<bool> wideVectorsAllowed{true};
+
+bool WideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && wideVectorsAllowed.load(std::memory_order_relaxed);
+}
+
+// The kernel of each segment.
+template <typename Kernel>
+auto TrilinearKernels(const uint64_t* packed, const uint32_t* steps) {
+  return [packed, steps](int segment) {
+    return Kernel{packed + static_cast<std::size_t>(segment) * kNodesPerTable,
+                  steps + static_cast<std::size_t>(segment) * 3 * CColorMatching::kCurveEntries};
+  };
+}
+
+}  // namespace
+
+template <typename Source>
+void CColorMatching::ConvertTrilinear(const Source& in, BYTE* out, std::size_t pixels) const {
+  const uint64_t* packed = trilinearPacked_.data();
+  const uint32_t* steps = axisSteps_.data();
+  if (WideVectors()) {
+    // The whole walk is compiled for the wider vectors, the kernel inlined into it.
+    [&]() __attribute__((target("avx2"), flatten)) {
+      ConvertRuns(in, out, pixels, true, TrilinearKernels<TrilinearKernelAvx2>(packed, steps));
+    }();
+    return;
+  }
+  ConvertRuns(in, out, pixels, true, TrilinearKernels<TrilinearKernel>(packed, steps));
+}
+
+#endif
+
 int CColorMatching::ConvertLine(BYTE* pixels, std::size_t bytes) {
   if (!tablesReady_) return 1;
 #if defined(__x86_64__)
   if (PackTrilinear()) {
-    const uint64_t* packed = trilinearPacked_.data();
-    const uint32_t* steps = axisSteps_.data();
-    WalkSegments(pixels, bytes, [packed, steps](BYTE* pixel, int segment) {
-      const uint32_t* axis = steps + static_cast<std::size_t>(segment) * 3 * kCurveEntries;
-      const uint32_t e0 = axis[pixel[2]], e1 = axis[kCurveEntries + pixel[1]], e2 = axis[2 * kCurveEntries + pixel[0]];
-      const uint64_t* n = packed + static_cast<std::size_t>(segment) * kNodesPerTable + (e0 >> kStepOffsetShift) +
-                          (e1 >> kStepOffsetShift) + (e2 >> kStepOffsetShift);
-      constexpr std::size_t s0 = NodeIndex(1, 0, 0), s1 = NodeIndex(0, 1, 0);
-      // Each load holds a node and its neighbour along axis 2.
-      const __m128i l00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
-      const __m128i l10 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s0));
-      const __m128i l01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s1));
-      const __m128i l11 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + s0 + s1));
-      // Axis 0, then axis 2, then axis 1.
-      const __m128i w0 = Weights(e0);
-      const __m128i a00 = Step(_mm_unpacklo_epi16(l00, l10), w0), a01 = Step(_mm_unpackhi_epi16(l00, l10), w0);
-      const __m128i a10 = Step(_mm_unpacklo_epi16(l01, l11), w0), a11 = Step(_mm_unpackhi_epi16(l01, l11), w0);
-      const __m128i w2 = Weights(e2);
-      const __m128i r = Step(Pair(Step(Pair(a00, a01), w2), Step(Pair(a10, a11), w2)), Weights(e1));
-      // (r + 8) >> 4, clamped to a byte by the unsigned pack.
-      const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(r, _mm_set1_epi32(8)), 4);
-      const __m128i words = _mm_packs_epi32(scaled, scaled);
-      const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-      pixel[0] = static_cast<BYTE>(out);
-      pixel[1] = static_cast<BYTE>(out >> 8);
-      pixel[2] = static_cast<BYTE>(out >> 16);
-    });
+    ConvertTrilinear(PackedPixels{pixels}, pixels, bytes / 3);
     return 1;
   }
 #endif
@@ -208,6 +280,34 @@ int CColorMatching::ConvertLine(BYTE* pixels, std::size_t bytes) {
     pixel[0] = NodeToByte(r[2]);
   });
   return 1;
+}
+
+int CColorMatching::ConvertPlanes(const std::array<const BYTE*, 3>& planes, BYTE* out, std::size_t pixels) {
+#if defined(__x86_64__)
+  if (tablesReady_ && PackTrilinear()) {
+    ConvertTrilinear(PlanarPixels{planes}, out, pixels);
+    return 1;
+  }
+#endif
+  return SortAndConvert(planes, out, pixels);
+}
+
+int CColorMatching::SortAndConvert(const std::array<const BYTE*, 3>& planes, BYTE* out, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i)
+    for (std::size_t k = 0; k < 3; ++k) out[3 * i + k] = planes[k][i];
+  return ConvertLine(out, 3 * pixels);
+}
+
+void CColorMatching::AllowWideVectors(bool allow) {
+#if defined(__x86_64__)
+  wideVectorsAllowed.store(allow, std::memory_order_relaxed);
+#else
+  (void)allow;
+#endif
+}
+
+void CColorMatching::ReadyLineConversion() {
+  if (tablesReady_) PackTrilinear();
 }
 
 int CColorMatching::Prepare(int, int, int, int) { return 0; }

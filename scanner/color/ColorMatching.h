@@ -8,10 +8,14 @@
 // measurements, tetrahedral) and CColorMatching3 (one table from the model's characterisation,
 // no calibration data).
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <type_traits>
 #include <span>
 #include <vector>
 
@@ -28,6 +32,17 @@ constexpr std::size_t NodeIndex(int i0, int i1, int i2) {
   return (static_cast<std::size_t>(i0) * kTableNodes + static_cast<std::size_t>(i1)) * kTableNodes +
          static_cast<std::size_t>(i2);
 }
+
+// A line's pixels as the line conversions read them: three bytes each side by side, or byte k of
+// every pixel in plane k.
+struct PackedPixels {
+  const BYTE* line;
+  BYTE At(std::size_t i, int k) const { return line[3 * i + static_cast<std::size_t>(k)]; }
+};
+struct PlanarPixels {
+  std::array<const BYTE*, 3> planes;
+  BYTE At(std::size_t i, int k) const { return planes[static_cast<std::size_t>(k)][i]; }
+};
 
 // The three components of one table node.
 struct GridPoint {
@@ -80,6 +95,13 @@ class CColorMatching {
   virtual int LoadCalibration(std::span<const BYTE> page);
   // Converts in place the line-width pixels of the line (at most bytes / 3 of them); returns 1.
   virtual int ConvertLine(BYTE* pixels, std::size_t bytes);
+  // The same conversion of a line held in three planes: pixel i is (planes[0][i], planes[1][i],
+  // planes[2][i]) and goes to out + 3i, converted as ConvertLine would convert it or, past the
+  // pixels it converts, as it is. `out` holds 3 x `pixels` bytes and shares none with the planes.
+  virtual int ConvertPlanes(const std::array<const BYTE*, 3>& planes, BYTE* out, std::size_t pixels);
+  // Makes the line conversion's own forms of the tables now, at the scan start, so that the first
+  // line does not wait for them (the conversion makes them itself otherwise).
+  virtual void ReadyLineConversion();
   // Converts the tables to the standard colour space; 1 when done, 0 for models it does not know.
   virtual int Prepare(int modelIndex, int firmwareVersion, int variant, int option);
   virtual int ReadCacheFile(std::span<const BYTE> page);
@@ -127,6 +149,19 @@ class CColorMatching {
   template <typename Convert>
   void WalkSegments(BYTE* pixels, std::size_t bytes, Convert convert) const;
   std::size_t PixelsToConvert(std::size_t bytes) const;
+  // The first `count` pixels in runs [begin, end) of one segment each, in line order, as
+  // WalkSegments hands them out; answers the pixel where the segments ran out (`count` if they
+  // did not).
+  template <typename Run>
+  std::size_t ForEachSegmentRun(std::size_t count, Run run) const;
+  // Converts `pixels` pixels of `in` to `out`, in place for packed pixels (out is in.line). Each
+  // run of a segment goes through `kernelFor(segment)`, a function of a pixel's three bytes that
+  // answers the converted pixel in its low three bytes; without `bySegment` the converted pixels
+  // are one run of segment 0. Pixels past the converted ones are copied as they are.
+  template <typename Source, typename KernelFor>
+  void ConvertRuns(const Source& in, BYTE* out, std::size_t pixels, bool bySegment, KernelFor kernelFor) const;
+  // The plain way to ConvertPlanes: the pixels put together in `out`, then ConvertLine.
+  int SortAndConvert(const std::array<const BYTE*, 3>& planes, BYTE* out, std::size_t pixels);
 
   // The nodes of every segment for the line conversions that interpolate the three components at
   // once: 16-bit lanes, component 2 first, the fourth lane 0. False (and `packed` left as it is)
@@ -135,6 +170,10 @@ class CColorMatching {
 
   bool ReadTables(std::span<const BYTE> page, bool withCurves);
   bool WriteTables(std::span<const BYTE> page, bool withCurves);
+
+  // Whether the first generation's line conversion may take 256-bit vectors where the processor
+  // has them (the default); tests turn them off to check the 128-bit form.
+  static void AllowWideVectors(bool allow);
 
   // The tables were changed in place (converted to standard RGB): they no longer stand for the
   // block they were built from, and the next load reads or builds them again.
@@ -148,6 +187,9 @@ class CColorMatching {
   // The packed nodes and per-axis curve steps of the line conversion, remade after the tables
   // changed; false when they cannot give the plain interpolation's results exactly.
   bool PackTrilinear();
+  // The fast line conversion, once PackTrilinear said yes.
+  template <typename Source>
+  void ConvertTrilinear(const Source& in, BYTE* out, std::size_t pixels) const;
 
   int32_t lineWidth_ = 0;
   int32_t outputBits_ = 0;
@@ -168,19 +210,67 @@ class CColorMatching {
   bool trilinearUsable_ = false;
 };
 
-template <typename Convert>
-void CColorMatching::WalkSegments(BYTE* pixels, std::size_t bytes, Convert convert) const {
+template <typename Run>
+std::size_t CColorMatching::ForEachSegmentRun(std::size_t count, Run run) const {
   int segment = 0;
   while (segment < kSegmentCount && segmentWidths_[segment] == 0) ++segment;
-  if (segment == kSegmentCount) return;
+  if (segment == kSegmentCount) return 0;
   int64_t limit = segmentWidths_[segment];
-  const std::size_t count = PixelsToConvert(bytes);
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  while (i < count) {
+    // A pixel past the limit moves on to the next segment, one segment a pixel.
     if (static_cast<int64_t>(i) > limit) {
-      if (++segment == kSegmentCount) return;
+      if (++segment == kSegmentCount) return i;
       limit += segmentWidths_[segment];
     }
-    convert(pixels + 3 * i, segment);
+    // Pixel i goes through this segment, and so does every later one up to the limit.
+    const std::size_t end =
+        limit >= static_cast<int64_t>(i) ? std::min(count, static_cast<std::size_t>(limit) + 1) : i + 1;
+    run(i, end, segment);
+    i = end;
+  }
+  return count;
+}
+
+template <typename Convert>
+void CColorMatching::WalkSegments(BYTE* pixels, std::size_t bytes, Convert convert) const {
+  ForEachSegmentRun(PixelsToConvert(bytes), [&](std::size_t begin, std::size_t end, int segment) {
+    for (std::size_t i = begin; i < end; ++i) convert(pixels + 3 * i, segment);
+  });
+}
+
+template <typename Source, typename KernelFor>
+void CColorMatching::ConvertRuns(const Source& in, BYTE* out, std::size_t pixels, bool bySegment,
+                                 KernelFor kernelFor) const {
+  constexpr bool kInPlace = std::is_same_v<Source, PackedPixels>;
+  auto run = [&](std::size_t begin, std::size_t end, int segment) {
+    const auto kernel = kernelFor(segment);
+    std::size_t i = begin;
+    if constexpr (!kInPlace && std::endian::native == std::endian::little) {
+      // Out of place, every pixel but the line's last is stored as four bytes; the fourth is the
+      // next pixel's first, written after it.
+      for (const std::size_t wide = std::min(end, pixels - 1); i < wide; ++i) {
+        const uint32_t v = kernel(in.At(i, 0), in.At(i, 1), in.At(i, 2));
+        std::memcpy(out + 3 * i, &v, 4);
+      }
+    }
+    for (; i < end; ++i) {
+      const uint32_t v = kernel(in.At(i, 0), in.At(i, 1), in.At(i, 2));
+      out[3 * i] = static_cast<BYTE>(v);
+      out[3 * i + 1] = static_cast<BYTE>(v >> 8);
+      out[3 * i + 2] = static_cast<BYTE>(v >> 16);
+    }
+  };
+  const std::size_t count = PixelsToConvert(3 * pixels);
+  std::size_t done = count;
+  if (bySegment) {
+    done = ForEachSegmentRun(count, run);
+  } else if (count > 0) {
+    run(0, count, 0);
+  }
+  if constexpr (!kInPlace) {
+    for (std::size_t i = done; i < pixels; ++i)
+      for (int k = 0; k < 3; ++k) out[3 * i + static_cast<std::size_t>(k)] = in.At(i, k);
   }
 }
 

@@ -95,21 +95,6 @@ constexpr std::array<CornerWeights, 64> MakeCornerWeights() {
 
 constexpr std::array<CornerWeights, 64> kCornerWeights = MakeCornerWeights();
 
-// Per axis and byte: the node offset of the byte's cell above bit 6, its fraction in the bits of
-// the axis in the code of kCornerWeights below.
-struct AxisCells {
-  uint32_t step[3][256];
-};
-
-constexpr AxisCells MakeAxisCells() {
-  constexpr uint32_t kStride[3] = {kTableNodes * kTableNodes, kTableNodes, 1};
-  AxisCells t{};
-  for (int k = 0; k < 3; ++k)
-    for (uint32_t b = 0; b < 256; ++b) t.step[k][b] = (b >> 2) * kStride[k] << 6 | (b & 3) << (4 - 2 * k);
-  return t;
-}
-
-constexpr AxisCells kAxisCells = MakeAxisCells();
 
 #endif
 
@@ -130,28 +115,43 @@ bool CColorMatching2::PackSegments() { return false; }
 
 #endif
 
+#if defined(__x86_64__)
+
+namespace {
+
+// The tetrahedral interpolation of one pixel of a segment with the packed nodes.
+struct TetrahedralKernel {
+  const uint64_t* packed;  // the segment's nodes
+
+  uint32_t operator()(BYTE b0, BYTE b1, BYTE b2) const {
+    constexpr std::size_t kCorner111 = NodeIndex(1, 1, 1);
+    const uint32_t cell = kAxisCells.step[0][b2] + kAxisCells.step[1][b1] + kAxisCells.step[2][b0];
+    const CornerWeights& c = kCornerWeights[cell & 63];
+    const uint64_t* c000 = packed + (cell >> 6);
+    auto node = [](const uint64_t* n) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(n)); };
+    const __m128i nearSum = _mm_madd_epi16(_mm_unpacklo_epi16(node(c000), node(c000 + c.offsetA)),
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(c.near)));
+    const __m128i farSum = _mm_madd_epi16(_mm_unpacklo_epi16(node(c000 + c.offsetB), node(c000 + kCorner111)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(c.far)));
+    const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(nearSum, farSum), _mm_set1_epi32(32)), 6);
+    const __m128i words = _mm_packs_epi32(scaled, scaled);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  }
+};
+
+auto TetrahedralKernels(const uint64_t* packed) {
+  return [packed](int segment) { return TetrahedralKernel{packed + static_cast<std::size_t>(segment) * kNodesPerTable}; };
+}
+
+}  // namespace
+
+#endif
+
 int CColorMatching2::ConvertLine(BYTE* pixels, std::size_t bytes) {
   if (!tablesReady_) return 1;
 #if defined(__x86_64__)
   if (PackSegments()) {
-    constexpr std::size_t kCorner111 = NodeIndex(1, 1, 1);
-    const uint64_t* packed = segmentsPacked_.data();
-    WalkSegments(pixels, bytes, [packed](BYTE* pixel, int segment) {
-      const uint32_t cell = kAxisCells.step[0][pixel[2]] + kAxisCells.step[1][pixel[1]] + kAxisCells.step[2][pixel[0]];
-      const CornerWeights& c = kCornerWeights[cell & 63];
-      const uint64_t* c000 = packed + static_cast<std::size_t>(segment) * kNodesPerTable + (cell >> 6);
-      auto node = [](const uint64_t* n) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(n)); };
-      const __m128i nearSum = _mm_madd_epi16(_mm_unpacklo_epi16(node(c000), node(c000 + c.offsetA)),
-                                             _mm_load_si128(reinterpret_cast<const __m128i*>(c.near)));
-      const __m128i farSum = _mm_madd_epi16(_mm_unpacklo_epi16(node(c000 + c.offsetB), node(c000 + kCorner111)),
-                                            _mm_load_si128(reinterpret_cast<const __m128i*>(c.far)));
-      const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(nearSum, farSum), _mm_set1_epi32(32)), 6);
-      const __m128i words = _mm_packs_epi32(scaled, scaled);
-      const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-      pixel[0] = static_cast<BYTE>(out);
-      pixel[1] = static_cast<BYTE>(out >> 8);
-      pixel[2] = static_cast<BYTE>(out >> 16);
-    });
+    ConvertRuns(PackedPixels{pixels}, pixels, bytes / 3, true, TetrahedralKernels(segmentsPacked_.data()));
     return 1;
   }
 #endif
@@ -164,6 +164,20 @@ int CColorMatching2::ConvertLine(BYTE* pixels, std::size_t bytes) {
     pixel[0] = NodeToByte(r[2]);
   });
   return 1;
+}
+
+int CColorMatching2::ConvertPlanes(const std::array<const BYTE*, 3>& planes, BYTE* out, std::size_t pixels) {
+#if defined(__x86_64__)
+  if (tablesReady_ && PackSegments()) {
+    ConvertRuns(PlanarPixels{planes}, out, pixels, true, TetrahedralKernels(segmentsPacked_.data()));
+    return 1;
+  }
+#endif
+  return SortAndConvert(planes, out, pixels);
+}
+
+void CColorMatching2::ReadyLineConversion() {
+  if (tablesReady_) PackSegments();
 }
 
 int CColorMatching2::Prepare(int modelIndex, int firmwareVersion, int variant, int option) {

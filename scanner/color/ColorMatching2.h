@@ -17,6 +17,8 @@ class CColorMatching2 : public CColorMatching {
   CColorMatching2() = default;
 
   int ConvertLine(BYTE* pixels, std::size_t bytes) override;
+  int ConvertPlanes(const std::array<const BYTE*, 3>& planes, BYTE* out, std::size_t pixels) override;
+  void ReadyLineConversion() override;
   // Models 16 and 17 through their Lab table; the device-colour models through their polynomial
   // or matrix (`option` as its mode), those without calibration data from the node positions.
   int Prepare(int modelIndex, int firmwareVersion, int variant, int option) override;
@@ -95,6 +97,23 @@ constexpr std::array<PackedCorners, 64> MakePackedCorners() {
 }
 
 inline constexpr std::array<PackedCorners, 64> kPackedCorners = MakePackedCorners();
+
+// Per axis and byte: the node offset of the byte's cell above bit 6, its fraction in the bits of
+// the axis in the fraction code of kPackedCorners. The sum over a pixel's three axes gives
+// its cell's node index and its code at once.
+struct AxisCells {
+  uint32_t step[3][256];
+};
+
+constexpr AxisCells MakeAxisCells() {
+  constexpr uint32_t kStride[3] = {kTableNodes * kTableNodes, kTableNodes, 1};
+  AxisCells t{};
+  for (int k = 0; k < 3; ++k)
+    for (uint32_t b = 0; b < 256; ++b) t.step[k][b] = (b >> 2) * kStride[k] << 6 | (b & 3) << (4 - 2 * k);
+  return t;
+}
+
+inline constexpr AxisCells kAxisCells = MakeAxisCells();
 
 // Tetrahedral interpolation in a 65-node table at node (i0, i1, i2) with fractions 0-3: the result
 // per component before scaling, c000 + ((fa·(cA − c000) + fb·(cB − cA) + fc·(c111 − cB)) >> 2).

@@ -28,22 +28,34 @@ uint32_t PackNode(const uint16_t* node) {
 
 constexpr std::size_t kCorner111 = NodeIndex(1, 1, 1);
 
+// The tetrahedral interpolation of one pixel with the packed nodes; the three fields of the sum,
+// shifted down by 2, give the pixel's bytes.
+struct PackedSumKernel {
+  const uint32_t* packed;
+
+  uint32_t operator()(BYTE p0, BYTE p1, BYTE p2) const {
+    // The table's axes are bytes 0, 1 and 2.
+    const uint32_t cell = kAxisCells.step[0][p0] + kAxisCells.step[1][p1] + kAxisCells.step[2][p2];
+    const PackedCorners& c = kPackedCorners[cell & 63];
+    const uint32_t* c000 = packed + (cell >> 6);
+    const uint32_t sum = c.w000 * c000[0] + c.wA * c000[c.offsetA] + c.wB * c000[c.offsetB] + c.w111 * c000[kCorner111];
+    return ((sum >> 2) & 0xFF) | ((sum >> (kFieldBits + 2 - 8)) & 0xFF00) | ((sum >> (2 * kFieldBits + 2 - 16)) & 0xFF0000);
+  }
+};
+
 }  // namespace
 
 int CColorMatching3::ConvertLine(BYTE* pixels, std::size_t bytes) {
   if (!tablesReady_) return 1;
-  const std::size_t count = PixelsToConvert(bytes);
-  const uint32_t* packed = packed_.data();
-  for (std::size_t i = 0; i < count; ++i) {
-    BYTE* pixel = pixels + 3 * i;
-    const int p0 = pixel[0], p1 = pixel[1], p2 = pixel[2];
-    const PackedCorners& c = kPackedCorners[static_cast<std::size_t>(((p0 & 3) << 4) | ((p1 & 3) << 2) | (p2 & 3))];
-    const uint32_t* c000 = packed + NodeIndex(p0 >> 2, p1 >> 2, p2 >> 2);
-    const uint32_t sum = c.w000 * c000[0] + c.wA * c000[c.offsetA] + c.wB * c000[c.offsetB] + c.w111 * c000[kCorner111];
-    pixel[0] = static_cast<BYTE>((sum >> 2) & 0xFF);
-    pixel[1] = static_cast<BYTE>((sum >> (kFieldBits + 2)) & 0xFF);
-    pixel[2] = static_cast<BYTE>((sum >> (2 * kFieldBits + 2)) & 0xFF);
-  }
+  const PackedSumKernel kernel{packed_.data()};
+  ConvertRuns(PackedPixels{pixels}, pixels, bytes / 3, false, [kernel](int) { return kernel; });
+  return 1;
+}
+
+int CColorMatching3::ConvertPlanes(const std::array<const BYTE*, 3>& planes, BYTE* out, std::size_t pixels) {
+  if (!tablesReady_) return SortAndConvert(planes, out, pixels);
+  const PackedSumKernel kernel{packed_.data()};
+  ConvertRuns(PlanarPixels{planes}, out, pixels, false, [kernel](int) { return kernel; });
   return 1;
 }
 

@@ -16,6 +16,9 @@ class CColorMatching3 : public CColorMatching2 {
 
   int LoadCalibration(std::span<const BYTE> page) override;
   int ConvertLine(BYTE* pixels, std::size_t bytes) override;
+  int ConvertPlanes(const std::array<const BYTE*, 3>& planes, BYTE* out, std::size_t pixels) override;
+  // The packed table is made with the table.
+  void ReadyLineConversion() override {}
   // `option` is the colour space: 1 Adobe RGB, any other sRGB.
   int Prepare(int modelIndex, int firmwareVersion, int variant, int option) override;
   int ReadCacheFile(std::span<const BYTE> page) override;

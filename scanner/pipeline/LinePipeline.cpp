@@ -63,7 +63,9 @@ void CLinePipeline::Setup(const ScanSettings& settings, const PipelineSetup& set
   sorted_.assign(static_cast<size_t>((sortedPixels_ * sortedBits_ + 7) / 8), 0);
   assembled_.assign(static_cast<size_t>((assembledPixels_ * sortedBits_ + 7) / 8), 0);
   queue_.clear();
-  head_ = 0;
+  head_ = end_ = 0;
+  direct_ = nullptr;
+  directLines_ = directMax_ = 0;
   lineNumber_ = 0;
 }
 
@@ -110,13 +112,25 @@ void CLinePipeline::Sort(const BYTE* raw, BYTE* sorted) const {
 }
 
 void CLinePipeline::Push(const BYTE* raw) {
-  Sort(raw, sorted_.data());
-  if (setup_.colorMatching && sortedBits_ == 24 && !settings_.rawColour)
-    setup_.colorMatching->ConvertLine(sorted_.data(), sorted_.size());
+  const bool match = setup_.colorMatching && sortedBits_ == 24 && !settings_.rawColour;
+  if (match && settings_.bitsPerSample == 24) {
+    // The matching puts the planes' pixels together as it converts them, in Sort's order.
+    const int64_t plane = setup_.rawLineBytes / 3;
+    const BYTE* p0 = raw + setup_.skipPixels;
+    setup_.colorMatching->ConvertPlanes({p0 + 2 * plane, p0, p0 + plane}, sorted_.data(),
+                                        static_cast<std::size_t>(sortedPixels_));
+  } else {
+    Sort(raw, sorted_.data());
+    if (match) setup_.colorMatching->ConvertLine(sorted_.data(), sorted_.size());
+  }
   const BYTE* line = sorted_.data();
   if (assemble_) {
     if (!assembly_.Push(sorted_.data(), assembled_.data())) return;
     line = assembled_.data();
+  }
+  if (resampler_.CopiesLines()) {
+    Finish(line);
+    return;
   }
   resampled_.clear();
   const int32_t lines = resampler_.Push(line, resampled_);
@@ -124,34 +138,71 @@ void CLinePipeline::Push(const BYTE* raw) {
 }
 
 void CLinePipeline::Finish(const BYTE* line) {
-  const size_t at = queue_.size();
-  queue_.resize(at + static_cast<size_t>(outputBytes_));
-  if (converter_.GetKind() == CImageConverter::Kind::kNone) {
-    std::memcpy(queue_.data() + at, line, static_cast<size_t>(outputBytes_));
+  const size_t bytes = static_cast<size_t>(outputBytes_);
+  BYTE* at = nullptr;
+  if (direct_ && directLines_ < directMax_ && head_ == end_) {
+    at = direct_ + static_cast<size_t>(directLines_++) * bytes;
   } else {
-    converter_.Convert(line, queue_.data() + at, lineNumber_);
+    if (queue_.size() - end_ < bytes) queue_.resize(std::max(2 * queue_.size(), end_ + bytes));
+    at = queue_.data() + end_;
+    end_ += bytes;
+  }
+  if (converter_.GetKind() == CImageConverter::Kind::kNone) {
+    std::memcpy(at, line, bytes);
+  } else {
+    converter_.Convert(line, at, lineNumber_);
   }
   ++lineNumber_;
 }
 
 int64_t CLinePipeline::Queued() const {
-  return outputBytes_ == 0 ? 0 : static_cast<int64_t>((queue_.size() - head_) / outputBytes_);
+  if (outputBytes_ == 0) return 0;
+  return directLines_ + static_cast<int64_t>((end_ - head_) / static_cast<size_t>(outputBytes_));
+}
+
+void CLinePipeline::DeliverTo(BYTE* out, int32_t maxLines) {
+  EndDelivery();
+  direct_ = out;
+  directMax_ = std::max(maxLines, 0);
+}
+
+void CLinePipeline::EndDelivery() {
+  const size_t bytes = static_cast<size_t>(directLines_) * static_cast<size_t>(outputBytes_);
+  if (bytes > 0) {
+    // They are older than every queued line.
+    if (head_ >= bytes) {
+      head_ -= bytes;
+    } else {
+      queue_.insert(queue_.begin() + static_cast<ptrdiff_t>(head_), bytes - head_, 0);
+      end_ += bytes - head_;
+      head_ = 0;
+    }
+    std::memcpy(queue_.data() + head_, direct_, bytes);
+  }
+  direct_ = nullptr;
+  directLines_ = directMax_ = 0;
 }
 
 int32_t CLinePipeline::Take(BYTE* out, int32_t maxLines) {
-  const int32_t lines = static_cast<int32_t>(std::min<int64_t>(Queued(), maxLines));
-  if (lines <= 0) return 0;
-  const size_t bytes = static_cast<size_t>(lines * outputBytes_);
-  std::memcpy(out, queue_.data() + head_, bytes);
+  int32_t lines = 0;
+  if (direct_ == out && directLines_ <= maxLines) {
+    lines = directLines_;
+    directLines_ = 0;
+  }
+  EndDelivery();
+  const int32_t queued = static_cast<int32_t>(std::min<int64_t>(Queued(), maxLines - lines));
+  if (queued <= 0) return lines;
+  const size_t bytes = static_cast<size_t>(queued * outputBytes_);
+  std::memcpy(out + static_cast<size_t>(lines) * static_cast<size_t>(outputBytes_), queue_.data() + head_, bytes);
   head_ += bytes;
-  if (head_ == queue_.size()) {
-    queue_.clear();
-    head_ = 0;
-  } else if (head_ >= queue_.size() / 2) {
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(head_));
+  if (head_ == end_) {
+    head_ = end_ = 0;
+  } else if (head_ >= end_ / 2) {
+    std::memmove(queue_.data(), queue_.data() + head_, end_ - head_);
+    end_ -= head_;
     head_ = 0;
   }
-  return lines;
+  return lines + queued;
 }
 
 }  // namespace nk

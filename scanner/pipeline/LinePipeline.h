@@ -32,15 +32,20 @@ class CLinePipeline {
   void Setup(const ScanSettings& settings, const PipelineSetup& setup);
   // One raw line in; the lines it finishes join the queue.
   void Push(const BYTE* raw);
-  // Moves up to `maxLines` finished lines into `out`; returns how many.
+  // Moves up to `maxLines` finished lines into `out`; returns how many. Ends a delivery.
   int32_t Take(BYTE* out, int32_t maxLines);
+  // Lines finished from now on go straight to `out`, up to `maxLines` of them, while none wait in
+  // the queue; a Take into `out` answers them first. EndDelivery queues those not taken.
+  void DeliverTo(BYTE* out, int32_t maxLines);
+  void EndDelivery();
   int64_t Queued() const;
   int64_t OutputBytes() const { return outputBytes_; }
   // A new pass of a band scan: the delay store fills again.
   void ResetDelay() {
     assembly_.Reset();
-    queue_.clear();
-    head_ = 0;
+    head_ = end_ = 0;
+    direct_ = nullptr;
+    directLines_ = directMax_ = 0;
   }
   // A contrast changed during a prescan.
   void SetLiveContrast(int32_t contrast) { converter_.SetContrast(contrast); }
@@ -63,8 +68,14 @@ class CLinePipeline {
   std::vector<BYTE> sorted_;
   std::vector<BYTE> assembled_;
   std::vector<BYTE> resampled_;
+  // The finished lines not yet taken are queue_[head_, end_); the vector only grows.
   std::vector<BYTE> queue_;
   size_t head_ = 0;
+  size_t end_ = 0;
+  // The caller's buffer during a delivery and the lines in it.
+  BYTE* direct_ = nullptr;
+  int32_t directLines_ = 0;
+  int32_t directMax_ = 0;
 };
 
 }  // namespace nk

@@ -23,6 +23,8 @@ class CResampler {
   int32_t Push(const BYTE* in, std::vector<BYTE>& out);
 
   bool PassThrough() const { return passThrough_; }
+  // Every input line comes out as it is, its first OutputBytes: Push would only copy it.
+  bool CopiesLines() const { return mode_ == Mode::kCopy && inputBytes_ >= outputBytes_; }
   int64_t OutputBytes() const { return outputBytes_; }
 
  private:

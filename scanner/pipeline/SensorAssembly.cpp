@@ -142,7 +142,9 @@ bool CSensorAssembly::Push(const BYTE* sorted, BYTE* out) {
     ++filled_;
     return false;
   }
-  std::memset(out, bits_ == 1 ? 0x00 : 0xFF, static_cast<size_t>(outputBytes_));
+  // The sensors fill the line from its start without a gap; bytes of 8-bit and 24-bit lines past
+  // them are made white below. Bits are set and cleared one by one in a cleared line.
+  if (bits_ == 1) std::memset(out, 0x00, static_cast<size_t>(outputBytes_));
   int last = kSensors - 1;
   while (last > 0 && geometry_.widths[last] == 0) --last;
   int64_t outPixel = 0;
@@ -173,6 +175,10 @@ bool CSensorAssembly::Push(const BYTE* sorted, BYTE* out) {
     }
     outPixel += overlap;
     startInSensor = nextEmpty ? 0 : overlap;
+  }
+  if (bits_ != 1) {
+    const int64_t filled = std::min(outPixel, outputPixels_) * (bits_ / 8);
+    std::memset(out + filled, 0xFF, static_cast<size_t>(outputBytes_ - filled));
   }
   if (span > 0) {
     std::memcpy(ring_.data() + static_cast<size_t>(write_) * inputBytes_, sorted, static_cast<size_t>(inputBytes_));

@@ -193,6 +193,8 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
   if (inBand) wanted = std::min(wanted, run.bandLines - run.passLines);
   const int64_t chunkLines = std::max<int64_t>(1, run.readChunkBytes / run.rawLineBytes);
   int64_t rawLeft = rawAvailable;
+  // The lines finished here go straight into the caller's buffer.
+  run.pipeline->DeliverTo(buffer, static_cast<int32_t>(wanted));
   while (run.pipeline->Queued() < wanted && rawLeft > 0) {
     const int64_t need = std::max<int64_t>(1, (wanted - run.pipeline->Queued()) * s.scanResolutionY / s.outputResolution);
     const int64_t lines = ChunkLines(std::min({rawLeft, chunkLines, std::max<int64_t>(need, 1)}), rawLeft);
@@ -207,6 +209,7 @@ int32_t CScanner::ReadLines(BYTE* buffer, int32_t maxLines, int32_t* linesRead, 
         break;
       }
       *linesRead = 0;
+      run.pipeline->EndDelivery();
       return NK_ERR_READ;
     }
     run.rawLinesRead += lines;

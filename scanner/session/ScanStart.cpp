@@ -227,6 +227,11 @@ int32_t CScanner::SizeLinesAndBuffers() {
       const int32_t option = capability_.flags.colorMatching3 ? (s.thirdGenerationOption ? 1 : 0) : s.colorOption;
       if (!cm.Prepare(i, firmwareVersion_, s.sensorMode, option)) return NK_ERR_MEMORY;
     }
+    try {
+      cm.ReadyLineConversion();
+    } catch (const std::bad_alloc&) {
+      return NK_ERR_MEMORY;
+    }
   }
   return NK_OK;
 }

@@ -77,6 +77,32 @@ TEST(SensorAssemblyTest, EachSensorComesFromItsDelayedLine) {
   }
 }
 
+// A line wider than its sensors: what they do not reach is white (unset bits), line after line,
+// and what they reach is theirs, for 8-bit, 24-bit and 1-bit lines.
+TEST(SensorAssemblyTest, PastTheSensorsTheLineIsWhite) {
+  for (int32_t bits : {8, 24, 1}) {
+    SCOPED_TRACE(bits);
+    const SensorGeometry g = TwoSensors(16, 4);  // 28 pixels
+    CSensorAssembly a;
+    a.Setup(g, bits, false, false, 40);
+    const size_t rawBytes = static_cast<size_t>(32 * bits / 8), outBytes = static_cast<size_t>((40 * bits + 7) / 8);
+    const size_t filled = static_cast<size_t>(28 * bits / 8);
+    // Bytes whose pixels are all alike (a 1-bit joint moves the bits).
+    for (BYTE value : {BYTE{0x00}, bits == 1 ? BYTE{0xFF} : BYTE{0x5A}}) {
+      std::vector<BYTE> out(outBytes, 0x33);
+      const std::vector<BYTE> raw(rawBytes, value);
+      ASSERT_TRUE(a.Push(raw.data(), out.data()));
+      if (bits == 1) {
+        for (int p = 0; p < 40; ++p)
+          ASSERT_EQ((out[static_cast<size_t>(p / 8)] >> (7 - p % 8)) & 1, p < 28 && value ? 1 : 0) << "pixel " << p;
+        continue;
+      }
+      for (size_t i = 0; i < outBytes; ++i)
+        ASSERT_EQ(out[i], i < filled ? value : 0xFF) << "byte " << i << " of lines of " << int(value);
+    }
+  }
+}
+
 TEST(SensorAssemblyTest, LeftSkipRemovesSensorsWithTheirOverlaps) {
   struct Case {
     int64_t skip, dropped;

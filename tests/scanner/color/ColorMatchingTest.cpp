@@ -36,7 +36,16 @@ std::vector<int> SegmentsOfLine(Matching& matching, std::array<int32_t, 5> width
   matching.SetSegmentWidths(widths);
   matching.SetLineWidth(lineWidth);
   std::vector<BYTE> line(3 * static_cast<std::size_t>(pixels), 200);
+  // The same line in three planes, into a buffer with a byte to spare that must stay as it is.
+  const auto planes = colortest::SplitPlanes(line);
+  std::vector<BYTE> fromPlanes(line.size() + 1, 77);
+  EXPECT_EQ(matching.ConvertPlanes({planes[0].data(), planes[1].data(), planes[2].data()}, fromPlanes.data(),
+                                   static_cast<std::size_t>(pixels)),
+            1);
   EXPECT_EQ(matching.ConvertLine(line.data(), line.size()), 1);
+  EXPECT_EQ(fromPlanes.back(), 77);
+  fromPlanes.pop_back();
+  EXPECT_EQ(fromPlanes, line);
   std::vector<int> segments;
   for (int i = 0; i < pixels; ++i) {
     const BYTE v = line[3 * i];
@@ -99,6 +108,85 @@ TEST(ConvertLine, WithoutTablesTheLineStays) {
     const std::vector<BYTE> before = line;
     EXPECT_EQ(matching->ConvertLine(line.data(), line.size()), 1);
     EXPECT_EQ(line, before) << generation;
+  }
+}
+
+// The planar conversion against the packed one on lines of random colours: widths of a pixel or a
+// few, odd ones, planes that start anywhere, line widths shorter and longer than the line, segments
+// of no width between others, tables that take the plain interpolation, and no tables. Nothing
+// past the line's last pixel is written.
+template <typename Matching>
+void ExpectPlanesLikeTheLine(Matching& matching, const char* what) {
+  uint32_t seed = 99;
+  auto random = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const std::array<int32_t, 5> layouts[] = {{700, 700, 700, 700, 700}, {3, 0, 5, 0, 2000}, {0, 0, 1, 1, 1}};
+  for (std::size_t pixels : {0, 1, 2, 3, 4, 7, 31, 1001, 3600}) {
+    for (std::size_t offset : {0, 1, 3}) {
+      for (const auto& widths : layouts) {
+        for (int64_t lineWidth : {int64_t(pixels), int64_t(pixels) - 1, int64_t(pixels) + 5}) {
+          SCOPED_TRACE(testing::Message() << what << ": " << pixels << " pixels, planes at +" << offset
+                                          << ", line width " << lineWidth << ", first segment " << widths[0]);
+          matching.SetSegmentWidths(widths);
+          matching.SetLineWidth(static_cast<int32_t>(lineWidth));
+          std::vector<BYTE> line(3 * pixels);
+          for (BYTE& b : line) b = static_cast<BYTE>(random());
+          std::array<std::vector<BYTE>, 3> planes = colortest::SplitPlanes(line);
+          for (auto& plane : planes) plane.insert(plane.begin(), offset, BYTE{0});
+          std::vector<BYTE> out(3 * pixels + 4, 0xA5);
+          EXPECT_EQ(matching.ConvertPlanes({planes[0].data() + offset, planes[1].data() + offset,
+                                            planes[2].data() + offset},
+                                           out.data(), pixels),
+                    1);
+          matching.ConvertLine(line.data(), line.size());
+          EXPECT_TRUE(std::equal(line.begin(), line.end(), out.begin()));
+          EXPECT_EQ(std::count(out.begin() + static_cast<std::ptrdiff_t>(line.size()), out.end(), 0xA5), 4);
+        }
+      }
+    }
+  }
+}
+
+TEST(ConvertPlanes, LikeTheLineForEveryGeneration) {
+  {
+    Counting<nk::CColorMatching> matching;
+    ExpectPlanesLikeTheLine(matching, "first generation without tables");
+    uint32_t seed = 5;
+    for (int s = 0; s < nk::kSegmentCount; ++s) {
+      int32_t* node = matching.EditNode(s, 0, 0, 0);
+      for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i) node[i] = static_cast<int32_t>((seed = seed * 69069u + 1) >> 17);
+      for (int o = 0; o < 256; ++o)
+        for (int k = 0; k < 3; ++k) matching.EditCurve(s, o)[k] = 16 * o + ((o + k + s) & 15);
+    }
+    matching.SetReady();
+    ExpectPlanesLikeTheLine(matching, "first generation");
+    Counting<nk::CColorMatching>::AllowWideVectors(false);
+    ExpectPlanesLikeTheLine(matching, "first generation, 128-bit vectors");
+    Counting<nk::CColorMatching>::AllowWideVectors(true);
+    matching.EditNode(2, 1, 2, 3)[0] = 40000;
+    ExpectPlanesLikeTheLine(matching, "first generation, plain interpolation");
+  }
+  {
+    Counting<nk::CColorMatching2> matching;
+    ExpectPlanesLikeTheLine(matching, "second generation without tables");
+    uint32_t seed = 6;
+    for (int s = 0; s < nk::kSegmentCount; ++s) {
+      int32_t* node = matching.EditNode(s, 0, 0, 0);
+      for (std::size_t i = 0; i < nk::kNodesPerTable * 3; ++i)
+        node[i] = static_cast<int32_t>((seed = seed * 69069u + 1) >> 16) - 32768;
+    }
+    matching.SetReady();
+    ExpectPlanesLikeTheLine(matching, "second generation");
+    matching.EditNode(2, 1, 2, 3)[0] = 40000;
+    ExpectPlanesLikeTheLine(matching, "second generation, plain interpolation");
+  }
+  {
+    nk::CColorMatching3 matching;
+    ExpectPlanesLikeTheLine(matching, "third generation without a table");
+    ASSERT_EQ(matching.Prepare(62, 0x0001, 0, 0), 1);
+    ExpectPlanesLikeTheLine(matching, "third generation");
   }
 }
 
@@ -209,7 +297,11 @@ TEST(ConvertLine, ThirdGenerationMatchesTheTableForEveryColour) {
     int64_t mismatches = 0;
     for (int b2 = 0; b2 < 256; ++b2) {
       FillPlane(line, b2);
+      const auto planes = colortest::SplitPlanes(line);
+      std::vector<BYTE> fromPlanes(line.size());
+      matching.ConvertPlanes({planes[0].data(), planes[1].data(), planes[2].data()}, fromPlanes.data(), kPixels);
       matching.ConvertLine(line.data(), line.size());
+      if (fromPlanes != line && ++mismatches < 5) ADD_FAILURE() << "the planes of plane " << b2 << " came out otherwise";
       for (int i = 0; i < kPixels; ++i) {
         const int p[3] = {i & 255, i >> 8, b2};
         int32_t expected[3];
@@ -255,13 +347,20 @@ TEST(ConvertLine, SecondGenerationMatchesTheTablesForEveryColour) {
   }
 }
 
-// The first generation's line conversion does its three steps on the three components at once.
-// Nodes from 0 to 32767 and curves over the whole table take that form, with the largest steps
-// between neighbours; a node outside takes the plain interpolation. Every colour in every segment
-// must come out as the plain interpolation gives it.
+// The first generation's line conversion does its three steps on the three components at once,
+// in 128-bit vectors or, where the processor has them, 256-bit ones. Nodes from 0 to 32767 and
+// curves over the whole table take that form, with the largest steps between neighbours; a node
+// outside takes the plain interpolation. Every colour in every segment must come out as the plain
+// interpolation gives it.
 TEST(ConvertLine, FirstGenerationMatchesTheTablesForEveryColour) {
-  for (int outOfRange : {0, -1, 32768, 65535}) {
-    SCOPED_TRACE(testing::Message() << "a node of " << outOfRange);
+  struct Case {
+    int32_t outOfRange;
+    bool wide;
+  };
+  for (const Case c : {Case{0, true}, Case{0, false}, Case{-1, true}, Case{32768, true}, Case{65535, true}}) {
+    const int32_t outOfRange = c.outOfRange;
+    SCOPED_TRACE(testing::Message() << "a node of " << outOfRange << (c.wide ? "" : ", 128-bit vectors"));
+    Counting<nk::CColorMatching>::AllowWideVectors(c.wide);
     Counting<nk::CColorMatching> matching;
     uint32_t seed = 777;
     for (int s = 0; s < nk::kSegmentCount; ++s) {
@@ -279,6 +378,7 @@ TEST(ConvertLine, FirstGenerationMatchesTheTablesForEveryColour) {
     if (outOfRange) matching.EditNode(0, 10, 20, 30)[1] = outOfRange;
     // Bytes 36-47 reach node index 10 on axis 0; plane 40 goes through segment 0.
     EXPECT_EQ(colortest::ColoursUnlikeTheTables(matching, true, outOfRange ? 36 : 0, outOfRange ? 48 : 256), 0);
+    Counting<nk::CColorMatching>::AllowWideVectors(true);
   }
 }
 

@@ -72,14 +72,24 @@ class Counting : public Base {
   int32_t* EditNode(int segment, int i0, int i1, int i2) { return this->MutableNode(segment, nk::NodeIndex(i0, i1, i2)); }
   int32_t* EditCurve(int segment, int byte) { return this->MutableCurveEntry(segment, byte); }
   void SetReady() { this->tablesReady_ = true; }
+  static void AllowWideVectors(bool allow) { Base::AllowWideVectors(allow); }
 
  private:
   bool fake_;
 };
 
+// Byte k of every pixel of a 24-bit line, in plane k.
+inline std::array<std::vector<BYTE>, 3> SplitPlanes(const std::vector<BYTE>& line) {
+  std::array<std::vector<BYTE>, 3> planes;
+  for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t i = k; i < line.size(); i += 3) planes[k].push_back(line[i]);
+  return planes;
+}
+
 // The line conversion of the first two generations against their plain interpolations, for every
 // colour whose byte 2 lies in [firstPlane, endPlane): each plane of 65,536 colours goes through one
-// segment, the segments in turn. Answers the number of colours that came out otherwise.
+// segment, the segments in turn. Answers the number of colours that came out otherwise; the same
+// colours given in three planes must come out as the line gives them.
 inline int64_t ColoursUnlikeTheTables(nk::CColorMatching& matching, bool trilinear, int firstPlane = 0,
                                       int endPlane = 256) {
   constexpr int32_t kPixels = 256 * 256;
@@ -96,7 +106,11 @@ inline int64_t ColoursUnlikeTheTables(nk::CColorMatching& matching, bool triline
       line[3 * i + 1] = static_cast<BYTE>(i >> 8);
       line[3 * i + 2] = static_cast<BYTE>(b2);
     }
+    const auto planes = SplitPlanes(line);
+    std::vector<BYTE> fromPlanes(line.size());
+    matching.ConvertPlanes({planes[0].data(), planes[1].data(), planes[2].data()}, fromPlanes.data(), kPixels);
     matching.ConvertLine(line.data(), line.size());
+    if (fromPlanes != line && ++mismatches < 5) ADD_FAILURE() << "the planes of plane " << b2 << " came out otherwise";
     for (int i = 0; i < kPixels; ++i) {
       const int p[3] = {b2, i >> 8, i & 255};  // bytes 2, 1, 0: axes 0, 1, 2
       int32_t expected[3];
