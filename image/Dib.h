@@ -264,9 +264,10 @@ class CDib {
   int DrawImageToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option,
                          DWORD zoomRop);
   struct TileStyle {
-    // RLE8 tiles in memory go to the blit still packed unless they shrink below 72 %.
+    // RLE8 tiles in memory drawn at one to one go to the blit still packed.
     bool packed = false;
-    // 1-bit reduction (MakeReducedBits with the stretch mode, up to 99.9 %) instead of ResampleBlock.
+    // 1-bit: the image's own reduction (OR or AND by the stretch mode) below 100 %, rather than
+    // below 72 % as for the byte depths.
     bool mono = false;
     // Rows drawn inverted while the output invert flag is set and no write is open.
     bool invert = false;

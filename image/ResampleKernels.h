@@ -7,6 +7,7 @@
 //   emit(d, values)   the Channels values of destination pixel d, already clamped to 0..255
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace img::kernels {
@@ -238,23 +239,29 @@ struct Span {
 // taken by the window's last pixel, so that a merging reduction loses none of them; without, the
 // next tile shows them, as the drawing's nearest pixel.
 inline std::vector<Span> MapWindow(double zoom, int64_t origin, int p0, int p1, int count, bool merge) {
-  std::vector<Span> spans(static_cast<size_t>(std::max(count, 0)), Span{-1, -1});
+  std::vector<Span> spans(static_cast<size_t>(std::max(count, 0)), Span{p1 - 1, p1});
   if (count <= 0 || p1 <= p0) return spans;
-  const int64_t start = EdgeAt(zoom, origin + p0);
-  for (int x = p0; x < p1; ++x) {
-    int64_t at = EdgeAt(zoom, origin + x) - start;
-    if (at >= count) {
-      if (!merge) break;
-      at = count - 1;
-    }
-    Span& s = spans[static_cast<size_t>(at)];
-    if (s.first < 0) s.first = x;
-    s.last = x + 1;
+  // A zoom that is not a positive number puts every pixel on the first destination pixel.
+  if (!(zoom > 0 && zoom < 1e9)) {
+    spans[0] = Span{p0, p1};
+    return spans;
   }
-  int last = p0 + 1;
-  for (Span& s : spans) {
-    if (s.first < 0) s = Span{last - 1, last};
-    last = s.last;
+  const int64_t start = EdgeAt(zoom, origin + p0);
+  auto place = [&](int x) { return EdgeAt(zoom, origin + x) - start; };
+  // The first source pixel placed on destination pixel d or after it (p1 when none is).
+  auto firstFrom = [&](int64_t d) {
+    const double guess = std::ceil(static_cast<double>(start + d) / zoom) - static_cast<double>(origin);
+    int x = static_cast<int>(std::clamp<double>(guess, p0, p1));
+    while (x > p0 && place(x - 1) >= d) --x;
+    while (x < p1 && place(x) < d) ++x;
+    return x;
+  };
+  int first = p0;
+  for (int d = 0; d < count; ++d) {
+    const int next = d + 1 == count && merge ? p1 : firstFrom(d + 1);
+    // A destination pixel on which no source pixel is placed repeats the one before it.
+    spans[static_cast<size_t>(d)] = next > first ? Span{first, next} : Span{first - 1, first};
+    if (next > first) first = next;
   }
   return spans;
 }
