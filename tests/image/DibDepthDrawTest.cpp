@@ -690,6 +690,19 @@ std::vector<int> Starts(const Canvas& c, int at, COLORREF ink, bool across) {
   return starts;
 }
 
+// Whether every column that does not start with ink has its runs of ink start on the same rows,
+// and every such row its runs on the same columns: bands of ink across the page run straight.
+::testing::AssertionResult Straight(const Canvas& c, COLORREF ink) {
+  const std::vector<int> rows = Starts(c, 0, ink, false), columns = Starts(c, 0, ink, true);
+  for (int x = 0; x < c.w(); ++x)
+    if (c.at(x, 0) != ink && Starts(c, x, ink, false) != rows)
+      return ::testing::AssertionFailure() << "column " << x << " steps from column 0";
+  for (int y = 0; y < c.h(); ++y)
+    if (c.at(0, y) != ink && Starts(c, y, ink, true) != columns)
+      return ::testing::AssertionFailure() << "row " << y << " steps from row 0";
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // A band of ink across every tile column and one down every tile row, both off the tile grid:
@@ -726,19 +739,9 @@ TEST(DibDepthDraw, EdgesRunStraightAcrossTileEdges) {
         const RECT from = mirrored ? RECT{kW - src.right, src.top, kW - src.left, src.bottom} : src;
         ASSERT_EQ(dib->Draw(canvas.dc(), from, RECT{0, 0, dw, dh}, SRCCOPY, 0), 1);
         const COLORREF ink = negative && k.palette ? ~ShownOn(k, k.ink) & 0xFFFFFF : ShownOn(k, shown.at(0, 720));
-        const std::vector<int> rows = Starts(canvas, 0, ink, false), columns = Starts(canvas, 0, ink, true);
-        ASSERT_EQ(rows.size(), 1u);
-        ASSERT_EQ(columns.size(), 1u);
-        for (int x = 0; x < dw; ++x) {
-          if (canvas.at(x, 0) != ink) {
-            ASSERT_EQ(Starts(canvas, x, ink, false), rows) << "column " << x;
-          }
-        }
-        for (int y = 0; y < dh; ++y) {
-          if (canvas.at(0, y) != ink) {
-            ASSERT_EQ(Starts(canvas, y, ink, true), columns) << "row " << y;
-          }
-        }
+        ASSERT_EQ(Starts(canvas, 0, ink, false).size(), 1u);
+        ASSERT_EQ(Starts(canvas, 0, ink, true).size(), 1u);
+        ASSERT_TRUE(Straight(canvas, ink));
         if (k.palette && negative) continue;  // shown through the inverted palette
         const double zx = double(dw) / (src.right - src.left), zy = double(dh) / (src.bottom - src.top);
         const bool merge = mono ? std::max(zx, zy) < 1 : keyed && std::max(zx, zy) < 0.72;
@@ -757,5 +760,31 @@ TEST(DibDepthDraw, EdgesRunStraightAcrossTileEdges) {
       if (negative) dib->ToggleNegative();
       if (mirrored) dib->ToggleMirror();
     }
+  }
+}
+
+// The display bitmap, built tile by tile at a scale that puts the tile edges between pixels, is
+// the page at that scale too.
+TEST(DibDepthDraw, DisplayBitmapOffTheTileGridIsThePage) {
+  const Screen screen(500, 400);
+  Raster img(1100, 1060, 24);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x)
+      img.at(x, y) = (y >= 701 && y < 761) || (x >= 903 && x < 955) ? 0xFF0000 : 0xFFFFFF;
+  for (const bool mono : {true, false}) {
+    SCOPED_TRACE(mono ? "1-bit" : "24-bit");
+    Raster page = img;
+    if (mono)
+      for (auto& v : page.px) v = v == 0xFF0000 ? 1 : 0;
+    page.bits = mono ? 1 : 24;
+    std::unique_ptr<CDib> dib = Make(mono ? Depth::Mono : Depth::Colour, page);
+    const double s = dib->GetCacheScale();
+    ASSERT_GT(512 * s - int(512 * s), 0.1) << "tile edges between pixels";
+    ASSERT_LT(s, 0.72);
+    const int dw = int(s * img.w), dh = int(s * img.h);
+    Canvas canvas(dw, dh);
+    ASSERT_EQ(dib->Draw(canvas.dc(), RECT{0, 0, img.w, img.h}, RECT{0, 0, dw, dh}, SRCCOPY, 0), 1);
+    EXPECT_TRUE(Straight(canvas, mono ? RGB(0, 0, 0) : RGB(255, 0, 0)));
+    EXPECT_TRUE(Matches(canvas, DisplayReference(page, s, mono), mono ? Depth::Mono : Depth::Colour));
   }
 }
