@@ -32,6 +32,9 @@ namespace img {
 
 class CTile;
 class CResizeRows;
+namespace kernels {
+struct Span;
+}
 
 
 class CDib {
@@ -211,6 +214,14 @@ class CDib {
   virtual int DrawTile(plat::HDC, CTile*, const RECT&, const RECT&, DWORD) { return 0; }
   // Reduces w x h pixels of a tile (rows bottom-up, padded to the line stride) to the output's size.
   virtual void ResampleBlock(BYTE*, int, int, const BYTE*, int, int) {}
+  // The pixels of a tile (width x rows, bottom-up, padded to the line stride) onto columns.size() x
+  // lines.size() output pixels (bottom-up, padded, zero on entry), each taking the source pixels of
+  // its spans (lines count from the top): with `merge` by the image's own reduction, else the last
+  // of them. Nothing here.
+  virtual void ResampleSpans(BYTE*, const BYTE*, int, int, const std::vector<kernels::Span>&,
+                             const std::vector<kernels::Span>&, bool) {}
+  // Whether the image's own reduction merges the pixels it reduces (rather than keeping one).
+  virtual bool MergesWhenReducing() const { return false; }
   // A tile's pixels (size from the header's width and height) reduced to `reduced`, rows padded to
   // the line stride; type 1 keeps 1-bits, 2 keeps 0-bits (1-bit images). Empty when memory runs out.
   virtual std::vector<BYTE> MakeReducedBits(const BITMAPINFOHEADER& size, const BYTE* pixels, SIZE reduced, int type);
@@ -253,14 +264,30 @@ class CDib {
   int DrawImageToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option,
                          DWORD zoomRop);
   struct TileStyle {
-    // RLE8 tiles in memory go to the blit still packed unless they shrink below 72 %.
+    // RLE8 tiles in memory drawn at one to one go to the blit still packed.
     bool packed = false;
-    // 1-bit reduction (MakeReducedBits with the stretch mode, up to 99.9 %) instead of ResampleBlock.
+    // 1-bit: the image's own reduction (OR or AND by the stretch mode) below 100 %, rather than
+    // below 72 % as for the byte depths.
     bool mono = false;
     // Rows drawn inverted while the output invert flag is set and no write is open.
     bool invert = false;
   };
   int DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop, const TileStyle& style);
+  // Where the tile being drawn lies in the drawing it is a part of: pixel v counted from the
+  // drawing's first lies trunc(zoom x v) from the drawing's start, and the tile's pixel 0 is pixel
+  // `origin` of the drawing. The drawings of many tiles set it around each DrawTile, so that every
+  // tile shows its pixels where the drawing as a whole puts them; unset, the part a DrawTile is
+  // given is a drawing of its own.
+  struct TilePlacement {
+    double zoomX;
+    double zoomY;
+    int64_t originX;
+    int64_t originY;
+  };
+  const TilePlacement* placement_ = nullptr;
+  // A tile's place on the display bitmap, and its pixels reduced for its picture there.
+  TilePlacement CachePlacement(const CTile& tile) const;
+  bool ReduceTileForCache(CTile& tile, BYTE* out, int width, int height);
   // The full rebuild: a new display bitmap (and per-tile cache) drawn tile by tile.
   void RebuildAllBitmaps(plat::HDC dc);
   // The label of the progress bar of a rebuild.

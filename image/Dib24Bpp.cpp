@@ -352,6 +352,14 @@ void CDib24Bpp::ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m
                           [mode](const BYTE* p) { return GreyKey(p, mode); });
 }
 
+void CDib24Bpp::ResampleSpans(BYTE* out, const BYTE* pixels, int width, int rows,
+                              const std::vector<kernels::Span>& columns, const std::vector<kernels::Span>& lines,
+                              bool merge) {
+  const int mode = reductionMode_;
+  kernels::ReduceSpans<3>(out, LineStrideFor(static_cast<int>(columns.size())), pixels, LineStrideFor(width), rows,
+                          columns, lines, merge, [mode](const BYTE* p) { return GreyKey(p, mode); });
+}
+
 void CDib24Bpp::RebuildNegativeBitmaps(plat::HDC dc) {
   if (negativeDisplayBitmap_) {
     const plat::UniqueDC screen(dc ? nullptr : plat::GetDC(nullptr));

@@ -70,6 +70,9 @@ class CDib24Bpp : public CDib {
   int DrawToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) override;
   int DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) override;
   void ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m, int n) override;
+  void ResampleSpans(BYTE* out, const BYTE* pixels, int width, int rows, const std::vector<kernels::Span>& columns,
+                     const std::vector<kernels::Span>& lines, bool merge) override;
+  bool MergesWhenReducing() const override { return reductionMode_ != 1; }
   void RebuildNegativeBitmaps(plat::HDC dc) override;
   void RebuildBitmaps(plat::HDC dc) override { RebuildAllBitmaps(dc); }
   // A new bitmap with every pixel of the given one complemented; null when it cannot be made.

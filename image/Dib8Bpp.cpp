@@ -315,13 +315,26 @@ int CDib8Bpp::DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& 
   return DrawTilePicture(dc, tile, dest, src, rop, style);
 }
 
-void CDib8Bpp::ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m, int n) {
+void CDib8Bpp::FillRanks(int* rank) {
   const CBmpHeader* header = GetHeader();
-  int rank[256];
   for (int v = 0; v < 256; ++v)
     rank[v] = !header ? v : reductionMode_ == 2 ? header->GetBrightnessRank(v) : header->GetDarknessRank(v);
+}
+
+void CDib8Bpp::ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m, int n) {
+  int rank[256];
+  FillRanks(rank);
   kernels::ReduceBlock<1>(out, w, h, LineStrideFor(w), pixels, m, n, LineStrideFor(m), reductionMode_ != 1,
                           [&rank](const BYTE* p) { return rank[*p]; });
+}
+
+void CDib8Bpp::ResampleSpans(BYTE* out, const BYTE* pixels, int width, int rows,
+                             const std::vector<kernels::Span>& columns, const std::vector<kernels::Span>& lines,
+                             bool merge) {
+  int rank[256];
+  FillRanks(rank);
+  kernels::ReduceSpans<1>(out, LineStrideFor(static_cast<int>(columns.size())), pixels, LineStrideFor(width), rows,
+                          columns, lines, merge, [&rank](const BYTE* p) { return rank[*p]; });
 }
 
 // ---- filters through the image-operation engines -----------------------------------------------

@@ -66,6 +66,10 @@ class CDib8Bpp : public CDib {
   int DrawToPrinter(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop, int mode, int option) override;
   int DrawTile(plat::HDC dc, CTile* tile, const RECT& dest, const RECT& src, DWORD rop) override;
   void ResampleBlock(BYTE* out, int w, int h, const BYTE* pixels, int m, int n) override;
+  void ResampleSpans(BYTE* out, const BYTE* pixels, int width, int rows, const std::vector<kernels::Span>& columns,
+                     const std::vector<kernels::Span>& lines, bool merge) override;
+  // The keep-brightest and keep-darkest modes merge; nearest keeps one pixel.
+  bool MergesWhenReducing() const override { return reductionMode_ != 1; }
   void RebuildNegativeBitmaps(plat::HDC dc) override { RebuildAllBitmaps(dc); }
   void RebuildBitmaps(plat::HDC dc) override { RebuildAllBitmaps(dc); }
   // The display bitmap and thumbnail of the other header, kept until the pixels change.
@@ -77,6 +81,8 @@ class CDib8Bpp : public CDib {
   int UpdateTileBitmap(CTile* tile) override;
 
  private:
+  // The rank of each pixel value in a reduction that keeps one pixel (smallest kept), by the mode.
+  void FillRanks(int* rank);
   // The header pair for a palette, the one that shows the palette in front when not negative.
   void ReplaceHeaders(const RGBQUAD* palette);
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "image/Dib.h"
+#include "image/ResampleKernels.h"
 #include "image/Tile.h"
 #include "platform/core/StringTable.h"
 
@@ -52,6 +53,23 @@ class CStretchModeScope {
   plat::HDC dc_;
   int previous_;
 };
+
+// Sets a pointer for a scope and puts its previous value back when the scope ends, however it ends.
+template <class T>
+class CScopedPointer {
+ public:
+  CScopedPointer(const T*& slot, const T* value) : slot_(slot), previous_(slot) { slot_ = value; }
+  ~CScopedPointer() { slot_ = previous_; }
+  CScopedPointer(const CScopedPointer&) = delete;
+  CScopedPointer& operator=(const CScopedPointer&) = delete;
+
+ private:
+  const T*& slot_;
+  const T* previous_;
+};
+
+// The largest picture a tile is drawn through at once; a larger window is drawn in bands of rows.
+constexpr int64_t kMaxPictureBytes = int64_t{8} << 20;
 
 }  // namespace
 
@@ -276,7 +294,7 @@ void CDib::DrawTiles(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop,
     if (band.top >= src.bottom) break;
     rowsSoFar += std::min(band.bottom, src.bottom) - std::max(band.top, src.top);
     const LONG bandBottom =
-        band.bottom >= src.bottom ? dest.bottom : dest.top + static_cast<LONG>(zoomY * static_cast<double>(rowsSoFar));
+        band.bottom >= src.bottom ? dest.bottom : dest.top + static_cast<LONG>(kernels::EdgeAt(zoomY, rowsSoFar));
     int64_t columnsSoFar = 0;
     LONG edge = xStart;
     for (int column = std::max(firstColumn, 0); column < tileColumns_; ++column) {
@@ -289,12 +307,14 @@ void CDib::DrawTiles(plat::HDC dc, const RECT& src, const RECT& dest, DWORD rop,
       columnsSoFar += std::min(r.right, src.right) - std::max(r.left, src.left);
       const LONG next = r.right >= src.right
                             ? xEnd
-                            : xStart + direction * static_cast<LONG>(zoomX * static_cast<double>(columnsSoFar));
+                            : xStart + direction * static_cast<LONG>(kernels::EdgeAt(zoomX, columnsSoFar));
       if (next != edge && bandBottom > bandTop) {
         const RECT part{std::max(r.left, src.left) - r.left, std::max(r.top, src.top) - r.top,
                         std::min(r.right, src.right) - r.left, std::min(r.bottom, src.bottom) - r.top};
         const RECT to{edge, bandTop, next, bandBottom};
         const CStretchModeScope scope(dc, mode);
+        const TilePlacement placement{zoomX, zoomY, int64_t{r.left} - src.left, int64_t{r.top} - src.top};
+        const CScopedPointer<TilePlacement> placed(placement_, &placement);
         if (!fromCache || !DrawTileFromCache(dc, tile, to, part, rop)) DrawTile(dc, tile, to, part, rop);
       }
       edge = next;
@@ -328,8 +348,24 @@ std::vector<BYTE> CDib::GetScaledTileBitmap(CTile* tile) {
   }
 }
 
+CDib::TilePlacement CDib::CachePlacement(const CTile& tile) const {
+  const RECT r = tile.GetRect();
+  const double s = GetCacheScale();
+  return TilePlacement{s, s, r.left, r.top};
+}
+
+bool CDib::ReduceTileForCache(CTile& tile, BYTE* out, int width, int height) {
+  const TilePlacement p = CachePlacement(tile);
+  const bool merge = MergesWhenReducing();
+  const std::vector<kernels::Span> columns =
+      kernels::MapWindow(p.zoomX, p.originX, 0, tile.GetWidth(), width, merge);
+  const std::vector<kernels::Span> lines = kernels::MapWindow(p.zoomY, p.originY, 0, tile.GetRows(), height, merge);
+  ResampleSpans(out, tile.GetBuffer(), tile.GetWidth(), tile.GetRows(), columns, lines, merge);
+  return true;
+}
+
 bool CDib::ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) {
-  ResampleBlock(out, width, height, tile.GetBuffer(), tile.GetWidth(), tile.GetRows());
+  ReduceTileForCache(tile, out, width, height);
   // A write or a turn has stored the inversion into the pixels already.
   if (outputInvert_ && !writing_ && !turning_) {
     const int64_t stride = LineStrideFor(width);
@@ -343,7 +379,12 @@ bool CDib::DrawTileFromCache(plat::HDC dc, CTile* tile, const RECT& dest, const 
   if (index < 0 || static_cast<size_t>(index) >= tileBitmaps_.size() || tileBitmaps_[index].empty()) return false;
   const std::vector<BYTE>& block = tileBitmaps_[index];
   const double s = GetCacheScale();
-  RECT from = ScaleRect(src, s);
+  // The part's place in the picture is its place on the display bitmap less the tile's.
+  const RECT t = tile->GetRect();
+  auto at = [s](int64_t origin, LONG v) {
+    return static_cast<LONG>(kernels::EdgeAt(s, origin + v) - kernels::EdgeAt(s, origin));
+  };
+  RECT from{at(t.left, src.left), at(t.top, src.top), at(t.left, src.right), at(t.top, src.bottom)};
   if (IsEmpty(src)) {
     from = ScaleRect(tile->GetRect(), s);
     from = RECT{0, 0, from.right - from.left, from.bottom - from.top};
@@ -453,6 +494,8 @@ void CDib::DrawTileIntoCache(plat::HDC target, CTile* tile) {
   dest.right = std::max(dest.right, dest.left + 1);
   dest.bottom = std::max(dest.bottom, dest.top + 1);
   if (DrawTileFromCache(target, tile, dest, RECT{0, 0, 0, 0}, plat::SRCCOPY)) return;
+  const TilePlacement placement = CachePlacement(*tile);
+  const CScopedPointer<TilePlacement> placed(placement_, &placement);
   DrawTile(target, tile, dest, RECT{0, 0, tile->GetWidth(), tile->GetRows()}, plat::SRCCOPY);
 }
 
@@ -628,9 +671,20 @@ int CDib::DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const REC
       src.top >= src.bottom)
     return 0;
   const RECT D = Normalised(dest);
-  RECT s = src;
-  const int64_t r = std::max(int64_t{D.right - D.left} * 1000 / (s.right - s.left),
-                             int64_t{D.bottom - D.top} * 1000 / (s.bottom - s.top));
+  const int dw = D.right - D.left, dh = D.bottom - D.top;
+  const int sw = src.right - src.left, sh = src.bottom - src.top;
+  if (dw == 0 || dh == 0) return 1;
+  // At one to one the pixels are drawn as they are; at any other size each destination pixel takes
+  // the pixels the drawing as a whole puts on it, so that neighbouring tiles agree at their edges.
+  const bool asIs = dw == sw && dh == sh;
+  const TilePlacement own{static_cast<double>(dw) / sw, static_cast<double>(dh) / sh, -int64_t{src.left},
+                          -int64_t{src.top}};
+  const TilePlacement& place = placement_ ? *placement_ : own;
+  // The image's own reduction once the drawing shrinks enough, else the nearest pixel.
+  const int64_t r = static_cast<int64_t>(std::max(place.zoomX, place.zoomY) * 1000);
+  const bool merge = (style.mono ? r <= 999 : r < 720) && MergesWhenReducing();
+  const int64_t stride = LineStrideFor(dw);
+  const int bandRows = asIs ? dh : static_cast<int>(std::clamp<int64_t>(kMaxPictureBytes / stride, 1, dh));
   bool loaded = false;
   auto unload = [&]() {
     if (loaded) tile->EndAccess(1);
@@ -640,9 +694,10 @@ int CDib::DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const REC
     std::vector<BYTE> info(static_cast<size_t>(header->GetBlockSize()));
     std::vector<BYTE> work;
     const BYTE* pixels = nullptr;
-    int width = tw, height = th;
     const CDibComp* block = tile->GetBlock();
-    if (style.packed && !tile->IsLoaded() && tile->GetCodecId() == 2 && r >= 720 && block && block->GetData()) {
+    std::vector<kernels::Span> columns, lines;
+    bool invert = false;
+    if (asIs && style.packed && !tile->IsLoaded() && tile->GetCodecId() == 2 && block && block->GetData()) {
       header->CopyInfoTo(info.data(), tw, th, BI_RLE8, static_cast<DWORD>(block->GetPackedSize()));
       pixels = block->GetData();
     } else {
@@ -656,51 +711,54 @@ int CDib::DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const REC
         pixels = tile->GetBuffer();
       }
       // A write or a turn stores the inversion into the pixels before they are drawn.
-      const bool invert = style.invert && outputInvert_ && !writing_ && !turning_;
-      const bool reduce = (style.mono ? r <= 999 : r < 720) && r * (s.right - s.left) > 1000 &&
-                          r * (s.bottom - s.top) > 1000;
-      if (reduce) {
-        width = std::max<int>(static_cast<int>(tw * r / 1000), 1);
-        height = std::max<int>(static_cast<int>(th * r / 1000), 1);
-        BITMAPINFOHEADER size{};
-        size.biWidth = tw;
-        size.biHeight = th;
-        work = MakeReducedBits(size, pixels, SIZE{width, height}, stretchMode_);
-        if (work.empty()) throw std::bad_alloc();
-        s = RECT{static_cast<LONG>(s.left * r / 1000), static_cast<LONG>(s.top * r / 1000),
-                 static_cast<LONG>(s.right * r / 1000), static_cast<LONG>(s.bottom * r / 1000)};
-        if (invert) {
-          const int64_t stride = LineStrideFor(width);
-          for (int y = 0; y < height; ++y) tile->InvertLineInPlace(work.data() + y * stride, width);
-        }
-        pixels = work.data();
+      invert = style.invert && outputInvert_ && !writing_ && !turning_;
+      if (!asIs) {
+        columns = kernels::MapWindow(place.zoomX, place.originX, src.left, src.right, dw, merge);
+        lines = kernels::MapWindow(place.zoomY, place.originY, src.top, src.bottom, dh, merge);
       } else if (invert) {
-        const int64_t stride = LineStrideFor(tw);
-        work.assign(static_cast<size_t>(stride * th), 0);
-        for (int y = 0; y < th; ++y) tile->CopyLineInverted(work.data() + y * stride, pixels + y * stride, tw);
+        const int64_t tileStride = LineStrideFor(tw);
+        work.assign(static_cast<size_t>(tileStride * th), 0);
+        for (int y = 0; y < th; ++y) tile->CopyLineInverted(work.data() + y * tileStride, pixels + y * tileStride, tw);
         pixels = work.data();
       }
-      header->CopyInfoTo(info.data(), width, height, BI_RGB, 0);
+      header->CopyInfoTo(info.data(), tw, th, BI_RGB, 0);
     }
-    const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());
-    const int sw = s.right - s.left, sh = s.bottom - s.top;
-    int result = 1;
-    if (!(plat::GetDeviceCaps(dc, plat::RASTERCAPS) & plat::RC_STRETCHBLT)) {
-      // The rows are bottom-up: the source is measured from the picture's lower edge.
-      if (!plat::StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, s.left,
-                               height - s.bottom, sw, sh, pixels, bitmapInfo, plat::DIB_RGB_COLORS, rop))
-        result = 0;
-    } else {
+    const bool stretchDib = !(plat::GetDeviceCaps(dc, plat::RASTERCAPS) & plat::RC_STRETCHBLT);
+    // Draws s of `bits` (`height` rows, as the header now says) onto the destination rows from `top` on.
+    auto draw = [&](const BYTE* bits, const RECT& s, int height, LONG top, int rows) {
+      const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());
+      const int width = dest.right - dest.left;
+      const int tall = dest.bottom >= dest.top ? rows : -rows;
+      if (stretchDib) {
+        // The rows are bottom-up: the source is measured from the picture's lower edge.
+        return plat::StretchDIBits(dc, dest.left, top, width, tall, s.left, height - s.bottom, s.right - s.left,
+                                   s.bottom - s.top, bits, bitmapInfo, plat::DIB_RGB_COLORS, rop) != 0;
+      }
       const plat::UniqueDC memory(plat::CreateCompatibleDC(dc));
-      const plat::UniqueBitmap bitmap(plat::CreateDIBitmap(dc, &bitmapInfo->bmiHeader, plat::CBM_INIT, pixels,
+      const plat::UniqueBitmap bitmap(plat::CreateDIBitmap(dc, &bitmapInfo->bmiHeader, plat::CBM_INIT, bits,
                                                            bitmapInfo, plat::DIB_RGB_COLORS));
       // Packed data that do not decode draw nothing.
-      if (!memory || !bitmap) {
-        result = 0;
-      } else {
-        const plat::CSelectBitmap selected(memory.get(), bitmap.get());
-        plat::StretchBlt(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, memory.get(), s.left,
-                         s.top, sw, sh, rop);
+      if (!memory || !bitmap) return false;
+      const plat::CSelectBitmap selected(memory.get(), bitmap.get());
+      plat::StretchBlt(dc, dest.left, top, width, tall, memory.get(), s.left, s.top, s.right - s.left,
+                       s.bottom - s.top, rop);
+      return true;
+    };
+    int result = 1;
+    if (asIs) {
+      if (!draw(pixels, src, th, dest.top, dh)) result = 0;
+    } else {
+      // The picture of the window, a band of rows at a time.
+      for (int first = 0; first < dh && result; first += bandRows) {
+        const int rows = std::min(bandRows, dh - first);
+        const std::vector<kernels::Span> band(lines.begin() + first, lines.begin() + first + rows);
+        work.assign(static_cast<size_t>(stride * rows), 0);
+        ResampleSpans(work.data(), pixels, tw, th, columns, band, merge);
+        if (invert)
+          for (int y = 0; y < rows; ++y) tile->InvertLineInPlace(work.data() + y * stride, dw);
+        header->CopyInfoTo(info.data(), dw, rows, BI_RGB, 0);
+        const LONG top = dest.bottom >= dest.top ? dest.top + first : dest.top - first;
+        if (!draw(work.data(), RECT{0, 0, dw, rows}, rows, top, rows)) result = 0;
       }
     }
     unload();
@@ -738,8 +796,11 @@ void CDib::RebuildAllBitmaps(plat::HDC dc) {
         tileBitmaps_[index] = GetScaledTileBitmap(tile.get());
       const RECT dest = ScaleRect(tile->GetRect(), s);
       const RECT whole{0, 0, tile->GetWidth(), tile->GetRows()};
-      if (!DrawTileFromCache(target, tile.get(), dest, whole, plat::SRCCOPY))
+      if (!DrawTileFromCache(target, tile.get(), dest, whole, plat::SRCCOPY)) {
+        const TilePlacement placement = CachePlacement(*tile);
+        const CScopedPointer<TilePlacement> placed(placement_, &placement);
         DrawTile(target, tile.get(), dest, whole, plat::SRCCOPY);
+      }
       tile->SetDisplayStale(false);
       progress.StepIt();
     }

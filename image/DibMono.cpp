@@ -9,6 +9,7 @@
 #include "image/AccessGuard.h"
 #include "image/DataComp.h"
 #include "image/NotSupportedException.h"
+#include "image/ResampleKernels.h"
 #include "image/TileMono.h"
 #include "imageops/AutoDeg.h"
 #include "imageops/Deskew.h"
@@ -395,13 +396,43 @@ std::vector<BYTE> CDibMono::MakeReducedBits(const BITMAPINFOHEADER& size, const 
 }
 
 bool CDibMono::ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) {
-  BITMAPINFOHEADER size{};
-  size.biWidth = tile.GetWidth();
-  size.biHeight = tile.GetRows();
-  const std::vector<BYTE> bits = MakeReducedBits(size, tile.GetBuffer(), SIZE{width, height}, stretchMode_);
-  if (bits.empty()) return false;
-  std::memcpy(out, bits.data(), static_cast<size_t>(int64_t{LineStrideFor(width)} * height));
-  return true;
+  return ReduceTileForCache(tile, out, width, height);
+}
+
+void CDibMono::ResampleSpans(BYTE* out, const BYTE* pixels, int width, int rows,
+                             const std::vector<kernels::Span>& columns, const std::vector<kernels::Span>& lines,
+                             bool merge) {
+  const int w = static_cast<int>(columns.size()), h = static_cast<int>(lines.size());
+  const int64_t srcStride = (int64_t{width} + 31) / 32 * 4;
+  const int64_t outStride = (int64_t{w} + 31) / 32 * 4;
+  auto line = [&](int y) { return pixels + int64_t{rows - 1 - y} * srcStride; };
+  const int type = merge ? stretchMode_ : 0;
+  std::vector<BYTE> merged(static_cast<size_t>(srcStride));
+  for (int j = 0; j < h; ++j) {
+    BYTE* row = out + int64_t{h - 1 - j} * outStride;
+    const kernels::Span r = lines[static_cast<size_t>(j)];
+    if (type != 1 && type != 2) {
+      const BYTE* from = line(r.last - 1);
+      for (int i = 0; i < w; ++i)
+        if (BitAt(from, columns[static_cast<size_t>(i)].last - 1)) SetBit(row, i);
+      continue;
+    }
+    // The span's rows merged first (OR to find a 1, AND to find a 0), then each span of columns.
+    const bool keepOnes = type == 1;
+    std::memcpy(merged.data(), line(r.first), static_cast<size_t>(srcStride));
+    for (int y = r.first + 1; y < r.last; ++y) {
+      const BYTE* from = line(y);
+      if (keepOnes)
+        for (int64_t b = 0; b < srcStride; ++b) merged[b] |= from[b];
+      else
+        for (int64_t b = 0; b < srcStride; ++b) merged[b] &= from[b];
+    }
+    for (int i = 0; i < w; ++i) {
+      const kernels::Span c = columns[static_cast<size_t>(i)];
+      const bool found = AnyPixelIs(merged.data(), c.first, c.last, keepOnes);
+      if (keepOnes ? found : !found) SetBit(row, i);
+    }
+  }
 }
 
 plat::HBITMAP CDibMono::CreateCompatibleBitmap(int width, int height, plat::HDC) {

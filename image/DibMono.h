@@ -78,6 +78,11 @@ class CDibMono : public CDib {
                                     int type) override;
   // Reduced by the stretch mode's type; drawing inverts through the raster operation.
   bool ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) override;
+  // By the stretch mode: 1 an output bit is 1 when any of its spans is, 2 it is 0 when any is;
+  // else (and without `merge`) the last bit of its spans.
+  void ResampleSpans(BYTE* out, const BYTE* pixels, int width, int rows, const std::vector<kernels::Span>& columns,
+                     const std::vector<kernels::Span>& lines, bool merge) override;
+  bool MergesWhenReducing() const override { return stretchMode_ == 1 || stretchMode_ == 2; }
   // A monochrome bitmap.
   plat::HBITMAP CreateCompatibleBitmap(int width, int height, plat::HDC dc) override;
 

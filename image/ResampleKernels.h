@@ -7,6 +7,7 @@
 //   emit(d, values)   the Channels values of destination pixel d, already clamped to 0..255
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace img::kernels {
@@ -210,6 +211,96 @@ void ReduceBlock(uint8_t* out, int w, int h, int64_t outStride, const uint8_t* s
     }
     row(out + j * outStride, src + k * srcStride, true);
     acc += n;
+  }
+}
+
+}  // namespace img::kernels
+
+#include <vector>
+
+namespace img::kernels {
+
+// The place of pixel v of a drawing (counted from the first pixel drawn) on its destination:
+// trunc(zoom x v) pixels from the destination's start. Every tile of a drawing takes its edges
+// and its pixels' places from this one function, so that a tile is a window onto the page.
+inline int64_t EdgeAt(double zoom, int64_t v) { return static_cast<int64_t>(zoom * static_cast<double>(v)); }
+
+// The source pixels [first, last) one destination pixel shows.
+struct Span {
+  int first;
+  int last;
+};
+
+// One axis of a tile's window: source pixels p0 .. p1 - 1 of the tile, pixel 0 of which lies at
+// `origin` in the drawing, on `count` destination pixels whose first is the place of p0. Each
+// destination pixel takes the source pixels placed on it; one that none is placed on (an
+// enlargement) repeats the last pixel placed before it. With `merge`, the pixels placed beyond
+// the window (on the first pixel of the next tile's window, which starts part way into them) are
+// taken by the window's last pixel, so that a merging reduction loses none of them; without, the
+// next tile shows them, as the drawing's nearest pixel.
+inline std::vector<Span> MapWindow(double zoom, int64_t origin, int p0, int p1, int count, bool merge) {
+  std::vector<Span> spans(static_cast<size_t>(std::max(count, 0)), Span{p1 - 1, p1});
+  if (count <= 0 || p1 <= p0) return spans;
+  // A zoom that is not a positive number puts every pixel on the first destination pixel.
+  if (!(zoom > 0 && zoom < 1e9)) {
+    spans[0] = Span{p0, p1};
+    return spans;
+  }
+  const int64_t start = EdgeAt(zoom, origin + p0);
+  auto place = [&](int x) { return EdgeAt(zoom, origin + x) - start; };
+  // The first source pixel placed on destination pixel d or after it (p1 when none is).
+  auto firstFrom = [&](int64_t d) {
+    const double guess = std::ceil(static_cast<double>(start + d) / zoom) - static_cast<double>(origin);
+    int x = static_cast<int>(std::clamp<double>(guess, p0, p1));
+    while (x > p0 && place(x - 1) >= d) --x;
+    while (x < p1 && place(x) < d) ++x;
+    return x;
+  };
+  int first = p0;
+  for (int d = 0; d < count; ++d) {
+    const int next = d + 1 == count && merge ? p1 : firstFrom(d + 1);
+    // A destination pixel on which no source pixel is placed repeats the one before it.
+    spans[static_cast<size_t>(d)] = next > first ? Span{first, next} : Span{first - 1, first};
+    if (next > first) first = next;
+  }
+  return spans;
+}
+
+// Reduces or enlarges source pixels of Bytes bytes (n rows in buffer order, bottom row first) onto
+// columns.size() x rows.size() output pixels (also bottom row first), the spans counting rows
+// from the top. Unkeyed, each output pixel is the last source pixel of its spans (lowest row,
+// rightmost column); keyed, the one of the smallest key (the first, row by row from the top, on a
+// tie).
+template <int Bytes, class Key>
+void ReduceSpans(uint8_t* out, int64_t outStride, const uint8_t* src, int64_t srcStride, int n,
+                 const std::vector<Span>& columns, const std::vector<Span>& rows, bool keyed, Key key) {
+  const int w = static_cast<int>(columns.size()), h = static_cast<int>(rows.size());
+  auto put = [](uint8_t* o, int i, const uint8_t* s, int k) {
+    for (int b = 0; b < Bytes; ++b) o[int64_t{i} * Bytes + b] = s[int64_t{k} * Bytes + b];
+  };
+  auto line = [&](int y) { return src + int64_t{n - 1 - y} * srcStride; };
+  for (int j = 0; j < h; ++j) {
+    uint8_t* o = out + int64_t{h - 1 - j} * outStride;
+    const Span r = rows[static_cast<size_t>(j)];
+    if (!keyed) {
+      const uint8_t* s = line(r.last - 1);
+      for (int i = 0; i < w; ++i) put(o, i, s, columns[static_cast<size_t>(i)].last - 1);
+      continue;
+    }
+    for (int i = 0; i < w; ++i) {
+      const Span c = columns[static_cast<size_t>(i)];
+      const uint8_t* kept = line(r.first) + int64_t{c.first} * Bytes;
+      auto best = key(kept);
+      for (int y = r.first; y < r.last; ++y) {
+        const uint8_t* s = line(y);
+        for (int x = c.first; x < c.last; ++x) {
+          const uint8_t* p = s + int64_t{x} * Bytes;
+          const auto k = key(p);
+          if (k < best) best = k, kept = p;
+        }
+      }
+      for (int b = 0; b < Bytes; ++b) o[int64_t{i} * Bytes + b] = kept[b];
+    }
   }
 }
 

@@ -112,102 +112,77 @@ Pix Cut(const Raster& r, const RECT& rect) {
   return p;
 }
 
-// The image's own reduction of a tile for drawing, in the closed forms of its rules: the 1-bit
-// image ORs the ink of each block (blocks [m i / w, m (i + 1) / w) in buffer order, bottom row
-// first); the byte images keep the last source pixel of each group (nearest reduction mode).
-Pix Reduce(const Pix& t, int w, int h, bool mono) {
-  const int m = int(t[0].size()), n = int(t.size());
-  auto line = [](int bufferRow, int rows) { return rows - 1 - bufferRow; };
-  Pix out = Blank(w, h);
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      uint32_t v = 0;
-      if (mono) {
-        for (int k = int(int64_t(n) * j / h); k < int(int64_t(n) * (j + 1) / h); ++k)
-          for (int c = int(int64_t(m) * i / w); c < int(int64_t(m) * (i + 1) / w); ++c) v |= t[line(k, n)][c];
-      } else {
-        const int k = w == m ? i : int((int64_t(i + 1) * m + w - 1) / w) - 1;
-        const int row = h == n ? j : int((int64_t(j + 1) * n + h - 1) / h) - 1;
-        v = t[line(row, n)][k];
-      }
-      out[line(j, h)][i] = v;
+// One axis of a picture of image pixels [s0, s1) on n screen pixels at `zoom`, as the page drawn
+// as one picture puts them: image pixel x lies on screen pixel trunc(zoom (x - s0)), and each
+// screen pixel shows the image pixels that lie on it or, when none does (an enlargement), the
+// last one before it. Tiles meet every 512 pixels; where a tile edge falls inside a screen pixel,
+// that pixel is the later tile's, and a merging reduction gives the earlier tile's pixels that lie
+// on it to the screen pixel before (so that a merge loses none of them).
+struct Range {
+  int first, last;
+};
+
+std::vector<Range> Axis(int s0, int s1, int n, double zoom, bool merge) {
+  auto place = [&](int x) { return int64_t(zoom * double(x - s0)); };
+  std::vector<Range> out(size_t(n), Range{-1, -1});
+  for (int x = s0; x < s1; ++x) {
+    int64_t at = place(x);
+    const int edge = (x / 512 + 1) * 512;
+    if (merge && edge < s1 && at == place(edge)) --at;
+    if (at >= n) {
+      if (!merge) continue;
+      at = n - 1;
     }
+    Range& r = out[size_t(at)];
+    if (r.first < 0) r.first = x;
+    r.last = x + 1;
+  }
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i].first < 0) out[i] = i ? Range{out[i - 1].last - 1, out[i - 1].last} : Range{s0, s0 + 1};
   return out;
 }
 
-// The blit's stretch: destination column i takes source columns [i sw / dw, (i + 1) sw / dw), at
-// least one; 1-bit ink survives a merge (the stretch mode ANDs white), the others keep the first.
-Pix Stretch(const Pix& p, const RECT& s, int dw, int dh, bool mono) {
-  const int sw = s.right - s.left, sh = s.bottom - s.top;
+// The values of pixel values for a merge that keeps one pixel (the smallest; the first, row by row
+// from the top, on a tie); none: the last pixel of each screen pixel's ranges.
+using Rank = std::function<int(uint32_t)>;
+
+// The page's picture of src on dw x dh pixels at zoom zx, zy: for a 1-bit image with `merge` the
+// ink of all the pixels of each screen pixel (an OR), for the others the pixel the rank keeps or,
+// without one, the lowest of the rightmost.
+Pix PageReference(const Raster& img, const RECT& src, int dw, int dh, double zx, double zy, bool mono, bool merge,
+                  const Rank& rank = {}) {
+  const std::vector<Range> columns = Axis(src.left, src.right, dw, zx, merge);
+  const std::vector<Range> rows = Axis(src.top, src.bottom, dh, zy, merge);
   Pix out = Blank(dw, dh);
   for (int y = 0; y < dh; ++y)
     for (int x = 0; x < dw; ++x) {
-      const int64_t a = int64_t(x) * sw / dw, b = std::max<int64_t>((int64_t(x) + 1) * sw / dw, a + 1);
-      const int64_t c = int64_t(y) * sh / dh, e = std::max<int64_t>((int64_t(y) + 1) * sh / dh, c + 1);
-      uint32_t v = p[s.top + c][s.left + a];
-      if (mono)
-        for (int64_t yy = c; yy < e; ++yy)
-          for (int64_t xx = a; xx < b; ++xx) v |= p[s.top + yy][s.left + xx];
-      out[y][x] = v;
+      const Range c = columns[size_t(x)], r = rows[size_t(y)];
+      uint32_t v = img.at(c.last - 1, r.last - 1);
+      if (merge && mono) {
+        v = 0;
+        for (int yy = r.first; yy < r.last; ++yy)
+          for (int xx = c.first; xx < c.last; ++xx) v |= img.at(xx, yy);
+      } else if (merge && rank) {
+        v = img.at(c.first, r.first);
+        for (int yy = r.first; yy < r.last; ++yy)
+          for (int xx = c.first; xx < c.last; ++xx)
+            if (rank(img.at(xx, yy)) < rank(v)) v = img.at(xx, yy);
+      }
+      out[size_t(y)][size_t(x)] = v;
     }
   return out;
 }
 
-// One tile part drawn as the tile drawing does it: the ratio r in thousandths, the image's own
-// reduction when r shrinks enough, then the blit.
-Pix DrawPart(const Raster& img, const RECT& tile, RECT s, int dw, int dh, bool mono) {
-  const int tw = tile.right - tile.left, th = tile.bottom - tile.top;
-  const int sw = s.right - s.left, sh = s.bottom - s.top;
-  const int64_t r = std::max(int64_t(dw) * 1000 / sw, int64_t(dh) * 1000 / sh);
-  Pix t = Cut(img, tile);
-  if ((mono ? r <= 999 : r < 720) && r * sw > 1000 && r * sh > 1000) {
-    t = Reduce(t, int(tw * r / 1000), int(th * r / 1000), mono);
-    s = RECT{LONG(s.left * r / 1000), LONG(s.top * r / 1000), LONG(s.right * r / 1000), LONG(s.bottom * r / 1000)};
-  }
-  return Stretch(t, s, dw, dh, mono);
+// A drawing of src on dw x dh pixels, at the zoom those sizes make: the 1-bit image (stretch mode
+// 1) ORs its ink below 100 %, the byte images here keep the nearest pixel.
+Pix DrawnReference(const Raster& img, const RECT& src, int dw, int dh, bool mono) {
+  const double zx = double(dw) / (src.right - src.left), zy = double(dh) / (src.bottom - src.top);
+  return PageReference(img, src, dw, dh, zx, zy, mono, mono && std::max(zx, zy) < 1);
 }
 
-RECT TileRect(const Raster& img, int col, int row) {
-  return RECT{col * 512, row * 512, std::min(img.w, col * 512 + 512), std::min(img.h, row * 512 + 512)};
-}
-
-// The picture of src at an exact zoom (tile edges land on whole pixels): every tile part drawn
-// at zoom times its size, at zoom times its offset.
-Pix ZoomedReference(const Raster& img, const RECT& src, double zoom, bool mono) {
-  const int dw = int(zoom * (src.right - src.left)), dh = int(zoom * (src.bottom - src.top));
-  Pix out = Blank(dw, dh);
-  for (int row = 0; row * 512 < img.h; ++row)
-    for (int col = 0; col * 512 < img.w; ++col) {
-      const RECT t = TileRect(img, col, row);
-      const RECT part{std::max(t.left, src.left), std::max(t.top, src.top), std::min(t.right, src.right),
-                      std::min(t.bottom, src.bottom)};
-      if (part.right <= part.left || part.bottom <= part.top) continue;
-      const int x0 = int(zoom * (part.left - src.left)), y0 = int(zoom * (part.top - src.top));
-      const int w = int(zoom * (part.right - src.left)) - x0, h = int(zoom * (part.bottom - src.top)) - y0;
-      const Pix p = DrawPart(img, t, RECT{part.left - t.left, part.top - t.top, part.right - t.left, part.bottom - t.top},
-                             w, h, mono);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) out[y0 + y][x0 + x] = p[y][x];
-    }
-  return out;
-}
-
-// The display bitmap at scale s: each tile drawn into its scaled rectangle as it was finished,
-// or, with the per-tile cache, its reduced picture copied there.
-Pix DisplayReference(const Raster& img, double s, bool mono, bool fromTilePictures = false) {
-  const int dw = int(s * img.w), dh = int(s * img.h);
-  Pix out = Blank(dw, dh);
-  for (int row = 0; row * 512 < img.h; ++row)
-    for (int col = 0; col * 512 < img.w; ++col) {
-      const RECT t = TileRect(img, col, row);
-      const RECT d = CDib::ScaleRect(t, s);
-      const int w = std::max<int>(d.right - d.left, 1), h = std::max<int>(d.bottom - d.top, 1);
-      const Pix p = fromTilePictures ? Reduce(Cut(img, t), w, h, mono)
-                                     : DrawPart(img, t, RECT{0, 0, t.right - t.left, t.bottom - t.top}, w, h, mono);
-      for (int y = 0; y < h && d.top + y < dh; ++y)
-        for (int x = 0; x < w && d.left + x < dw; ++x) out[d.top + y][d.left + x] = p[y][x];
-    }
-  return out;
+// The display bitmap at scale s: the whole image drawn at s.
+Pix DisplayReference(const Raster& img, double s, bool mono) {
+  return PageReference(img, RECT{0, 0, img.w, img.h}, int(s * img.w), int(s * img.h), s, s, mono, mono);
 }
 
 ::testing::AssertionResult Matches(const Canvas& c, const Pix& want, Depth d, int x0 = 0, int y0 = 0) {
@@ -247,7 +222,7 @@ TEST(DibDepthDraw, ZoomsEqualTheReference) {
       const int dw = int(c.zoom * (c.src.right - c.src.left)), dh = int(c.zoom * (c.src.bottom - c.src.top));
       Canvas canvas(dw + 4, dh + 4);
       ASSERT_EQ(dib->Draw(canvas.dc(), c.src, RECT{2, 2, 2 + dw, 2 + dh}, SRCCOPY, 0), 1);
-      const Pix want = c.zoom < 0.1 ? DisplayReference(img, 1.0 / 16, mono) : ZoomedReference(img, c.src, c.zoom, mono);
+      const Pix want = c.zoom < 0.1 ? DisplayReference(img, 1.0 / 16, mono) : DrawnReference(img, c.src, dw, dh, mono);
       EXPECT_TRUE(Matches(canvas, want, d, 2, 2));
       EXPECT_EQ(canvas.at(1, 1), RGB(1, 2, 3)) << "outside the destination";
       EXPECT_EQ(canvas.at(dw + 2, dh + 2), RGB(1, 2, 3));
@@ -291,12 +266,12 @@ TEST(DibDepthDraw, RleTilesAtFullSizeAndHalf) {
     EXPECT_TRUE(Matches(canvas, Cut(img, whole), Depth::Grey));
   }
   {
-    // At half size the image keeps the last pixel of each pair (the blit alone would keep the first).
+    // At half size each pixel shows the last of its two columns and its two rows (the blit alone
+    // would keep the first).
     Canvas canvas(256, 256);
     EXPECT_EQ(dib->DrawTile(canvas.dc(), tile, RECT{0, 0, 256, 256}, whole, SRCCOPY), 1);
     EXPECT_FALSE(tile->IsLoaded());
-    EXPECT_TRUE(Matches(canvas, Reduce(Cut(img, whole), 256, 256, false), Depth::Grey));
-    EXPECT_NE(canvas.at(0, 0), RGB(img.at(0, 1), img.at(0, 1), img.at(0, 1)));
+    EXPECT_TRUE(Matches(canvas, DrawnReference(img, whole, 256, 256, false), Depth::Grey));
   }
   // A source outside the tile draws nothing.
   Canvas canvas(10, 10);
@@ -516,8 +491,8 @@ TEST(DibDepthDraw, ColourNegativeDrawsInvertedAndRebuildsFromTheOtherBitmap) {
   ASSERT_EQ(dib->Draw(canvas.dc(), RECT{0, 0, 1024, 1024}, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
   ASSERT_NE(dib->GetDisplayBitmap(), nullptr);
   EXPECT_EQ(canvas.at(0, 0), RGB(0, 255, 255)) << "the other state's bitmap, inverted";
-  // The display bitmap was drawn from the tile pictures, each reduced straight to its place.
-  Pix want = DisplayReference(Inverted(img), 1.0 / 16, false, true);
+  // The display bitmap was drawn from the tile pictures, each showing its part of the page.
+  Pix want = DisplayReference(Inverted(img), 1.0 / 16, false);
   want[0][0] = 0x00FFFF;
   EXPECT_TRUE(Matches(canvas, want, Depth::Colour));
   dib->ToggleNegative();
@@ -646,17 +621,170 @@ TEST(DibDepthDraw, TileChangedAfterADrawIsDrawnAnew) {
       const uint32_t ink = mono ? 1 : d == Depth::Grey ? 0 : 0x0000FF;
       Canvas first(64, 64);
       ASSERT_EQ(dib->Draw(first.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
-      EXPECT_TRUE(Matches(first, DisplayReference(img, 1.0 / 16, mono, tileCache), d));
+      EXPECT_TRUE(Matches(first, DisplayReference(img, 1.0 / 16, mono), d));
       // Across a tile edge, so that two tiles change; a third changes before the negative is shown.
       PutBlock(*dib, img, RECT{400, 600, 640, 800}, ink);
       Canvas second(64, 64);
       ASSERT_EQ(dib->Draw(second.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
-      EXPECT_TRUE(Matches(second, DisplayReference(img, 1.0 / 16, mono, tileCache), d));
+      EXPECT_TRUE(Matches(second, DisplayReference(img, 1.0 / 16, mono), d));
       PutBlock(*dib, img, RECT{40, 40, 200, 120}, ink);
       dib->ToggleNegative();
       dib->ToggleNegative();
       Canvas third(64, 64);
       ASSERT_EQ(dib->Draw(third.dc(), all, RECT{0, 0, 64, 64}, SRCCOPY, 0), 1);
-      EXPECT_TRUE(Matches(third, DisplayReference(img, 1.0 / 16, mono, tileCache), d));
+      EXPECT_TRUE(Matches(third, DisplayReference(img, 1.0 / 16, mono), d));
     }
+}
+
+namespace {
+
+// The kinds of page drawn for the edges: each depth with its paper and its ink, the 8-bit palette
+// image and a grey image that keeps the darkest pixel of those it reduces.
+struct PageKind {
+  const char* name;
+  Depth depth;
+  bool palette;
+  int mode;
+  uint32_t paper, ink;
+};
+
+const std::array<RGBQUAD, 256> kPalette = [] {
+  std::array<RGBQUAD, 256> p{};
+  for (int i = 0; i < 256; ++i) p[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * 3), 0};
+  return p;
+}();
+
+COLORREF ShownOn(const PageKind& k, uint32_t v) {
+  if (!k.palette) return Shown(k.depth, v);
+  const RGBQUAD& q = kPalette[v];
+  return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+std::unique_ptr<CDib> MakePage(const PageKind& k, const Raster& r) {
+  std::unique_ptr<CDib> dib;
+  if (k.palette) {
+    dib = std::make_unique<CDib256Color>();
+    EXPECT_EQ(dib->Create(r.w, r.h, kPalette.data(), 0, 0, 0, k.mode, 0, 0), 1);
+  } else if (k.depth == Depth::Grey) {
+    const auto ramp = Ramp();
+    dib = std::make_unique<CDib8Bpp>();
+    EXPECT_EQ(dib->Create(r.w, r.h, ramp.data(), 0, 0, 0, k.mode, 0, 0), 1);
+  } else {
+    return Make(k.depth, r);
+  }
+  WriteRaster(*dib, r, 0, 100, r.h);
+  dib->EndAccess(1);
+  return dib;
+}
+
+// The rows of column x (columns of row y with `across`) where a run of `ink` starts.
+std::vector<int> Starts(const Canvas& c, int at, COLORREF ink, bool across) {
+  std::vector<int> starts;
+  const int n = across ? c.w() : c.h();
+  bool in = false;
+  for (int i = 0; i < n; ++i) {
+    const bool now = (across ? c.at(i, at) : c.at(at, i)) == ink;
+    if (now && !in) starts.push_back(i);
+    in = now;
+  }
+  return starts;
+}
+
+// Whether every column that does not start with ink has its runs of ink start on the same rows,
+// and every such row its runs on the same columns: bands of ink across the page run straight.
+::testing::AssertionResult Straight(const Canvas& c, COLORREF ink) {
+  const std::vector<int> rows = Starts(c, 0, ink, false), columns = Starts(c, 0, ink, true);
+  for (int x = 0; x < c.w(); ++x)
+    if (c.at(x, 0) != ink && Starts(c, x, ink, false) != rows)
+      return ::testing::AssertionFailure() << "column " << x << " steps from column 0";
+  for (int y = 0; y < c.h(); ++y)
+    if (c.at(0, y) != ink && Starts(c, y, ink, true) != columns)
+      return ::testing::AssertionFailure() << "row " << y << " steps from row 0";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A band of ink across every tile column and one down every tile row, both off the tile grid:
+// at every zoom each band starts on the same screen row (column) on both sides of every tile
+// edge, and the whole picture is the page's, plain, negative and mirrored.
+TEST(DibDepthDraw, EdgesRunStraightAcrossTileEdges) {
+  const Screen screen(64, 64);  // the display bitmap at 1/16: every zoom here draws the tiles
+  const PageKind kinds[] = {
+      {"1-bit", Depth::Mono, false, 2, 0, 1},
+      {"8-bit grey", Depth::Grey, false, 0, 230, 20},
+      {"8-bit grey, keeping the darkest", Depth::Grey, false, 2, 230, 20},
+      {"8-bit palette", Depth::Grey, true, 0, 200, 3},
+      {"24-bit", Depth::Colour, false, 0, 0xFFFFFF, 0xFF0000},
+  };
+  constexpr int kW = 1100, kH = 1060;
+  const RECT src{400, 400, kW, 1000};
+  for (const PageKind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Raster img(kW, kH, Bits(k.depth));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) img.at(x, y) = (y >= 701 && y < 761) || (x >= 903 && x < 955) ? k.ink : k.paper;
+    std::unique_ptr<CDib> dib = MakePage(k, img);
+    const bool mono = k.depth == Depth::Mono;
+    const bool keyed = k.mode >= 2 && !mono;
+    for (int state = 0; state < 3; ++state) {
+      const bool negative = state == 1, mirrored = state == 2;
+      if (negative) dib->ToggleNegative();
+      if (mirrored) dib->ToggleMirror();
+      const Raster shown = negative && !k.palette ? Inverted(img) : img;
+      for (double zoom : {0.179, 0.33, 0.5, 0.71, 1.0, 1.5}) {
+        SCOPED_TRACE(testing::Message() << (negative ? "negative, " : mirrored ? "mirrored, " : "") << "zoom " << zoom);
+        const int dw = int(zoom * (src.right - src.left)), dh = int(zoom * (src.bottom - src.top));
+        Canvas canvas(dw, dh);
+        const RECT from = mirrored ? RECT{kW - src.right, src.top, kW - src.left, src.bottom} : src;
+        ASSERT_EQ(dib->Draw(canvas.dc(), from, RECT{0, 0, dw, dh}, SRCCOPY, 0), 1);
+        const COLORREF ink = negative && k.palette ? ~ShownOn(k, k.ink) & 0xFFFFFF : ShownOn(k, shown.at(0, 720));
+        ASSERT_EQ(Starts(canvas, 0, ink, false).size(), 1u);
+        ASSERT_EQ(Starts(canvas, 0, ink, true).size(), 1u);
+        ASSERT_TRUE(Straight(canvas, ink));
+        if (k.palette && negative) continue;  // shown through the inverted palette
+        const double zx = double(dw) / (src.right - src.left), zy = double(dh) / (src.bottom - src.top);
+        const bool merge = mono ? std::max(zx, zy) < 1 : keyed && std::max(zx, zy) < 0.72;
+        const Rank rank = [&](uint32_t v) { return int(negative ? 255 - v : v); };
+        // The 1-bit image merges its ink and shows the result inverted.
+        const Pix want = PageReference(mono ? img : shown, src, dw, dh, zx, zy, mono, merge, keyed ? rank : Rank{});
+        const uint32_t flip = mono && negative ? 1 : 0;
+        for (int y = 0; y < dh; ++y)
+          for (int x = 0; x < dw; ++x) {
+            const COLORREF expected = ShownOn(k, want[size_t(y)][size_t(x)] ^ flip);
+            if (canvas.at(mirrored ? dw - 1 - x : x, y) != expected)
+              FAIL() << "pixel (" << x << ", " << y << ") is " << std::hex << canvas.at(mirrored ? dw - 1 - x : x, y)
+                     << ", want " << expected;
+          }
+      }
+      if (negative) dib->ToggleNegative();
+      if (mirrored) dib->ToggleMirror();
+    }
+  }
+}
+
+// The display bitmap, built tile by tile at a scale that puts the tile edges between pixels, is
+// the page at that scale too.
+TEST(DibDepthDraw, DisplayBitmapOffTheTileGridIsThePage) {
+  const Screen screen(500, 400);
+  Raster img(1100, 1060, 24);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x)
+      img.at(x, y) = (y >= 701 && y < 761) || (x >= 903 && x < 955) ? 0xFF0000 : 0xFFFFFF;
+  for (const bool mono : {true, false}) {
+    SCOPED_TRACE(mono ? "1-bit" : "24-bit");
+    Raster page = img;
+    if (mono)
+      for (auto& v : page.px) v = v == 0xFF0000 ? 1 : 0;
+    page.bits = mono ? 1 : 24;
+    std::unique_ptr<CDib> dib = Make(mono ? Depth::Mono : Depth::Colour, page);
+    const double s = dib->GetCacheScale();
+    ASSERT_GT(512 * s - int(512 * s), 0.1) << "tile edges between pixels";
+    ASSERT_LT(s, 0.72);
+    const int dw = int(s * img.w), dh = int(s * img.h);
+    Canvas canvas(dw, dh);
+    ASSERT_EQ(dib->Draw(canvas.dc(), RECT{0, 0, img.w, img.h}, RECT{0, 0, dw, dh}, SRCCOPY, 0), 1);
+    EXPECT_TRUE(Straight(canvas, mono ? RGB(0, 0, 0) : RGB(255, 0, 0)));
+    EXPECT_TRUE(Matches(canvas, DisplayReference(page, s, mono), mono ? Depth::Mono : Depth::Colour));
+  }
 }
