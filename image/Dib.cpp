@@ -676,11 +676,14 @@ void CDib::OpenReadBand() {
     for (int k = 0; k < BandLength(); ++k) {
       CTile* tile = BandTile(tileCounter_, k);
       if (!ReadsInPlace(*tile)) {
+        const auto rotation = static_cast<unsigned>(readRotation_);
+        CTile::PixelBuffer pixels;
+        if (ahead) pixels = loader_->Take(tile);
         tile->UseBufferPool(&bufferPool_);
         if (ahead)
-          tile->BeginRead(static_cast<unsigned>(readRotation_), static_cast<unsigned>(order_), loader_->Take(tile));
+          tile->BeginRead(rotation, static_cast<unsigned>(order_), std::move(pixels));
         else
-          tile->BeginRead(static_cast<unsigned>(readRotation_), static_cast<unsigned>(order_));
+          tile->BeginRead(rotation, static_cast<unsigned>(order_));
       }
       BandPart part;
       part.tile = tile;
