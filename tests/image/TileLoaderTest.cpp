@@ -1,5 +1,6 @@
 // Reads whose tiles are unpacked ahead on worker threads: the lines they give, a tile that cannot be
-// unpacked, and the image used beside an open read. CI runs these under ThreadSanitizer.
+// unpacked, the image used beside an open read and reads left part-way. CI runs these under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "Raster.h"
 #include "TestDib.h"
+#include "WorkFiles.h"
 #include "image/DibCompFile.h"
 #include "image/ImageSettings.h"
 
@@ -118,4 +120,27 @@ TEST_F(ReadAhead, ImageCopiedBetweenTheLinesOfARead) {
       EXPECT_TRUE(SameRaster(src, ReadRaster(*copy, 8, 0, 0, 512))) << "storage " << storage;
     }
   }
+}
+
+// A read left part-way, with the workers on the next band, by a new read, a new image in its place
+// and the image's end: each waits for the workers, and the work files go with the image.
+TEST_F(ReadAhead, ReadLeftPartWay) {
+  const Raster src = Pattern(kWidth, kHeight, 8, 34);
+  auto dib = Make(src, 3);
+  std::vector<BYTE> lines(size_t(dib->GetLineStride()) * 100);
+  auto readSome = [&] {
+    ASSERT_EQ(dib->BeginAccess(0, 0), 1);
+    ASSERT_EQ(dib->ReadLines(lines.data(), 100), 100);
+  };
+  readSome();
+  EXPECT_TRUE(SameRaster(Rotated(src, 90), ReadRaster(*dib, 8, 90, 1, 300)));
+  readSome();
+  const Raster other = Pattern(kWidth, kHeight, 8, 35);
+  ASSERT_EQ(dib->Create(kWidth, kHeight, 0), 1);
+  WriteRaster(*dib, other, 0, 200, kHeight);
+  dib->EndAccess(1);
+  EXPECT_TRUE(SameRaster(other, ReadRaster(*dib, 8, 0, 1, 300)));
+  readSome();
+  dib.reset();
+  EXPECT_EQ(CountFiles(dir_), 0);
 }
