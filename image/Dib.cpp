@@ -656,8 +656,9 @@ void CDib::OpenReadBand() {
     // The workers unpack this band (unless they have it already) and then the next one, while the
     // reader takes this band's tiles as they come and unpacks those no worker has started.
     const int threads = readAheadThreads_ >= 0 ? readAheadThreads_ : CTilePacker::DefaultThreads() - 1;
+    // An image of one band has nothing to read ahead: starting the workers would cost more.
     bool ahead = false;
-    if (threads > 0) {
+    if (threads > 0 && BandCount() > 1) {
       for (int k = 0; k < BandLength() && !ahead; ++k) ahead = !ReadsInPlace(*BandTile(tileCounter_, k));
     }
     if (ahead) {
