@@ -5,6 +5,9 @@
 // bytes, read / memcpy time ratio, and the peak resident memory of the case above its start
 // (sampled as the lines flow, after the heap of earlier cases went back to the system; the memcpy
 // source of up to 256 MB comes after the sampling). The input rows are made before the clock runs.
+// Reads are timed with the tiles unpacked ahead on worker threads (read_per_memcpy, peak_MB) and by
+// the reader alone (inline_*), alternating, the best of two each; pin the run with taskset to set
+// the cores.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -73,14 +76,26 @@ void BM_LineStream(benchmark::State& state) {
     }
     dib.EndAccess(1);
     auto t1 = Clock::now();
-    dib.BeginAccess(0, 0);
-    for (int done = 0; done < height; done += kChunk) {
-      dib.ReadLines(out.data(), std::min(kChunk, height - done));
-      benchmark::DoNotOptimize(out.data());
-      if ((done / kChunk) % 8 == 0) peak = std::max(peak, ResidentBytes());
+    // The whole image read twice each way, alternating: the reader unpacking every tile itself, and
+    // with the workers unpacking ahead of it.
+    double read = 1e30, readInline = 1e30;
+    int64_t peakInline = peak;
+    for (int round = 0; round < 4; ++round) {
+      const bool ahead = round % 2 == 1;
+      int64_t& roundPeak = ahead ? peak : peakInline;
+      dib.SetReadAheadThreads(ahead ? -1 : 0);
+      malloc_trim(0);
+      const auto r0 = Clock::now();
+      dib.BeginAccess(0, 0);
+      for (int done = 0; done < height; done += kChunk) {
+        dib.ReadLines(out.data(), std::min(kChunk, height - done));
+        benchmark::DoNotOptimize(out.data());
+        if ((done / kChunk) % 8 == 0) roundPeak = std::max(roundPeak, ResidentBytes());
+      }
+      dib.EndAccess(1);
+      const double seconds = std::chrono::duration<double>(Clock::now() - r0).count();
+      (ahead ? read : readInline) = std::min(ahead ? read : readInline, seconds);
     }
-    dib.EndAccess(1);
-    auto t2 = Clock::now();
 
     // The same bytes through memcpy, from a source larger than any cache, as the image's are.
     const int ringLines = int(std::min<int64_t>(height, (256 << 20) / stride)) / kChunk * kChunk;
@@ -94,7 +109,6 @@ void BM_LineStream(benchmark::State& state) {
     auto t4 = Clock::now();
 
     const double write = std::chrono::duration<double>(t1 - t0).count();
-    const double read = std::chrono::duration<double>(t2 - t1).count();
     const double copy = std::chrono::duration<double>(t4 - t3).count();
     state.SetIterationTime(write + read);
     state.counters["write_MBps"] = mb / write;
@@ -102,7 +116,9 @@ void BM_LineStream(benchmark::State& state) {
     state.counters["read_MBps"] = mb / read;
     state.counters["memcpy_MBps"] = mb / copy;
     state.counters["read_per_memcpy"] = read / copy;
+    state.counters["inline_read_per_memcpy"] = readInline / copy;
     state.counters["peak_MB"] = double(peak - base) / 1e6;
+    state.counters["inline_peak_MB"] = double(peakInline - base) / 1e6;
   }
   CImageSettings::SetOptions(0);
   std::filesystem::remove_all(dir);

@@ -225,6 +225,7 @@ int CDib::RotateRect(int angle, RECT& rect) const {
 // ---- creation and copies -----------------------------------------------------------------------
 
 void CDib::DeleteTiles() {
+  StopReadAhead();
   packer_.reset();
   header_.reset();
   grid_.clear();
@@ -238,6 +239,7 @@ int CDib::Create(int width, int height, const RGBQUAD*, int writeRotation, int n
                  int reductionMode, int perTileCache, int order) {
   if (width < 1 || height < 1 || !IsQuarterTurn(writeRotation)) return 0;
   if (reading_) {
+    StopReadAhead();
     CloseReadBand();
     reading_ = 0;
   }
@@ -301,6 +303,10 @@ int CDib::CopyTo(CDib& target, plat::CProgressBar* progress) {
   target.foreValue_ = foreValue_;
   target.reductionMode_ = reductionMode_;
   // A copy starts with no access open: an open read's position does not travel with it.
+  if (target.reading_) {
+    target.StopReadAhead();
+    target.CloseReadBand();
+  }
   target.writing_ = 0;
   target.reading_ = 0;
   target.largeImageThreshold_ = largeImageThreshold_;
@@ -458,6 +464,7 @@ int CDib::EndAccess(int commit) {
   if (writing_) {
     EndWrite(commit);
   } else if (reading_) {
+    StopReadAhead();
     CloseReadBand();
     reading_ = 0;
     readWork_.clear();
@@ -593,7 +600,10 @@ int CDib::BeginAccess(int rotation, int order) {
   if (grid_.empty() || writing_ || !IsQuarterTurn(rotation)) return 0;
   for (const auto& tile : grid_)
     if (!tile) return 0;
-  if (reading_) CloseReadBand();
+  if (reading_) {
+    StopReadAhead();
+    CloseReadBand();
+  }
   readRotation_ = rotation;
   order_ = order ? 1 : 0;
   linesDone_ = 0;
@@ -604,10 +614,11 @@ int CDib::BeginAccess(int rotation, int order) {
 
 int CDib::BandLength() const { return Turned(readRotation_) ? tileRows_ : tileColumns_; }
 
-// The k-th tile of the band that makes the current lines of the turned image, in line order.
-CTile* CDib::BandTile(int k) const {
+int CDib::BandCount() const { return Turned(readRotation_) ? tileColumns_ : tileRows_; }
+
+// The k-th tile of the band that makes the c-th band of lines of the turned image, in line order.
+CTile* CDib::BandTile(int c, int k) const {
   const bool down = order_ == 0;
-  const int c = tileCounter_;
   switch (readRotation_) {
     case 90: return GetTile(down ? tileColumns_ - 1 - c : c, k);
     case 180: return GetTile(tileColumns_ - 1 - k, down ? tileRows_ - 1 - c : c);
@@ -619,6 +630,20 @@ CTile* CDib::BandTile(int k) const {
 // Unturned reads take plain rows in memory straight from their blocks; every other tile is unpacked.
 bool CDib::ReadsInPlace(const CTile& tile) const { return readRotation_ == 0 && tile.HasPlainRows(); }
 
+void CDib::StopReadAhead() {
+  loader_.reset();
+  aheadBand_ = -1;
+}
+
+void CDib::QueueBand(int band) {
+  std::vector<CTile*> tiles;
+  for (int k = 0; k < BandLength(); ++k) {
+    CTile* tile = BandTile(band, k);
+    if (!ReadsInPlace(*tile)) tiles.push_back(tile);
+  }
+  loader_->Add(tiles, static_cast<unsigned>(readRotation_), &bufferPool_);
+}
+
 void CDib::OpenReadBand() {
   readBandOpen_ = 1;
   bandLine_ = 0;
@@ -627,24 +652,62 @@ void CDib::OpenReadBand() {
   const int bitsPerPixel = prototype_->GetLineBytes(8);
   const int64_t stride = LineStrideFor(turned ? height_ : width_);
   band_.clear();
-  int position = 0;
-  for (int k = 0; k < BandLength(); ++k) {
-    CTile* tile = BandTile(k);
-    if (!ReadsInPlace(*tile)) {
-      tile->UseBufferPool(&bufferPool_);
-      tile->BeginRead(static_cast<unsigned>(readRotation_), static_cast<unsigned>(order_));
+  try {
+    // The workers unpack this band (unless they have it already) and then the next one, while the
+    // reader takes this band's tiles as they come and unpacks those no worker has started.
+    const int threads = readAheadThreads_ >= 0 ? readAheadThreads_ : CTilePacker::DefaultThreads() - 1;
+    // An image of one band has nothing to read ahead: starting the workers would cost more.
+    bool ahead = false;
+    if (threads > 0 && BandCount() > 1) {
+      for (int k = 0; k < BandLength() && !ahead; ++k) ahead = !ReadsInPlace(*BandTile(tileCounter_, k));
     }
-    BandPart part;
-    part.tile = tile;
-    part.position = position;
-    part.extent = turned ? tile->GetRows() : tile->GetWidth();
-    part.tileStride = tile->IsReading() ? tile->GetReadStride() : tile->GetStride();
-    // A tile line that starts on a byte and whose padded length stays inside the line goes straight
-    // to its place (the next tile overwrites its padding); others are shifted in from the work line.
-    const int64_t bit = static_cast<int64_t>(position) * bitsPerPixel;
-    part.offset = bit % 8 == 0 && bit / 8 + part.tileStride <= stride ? bit / 8 : -1;
-    band_.push_back(part);
-    position += part.extent;
+    if (ahead) {
+      if (!loader_) loader_ = std::make_unique<CTileLoader>(threads);
+      if (aheadBand_ != tileCounter_) {
+        loader_->Cancel();
+        QueueBand(tileCounter_);
+      }
+      aheadBand_ = -1;
+      if (tileCounter_ + 1 < BandCount()) {
+        QueueBand(tileCounter_ + 1);
+        aheadBand_ = tileCounter_ + 1;
+      }
+    }
+    int position = 0;
+    for (int k = 0; k < BandLength(); ++k) {
+      CTile* tile = BandTile(tileCounter_, k);
+      if (!ReadsInPlace(*tile)) {
+        const auto rotation = static_cast<unsigned>(readRotation_);
+        CTile::PixelBuffer pixels;
+        if (ahead) pixels = loader_->Take(tile);
+        tile->UseBufferPool(&bufferPool_);
+        if (ahead)
+          tile->BeginRead(rotation, static_cast<unsigned>(order_), std::move(pixels));
+        else
+          tile->BeginRead(rotation, static_cast<unsigned>(order_));
+      }
+      BandPart part;
+      part.tile = tile;
+      part.position = position;
+      part.extent = turned ? tile->GetRows() : tile->GetWidth();
+      part.tileStride = tile->IsReading() ? tile->GetReadStride() : tile->GetStride();
+      // A tile line that starts on a byte and whose padded length stays inside the line goes straight
+      // to its place (the next tile overwrites its padding); others are shifted in from the work line.
+      const int64_t bit = static_cast<int64_t>(position) * bitsPerPixel;
+      part.offset = bit % 8 == 0 && bit / 8 + part.tileStride <= stride ? bit / 8 : -1;
+      band_.push_back(part);
+      position += part.extent;
+    }
+  } catch (...) {
+    // A band that could not be opened whole is not open: the next read tries it again.
+    StopReadAhead();
+    for (int k = 0; k < BandLength(); ++k) {
+      CTile* tile = BandTile(tileCounter_, k);
+      if (tile->IsReading()) tile->EndAccess(1);
+    }
+    band_.clear();
+    readBandOpen_ = 0;
+    throw;
   }
 }
 
@@ -658,7 +721,7 @@ void CDib::CloseReadBand() {
 }
 
 int CDib::BandLines() const {
-  const CTile* lead = BandTile(0);
+  const CTile* lead = BandTile(tileCounter_, 0);
   return Turned(readRotation_) ? lead->GetWidth() : lead->GetRows();
 }
 

@@ -17,6 +17,7 @@
 #include "image/BmpHeader.h"
 #include "image/Tile.h"
 #include "image/TileBufferPool.h"
+#include "image/TileLoader.h"
 #include "image/TilePacker.h"
 #include "platform/core/ProgressBar.h"
 #include "platform/core/Types.h"
@@ -356,6 +357,9 @@ class CDib {
   int reductionMode_ = 2;
   int reductionModeDefault_ = 2;
   int64_t largeImageThreshold_ = kLargeImageThreshold;
+  // Workers that unpack the tiles of a read ahead of the reader: -1 one fewer than the processors
+  // the process may use (at most 7), 0 none (the reader unpacks every tile itself).
+  int readAheadThreads_ = -1;
   int largeImage_ = 0;
   int order_ = 0;
   int options_ = 0;
@@ -395,8 +399,14 @@ class CDib {
   void PlacePacked(std::vector<CTilePacker::Packed> packed);
   void Trim();
   void ExchangeAxes();
-  CTile* BandTile(int index) const;
+  // The k-th tile of a band of the read (in line order), the tiles in a band and the bands.
+  CTile* BandTile(int band, int k) const;
   int BandLength() const;
+  int BandCount() const;
+  // Queues the unpacking of a band's tiles on the loader.
+  void QueueBand(int band);
+  // Cancels the loader's work and lets its workers go; before anything changes the tiles.
+  void StopReadAhead();
   void OpenReadBand();
   void CloseReadBand();
   // Lines of a read band: its length in lines, what is left of it (opening it when needed), and
@@ -442,6 +452,12 @@ class CDib {
   // stop before the pool goes.
   std::unique_ptr<CTilePacker> packer_;
   int packRunLengthAside_ = 0;
+  // Unpacks the tiles of the open read's current and next band on worker threads; made by the first
+  // band that has tiles to unpack and gone with the read. Declared after the pool: its workers stop
+  // before the pool goes.
+  std::unique_ptr<CTileLoader> loader_;
+  // The band whose tiles are queued on the loader ahead of the reader, -1 for none.
+  int aheadBand_ = -1;
 };
 
 }  // namespace img

@@ -57,11 +57,11 @@ void CTile::SetGeometry(const RECT& rect) {
   bufferSize_ = static_cast<int64_t>(GetRows()) * stride_;
 }
 
-CTile::PixelBuffer CTile::NewBuffer(int64_t bytes) {
+CTile::PixelBuffer CTile::NewBuffer(CTileBufferPool* pool, int64_t bytes) {
   PixelBuffer buffer;
   bytes = std::max<int64_t>(bytes, 1);
-  if (pool_) {
-    buffer.data = pool_->Take(bytes, buffer.size);
+  if (pool) {
+    buffer.data = pool->Take(bytes, buffer.size);
   } else {
     buffer.data.reset(new BYTE[static_cast<size_t>(bytes)]);
     buffer.size = bytes;
@@ -85,40 +85,54 @@ void CTile::MoveTo(const POINT& topLeft) {
   rect_ = RECT{topLeft.x, topLeft.y, topLeft.x + GetWidth(), topLeft.y + GetRows()};
 }
 
+CTile::PixelBuffer CTile::UnpackForRead(unsigned rotation, CTileBufferPool* pool) {
+  const CDibComp* block = block_.get();
+  if (!block || !block->GetData() || block->GetRawSize() <= 0) throw std::bad_alloc();
+  const int width = GetWidth(), rows = GetRows();
+  const bool turned = rotation == 90 || rotation == 180 || rotation == 270;
+  // A turned read of plain pixels turns them straight from the block.
+  const bool plain = block->HasPlainRows() && block->GetLines() == rows && block->GetLineBytes() == static_cast<int>(stride_);
+  const BYTE* pixels = turned && plain ? block->GetData() : nullptr;
+  PixelBuffer unpacked;
+  if (!pixels) {
+    unpacked = NewBuffer(pool, block->GetRawSize());
+    if (!block->Unpack(unpacked.data.get())) throw std::bad_alloc();
+    if (!turned) return unpacked;
+    pixels = unpacked.data.get();
+  }
+  const bool quarter = rotation != 180;
+  const int64_t bytes = quarter ? static_cast<int64_t>(GetLineStride(rows)) * std::max(width, 16) : bufferSize_;
+  PixelBuffer out = NewBuffer(pool, bytes);
+  RotateCopy(rotation, out.data.get(), pixels, width, rows);
+  if (pool && unpacked.data) pool->Give(std::move(unpacked.data), unpacked.size);
+  return out;
+}
+
 int CTile::BeginRead(unsigned rotation, unsigned fillOrder) {
   SetBuffer(PixelBuffer{});
+  PixelBuffer unpacked;
+  try {
+    unpacked = UnpackForRead(rotation, pool_);
+  } catch (...) {
+    Unload();
+    throw;
+  }
+  return BeginRead(rotation, fillOrder, std::move(unpacked));
+}
+
+int CTile::BeginRead(unsigned rotation, unsigned fillOrder, PixelBuffer unpacked) {
+  SetBuffer(std::move(unpacked));
   reading_ = 1;
   writing_ = 0;
   lineCounter_ = 0;
   modified_ = 0;
   rotation_ = rotation;
   fillOrder_ = fillOrder;
-  const int width = GetWidth(), rows = GetRows();
-  readLines_ = rows;
+  readLines_ = GetRows();
   readStride_ = static_cast<int>(stride_);
-  try {
-    if (!block_ || !block_->GetData() || block_->GetRawSize() <= 0) throw std::bad_alloc();
-    const bool turned = rotation == 90 || rotation == 180 || rotation == 270;
-    // A turned read of plain pixels turns them straight from the block.
-    const BYTE* pixels = turned ? PlainPixels() : nullptr;
-    if (!pixels) {
-      SetBuffer(NewBuffer(block_->GetRawSize()));
-      if (!block_->Unpack(buffer_.get())) throw std::bad_alloc();
-      pixels = buffer_.get();
-    }
-    if (turned) {
-      const bool quarter = rotation != 180;
-      if (quarter) {
-        readLines_ = width;
-        readStride_ = GetLineStride(rows);
-      }
-      PixelBuffer out = NewBuffer(quarter ? static_cast<int64_t>(readStride_) * std::max(width, 16) : bufferSize_);
-      RotateCopy(rotation, out.data.get(), pixels, width, rows);
-      SetBuffer(std::move(out));
-    }
-  } catch (...) {
-    Unload();
-    throw;
+  if (rotation == 90 || rotation == 270) {
+    readLines_ = GetWidth();
+    readStride_ = GetLineStride(GetRows());
   }
   cursor_ = fillOrder == kForward ? buffer_.get() : buffer_.get() + static_cast<int64_t>(readStride_) * readLines_;
   return 1;

@@ -40,8 +40,19 @@ class CTile {
   virtual int ChangeCompression(int codecId);
 
   virtual int BeginWrite(const RECT& rect, int codecId, unsigned fillOrder) = 0;
+  struct PixelBuffer {
+    std::unique_ptr<BYTE[]> data;
+    int64_t size = 0;
+  };
   // rotation 0, 90, 180 or 270 (counter-clockwise as shown).
   virtual int BeginRead(unsigned rotation, unsigned fillOrder);
+  // The first half of BeginRead: the pixels a read with that turn gives, unpacked (and turned) from
+  // the packed block into a buffer from `pool` (or the heap when null). Reads the block and the
+  // geometry and writes nothing of the tile, so it may run on another thread beside whatever else
+  // only reads them (a drawing, another tile's read). std::bad_alloc when the block cannot be unpacked.
+  PixelBuffer UnpackForRead(unsigned rotation, CTileBufferPool* pool);
+  // The second half: opens the read on pixels UnpackForRead gave for the same turn.
+  int BeginRead(unsigned rotation, unsigned fillOrder, PixelBuffer unpacked);
   // Ends the access; with commit (always after a read) modified pixels are packed. 0 when finishing a
   // write failed.
   virtual int EndAccess(int commit);
@@ -165,12 +176,9 @@ class CTile {
   // the work file fails.
   bool PackBuffer();
   void SetGeometry(const RECT& rect);
-  struct PixelBuffer {
-    std::unique_ptr<BYTE[]> data;
-    int64_t size = 0;
-  };
   // A pixel buffer of at least `bytes`, from the access's pool when it has one.
-  PixelBuffer NewBuffer(int64_t bytes);
+  PixelBuffer NewBuffer(int64_t bytes) { return NewBuffer(pool_, bytes); }
+  static PixelBuffer NewBuffer(CTileBufferPool* pool, int64_t bytes);
   // Replaces the pixel buffer; the old one goes back to the pool or is freed.
   void SetBuffer(PixelBuffer buffer);
   // Where the next `bytes` of lines go or come from, in the fill order; moves the cursor past them.

@@ -1,10 +1,12 @@
 #pragma once
 // Pixel buffers that the tiles of one line stream unpack into and hand back when their band is done,
 // so that a long stream reuses one band's worth of memory instead of asking the allocator (and the
-// kernel, for fresh pages) again for every band.
+// kernel, for fresh pages) again for every band. The read-ahead's workers take from it while the
+// reader gives back: every call holds the pool's lock.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -23,14 +25,15 @@ class CTileBufferPool {
   // Keeps a buffer of `size` bytes for a later Take.
   void Give(std::unique_ptr<BYTE[]> buffer, int64_t size);
   // Frees the buffers kept.
-  void Clear() { free_.clear(); }
-  size_t FreeCount() const { return free_.size(); }
+  void Clear();
+  size_t FreeCount() const;
 
  private:
   struct Entry {
     std::unique_ptr<BYTE[]> data;
     int64_t size;
   };
+  mutable std::mutex mutex_;
   std::vector<Entry> free_;
 };
 

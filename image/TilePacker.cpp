@@ -1,6 +1,9 @@
 #include "image/TilePacker.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <thread>
 
 #include "image/Tile.h"
 
@@ -8,33 +11,18 @@ namespace img {
 
 CTilePacker::CTilePacker(int threads, int limit)
     : limit_(static_cast<size_t>(std::max({threads, limit, 1}))) {
-  threads = std::max(threads, 1);
-  try {
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
-  } catch (...) {
-    // No destructor runs for a half-made object: the workers started so far must stop here.
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    queued_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-    throw;
-  }
+  workers_.Start(threads, [this] { Work(); });
 }
 
-CTilePacker::~CTilePacker() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  queued_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
-}
+CTilePacker::~CTilePacker() { workers_.Stop(); }
 
 int CTilePacker::DefaultThreads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(n, 1u, 8u));
+  // The processors this process may run on: a process held to fewer cores gets fewer workers.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                             : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, 8);
 }
 
 void CTilePacker::Work() {
@@ -85,13 +73,7 @@ std::vector<CTilePacker::Packed> CTilePacker::Add(std::unique_ptr<CTile> tile, i
   std::vector<Packed> done = TakeDone(lock, jobs_.size() + 1 > limit_ ? jobs_.size() + 1 - limit_ : 0);
   auto job = std::make_unique<Job>();
   job->packed = Packed{std::move(tile), index};
-  jobs_.push_back(std::move(job));
-  try {
-    waiting_.push_back(jobs_.back().get());
-  } catch (...) {
-    jobs_.pop_back();
-    throw;
-  }
+  Enqueue(jobs_, waiting_, std::move(job));
   lock.unlock();
   queued_.notify_one();
   return done;

@@ -13,8 +13,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "image/WorkerThreads.h"
 
 namespace img {
 
@@ -34,7 +35,7 @@ class CTilePacker {
   CTilePacker(const CTilePacker&) = delete;
   CTilePacker& operator=(const CTilePacker&) = delete;
 
-  // One worker a processor, at most 8.
+  // One worker a processor the process may run on, at most 8.
   static int DefaultThreads();
 
   // Hands a tile over. When the packer is full it first waits for the oldest tile. Returns the
@@ -61,7 +62,7 @@ class CTilePacker {
   std::deque<std::unique_ptr<Job>> jobs_;  // in the order added
   std::deque<Job*> waiting_;               // not yet taken by a worker
   bool stop_ = false;
-  std::vector<std::thread> workers_;
+  CWorkerThreads workers_{mutex_, queued_, stop_};  // last: the threads go before the queue
 };
 
 }  // namespace img

@@ -49,6 +49,9 @@ class CTestDib : public CDib {
   // Images whose pixels take more bytes than this keep them in work files when allowed; set before Create.
   void SetLargeImageThreshold(int64_t bytes) { largeImageThreshold_ = bytes; }
 
+  // Workers that unpack a read's tiles ahead of the reader (0 none, -1 the default).
+  void SetReadAheadThreads(int threads) { readAheadThreads_ = threads; }
+
   // Plain create: no turn, no flags.
   int Create(int width, int height, int order = 0) { return Create(width, height, nullptr, 0, 0, 0, 0, 0, order); }
 
