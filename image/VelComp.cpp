@@ -243,7 +243,9 @@ void CopyRow(BYTE* out, const BYTE* in, int n) {
 // window of the stream with a branch per code form: on the regular code of scanned pages the
 // branches are foreseen, and a run costs a handful of instructions. The window stays loaded from
 // one row to the next. Any other code, a run past the row's end, or the last 8 bytes of the data
-// leave the row to the general decoder, from its start.
+// leave the row to the general decoder, from its start. The branches are marked with the way they
+// mostly go (a pair of a long white run and a short black one), so that the compiler lays that path
+// out straight: the loop is bound by its instructions and taken jumps, not by waiting on the codes.
 class RunRows {
  public:
   RunRows(const BYTE* data, int64_t size) : data_(data), size_(size) {}
@@ -282,23 +284,34 @@ class RunRows {
     const int64_t rowBits = static_cast<int64_t>(rowLen) * 8;
     int done = row;
     int64_t pos = done * rowBits, rowEnd = pos + rowBits;
+    // The last byte an 8-byte OR may start at within rows below `limit`.
+    const int64_t lastByteOr = static_cast<int64_t>(limit) * rowLen - 8;
     ClearAhead(dst, done, limit, rowLen);
     int stop = std::min(limit, clearedTo_);
     for (;;) {
       // Two codes of at most 20 bits each per turn.
-      if (w.p <= lastLoad) {
+      if (__builtin_expect(w.p <= lastLoad, 1)) {
         w.Refill();
       } else if (w.valid < 40) {
         break;
       }
       int code = w.DecodeWhite();
-      if (code >= 0) {
-        if (code > rowEnd - pos) break;
+      if (__builtin_expect(code >= 0, 1)) {
+        if (__builtin_expect(code > rowEnd - pos, 0)) break;
         pos += code;
         code = w.Decode();  // black
-        if (code >= 0) {
-          if (code > rowEnd - pos) break;
-          SetRun(dst, pos, code);
+        if (__builtin_expect(code >= 0, 1)) {
+          if (__builtin_expect(code > rowEnd - pos, 0)) break;
+          if (__builtin_expect(code <= 57 && (pos >> 3) <= lastByteOr, 1)) {
+            // The run within the 8 bytes from the one it starts in.
+            BYTE* const at8 = dst + (pos >> 3);
+            uint64_t v;
+            std::memcpy(&v, at8, sizeof v);
+            v |= __builtin_bswap64(~(~0ull >> code) >> (pos & 7));
+            std::memcpy(at8, &v, sizeof v);
+          } else {
+            SetRun(dst, pos, code);
+          }
           pos += code;
           continue;
         }
@@ -423,7 +436,7 @@ class RunRows {
     // A white run: on scanned pages mostly a gap of 65 to 576 pixels, whose form is tried first.
     int DecodeWhite() {
       const int n = static_cast<int>(bits >> 60);
-      if (n == 4 || n == 5) {
+      if (__builtin_expect(n == 4 || n == 5, 1)) {
         const int run = static_cast<int>(bits >> 52) - 0x400 + 65;
         Take(12);
         return run;
@@ -434,7 +447,7 @@ class RunRows {
     int Decode() {
       const int n = static_cast<int>(bits >> 60);
       int run;
-      if (n >= 8) {
+      if (__builtin_expect(n >= 8, 1)) {
         run = n - 7;
         Take(4);
       } else if (n == 4 || n == 5) {  // 4 xx: 65 + xx, 5 xx: 321 + xx
@@ -471,11 +484,11 @@ class RunRows {
     const int64_t end = pos + run;
     const int64_t first = pos >> 6, last = (end - 1) >> 6;
     const int off = static_cast<int>(pos & 63);
-    if (run <= 64) {
+    if (__builtin_expect(run <= 64, 1)) {
       // The run within the 128 bits from word `first`.
       const uint64_t ones = ~0ull << (64 - run);
       OrWord(dst, first, ones >> off);
-      if (last != first) OrWord(dst, last, ones << (64 - off));
+      if (__builtin_expect(last != first, 0)) OrWord(dst, last, ones << (64 - off));
       return;
     }
     OrWord(dst, first, ~0ull >> off);
