@@ -239,8 +239,7 @@ int CDib::Create(int width, int height, const RGBQUAD*, int writeRotation, int n
                  int reductionMode, int perTileCache, int order) {
   if (width < 1 || height < 1 || !IsQuarterTurn(writeRotation)) return 0;
   if (reading_) {
-    StopReadAhead();
-    CloseReadBand();
+    CloseRead();
     reading_ = 0;
   }
   DeleteTiles();
@@ -304,8 +303,7 @@ int CDib::CopyTo(CDib& target, plat::CProgressBar* progress) {
   target.reductionMode_ = reductionMode_;
   // A copy starts with no access open: an open read's position does not travel with it.
   if (target.reading_) {
-    target.StopReadAhead();
-    target.CloseReadBand();
+    target.CloseRead();
   }
   target.writing_ = 0;
   target.reading_ = 0;
@@ -464,8 +462,7 @@ int CDib::EndAccess(int commit) {
   if (writing_) {
     EndWrite(commit);
   } else if (reading_) {
-    StopReadAhead();
-    CloseReadBand();
+    CloseRead();
     reading_ = 0;
     readWork_.clear();
     bufferPool_.Clear();
@@ -601,8 +598,7 @@ int CDib::BeginAccess(int rotation, int order) {
   for (const auto& tile : grid_)
     if (!tile) return 0;
   if (reading_) {
-    StopReadAhead();
-    CloseReadBand();
+    CloseRead();
   }
   readRotation_ = rotation;
   order_ = order ? 1 : 0;
@@ -635,6 +631,11 @@ void CDib::StopReadAhead() {
   aheadBand_ = -1;
 }
 
+void CDib::CloseRead() {
+  StopReadAhead();
+  CloseReadBand();
+}
+
 void CDib::QueueBand(int band) {
   std::vector<CTile*> tiles;
   for (int k = 0; k < BandLength(); ++k) {
@@ -655,7 +656,7 @@ void CDib::OpenReadBand() {
   try {
     // The workers unpack this band (unless they have it already) and then the next one, while the
     // reader takes this band's tiles as they come and unpacks those no worker has started.
-    const int threads = readAheadThreads_ >= 0 ? readAheadThreads_ : CTilePacker::DefaultThreads() - 1;
+    const int threads = readAheadThreads_ >= 0 ? readAheadThreads_ : CTileLoader::DefaultThreads();
     // An image of one band has nothing to read ahead: starting the workers would cost more.
     bool ahead = false;
     if (threads > 0 && BandCount() > 1) {

@@ -288,7 +288,7 @@ class CDib {
   const TilePlacement* placement_ = nullptr;
   // A tile's place on the display bitmap, and its pixels reduced for its picture there.
   TilePlacement CachePlacement(const CTile& tile) const;
-  bool ReduceTileForCache(CTile& tile, BYTE* out, int width, int height);
+  void ReduceTileForCache(CTile& tile, BYTE* out, int width, int height);
   // The full rebuild: a new display bitmap (and per-tile cache) drawn tile by tile.
   void RebuildAllBitmaps(plat::HDC dc);
   // The label of the progress bar of a rebuild.
@@ -407,6 +407,8 @@ class CDib {
   void QueueBand(int band);
   // Cancels the loader's work and lets its workers go; before anything changes the tiles.
   void StopReadAhead();
+  // Ends the open read's band and its read-ahead, the workers first (they hold the next band).
+  void CloseRead();
   void OpenReadBand();
   void CloseReadBand();
   // Lines of a read band: its length in lines, what is left of it (opening it when needed), and

@@ -354,14 +354,13 @@ CDib::TilePlacement CDib::CachePlacement(const CTile& tile) const {
   return TilePlacement{s, s, r.left, r.top};
 }
 
-bool CDib::ReduceTileForCache(CTile& tile, BYTE* out, int width, int height) {
+void CDib::ReduceTileForCache(CTile& tile, BYTE* out, int width, int height) {
   const TilePlacement p = CachePlacement(tile);
   const bool merge = MergesWhenReducing();
   const std::vector<kernels::Span> columns =
       kernels::MapWindow(p.zoomX, p.originX, 0, tile.GetWidth(), width, merge);
   const std::vector<kernels::Span> lines = kernels::MapWindow(p.zoomY, p.originY, 0, tile.GetRows(), height, merge);
   ResampleSpans(out, tile.GetBuffer(), tile.GetWidth(), tile.GetRows(), columns, lines, merge);
-  return true;
 }
 
 bool CDib::ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) {

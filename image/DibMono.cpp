@@ -396,7 +396,8 @@ std::vector<BYTE> CDibMono::MakeReducedBits(const BITMAPINFOHEADER& size, const 
 }
 
 bool CDibMono::ReduceTilePicture(CTile& tile, BYTE* out, int width, int height) {
-  return ReduceTileForCache(tile, out, width, height);
+  ReduceTileForCache(tile, out, width, height);
+  return true;
 }
 
 void CDibMono::ResampleSpans(BYTE* out, const BYTE* pixels, int width, int rows,

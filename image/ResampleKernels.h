@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace img::kernels {
 
@@ -214,11 +215,6 @@ void ReduceBlock(uint8_t* out, int w, int h, int64_t outStride, const uint8_t* s
   }
 }
 
-}  // namespace img::kernels
-
-#include <vector>
-
-namespace img::kernels {
 
 // The place of pixel v of a drawing (counted from the first pixel drawn) on its destination:
 // trunc(zoom x v) pixels from the destination's start. Every tile of a drawing takes its edges
@@ -299,7 +295,7 @@ void ReduceSpans(uint8_t* out, int64_t outStride, const uint8_t* src, int64_t sr
           if (k < best) best = k, kept = p;
         }
       }
-      for (int b = 0; b < Bytes; ++b) o[int64_t{i} * Bytes + b] = kept[b];
+      put(o, i, kept, 0);
     }
   }
 }

@@ -91,8 +91,7 @@ CTile::PixelBuffer CTile::UnpackForRead(unsigned rotation, CTileBufferPool* pool
   const int width = GetWidth(), rows = GetRows();
   const bool turned = rotation == 90 || rotation == 180 || rotation == 270;
   // A turned read of plain pixels turns them straight from the block.
-  const bool plain = block->HasPlainRows() && block->GetLines() == rows && block->GetLineBytes() == static_cast<int>(stride_);
-  const BYTE* pixels = turned && plain ? block->GetData() : nullptr;
+  const BYTE* pixels = turned && BlockHasPlainRows() ? block->GetData() : nullptr;
   PixelBuffer unpacked;
   if (!pixels) {
     unpacked = NewBuffer(pool, block->GetRawSize());
@@ -100,9 +99,7 @@ CTile::PixelBuffer CTile::UnpackForRead(unsigned rotation, CTileBufferPool* pool
     if (!turned) return unpacked;
     pixels = unpacked.data.get();
   }
-  const bool quarter = rotation != 180;
-  const int64_t bytes = quarter ? static_cast<int64_t>(GetLineStride(rows)) * std::max(width, 16) : bufferSize_;
-  PixelBuffer out = NewBuffer(pool, bytes);
+  PixelBuffer out = NewBuffer(pool, TurnedBufferBytes(rotation));
   RotateCopy(rotation, out.data.get(), pixels, width, rows);
   if (pool && unpacked.data) pool->Give(std::move(unpacked.data), unpacked.size);
   return out;
@@ -190,9 +187,15 @@ int CTile::ReadLines(BYTE* buffer, int count) {
   return count;
 }
 
-bool CTile::HasPlainRows() const {
-  return !buffer_ && block_ && block_->HasPlainRows() && block_->GetLines() == GetRows() &&
+bool CTile::BlockHasPlainRows() const {
+  return block_ && block_->HasPlainRows() && block_->GetLines() == GetRows() &&
          block_->GetLineBytes() == static_cast<int>(stride_);
+}
+
+bool CTile::HasPlainRows() const { return !buffer_ && BlockHasPlainRows(); }
+
+int64_t CTile::TurnedBufferBytes(unsigned angle) const {
+  return angle == 180 ? bufferSize_ : static_cast<int64_t>(GetLineStride(GetRows())) * std::max(GetWidth(), 16);
 }
 
 const BYTE* CTile::PlainPixels() const {

@@ -175,6 +175,10 @@ class CTile {
   // Packs the modified pixels into the block (made when missing); false when the codec, memory or
   // the work file fails.
   bool PackBuffer();
+  // Whether the packed block is a plain copy of the pixels in memory, whatever the tile has loaded.
+  bool BlockHasPlainRows() const;
+  // The size of the buffer that the pixels turned by `angle` (90, 180 or 270) take.
+  int64_t TurnedBufferBytes(unsigned angle) const;
   void SetGeometry(const RECT& rect);
   // A pixel buffer of at least `bytes`, from the access's pool when it has one.
   PixelBuffer NewBuffer(int64_t bytes) { return NewBuffer(pool_, bytes); }

@@ -7,6 +7,8 @@ namespace img {
 
 CTileLoader::CTileLoader(int threads) { workers_.Start(threads, [this] { Work(); }); }
 
+int CTileLoader::DefaultThreads() { return std::clamp(UsableProcessors(), 1, 8) - 1; }
+
 CTileLoader::~CTileLoader() {
   Cancel();
   workers_.Stop();

@@ -28,6 +28,8 @@ class CTileLoader {
  public:
   // `threads` workers (at least 1).
   explicit CTileLoader(int threads);
+  // One fewer than the processors the process may use (the reader is the last), at most 7; 0 on one.
+  static int DefaultThreads();
   // Cancels, then stops the workers.
   ~CTileLoader();
   CTileLoader(const CTileLoader&) = delete;

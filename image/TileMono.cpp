@@ -297,8 +297,7 @@ int CTileMono::Rotate(unsigned angle, const POINT& topLeft, TurnSpare* spare) {
   }
   const bool loaded = LoadForOperation();
   try {
-    const int64_t size = angle == 180 ? bufferSize_ : static_cast<int64_t>(GetLineStride(rows)) * std::max(width, 16);
-    PixelBuffer turned = NewBuffer(size);
+    PixelBuffer turned = NewBuffer(TurnedBufferBytes(angle));
     RotateCopy(angle, turned.data.get(), buffer_.get(), width, rows);
     SetBuffer(std::move(turned));
     block_ = CreateBlock(codecId_);

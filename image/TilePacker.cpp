@@ -1,9 +1,6 @@
 #include "image/TilePacker.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <thread>
 
 #include "image/Tile.h"
 
@@ -16,14 +13,7 @@ CTilePacker::CTilePacker(int threads, int limit)
 
 CTilePacker::~CTilePacker() { workers_.Stop(); }
 
-int CTilePacker::DefaultThreads() {
-  // The processors this process may run on: a process held to fewer cores gets fewer workers.
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                             : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(n, 1, 8);
-}
+int CTilePacker::DefaultThreads() { return std::clamp(UsableProcessors(), 1, 8); }
 
 void CTilePacker::Work() {
   std::unique_lock<std::mutex> lock(mutex_);

@@ -2,6 +2,8 @@
 // The worker threads of a work queue: they wait on the queue's condition under its lock and leave
 // once its stop flag is set.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +14,14 @@
 #include <vector>
 
 namespace img {
+
+// The processors this process may run on: a process held to fewer cores gets fewer workers.
+inline int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                      : static_cast<int>(std::thread::hardware_concurrency());
+}
 
 class CWorkerThreads {
  public:

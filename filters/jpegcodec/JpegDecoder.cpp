@@ -235,6 +235,9 @@ inline int DecodeSymbol(JpegDecoder& d, const JpegHuffTable& t) {
 }
 
 // The value of `s` bits after a symbol (T.81 EXTEND); false when the bits cannot be had.
+// T.81 EXTEND of the `s` value bits v without a branch: a clear top bit means a negative value.
+inline int32_t Extend(int32_t v, int s) { return v + (((v >> (s - 1)) - 1) & (1 - (1 << s))); }
+
 inline bool ReceiveValue(JpegDecoder& d, int s, int32_t& value) {
   if (s == 0) {
     value = 0;
@@ -244,8 +247,7 @@ inline bool ReceiveValue(JpegDecoder& d, int s, int32_t& value) {
   if (d.bitCount < s) return false;
   int32_t v = static_cast<int32_t>(PeekBits(d, s));
   d.bitCount -= s;
-  // T.81 EXTEND without a branch: a clear top bit means a negative value.
-  value = v + (((v >> (s - 1)) - 1) & (1 - (1 << s)));
+  value = Extend(v, s);
   return true;
 }
 
@@ -279,7 +281,7 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
     if (size != 0) {
       int32_t v = static_cast<int32_t>(bits >> (count - size)) & ((1 << size) - 1);
       count -= size;
-      diff = v + (((v >> (size - 1)) - 1) & (1 - (1 << size)));
+      diff = Extend(v, size);
     }
   } else {
     d.bitBuffer = bits;
@@ -354,7 +356,7 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
     if (count >= size) {
       v = static_cast<int32_t>(bits >> (count - size)) & ((1 << size) - 1);
       count -= size;
-      v += ((v >> (size - 1)) - 1) & (1 - (1 << size));
+      v = Extend(v, size);
     } else {
       store();
       bool got = ReceiveValue(d, size, v);

@@ -169,15 +169,36 @@ bool CColorMatching::PackTrilinear() { return false; }
 
 namespace {
 
+// A pixel's cell: the steps of its three axes and the cell's first node.
+struct TrilinearCell {
+  uint32_t e0, e1, e2;
+  const uint64_t* n;
+};
+
+inline TrilinearCell CellOf(const uint64_t* packed, const uint32_t* axis, BYTE b0, BYTE b1, BYTE b2) {
+  TrilinearCell c;
+  c.e0 = axis[b2];
+  c.e1 = axis[CColorMatching::kCurveEntries + b1];
+  c.e2 = axis[2 * CColorMatching::kCurveEntries + b0];
+  c.n = packed + (c.e0 >> kStepOffsetShift) + (c.e1 >> kStepOffsetShift) + (c.e2 >> kStepOffsetShift);
+  return c;
+}
+
+// (r + 8) >> 4 of the interpolated components, clamped to a byte by the unsigned pack: the pixel
+// in the low three bytes.
+inline uint32_t TrilinearPixel(__m128i r) {
+  const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(r, _mm_set1_epi32(8)), 4);
+  const __m128i words = _mm_packs_epi32(scaled, scaled);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
 // The trilinear interpolation of one pixel of a segment with the packed nodes and axis steps.
 struct TrilinearKernel {
   const uint64_t* packed;  // the segment's nodes
   const uint32_t* axis;    // the segment's steps for axes 0, 1 and 2
 
   uint32_t operator()(BYTE b0, BYTE b1, BYTE b2) const {
-    const uint32_t e0 = axis[b2], e1 = axis[CColorMatching::kCurveEntries + b1],
-                   e2 = axis[2 * CColorMatching::kCurveEntries + b0];
-    const uint64_t* n = packed + (e0 >> kStepOffsetShift) + (e1 >> kStepOffsetShift) + (e2 >> kStepOffsetShift);
+    const auto [e0, e1, e2, n] = CellOf(packed, axis, b0, b1, b2);
     constexpr std::size_t s0 = NodeIndex(1, 0, 0), s1 = NodeIndex(0, 1, 0);
     // Each load holds a node and its neighbour along axis 2.
     const __m128i l00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
@@ -189,11 +210,7 @@ struct TrilinearKernel {
     const __m128i a00 = Step(_mm_unpacklo_epi16(l00, l10), w0), a01 = Step(_mm_unpackhi_epi16(l00, l10), w0);
     const __m128i a10 = Step(_mm_unpacklo_epi16(l01, l11), w0), a11 = Step(_mm_unpackhi_epi16(l01, l11), w0);
     const __m128i w2 = Weights(e2);
-    const __m128i r = Step(Pair(Step(Pair(a00, a01), w2), Step(Pair(a10, a11), w2)), Weights(e1));
-    // (r + 8) >> 4, clamped to a byte by the unsigned pack.
-    const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(r, _mm_set1_epi32(8)), 4);
-    const __m128i words = _mm_packs_epi32(scaled, scaled);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    return TrilinearPixel(Step(Pair(Step(Pair(a00, a01), w2), Step(Pair(a10, a11), w2)), Weights(e1)));
   }
 };
 
@@ -210,9 +227,7 @@ struct TrilinearKernelAvx2 {
   const uint32_t* axis;
 
   __attribute__((target("avx2"))) uint32_t operator()(BYTE b0, BYTE b1, BYTE b2) const {
-    const uint32_t e0 = axis[b2], e1 = axis[CColorMatching::kCurveEntries + b1],
-                   e2 = axis[2 * CColorMatching::kCurveEntries + b0];
-    const uint64_t* n = packed + (e0 >> kStepOffsetShift) + (e1 >> kStepOffsetShift) + (e2 >> kStepOffsetShift);
+    const auto [e0, e1, e2, n] = CellOf(packed, axis, b0, b1, b2);
     constexpr std::size_t s0 = NodeIndex(1, 0, 0), s1 = NodeIndex(0, 1, 0);
     const __m256i near = Rows(n, n + s1), far = Rows(n + s0, n + s0 + s1);
     const __m256i w0 = _mm256_broadcastsi128_si256(Weights(e0));
@@ -221,10 +236,7 @@ struct TrilinearKernelAvx2 {
     const __m256i a1 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(near, far), w0), 6);
     const __m256i w2 = _mm256_broadcastsi128_si256(Weights(e2));
     const __m256i b = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_or_si256(a0, _mm256_slli_epi32(a1, 16)), w2), 6);
-    const __m128i r = Step(Pair(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)), Weights(e1));
-    const __m128i scaled = _mm_srai_epi32(_mm_add_epi32(r, _mm_set1_epi32(8)), 4);
-    const __m128i words = _mm_packs_epi32(scaled, scaled);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    return TrilinearPixel(Step(Pair(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)), Weights(e1)));
   }
 };
 

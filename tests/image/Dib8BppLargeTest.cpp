@@ -19,15 +19,9 @@ namespace {
 // ---- large images ------------------------------------------------------------------------------
 
 TEST(Dib8BppLarge, WorkFileImageGoesThroughTheOperationsIntact) {
-  ScratchDir dir;
-  ASSERT_EQ(CDib::SetWorkFileLocation(dir.Path().c_str(), "TST"), 1);
+  WorkFileFolder dir;
+  ASSERT_NO_FATAL_FAILURE(dir.Open());
   CImageSettings::SetOptions(CImageSettings::kUseWorkFiles);
-  struct Restore {
-    ~Restore() {
-      CImageSettings::SetOptions(0);
-      CDib::SetWorkFileLocation("", "VEL");
-    }
-  } restore;
   {
     Raster src(5000, 4000, 8);
     for (int y = 0; y < src.h; ++y)

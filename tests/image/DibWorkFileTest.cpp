@@ -18,17 +18,11 @@ namespace {
 class WorkFiles : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kelda-workfiles-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(CDib::SetWorkFileLocation(dir_.c_str(), "TST"), 1);
+    ASSERT_NO_FATAL_FAILURE(folder_.Open());
+    dir_ = folder_.Path();
     CImageSettings::SetOptions(GetParam());
   }
-  void TearDown() override {
-    CImageSettings::SetOptions(0);
-    CDib::SetWorkFileLocation("", "VEL");
-    fs::remove_all(dir_);
-  }
+  WorkFileFolder folder_;
   fs::path dir_;
 };
 

@@ -28,15 +28,8 @@ constexpr int kWidth = 600, kHeight = 1100;
 class ReadAhead : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kelda-readahead-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(CDib::SetWorkFileLocation(dir_.c_str(), "TST"), 1);
-  }
-  void TearDown() override {
-    CImageSettings::SetOptions(0);
-    CDib::SetWorkFileLocation("", "VEL");
-    fs::remove_all(dir_);
+    ASSERT_NO_FATAL_FAILURE(folder_.Open());
+    dir_ = folder_.Path();
   }
   // An image of src, its tiles in memory (storage 0), in plain work files (1) or in compressed ones
   // (3); 1-bit tiles stay in memory.
@@ -51,6 +44,7 @@ class ReadAhead : public testing::Test {
     dib->SetReadAheadThreads(3);
     return dib;
   }
+  WorkFileFolder folder_;
   fs::path dir_;
 };
 

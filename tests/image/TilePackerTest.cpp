@@ -90,16 +90,9 @@ Raster Crop(const Raster& s, const RECT& rect) {
 class PackedWorkFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kelda-packer-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(CDib::SetWorkFileLocation(dir_.c_str(), "TST"), 1);
+    ASSERT_NO_FATAL_FAILURE(folder_.Open());
+    dir_ = folder_.Path();
     CImageSettings::SetOptions(CImageSettings::kUseWorkFiles | CImageSettings::kCompressWorkFiles);
-  }
-  void TearDown() override {
-    CImageSettings::SetOptions(0);
-    CDib::SetWorkFileLocation("", "VEL");
-    fs::remove_all(dir_);
   }
   // A 24-bit image that keeps its tiles in compressed work files whatever its size.
   static std::unique_ptr<CTestDib> NewLargeImage(int w, int h) {
@@ -109,6 +102,7 @@ class PackedWorkFiles : public testing::Test {
     EXPECT_EQ(dib->IsLargeImage(), 1);
     return dib;
   }
+  WorkFileFolder folder_;
   fs::path dir_;
 };
 
