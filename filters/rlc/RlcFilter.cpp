@@ -69,6 +69,8 @@ FLTHANDLE RlcOpenRead(FltFileInfo* info) {
 
 FLTHANDLE RlcOpenWrite(FltFileInfo* info) {
   if (info->type != FLT_TYPE_RLC || info->width == 0 || info->height == 0) return Refuse(info, FLT_ERR_PARAM);
+  // The runs are of black pixels: the first bytes of deeper rows would be stored as stripes.
+  if (info->bitCount != 1) return Refuse(info, FLT_ERR_PARAM);
   if (info->width > kRlcMaxSide || info->height > kRlcMaxSide) return Refuse(info, FLT_ERR_SIZE_RLC);
   auto inst = std::make_unique<RlcInstance>();
   inst->writing = true;

@@ -144,5 +144,30 @@ TEST(RlcTest, EarlyCommitAndLimits) {
   EXPECT_EQ(ReadRows(&r), Bytes(3, 0x80));
 }
 
+// The bilevel writers take only 1-bit pages: the first bytes of a grey or colour row would come
+// back as stripes from a file that was reported saved.
+TEST(RlcTest, BilevelWritersRefuseDeeperPages) {
+  ScratchDir dir;
+  for (int type : {FLT_TYPE_RLC, FLT_TYPE_CALS, FLT_TYPE_IGR}) {
+    SCOPED_TRACE(type);
+    for (uint16_t bits : {8, 24}) {
+      FltFileInfo w = RlcInfo(dir.File("deep"), 40, 6);
+      w.type = static_cast<int16_t>(type);
+      w.bitCount = bits;
+      EXPECT_EQ(FltOpenFile(&w), nullptr) << bits;
+      EXPECT_EQ(w.error, FLT_ERR_PARAM) << bits;
+      EXPECT_FALSE(std::filesystem::exists(w.path)) << bits;
+    }
+    const Bytes rows = PatternRows(40, 6, 1);
+    FltFileInfo w = RlcInfo(dir.File("flat"), 40, 6);
+    w.type = static_cast<int16_t>(type);
+    w.dpi = 300;
+    ASSERT_EQ(WriteRows(w, rows), 0);
+    FltFileInfo r = MakeInfo(w.path, type);
+    ASSERT_EQ(FltGetFileInfo(&r), 0);
+    EXPECT_EQ(ReadRows(&r), rows);
+  }
+}
+
 }  // namespace
 }  // namespace flt::test
