@@ -49,6 +49,9 @@ struct PcxInstance : FltInstance {
 
   int16_t openType = 0;
   uint32_t planes = 1;
+  // 1-bit pages whose stored 0 is black (the darker header colour comes first): the interface
+  // wants 1 for black.
+  bool invert = true;
 
   BottomUpRows bottomUp;
   // Reading: one stored row of every plane, lineBytes (bytes per line) each.
@@ -64,6 +67,9 @@ struct PcxInstance : FltInstance {
   std::vector<uint8_t> coded;
   std::vector<uint8_t> plane;
 };
+
+// How light a red-green-blue entry of the header palette looks.
+uint32_t HeaderLightness(const uint8_t* rgb) { return 299u * rgb[0] + 587u * rgb[1] + 114u * rgb[2]; }
 
 bool PcxReadHeader(FltFileInfo* info, PcxInstance& inst) {
   File& f = inst.file;
@@ -112,6 +118,9 @@ bool PcxReadHeader(FltFileInfo* info, PcxInstance& inst) {
   // Each plane's stored row must hold its pixels.
   const uint64_t planeBytes = bits == 1 ? (uint64_t{info->width} + 7) / 8 : info->width;
   if (inst.lineBytes < planeBytes) return Fail(info, FLT_ERR_HEADER);
+  // Writers disagree on which of the two header colours a 1-bit page's bits name: most put black
+  // first, some the paper. The darker one is black; two equal colours say nothing, so 0 is black.
+  inst.invert = !(HeaderLightness(h + 16 + 3) < HeaderLightness(h + 16));
 
   if (info->bitCount == 8) {
     // The palette closes the page: it ends where the next page starts, or with the file.
@@ -197,7 +206,7 @@ int PcxInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
     if (planes == 1 && lineBytes == packedBytes) {
       if (int r = PcxDecode(*reader, row, packedBytes, callEnd)) return r;
       if (info.bitCount == 1) {
-        InvertBytes(row, row, packedBytes);
+        if (invert) InvertBytes(row, row, packedBytes);
         ClearPadding(row, width);
       }
       continue;
@@ -206,7 +215,8 @@ int PcxInstance::Read(uint8_t* rows, unsigned count, unsigned* done) {
     // are read as they were meant, and none reaches past the row.
     if (int r = PcxDecode(*reader, stored.data(), storedBytes, storedEnd)) return r;
     if (info.bitCount == 1) {
-      InvertBytes(stored.data(), row, packedBytes);
+      if (invert) InvertBytes(stored.data(), row, packedBytes);
+      else std::memcpy(row, stored.data(), packedBytes);
       ClearPadding(row, width);
     } else if (info.bitCount == 8) {
       std::memcpy(row, stored.data(), packedBytes);

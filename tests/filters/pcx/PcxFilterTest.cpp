@@ -1,6 +1,8 @@
 // The PCX and DCX filter: the run-length code's exact bytes, pages of every depth, DCX directories
 // and per-page palettes, bad headers, and files exchanged with netpbm and ImageMagick.
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <tuple>
 
@@ -347,6 +349,80 @@ TEST(PcxPeerTest, NetpbmBothWays) {
     RgbImage peer;
     ASSERT_TRUE(ParsePnm(ppm, &peer));
     EXPECT_EQ(peer.rgb, RowsToRgb(w, rows).rgb) << bits;
+  }
+}
+
+// Two-colour pages from netpbm, which orders the header palette as it is told (or by colour
+// value): black falls on the darker of the two header colours, as its own reader shows them.
+// ImageMagick is no judge here: it shows every 1-bit PCX inverted.
+TEST(PcxPeerTest, OneBitPolarityFollowsTheHeaderPalette) {
+  if (!ToolInstalled("ppmtopcx") || !ToolInstalled("pcxtoppm")) GTEST_SKIP() << "netpbm is not installed";
+  ScratchDir dir;
+  constexpr uint32_t kW = 45, kH = 8;
+  const Bytes bits = PatternRows(kW, kH, 1);
+  using Rgb = std::array<uint8_t, 3>;
+  const Rgb navy{0, 0, 128}, cream{255, 250, 220}, black{0, 0, 0}, white{255, 255, 255};
+  struct Case {
+    const char* name;
+    Rgb lines, paper;
+    bool paletteGiven;  // entry 0 the paper, entry 1 the lines; else netpbm's own order
+  } cases[] = {
+      {"navy on cream", navy, cream, true},   {"cream on navy", cream, navy, true},
+      {"black on white", black, white, true}, {"white on black", white, black, true},
+      {"navy on cream, netpbm's order", navy, cream, false},
+  };
+  auto lightness = [](const Rgb& c) { return 299 * c[0] + 587 * c[1] + 114 * c[2]; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RgbImage picture{kW, kH, {}};
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) {
+        const Rgb& v = bits[y * ((kW + 7) / 8) + x / 8] & (0x80 >> (x % 8)) ? c.lines : c.paper;
+        picture.rgb.insert(picture.rgb.end(), v.begin(), v.end());
+      }
+    const std::string pnm = MakePnm(picture, false);
+    WriteAll(dir.File("s.ppm"), Bytes(pnm.begin(), pnm.end()));
+    const std::string pal = MakePnm(RgbImage{2, 1, {c.paper[0], c.paper[1], c.paper[2], c.lines[0], c.lines[1], c.lines[2]}}, false);
+    WriteAll(dir.File("pal.ppm"), Bytes(pal.begin(), pal.end()));
+    std::vector<std::string> argv = {"ppmtopcx", "-quiet"};
+    if (c.paletteGiven) argv.push_back("-palette=" + dir.File("pal.ppm"));
+    argv.push_back(dir.File("s.ppm"));
+    std::string pcx;
+    ASSERT_TRUE(RunTool(argv, &pcx));
+    WriteAll(dir.File("p.pcx"), Bytes(pcx.begin(), pcx.end()));
+    if (c.paletteGiven) {
+      ASSERT_EQ(std::memcmp(&pcx[16], pal.data() + pal.size() - 6, 6), 0);
+    }
+    FltFileInfo r = MakeInfo(dir.File("p.pcx"), FLT_TYPE_PCX);
+    ASSERT_EQ(FltGetFileInfo(&r), 0);
+    ASSERT_EQ(r.bitCount, 1);
+    const Bytes ours = ReadRows(&r);
+    std::string ppm;
+    ASSERT_TRUE(RunTool({"pcxtoppm", dir.File("p.pcx")}, &ppm));
+    RgbImage peer;
+    ASSERT_TRUE(ParsePnm(ppm, &peer));
+    ASSERT_EQ(peer.rgb, picture.rgb);
+    const Rgb& darker = lightness(c.lines) < lightness(c.paper) ? c.lines : c.paper;
+    RgbImage expected{kW, kH, {}};
+    for (size_t i = 0; i < peer.rgb.size(); i += 3) {
+      const bool isBlack = std::equal(darker.begin(), darker.end(), &peer.rgb[i]);
+      expected.rgb.insert(expected.rgb.end(), 3, isBlack ? 0 : 255);
+    }
+    EXPECT_EQ(RowsToRgb(r, ours).rgb, expected.rgb);
+
+    // The same file with two equal header colours reads as one whose palette is black, then white.
+    Bytes file(pcx.begin(), pcx.end());
+    const Bytes blackFirst = [&] {
+      std::fill(&file[16], &file[19], 0);
+      std::fill(&file[19], &file[22], 255);
+      WriteAll(dir.File("q.pcx"), file);
+      FltFileInfo q = MakeInfo(dir.File("q.pcx"), FLT_TYPE_PCX);
+      return ReadRows(&q);
+    }();
+    std::fill(&file[16], &file[22], 90);
+    WriteAll(dir.File("q.pcx"), file);
+    FltFileInfo q = MakeInfo(dir.File("q.pcx"), FLT_TYPE_PCX);
+    EXPECT_EQ(ReadRows(&q), blackFirst);
   }
 }
 
