@@ -689,11 +689,34 @@ void TakeRow(JpegEncoder& enc, const uint8_t* row) {
     TakeColumnsThroughTables(enc, row, 0, enc.paddedWidth, chroma);
   }
   std::memset(y + enc.width, y[enc.width - 1], enc.paddedWidth - enc.width);
+  if (chroma) {
+    // The row's padding reaches half way along the chroma rows' padding: the rest of a chroma
+    // block past the picture repeats the last column taken, not what a narrow row never wrote.
+    uint32_t taken = enc.paddedWidth / 2;
+    uint8_t* cb = enc.cbRows[s / 2];
+    uint8_t* cr = enc.crRows[s / 2];
+    std::memset(cb + taken, cb[taken - 1], enc.paddedChromaWidth - taken);
+    std::memset(cr + taken, cr[taken - 1], enc.paddedChromaWidth - taken);
+  }
   ++enc.rowsInStrip;
+}
+
+// The last strip's rows below the picture repeat its last row (and the chroma rows their last),
+// so that the blocks across the lower edge hold no earlier strip's rows and no zeros.
+void FillBelowTheLastRow(JpegEncoder& enc) {
+  for (int r = enc.rowsInStrip; r < 8 * enc.vMax; ++r)
+    std::memcpy(enc.lumaRows[r], enc.lumaRows[enc.rowsInStrip - 1], enc.paddedWidth);
+  if (enc.components != 3) return;
+  int chromaRows = (enc.rowsInStrip + 1) / 2;
+  for (int r = chromaRows; r < 8; ++r) {
+    std::memcpy(enc.cbRows[r], enc.cbRows[chromaRows - 1], enc.paddedChromaWidth);
+    std::memcpy(enc.crRows[r], enc.crRows[chromaRows - 1], enc.paddedChromaWidth);
+  }
 }
 
 int Finish(JpegEncoder& enc) {
   if (enc.rowsInStrip > 0) {
+    FillBelowTheLastRow(enc);
     if (int rc = CodeStrip(enc)) return rc;
     enc.rowsInStrip = 0;
   }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "filters/jpegcodec/JpegEncoder.h"
@@ -211,6 +214,87 @@ TEST(JpegEncoder, PeerDecodesOurStreams) {
     // And the image is still the image: grey stays close; colour suffers point-sampled chroma.
     if (c.bitCount == 8 && c.coloured < 0) {
       EXPECT_LE(MaxDifference(RowsAsRgb(c.width, c.height, 8, rows), mine), 24);
+    }
+  }
+}
+
+// Largest difference of two images of one size over their last row and (unless told not to)
+// their last column.
+int EdgeDifference(const flt::test::RgbImage& a, const flt::test::RgbImage& b, bool lastColumn = true) {
+  if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return 256;
+  int worst = 0;
+  for (uint32_t y = 0; y < a.height; ++y)
+    for (uint32_t x = 0; x < a.width; ++x) {
+      if (y + 1 != a.height && (!lastColumn || x + 1 != a.width)) continue;
+      for (int c = 0; c < 3; ++c) {
+        size_t i = 3 * (size_t{y} * a.width + x) + c;
+        worst = std::max(worst, std::abs(a.rgb[i] - b.rgb[i]));
+      }
+    }
+  return worst;
+}
+
+// The samples past the picture's right and lower edges that the blocks take in repeat the last
+// column and row, as the peer's encoder fills them: the edges come back as close to the source as
+// the peer's own, whatever the previous strip held, for pictures narrower or shorter than a block.
+TEST(JpegEncoder, EdgesComeBackAsThePeersDo) {
+  if (!flt::test::ToolInstalled("cjpeg") || !flt::test::ToolInstalled("djpeg")) GTEST_SKIP() << "no cjpeg/djpeg";
+  struct Size {
+    uint32_t width, height;
+  };
+  const Size sizes[] = {{1, 1}, {2, 2}, {7, 64}, {8, 1}, {64, 7}, {64, 9}, {300, 3}, {1001, 16}};
+  struct Picture {
+    FltFileInfo info;
+    Bytes rows;
+    std::string name;
+  };
+  std::vector<Picture> pictures;
+  // Detail in the luminance, one tint throughout: the point-sampled chroma (the peer averages)
+  // then makes no difference anywhere, and what the edges hold shows.
+  for (uint16_t bits : {8, 24})
+    for (const Size& s : sizes) {
+      FltFileInfo info = ImageInfo(s.width, s.height, bits);
+      Bytes rows(uint64_t{s.width} * s.height * (bits / 8));
+      for (uint32_t y = 0; y < s.height; ++y)
+        for (uint32_t x = 0; x < s.width; ++x) {
+          uint8_t* p = &rows[(uint64_t{y} * s.width + x) * (bits / 8)];
+          const double detail = 128 + 70 * std::sin(x / 7.0) * std::cos(y / 5.0);
+          p[0] = static_cast<uint8_t>(detail);
+          if (bits == 8) continue;
+          p[1] = static_cast<uint8_t>(detail + 25);
+          p[2] = static_cast<uint8_t>(detail + 50);
+        }
+      pictures.push_back({info, rows, std::to_string(s.width) + "x" + std::to_string(s.height)});
+    }
+  // Eight rows of grey noise over one flat row of 90: the row fills a strip of its own (grey) or
+  // the lower block row (colour).
+  for (uint16_t bits : {8, 24}) {
+    FltFileInfo info = ImageInfo(64, 9, bits);
+    Bytes rows;
+    uint32_t seed = 12345;
+    for (uint32_t i = 0; i < 64 * 9; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      rows.insert(rows.end(), bits / 8, i < 64 * 8 ? static_cast<uint8_t>(seed >> 24) : 90);
+    }
+    pictures.push_back({info, rows, "noise over a flat row"});
+  }
+  for (const Picture& p : pictures) {
+    const bool grey = p.info.bitCount == 8;
+    const flt::test::RgbImage source = RowsAsRgb(p.info.width, p.info.height, p.info.bitCount, p.rows);
+    for (int quality : {50, 90}) {
+      SCOPED_TRACE(testing::Message() << p.name << (grey ? " grey" : " colour") << " quality " << quality);
+      Encoded e = Encode(p.info, p.rows, quality);
+      ASSERT_EQ(e.rows, 0);
+      ASSERT_EQ(e.finish, 0);
+      flt::test::RgbImage ours, peers;
+      ASSERT_TRUE(PeerDecode(e.file, &ours));
+      Bytes peerFile;
+      ASSERT_TRUE(PeerEncode(source, grey, {"-quality", std::to_string(quality)}, &peerFile));
+      ASSERT_TRUE(PeerDecode(peerFile, &peers));
+      EXPECT_LE(EdgeDifference(ours, source), EdgeDifference(peers, source) + 1)
+          << "the peer's " << EdgeDifference(peers, source);
+      EXPECT_LE(EdgeDifference(ours, source, false), EdgeDifference(peers, source, false) + 1)
+          << "the peer's " << EdgeDifference(peers, source, false);
     }
   }
 }

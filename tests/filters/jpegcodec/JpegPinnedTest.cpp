@@ -43,16 +43,26 @@ struct Case {
 };
 
 TEST(JpegPinned, EncodedBytesAndDecodedSamplesStay) {
+  // The pictures of a partial last strip were pinned anew when the samples past the lower and
+  // right edges became copies of the last row and column: only their last strip changed.
   const Case cases[] = {
-      {"colour", 1003, 517, 24, false, false, 75, 0xc23c2d558acb9866ull, 0x8d94920a4a417e00ull},
-      {"colour noisy q100", 333, 77, 24, false, true, 100, 0x2b1eba4cc062369bull, 0x91ae9f7f0780d172ull},
-      {"colour noisy q10", 61, 45, 24, false, true, 10, 0x688c3915fd3e2037ull, 0xcf06756148967de4ull},
-      {"grey", 517, 203, 8, false, false, 75, 0x573bce1121ea9016ull, 0xc9f78945387ea670ull},
-      {"grey noisy q95", 129, 33, 8, false, true, 95, 0xee08b2e38cdae537ull, 0xebee67a7a65dcbb0ull},
-      {"palette", 61, 45, 8, true, true, 50, 0xdff86ea4fd41f887ull, 0xaaf371ac2cc128b0ull},
-      {"one pixel", 1, 1, 24, false, false, 75, 0xa3c34d072129e4abull, 0x7bffdc1b0c3669efull},
+      {"colour", 1003, 517, 24, false, false, 75, 0xd3d725e2de86af4dull, 0x1aece16fbe025eceull},
+      {"colour noisy q100", 333, 77, 24, false, true, 100, 0xdb6a16a5e813d278ull, 0x1d381fcec87db2aaull},
+      {"colour noisy q10", 61, 45, 24, false, true, 10, 0x13b4c99a84716b01ull, 0xc5e25f7a0890e0d0ull},
+      {"grey", 517, 203, 8, false, false, 75, 0xf666cdd0017c4b9bull, 0x95707458133d5260ull},
+      {"grey noisy q95", 129, 33, 8, false, true, 95, 0xc0cbf9179cf1e8e4ull, 0x2bfa98715fe2557bull},
+      {"palette", 61, 45, 8, true, true, 50, 0x332c1fe2abfccbadull, 0x37aab5f7bf0ba104ull},
+      {"one pixel", 1, 1, 24, false, false, 75, 0x282f9578e575f7a9ull, 0x2e0a911ae00e8384ull},
       // Several input blocks of coded data, every strip noisy.
       {"colour noisy large", 1500, 400, 24, false, true, 92, 0x4e0d2da8303f62dbull, 0x602725182fe60d03ull},
+      // Sizes of whole MCUs: no block reaches past the picture's edges, so these bytes stay
+      // whatever the encoder puts there.
+      {"colour 16", 1008, 512, 24, false, false, 75, 0x48869d1155d24769ull, 0xa95b29092fe246fcull},
+      {"colour noisy q100 16", 336, 80, 24, false, true, 100, 0x0974a8f6c1fa7624ull, 0x0aadd0dffef09ccfull},
+      {"grey 16", 512, 208, 8, false, false, 75, 0xbb56a474966c4960ull, 0x07907d7a11f0bef4ull},
+      {"grey noisy q95 16", 128, 32, 8, false, true, 95, 0x904dbe5cf65d3c07ull, 0x97a1aa4d14120560ull},
+      {"palette 16", 64, 48, 8, true, true, 50, 0x6887d346dca120c1ull, 0x30c604e39692875bull},
+      {"colour noisy large 16", 1504, 400, 24, false, true, 92, 0x90373030775840bbull, 0x94eb831d95e0e453ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
