@@ -405,6 +405,23 @@ TEST(RealProgram, CommandLineErrorShowsItsMessageAndExitsWithTheCode) {
   EXPECT_EQ(user.Run({"-x+", "10", "-x-", "5"}), 7) << "refused when applied";
 }
 
+// A display named but not there: one line of ours and exit 69, not the window system's abort.
+TEST(RealProgram, ADisplayThatDoesNotAnswerEndsWithOneLineAnd69) {
+  User user;
+  int n = 931;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+  const std::string display = ":" + std::to_string(n);
+  ScopedEnv platform("QT_QPA_PLATFORM", nullptr), wayland("WAYLAND_DISPLAY", nullptr), x("DISPLAY", display.c_str());
+  const std::string out = user.Path("out.txt").string();
+  EXPECT_EQ(user.Run({"sh", "-c", std::string("exec '") + KELDA_PROGRAM + "' > '" + out + "' 2>&1"}, true), 69);
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("DISPLAY=" + display), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("xvfb-run"), std::string::npos);
+}
+
 TEST(RealProgram, ActionsThatDidNotHappenExit18) {
   User user;
   const std::string file = user.Path("page.tif").string();
