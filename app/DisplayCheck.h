@@ -16,4 +16,8 @@ inline constexpr int kNoDisplayExitCode = 69;
 // environment (null for a missing value); the process environment unless given.
 std::optional<std::string> MissingDisplayMessage(const std::function<const char*(const char*)>& env = {});
 
+// The line for a display that is named but cannot be opened (no server answers there, or it
+// refuses us): the window system's plug-in gave up. `env` as above.
+std::string UnreachableDisplayMessage(const std::function<const char*(const char*)>& env = {});
+
 }  // namespace kelda

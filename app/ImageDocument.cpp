@@ -27,6 +27,7 @@ const ui::CommandMap& CImageDocument::Commands() const {
       ui::On<D>(ID_FILE_SAVE, &D::OnFileSaveCommand),
       ui::OnUpdate<D>(ID_FILE_SAVE, &D::OnUpdateFileSave),
       ui::On<D>(ID_FILE_SAVE_AS, &D::OnFileSaveAsCommand),
+      ui::On<D>(ID_FILE_CLOSE, &D::OnFileClose),
   });
   return map;
 }

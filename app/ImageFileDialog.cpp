@@ -165,6 +165,7 @@ int CImageFileDialog::DoModal() {
   request.folder = folder_;
   request.fileName = fileName_;
   request.multiple = multiple_;
+  request.overwritePrompt = overwritePrompt_;
   request.fileMustExist = open_ != FALSE;
   std::unique_ptr<Panel> panel;
   if (open_) {

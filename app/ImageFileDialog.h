@@ -38,6 +38,9 @@ class CImageFileDialog {
   void SetTitle(std::string title) { title_ = std::move(title); }
   void SetInitialFolder(std::string folder) { folder_ = std::move(folder); }
   void SetMultiple(bool multiple) { multiple_ = multiple; }
+  // Whether the dialog itself asks before a typed name of an existing file is taken (save mode);
+  // off when the caller asks about the name it will really write.
+  void SetOverwritePrompt(bool prompt) { overwritePrompt_ = prompt; }
   // Through the framework's file dialog (ui::StandardDialogs): IDOK or IDCANCEL.
   int DoModal();
 
@@ -102,6 +105,7 @@ class CImageFileDialog {
   std::string folder_;
   std::string fileName_;
   bool multiple_ = false;
+  bool overwritePrompt_ = true;
   std::vector<std::string> paths_;
 
   FltFileInfo info_{};

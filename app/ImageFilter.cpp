@@ -139,6 +139,12 @@ void CImageFilter::ChangeExtension(std::string& fileName, int type) const {
     const size_t slash = fileName.find_last_of('/');
     std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     const std::string_view extension = PathExtension(name);
+    // The type's extension typed in another case stays as typed: on a file system that tells
+    // cases apart it names another file, the one the user asked for.
+    if (EqualNoCase(extension, entry.extension)) {
+      fileName = name;
+      return;
+    }
     name.resize(name.size() - extension.size());
     fileName = name + entry.extension;
     return;

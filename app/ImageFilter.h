@@ -51,7 +51,7 @@ class CImageFilter {
   // Ignored for an index outside the list.
   void SetExtension(int index, std::string_view extension);
   // Gives the file name (folders dropped) the extension of the first entry of that type; left
-  // unchanged when no entry has it.
+  // unchanged when no entry has it, or when it has that extension already in any case.
   void ChangeExtension(std::string& fileName, int type) const;
   void LoadExtensions();
   // Meant for the read families, whose types are the family codes.

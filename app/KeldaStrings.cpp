@@ -249,6 +249,10 @@ const plat::StringEntry kStrings[] = {
     {33008, "イメージを1/2倍に縮小して表示\n1/2倍表示"},
     {33010, "イメージを2倍に拡大して表示\n2倍表示"},
     {33011, "イメージを4倍に拡大して表示\n4倍表示"},
+    // The file filters of the colour-change lists' open and save dialogs.
+    {854, "色の変更 (*.QCM)|*.QCM||"},
+    {855, "色の抽出 (*.QCX)|*.QCX||"},
+    {856, "色の削除 (*.QCD)|*.QCD||"},
 };
 
 }  // namespace

@@ -54,6 +54,8 @@ enum : uint32_t {
   kIdsOpenTitle = 61440,
   kIdsSaveAsTitle = 61441,
   kIdsSaveChanges = 61699,      // "%1 への変更を保存しますか?"
+  // Save As of a name that exists.
+  kIdsAlreadyExists = 1156,     // "%s は既に存在します。\n上書きしますか?"
 };
 
 std::span<const plat::StringEntry> KeldaStrings();

@@ -8,6 +8,9 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -15,6 +18,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppProfile.h"
 #include "app/ChildFrame.h"
+#include "app/DisplayCheck.h"
 #include "app/FileOpen.h"
 #include "app/FilterApi.h"
 #include "app/ImageDocument.h"
@@ -34,6 +38,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Placement.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/Pump.h"
 #include "platform/ui/StandardDialogs.h"
 #include "scan/DetectScanner.h"
 #include "scanner/include/norvik32.h"
@@ -117,12 +122,8 @@ void PostDialogCommand(QWidget* widget, uint32_t id) {
 
 CQUILLARNApp* GetApp() { return theApp; }
 
-std::string PerUserDataFolder(const std::string& appDataFolder, const std::string& programFolder) {
-  std::string folder = WithSlash(appDataFolder) + kDataFolderKey;
-  // The program folder begins with the separator, as the path under the key does.
-  if (programFolder.empty() || programFolder.front() != '/') folder += '/';
-  folder += programFolder;
-  return WithSlash(folder);
+std::string PerUserDataFolder(const std::string& appDataFolder, const std::string& programName) {
+  return WithSlash(WithSlash(appDataFolder) + kDataFolderKey + "/" + programName);
 }
 
 CQUILLARNApp::CQUILLARNApp(int argc, char** argv)
@@ -151,6 +152,24 @@ const ui::CommandMap& CQUILLARNApp::Commands() const {
   return map;
 }
 
+namespace {
+
+QtMessageHandler qtMessages = nullptr;
+
+// While the application object is made: a display that is named but cannot be opened ends the
+// program with one line of ours (the plug-in's own complaints and Qt's abort left out).
+void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", UnreachableDisplayMessage().c_str());
+    std::fflush(stderr);
+    std::_Exit(kNoDisplayExitCode);
+  }
+  if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
+  if (qtMessages) qtMessages(type, context, text);
+}
+
+}  // namespace
+
 int CQUILLARNApp::Run() {
   // Arguments are read before Qt takes its own out of the vector.
   std::unique_ptr<QApplication> qt;
@@ -158,7 +177,9 @@ int CQUILLARNApp::Run() {
     static int argc = 1;
     static char name[] = "kelda";
     static char* argv[] = {argc_ > 0 ? argv_[0] : name, nullptr};
+    qtMessages = qInstallMessageHandler(StartUpMessages);
     qt = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(qtMessages);
   }
   ui::InstallQtTranslation();
   static ui::DesktopPrompter desktop;
@@ -202,6 +223,7 @@ BOOL CQUILLARNApp::InitInstance() {
   frame_->DragAcceptFiles(true);
   frame_->SetProp(instanceName_, 1);
   frame_->m_winHelp = [this](DWORD data, UINT command) { WinHelp(data, command); };
+  frame_->m_controlHelp = [this](ui::Window* control, DWORD contextId) { return ShowControlHelp(control, contextId); };
 
   // Command line.
   ParseCommandLine(m_cmdInfo);
@@ -308,9 +330,13 @@ BOOL CQUILLARNApp::PrepareDataFolders() {
   m_bPerUserData = TRUE;
   const std::string programFolder = WithSlash(plat::ProgramFolder().string());
   const fs::path appData = plat::AppDataFolder();
-  const fs::path documents = plat::DocumentsFolder();
+  fs::path documents = plat::DocumentsFolder();
+  // Without one the file dialogs would start in whatever folder the program was started from.
+  std::error_code ec;
+  if (!documents.empty() && !fs::is_directory(documents, ec)) documents = plat::HomeFolder();
   if (programFolder.size() <= 1 || appData.empty() || documents.empty()) return FALSE;
-  m_szDataFolder = PerUserDataFolder(appData.string(), programFolder);
+  // The maker's folder, then the program's name: the same folder wherever the program is installed.
+  m_szDataFolder = PerUserDataFolder(appData.string(), instanceName_);
   m_szDocumentFolder = WithSlash(documents.string());
   // Folders the fixed path fields cannot hold are refused, never cut.
   if (!FitsPathField(m_szDataFolder) || !FitsPathField(m_szDocumentFolder)) return FALSE;
@@ -383,7 +409,9 @@ BOOL CQUILLARNApp::ShowControlHelp(ui::Window* control, DWORD contextId) {
   }
   if (!control) return TRUE;
   ui::HelpViewer& viewer = ui::CurrentHelpViewer();
-  if (!viewer.ShowControlHelp(*control, contextId)) viewer.ShowControlHelp(*control, kNoControlHelp);
+  // A viewer that takes neither id shows the help's own first topic, as WinHelp does.
+  if (!viewer.ShowControlHelp(*control, contextId) && !viewer.ShowControlHelp(*control, kNoControlHelp))
+    DisplayHelpFile();
   return TRUE;
 }
 
@@ -394,8 +422,9 @@ void CQUILLARNApp::DisplayHelpFile() {
 }
 
 void CQUILLARNApp::OnFileOpen() {
-  bool busy = false;
-  if (ui::FrameWindow* frame = ui::MainFrame())
+  // A read or write of a document is running and pumping: a second read would run inside it.
+  bool busy = ui::AnyDocumentBusy();
+  if (ui::FrameWindow* frame = ui::MainFrame(); frame && !busy)
     if (auto* view = dynamic_cast<CQUILLARNView*>(frame->GetActiveView())) {
       view->EndCompleteEdit();
       busy = view->IsInteractionBusy() != FALSE;

@@ -100,10 +100,11 @@ class CQUILLARNApp : public ui::Application {
  protected:
   // The help file's default topic in the desktop's viewer.
   virtual void DisplayHelpFile();
+  // The data folder (made and seeded) and the default document folder.
+  BOOL PrepareDataFolders();
 
  private:
   BOOL ForwardToRunningInstance();
-  BOOL PrepareDataFolders();
   void SeedDataFolder(const std::string& programFolder);
   void ListenForLaterStarts();
 
@@ -120,8 +121,8 @@ class CQUILLARNApp : public ui::Application {
 // The application (null when none runs).
 CQUILLARNApp* GetApp();
 
-// The data folder of a program in `programFolder`, kept under the user's data folder: that folder,
-// "Veltrane", then the program folder's path. Ends in '/'.
-std::string PerUserDataFolder(const std::string& appDataFolder, const std::string& programFolder);
+// The data folder of the program `programName`, kept under the user's data folder: that folder,
+// the maker's folder "Veltrane", then the program's name. Ends in '/'.
+std::string PerUserDataFolder(const std::string& appDataFolder, const std::string& programName);
 
 }  // namespace kelda

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/QUILLARNDoc.h"
 #include "app/UserException.h"
 #include "image/Dib.h"
+#include "platform/core/Pacer.h"
 #include "platform/core/ProgressBar.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Cursor.h"
@@ -133,7 +135,12 @@ BOOL CQUILLARNDoc::IsBusy() const {
   return busy_ > 0 || (windowDocument_ && windowDocument_->IsBusy()) ? TRUE : FALSE;
 }
 
-void CQUILLARNDoc::PumpMessages() { ui::PumpPending(ui::AbortOnEscape); }
+void CQUILLARNDoc::PumpMessages() {
+  ui::PumpPending(ui::AbortOnEscape);
+  // The loop does not block while the work runs, so the bars and panes would keep the states of
+  // before it (at start-up: every button enabled, every pane its width placeholder).
+  ui::RunIdle();
+}
 bool CQUILLARNDoc::UserAbortRequested() const { return ui::UserAbort(); }
 void CQUILLARNDoc::ClearUserAbort() { ui::SetUserAbort(false); }
 
@@ -286,8 +293,10 @@ BOOL CQUILLARNDoc::ReadPageLines(FLTHANDLE handle, img::CDib* dib, plat::CProgre
     std::vector<uint8_t> fileBlock(static_cast<size_t>(block * (fileRow + 16)));
     std::vector<uint8_t> imageBlock(static_cast<size_t>(block * stride), 0);
     ClearUserAbort();
+    // A block of a wide page is a row or two: the queue is pumped by time, not per block.
+    plat::Pacer pace;
     for (int row = 0; row < height;) {
-      PumpMessages();
+      if (pace.Due()) PumpMessages();
       if (UserAbortRequested()) {
         m_bReading = FALSE;
         Warn(kIdsReadCancelled);
@@ -476,7 +485,10 @@ BOOL CQUILLARNDoc::WritePageLines(FLTHANDLE handle, img::CDib* dib, plat::CProgr
   std::vector<BYTE> rows(static_cast<size_t>(block * stride));
   const bool streamOrder = dib->GetOrder() == 1;
   const bool clearTail = dib->GetBitCount() == 1 && width % 8 != 0;
+  // The windows stay alive while a large page is written (the document is busy meanwhile).
+  plat::Pacer pace;
   for (int y = 0; y < height;) {
+    if (pace.Due()) PumpMessages();
     const int n = std::min(block, height - y);
     if (dib->ReadLines(rows.data(), n) != n) {
       Warn(kIdsCannotWrite);
@@ -545,12 +557,37 @@ BOOL CQUILLARNDoc::OnFileSaveAs() {
               CImageFilter::WithExtensionOf(title_, page1.m_nFileType,
                                             page1.m_pDib ? page1.m_pDib->GetKindCode() : CImageFilter::kBilevel);
   }
-  CImageFileDialog dialog(FALSE, initialType, kind, pathName_.empty() ? FileNameOf(initial) : StemOf(initial));
-  dialog.SetTitle(std::string(plat::LoadText(kIdsSaveAsTitle)));
-  dialog.SetInitialFolder(FolderOf(initial));
-  if (dialog.DoModal() != ui::IDOK) return FALSE;
+  // The dialog asks nothing itself: the name it checked is not always the one written (the type's
+  // extension replaces another), so the question is asked for the name that is.
+  std::string dialogName = pathName_.empty() ? FileNameOf(initial) : StemOf(initial);
+  std::string dialogFolder = FolderOf(initial);
+  int dialogType = initialType;
+  int chosen = initialType;
+  std::string name, folder;
+  for (;;) {
+    CImageFileDialog dialog(FALSE, dialogType, kind, dialogName);
+    dialog.SetTitle(std::string(plat::LoadText(kIdsSaveAsTitle)));
+    dialog.SetInitialFolder(dialogFolder);
+    dialog.SetOverwritePrompt(false);
+    if (dialog.DoModal() != ui::IDOK) return FALSE;
+    chosen = dialog.GetCurrentType();
+    CImageFilter list;
+    int count = 0;
+    list.BuildList(0, &count, kind, FALSE, multiPage ? TRUE : FALSE);
+    name = FileNameOf(dialog.GetPathName());
+    list.ChangeExtension(name, chosen);
+    folder = FolderOf(dialog.GetPathName());
+    std::error_code ec;
+    const std::filesystem::path target(folder + name);
+    if (!std::filesystem::exists(target, ec) || std::filesystem::is_directory(target, ec) ||
+        ui::ShowMessage(kIdsAlreadyExists, ui::MB_YESNO | ui::MB_ICONEXCLAMATION, name) == ui::IDYES)
+      break;
+    // No: back to the dialog, with the name it would have written.
+    dialogName = name;
+    dialogFolder = folder;
+    dialogType = chosen;
+  }
 
-  const int chosen = dialog.GetCurrentType();
   const bool changed = chosen != initialType;
   auto setTypes = [&](int type) {
     if (multiPage)
@@ -559,12 +596,6 @@ BOOL CQUILLARNDoc::OnFileSaveAs() {
       CurrentPage().m_nFileType = type;
   };
   if (changed) setTypes(chosen);
-  CImageFilter list;
-  int count = 0;
-  list.BuildList(0, &count, kind, FALSE, multiPage ? TRUE : FALSE);
-  std::string name = FileNameOf(dialog.GetPathName());
-  list.ChangeExtension(name, chosen);
-  const std::string folder = FolderOf(dialog.GetPathName());
   if (DoSave(folder + name, TRUE)) {
     GetFrameOptions().currentFolder = folder;
     return TRUE;

@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/Pump.h"
 #include "platform/ui/StandardDialogs.h"
 #include "platform/ui/View.h"
@@ -89,7 +90,7 @@ bool CMainFrame::CreateMainWindow(const std::string& title) { return Create(titl
 
 bool CMainFrame::Create(const std::string& title, const ui::MenuTable& menu) {
   if (!CreateFrame(title)) return false;
-  SetDefaultMenu(menu);
+  SetDefaultMenu(menu, MainAccelerators());
   if (OnCreate() != 0) {
     DestroyWindow();
     return false;
@@ -250,6 +251,8 @@ void CMainFrame::HoldBusyCursor() {
 
 bool CMainFrame::OnClose() {
   if (ui::AnyDocumentBusy()) {
+    // Kept open while the work runs, but not silently.
+    ui::Beep(ui::MB_ICONEXCLAMATION);
     HoldBusyCursor();
     return false;
   }
@@ -304,6 +307,11 @@ void CMainFrame::OnActivate(bool active) {
 void CMainFrame::OnDropFiles(const std::vector<std::string>& files, POINT) {
   if (QMainWindow* w = MainWindow()) w->activateWindow();
   if (!ui::App()) return;
+  // A save pumps too: a read must not start inside it.
+  if (ui::AnyDocumentBusy()) {
+    ui::Beep(ui::MB_ICONEXCLAMATION);
+    return;
+  }
   for (const std::string& path : files) ui::App()->OpenDocumentFile(path);
 }
 
@@ -355,11 +363,11 @@ void CMainFrame::OnAppExit() {
 }
 
 void CMainFrame::OnWindowCascade() {
-  if (MdiArea()) MdiArea()->cascadeSubWindows();
+  if (MdiArea()) MDICascade();
 }
 
 void CMainFrame::OnWindowTile() {
-  if (MdiArea()) MdiArea()->tileSubWindows();
+  if (MdiArea()) MDITile();
 }
 
 }  // namespace kelda

@@ -182,6 +182,8 @@ POINT PlacePaletteTool(POINT saved, SIZE largest, SIZE screen);
 
 // The frame's menus: File, Edit, View, Page, Tool, Scan, Window, Help.
 const ui::MenuTable& MainMenu();
+// The main frame's accelerator table: the keys the menus show, the view's keys and the usual ones.
+const ui::AcceleratorTable& MainAccelerators();
 
 // The main frame as a CMainFrame (null when there is none or it is another frame).
 CMainFrame* GetMainFrame();

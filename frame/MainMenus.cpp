@@ -43,9 +43,9 @@ std::vector<ui::MenuItem> ScanSlots() {
 ui::MenuTable BuildMainMenu() {
   return {
       Popup("ファイル(&F)",
-            {Item(ID_FILE_OPEN, "開く(&O)...\tCtrl+O"), Item(ID_FILE_CLOSE, "閉じる(&C)"),
+            {Item(ID_FILE_OPEN, "開く(&O)...\tCtrl+O"), Item(ID_FILE_CLOSE, "閉じる(&C)\tCtrl+W"),
              Item(ID_FILE_SAVE, "上書き保存(&S)\tCtrl+S"), Item(ID_FILE_SAVE_AS, "名前を付けて保存(&A)..."), Separator(),
-             Item(ID_THUMBNAIL_WINDOW, "サムネイル表示(&T)"), Item(ID_FILE_FIND, "検索(&F)..."),
+             Item(ID_THUMBNAIL_WINDOW, "サムネイル表示(&T)"), Item(ID_FILE_FIND, "検索(&F)...\tCtrl+F"),
              Item(ID_FILE_FIND_REFRESH, "検索表示の更新(&D)"), Separator(), Item(ID_FILE_PAGE_SETUP, "ページ設定(&U)..."),
              Item(ID_FILE_PRINT, "印刷(&P)...\tCtrl+P"), Separator(), Item(ID_APP_EXIT, "アプリケーションの終了(&X)")}),
       Popup("編集(&E)",
@@ -59,9 +59,9 @@ ui::MenuTable BuildMainMenu() {
              Item(ID_EDIT_PICK_COLOR, "色の選択(&K)"), Separator(), Item(ID_EDIT_COMMIT, "確定(&M)"),
              Item(ID_EDIT_ADD_VERTEX, "頂点を追加(&V)"), Item(ID_EDIT_DELETE_VERTEX, "頂点を削除(&W)")}),
       Popup("表示(&V)",
-            {Item(ID_VIEW_FIT, "全体を表示(&F)"), Item(ID_VIEW_ONE_TO_ONE, "1:1表示(&1)\tCtrl+1"),
+            {Item(ID_VIEW_FIT, "全体を表示(&F)\tF2"), Item(ID_VIEW_ONE_TO_ONE, "1:1表示(&1)\tCtrl+1"),
              Item(ID_VIEW_ZOOM_IN, "拡大(&M)\t+"), Item(ID_VIEW_ZOOM_OUT, "縮小(&D)\t-"), Item(ID_VIEW_PAN, "移動(&P)"),
-             Separator(), Item(ID_VIEW_BIRDS_EYE, "全体図(&B)"), Item(ID_VIEW_DETAIL, "詳細図(&E)"),
+             Separator(), Item(ID_VIEW_BIRDS_EYE, "全体図(&B)\tF6"), Item(ID_VIEW_DETAIL, "詳細図(&E)\tF11"),
              Item(ID_VIEW_LOUPE, "虫眼鏡(&L)"), Item(ID_VIEW_IMAGE_INFO, "イメージ情報(&I)..."),
              Item(ID_VIEW_MEASURE, "測定(&S)"), Item(ID_VIEW_MEASURE_BASE, "測定基準(&R)"), Separator(),
              Item(ID_VIEW_PAGE, "ページ全体を表示(&G)"), Item(ID_VIEW_THUMBNAILS, "縮小表示(&T)"),
@@ -112,6 +112,40 @@ ui::MenuTable BuildMainMenu() {
 const ui::MenuTable& MainMenu() {
   static const ui::MenuTable menu = BuildMainMenu();
   return menu;
+}
+
+const ui::AcceleratorTable& MainAccelerators() {
+  using ui::FCONTROL, ui::FSHIFT, ui::FVIRTKEY;
+  constexpr auto F = [](int n) { return ui::VK_F1 + static_cast<uint32_t>(n - 1); };
+  // Every key the menus show, the view's own keys (so that they work wherever the focus is in the
+  // frame; the view takes them first when it has the focus) and the framework's usual ones.
+  static const ui::AcceleratorTable table = {
+      {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+      {FVIRTKEY | FCONTROL, 'W', ID_FILE_CLOSE},
+      {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE},
+      {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},
+      {FVIRTKEY | FCONTROL, 'F', ID_FILE_FIND},
+      {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO},
+      {FVIRTKEY | FCONTROL, 'Y', ID_EDIT_REDO},
+      {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT},
+      {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY},
+      {FVIRTKEY | FCONTROL, 'V', ID_EDIT_PASTE},
+      {FVIRTKEY | FSHIFT, ui::VK_DELETE, ID_EDIT_CUT},
+      {FVIRTKEY | FCONTROL, ui::VK_INSERT, ID_EDIT_COPY},
+      {FVIRTKEY | FSHIFT, ui::VK_INSERT, ID_EDIT_PASTE},
+      {FVIRTKEY | FCONTROL, '1', ID_VIEW_ONE_TO_ONE},
+      {FVIRTKEY | FCONTROL, ui::VK_NUMPAD0 + 1, ID_VIEW_ONE_TO_ONE},
+      {FVIRTKEY, ui::VK_ADD, ID_VIEW_ZOOM_IN},
+      {FVIRTKEY, ui::VK_SUBTRACT, ID_VIEW_ZOOM_OUT},
+      {FVIRTKEY, F(1), ID_HELP},
+      {FVIRTKEY, F(2), ID_VIEW_FIT},
+      {FVIRTKEY, F(6), ID_VIEW_BIRDS_EYE},
+      {FVIRTKEY, F(8), ID_TOOL_NEGATIVE},
+      {FVIRTKEY, F(9), ID_TOOL_ROTATE_LEFT},
+      {FVIRTKEY, F(10), ID_TOOL_ROTATE_RIGHT},
+      {FVIRTKEY, F(11), ID_VIEW_DETAIL},
+  };
+  return table;
 }
 
 }  // namespace kelda

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/StartupFrame.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/StandardDialogs.h"
@@ -218,7 +219,9 @@ bool CRenameDialog::OnHelpInfo(uint32_t controlId) {
   if (controlId == ui::IDOK) context = 99551;
   else if (controlId == ui::IDCANCEL) context = 99651;
   else if (controlId == IDC_NAME) context = m_bRenameMode ? uint32_t(IDC_NAME) : 20003u;
-  ui::CurrentHelpViewer().ShowControlHelp(*this, context);
+  // The application's control help, which falls back to the general topic when the viewer has no
+  // entry for the id (the viewer alone would show nothing).
+  ShowControlHelp(this, context);
   return true;
 }
 

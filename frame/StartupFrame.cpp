@@ -2,6 +2,7 @@
 
 #include "app/AppProfile.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/StandardDialogs.h"
 #include "scan/NetworkTarget.h"
 
 namespace kelda {
@@ -20,6 +21,13 @@ std::optional<ui::WindowPlacement> CStartupFrame::ReadFramePlacement() { return 
 void CStartupFrame::SetNetworkConnect(BOOL connect) {
   m_scanSettings.m_bNetworkConnect = connect;
   scan::SetNetworkTarget(connect, uint32_t(m_scanSettings.m_nAddress), m_scanSettings.m_abNodeAddress);
+}
+
+BOOL ShowControlHelp(ui::Window* control, DWORD contextId) {
+  if (auto* frame = dynamic_cast<CStartupFrame*>(ui::MainFrame()); frame && frame->m_controlHelp)
+    return frame->m_controlHelp(control, contextId);
+  if (control) ui::CurrentHelpViewer().ShowControlHelp(*control, contextId);
+  return TRUE;
 }
 
 ui::Pane* CStartupFrame::FindPane(uint32_t paneId) const {

@@ -38,6 +38,12 @@ class CStartupFrame : public ui::MdiFrame, public FrameScanState {
   scan::CScanSettings m_scanSettings;
   // The application's help (data, command: 1 a context, 11 the help's contents); set at start-up.
   std::function<void(DWORD data, UINT command)> m_winHelp;
+  // The application's control help of the dialogs (the control, its context id); set at start-up.
+  std::function<BOOL(ui::Window* control, DWORD contextId)> m_controlHelp;
 };
+
+// The dialogs' answer to a help request: the application's control help through the main frame,
+// or the help viewer alone before start-up gave it.
+BOOL ShowControlHelp(ui::Window* control, DWORD contextId);
 
 }  // namespace kelda

@@ -1,6 +1,8 @@
 #include "platform/core/ProgressBar.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace plat {
 
@@ -35,9 +37,12 @@ bool CProgressBar::Create(const std::string& label, int percent, int upper, bool
   control_ = bar->CreateProgressControl(kControlId, smooth, [this] { RecalcLayout(); });
   created_ = control_ != nullptr;
   if (!created_) return false;
+  pos_ = shown_ = 0;
+  pace_.Restart();
   control_->SetVisible(true);
   SetRange(0, upper, 1);
   control_->SetStep(1);
+  step_ = 1;
   label_ = label;
   percent_ = percent;
   RecalcLayout();
@@ -48,6 +53,26 @@ void CProgressBar::SetRange(int lower, int upper, int step) {
   if (!created_) return;
   control_->SetRange32(lower, upper);
   control_->SetStep(step);
+  lower_ = lower;
+  upper_ = upper;
+  step_ = step;
+  // The control clamps its own position to the new range.
+  pos_ = std::clamp(pos_, lower_, std::max(lower_, upper_));
+  shown_ = control_->GetPos();
+}
+
+int CProgressBar::MoveTo(int64_t position) {
+  const int previous = pos_;
+  pos_ = static_cast<int>(std::clamp<int64_t>(position, lower_, std::max(lower_, upper_)));
+  Publish();
+  return previous;
+}
+
+void CProgressBar::Publish() {
+  if (pos_ == shown_) return;
+  if (!pace_.Due() && pos_ < upper_) return;
+  control_->DeltaPos(pos_ - shown_);
+  shown_ = pos_;
 }
 
 void CProgressBar::Show() {
@@ -56,19 +81,21 @@ void CProgressBar::Show() {
 
 int CProgressBar::OffsetPos(int delta) {
   Show();
-  return created_ ? control_->DeltaPos(delta) : 0;
+  return created_ ? MoveTo(int64_t{pos_} + delta) : 0;
 }
 
-int CProgressBar::GetPos() const { return created_ && control_ ? control_->GetPos() : 0; }
+int CProgressBar::GetPos() const { return created_ && control_ ? pos_ : 0; }
 
 int CProgressBar::SetStep(int step) {
   Show();
-  return created_ ? control_->SetStep(step) : 0;
+  if (!created_) return 0;
+  control_->SetStep(step);
+  return std::exchange(step_, step);
 }
 
 int CProgressBar::StepIt() {
   Show();
-  return created_ ? control_->StepIt() : 0;
+  return created_ ? MoveTo(int64_t{pos_} + step_) : 0;
 }
 
 void CProgressBar::SetText(const std::string& label) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Pacer.h"
 #include "platform/core/Types.h"
 
 namespace plat {
@@ -46,6 +47,9 @@ class IStatusBarHost {
   virtual std::string LoadString(unsigned id) = 0;
 };
 
+// The bar keeps its own position: an operation may step it once a row, while the control is moved
+// only at the pace of a Pacer (at once the first time, then at most every 50 ms) and whenever the
+// position reaches the end of the range.
 class CProgressBar {
  public:
   static constexpr int kControlId = 1;
@@ -81,8 +85,15 @@ class CProgressBar {
 
  private:
   void Show();
+  // Moves the position (clamped to the range, as the control does); returns the previous one.
+  int MoveTo(int64_t position);
+  // Brings the control to the position when the pace allows it, or at the end of the range.
+  void Publish();
 
   bool created_ = false;
+  int lower_ = 0, upper_ = 0, step_ = 1, pos_ = 0;
+  int shown_ = 0;  // the control's position
+  Pacer pace_;
   int percent_ = 0;
   std::string label_;
   RECT lastPlacement_{0, 0, 0, 0};

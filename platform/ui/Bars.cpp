@@ -289,12 +289,13 @@ bool StatusBar::Create(FrameWindow& frame, const std::vector<uint32_t>& indicato
       text = std::string(plat::LoadText(plat::CProgressBar::kIdlePromptId));
       bar->addWidget(label, 1);
     } else {
+      // The id's string only sizes the pane: it shows nothing until its update gives a value.
       text = std::string(plat::LoadText(id));
       label->setMinimumWidth(fm.horizontalAdvance(Q(text)) + 8);
       label->setAlignment(Qt::AlignCenter);
       bar->addPermanentWidget(label);
     }
-    label->setText(Q(text));
+    label->setText(id == ID_SEPARATOR ? Q(text) : QString());
     panes_.push_back({id, label, text});
   }
   plat::CProgressBar::SetStatusBarHost(this);
@@ -329,9 +330,9 @@ void StatusBar::UpdateIndicators(const Route& route) {
     if (p.id == ID_SEPARATOR) continue;
     CommandState state(p.id);
     RouteUpdate(route, state);
+    // An update that gives no text keeps the pane's (never the sizing string).
     const bool on = state.enabled_.value_or(false);
-    const std::string text = state.text_.value_or(p.text);
-    p.label->setText(on ? Q(text) : QString());
+    p.label->setText(!on ? QString() : state.text_ ? Q(*state.text_) : p.label->text());
   }
 }
 

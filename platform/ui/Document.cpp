@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/ui/Application.h"
+
 #include "platform/ui/Frame.h"
 #include "platform/ui/View.h"
 
@@ -62,6 +67,21 @@ bool Document::CanCloseFrame(MdiChild*) { return !busy_; }
 
 void Document::OnCloseDocument() {
   if (type_) type_->RemoveDocument(this);
+}
+
+void Document::OnFileClose() {
+  auto* frame = dynamic_cast<MdiFrame*>(MainFrame());
+  if (!frame || !frame->Widget()) return;
+  // The command may come from a key of one of the windows that go: they go after it.
+  QTimer::singleShot(0, frame->Widget(), [frame, self = this] {
+    if (!App()) return;
+    for (const auto& type : App()->DocumentTypes())
+      for (const auto& doc : type->Documents())
+        if (doc.get() == self) {
+          frame->CloseDocument(*self);
+          return;
+        }
+  });
 }
 
 // DocumentType

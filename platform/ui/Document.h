@@ -46,6 +46,9 @@ class Document : public CommandTarget {
   // Whether the frame may close: refused while the document is busy.
   virtual bool CanCloseFrame(MdiChild* frame);
   virtual void OnCloseDocument();
+  // The File menu's Close: once the command is over, the document asks whether to save and goes
+  // with all its windows (a busy one beeps and stays).
+  void OnFileClose();
 
   DocumentType* GetDocType() const { return type_; }
   bool IsBusy() const override { return busy_; }

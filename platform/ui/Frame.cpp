@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -18,6 +19,7 @@
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/Pump.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WindowHost.h"
@@ -107,6 +109,8 @@ void FrameWindow::SetAccelerators(const AcceleratorTable& accelerators) { accele
 
 bool FrameWindow::PreTranslateMessage(Message& m) {
   if (m.message != WM_KEYDOWN) return false;
+  // A dialog's keys pass its owner on the way up; the frame's keys are not a dialog's.
+  if (m.window && m.window->Widget() && MainWindow() && m.window->Widget()->window() != MainWindow()) return false;
   const bool shift = KeyState(VK_SHIFT) < 0, control = KeyState(VK_CONTROL) < 0, alt = KeyState(VK_MENU) < 0;
   for (const Accelerator& a : accelerators_) {
     if (a.key != m.key) continue;
@@ -214,6 +218,9 @@ MdiFrame::~MdiFrame() {
 
 void MdiFrame::OnCreateFrame() {
   area_ = new QMdiArea(MainWindow());
+  // A child moved or left partly outside the workspace can be scrolled back into view.
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   MainWindow()->setCentralWidget(area_);
   QObject::connect(area_, &QMdiArea::subWindowActivated, area_, [this](QMdiSubWindow* sub) {
     if (!sub) return;
@@ -301,6 +308,78 @@ bool MdiFrame::CloseAllChildren() {
   return true;
 }
 
+bool MdiFrame::CloseDocument(Document& doc) {
+  if (doc.IsBusy()) {
+    Beep(MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!doc.SaveModified()) return false;
+  std::vector<MdiChild*> frames;
+  for (auto& c : children_)
+    if (c->GetDocument() == &doc) frames.push_back(c.get());
+  for (MdiChild* c : frames) DestroyChild(*c);
+  doc.OnCloseDocument();
+  return true;
+}
+
+namespace {
+
+// One step of the cascade: a sub-window's title bar and frame.
+int CascadeStep(const QMdiArea& area) {
+  const QStyle* style = area.style();
+  return style->pixelMetric(QStyle::PM_TitleBarHeight) + style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+}
+
+// The i-th place of a cascade of windows of that size in the workspace: a step down and to the
+// right each, back to the corner when the next one would reach out of the workspace.
+QPoint CascadePlace(const QMdiArea& area, int i, QSize size) {
+  const QSize space = area.viewport()->size();
+  const int step = std::max(CascadeStep(area), 1);
+  const int fit = 1 + std::max(0, std::min((space.width() - size.width()) / step, (space.height() - size.height()) / step));
+  const int at = (i % fit) * step;
+  return QPoint(at, at);
+}
+
+}  // namespace
+
+QRect MdiFrame::NewChildPlace() const {
+  // A new window takes three quarters of the workspace, as the platform's default placement does,
+  // and goes a step below the one opened before it, inside the workspace.
+  const QSize space = area_->viewport()->size();
+  const QSize size = QSize(400, 300).expandedTo(space * 3 / 4);
+  int open = 0;
+  for (const auto& c : children_)
+    if (c->SubWindow() && !c->IsIconic()) ++open;
+  return QRect(CascadePlace(*area_, open, size), size);
+}
+
+void MdiFrame::MDICascade() {
+  std::vector<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::StackingOrder))
+    if (sub->isVisible() && !sub->isMinimized()) subs.push_back(sub);
+  if (subs.empty()) return;
+  // Each keeps a usable size: what the workspace leaves after the steps, at least three quarters
+  // of it (the cascade starts again at the corner when the steps run out of room).
+  const QSize space = area_->viewport()->size();
+  const int n = static_cast<int>(subs.size());
+  const int step = CascadeStep(*area_);
+  const QSize size = QSize(std::max(space.width() - step * (n - 1), space.width() * 3 / 4),
+                           std::max(space.height() - step * (n - 1), space.height() * 3 / 4))
+                         .expandedTo(QSize(200, 150));
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = subs[static_cast<size_t>(i)];
+    if (sub->isMaximized()) sub->showNormal();
+    sub->setGeometry(QRect(CascadePlace(*area_, i, size), size));
+    sub->raise();
+  }
+}
+
+void MdiFrame::MDITile() {
+  for (QMdiSubWindow* sub : area_->subWindowList())
+    if (sub->isMaximized()) sub->showNormal();
+  area_->tileSubWindows();
+}
+
 View* MdiFrame::GetActiveView() const { return active_ ? active_->GetActiveView() : nullptr; }
 Document* MdiFrame::GetActiveDocument() const { return active_ ? active_->GetDocument() : nullptr; }
 
@@ -338,12 +417,11 @@ bool MdiChild::Create(MdiFrame& frame, Document& doc) {
   auto* w = new Host<QWidget>(this);
   Attach(w);
   w->resize(400, 300);
+  // The area places a window by its size hint, which the client does not have: the size and
+  // place are set once it is added (else it opens as a bare title bar, or beyond the workspace).
+  const QRect place = frame.NewChildPlace();
   sub_ = frame.MdiArea()->addSubWindow(w);
-  // The client has no size hint of its own: without one the sub-window would open as a bare
-  // title bar.
-  // A new window takes three quarters of the workspace, as the platform's default placement does.
-  const QSize area = frame.MdiArea()->viewport()->size();
-  sub_->resize(sub_->sizeHint().expandedTo(QSize(400, 300)).expandedTo(area * 3 / 4));
+  sub_->setGeometry(place);
   sub_->setAttribute(Qt::WA_DeleteOnClose, false);
   sub_->setWindowTitle(Q(doc.GetTitle()));
   if (!OnCreateClient(doc)) {
@@ -422,7 +500,12 @@ Route MdiChild::CommandRoute() {
 bool MdiChild::OnClose() {
   // The frame closes it once the event is over; the widget must not go inside its own event.
   MdiFrame* frame = frame_;
-  if (!frame || (doc_ && !doc_->CanCloseFrame(this))) return false;
+  if (!frame) return false;
+  if (doc_ && !doc_->CanCloseFrame(this)) {
+    // A busy document keeps its window, but not silently.
+    if (doc_->IsBusy()) Beep(MB_ICONEXCLAMATION);
+    return false;
+  }
   QTimer::singleShot(0, frame->Widget(), [frame, self = this] {
     for (const auto& c : frame->Children())
       if (c.get() == self) {

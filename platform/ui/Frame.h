@@ -15,6 +15,7 @@
 class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
+class QRect;
 class QSplitter;
 
 namespace plat {
@@ -115,6 +116,14 @@ class MdiFrame : public FrameWindow {
   bool CloseChild(MdiChild& child);
   // Closes every child (the frame's close asks them first); false when one refused.
   bool CloseAllChildren();
+  // Asks the document once whether to save (a busy one beeps and stays), then closes all its
+  // children; false when refused.
+  bool CloseDocument(Document& doc);
+  // Cascade keeps every window at a usable size; both restore a maximised child first.
+  void MDICascade();
+  void MDITile();
+  // Where a new child goes: three quarters of the workspace, a step below the last, inside it.
+  QRect NewChildPlace() const;
   MdiChild* MDIGetActive() const;
   void MDIActivate(MdiChild& child);
   // The child fills the area (its sub-window maximised); it keeps that when shown later.

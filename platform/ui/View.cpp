@@ -39,6 +39,8 @@ bool View::Create(Window* parent, const RECT& rect, uint32_t style, uint32_t id)
   if (!Window::Create(parent, rect, style, id)) return false;
   Widget()->setAttribute(Qt::WA_OpaquePaintEvent);
   Widget()->setFocusPolicy(Qt::StrongFocus);
+  // A view hears the pointer move with no button held too (position indicators, cursors).
+  Widget()->setMouseTracking(true);
   const RECT c = GetClientRect();
   MakeStore(c.right, c.bottom);
   return true;

@@ -487,6 +487,13 @@ bool Window::HandleEvent(QEvent* e) {
     case QEvent::KeyRelease: {
       auto* ke = static_cast<QKeyEvent*>(e);
       const uint32_t vk = VirtualKey(ke->key(), ke->modifiers());
+      // A modifier pressed while another widget had the focus never reached the logical key
+      // state: a real key brings its modifiers along.
+      if (vk && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) {
+        SetKey(VK_SHIFT, ke->modifiers() & Qt::ShiftModifier);
+        SetKey(VK_CONTROL, ke->modifiers() & Qt::ControlModifier);
+        SetKey(VK_MENU, ke->modifiers() & Qt::AltModifier);
+      }
       if (vk) {
         Message m;
         m.message = e->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;

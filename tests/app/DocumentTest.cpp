@@ -298,7 +298,8 @@ TEST_F(DocumentTest, ToolUndoRestoresImageTypeAndCleanState) {
   EXPECT_EQ(page.m_nEditCount, 0);
   EXPECT_FALSE(doc_.HasToolUndo());
   EXPECT_FALSE(doc_.IsModified());
-  EXPECT_EQ(doc_.GetPathName(), (folder_ / "plan.TIF").string());
+  // The type's extension typed in another case stays: the path still names the file on disk.
+  EXPECT_EQ(doc_.GetPathName(), (folder_ / "plan.tif").string());
   // Nothing kept: the page keeps its picture.
   doc_.UndoToolOperation();
   EXPECT_EQ(page.m_pDib.get(), original);

@@ -127,6 +127,15 @@ TEST_F(ImageFilterTest, ChangeExtension) {
   name = "keep.tif";
   f.ChangeExtension(name, 33);  // not in the bilevel list
   EXPECT_EQ(name, "keep.tif");
+  // The type's own extension in another case is kept as typed: it names the file the user meant.
+  for (const char* typed : {"a.tif", "a.Tif", "a.TIF"}) {
+    name = std::string("/home/u/") + typed;
+    f.ChangeExtension(name, 6);
+    EXPECT_EQ(name, typed);
+  }
+  name = "a.tiff";
+  f.ChangeExtension(name, 6);
+  EXPECT_EQ(name, "a.TIF");
 }
 
 TEST_F(ImageFilterTest, FormatAndCompressionNames) {

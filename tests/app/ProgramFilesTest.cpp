@@ -8,12 +8,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +37,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/Bars.h"
+#include "platform/ui/Pump.h"
 #include "platform/ui/test/Harness.h"
 #include "tests/app/FileTestSupport.h"
 #include "tests/platform/TestFolder.h"
@@ -305,9 +312,9 @@ TEST_F(ProgramFiles, PeerMadeThreePagesOpenAndSaveAsGroup4) {
     ui::test::FileDialogDriver d(r);
     EXPECT_EQ(r.filters.size(), 2u);
     EXPECT_EQ(d.TypeIndex(), 1);
-    d.SetName("out.tif");
+    d.SetName("out.bmp");
     d.SelectType(1);
-    return d.Accept({Path("out.tif")});
+    return d.Accept({Path("out.bmp")});
   };
   ASSERT_TRUE(h_.Command(*frame_, ID_FILE_SAVE_AS));
   EXPECT_EQ(doc.CQUILLARNDoc::GetPathName(), saved);
@@ -336,6 +343,220 @@ TEST_F(ProgramFiles, PeerMadeThreePagesOpenAndSaveAsGroup4) {
       EXPECT_EQ(diff.substr(0, 1), "0") << "page " << n + 1 << ": " << diff;
     }
   }
+}
+
+// Every key of the frame's table reaches its command from wherever the focus is in the frame: a
+// real key event sent to the view, and to the frame's own window (no view taking it first).
+TEST_F(ProgramFiles, KeysOfTheMenusReachTheirCommands) {
+  const std::string path = Path("page.tif");
+  apptest::WriteImageFile(path, 6, {MonoPage(1600, 1200, [](uint32_t x, uint32_t y) { return (x ^ y) & 16; })});
+  ASSERT_TRUE(Open({path}));
+  auto* child = dynamic_cast<CChildFrame*>(frame_->MDIGetActive());
+  ASSERT_NE(child, nullptr);
+  CQUILLARNView* view = child->GetMainView();
+  auto press = [](QWidget* w, int key, Qt::KeyboardModifiers mods) {
+    QKeyEvent down(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(w, &up);
+  };
+  for (QWidget* target : {view->Widget(), static_cast<QWidget*>(frame_->MainWindow())}) {
+    SCOPED_TRACE(target == view->Widget() ? "view" : "frame");
+    const struct Case {
+      int key;
+      Qt::KeyboardModifiers mods;
+      double zoom;  // read back after the key; 0 where the key does not zoom
+    } zooms[] = {
+        {Qt::Key_1, Qt::ControlModifier, 1.0},
+        {Qt::Key_Minus, Qt::KeypadModifier, 0.5},
+        {Qt::Key_Plus, Qt::KeypadModifier, 1.0},
+        {Qt::Key_F2, Qt::NoModifier, -1},  // the fit: below 1 for this page in the window
+    };
+    for (const Case& c : zooms) {
+      SCOPED_TRACE(c.key);
+      press(target, c.key, c.mods);
+      if (c.zoom > 0)
+        EXPECT_DOUBLE_EQ(view->GetZoom(), c.zoom);
+      else
+        EXPECT_LT(view->GetZoom(), 1.0);
+    }
+    // Ctrl+O opens the dialog (cancelled here); F1 the help's contents.
+    int asked = 0;
+    h_.chooseFile = [&](ui::FileRequest&) { return ++asked, false; };
+    press(target, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    h_.chooseFile = {};
+    // Ctrl+S saves the document under its path.
+    Doc(0)->SetModifiedFlag(TRUE);
+    press(target, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(Doc(0)->CQUILLARNDoc::IsModified());
+  }
+  // Ctrl+W closes the document once the key is over, asking first when it was changed.
+  Doc(0)->SetModifiedFlag(TRUE);
+  h_.Answer(ui::IDNO);
+  press(view->Widget(), Qt::Key_W, Qt::ControlModifier);
+  h_.Pump();
+  EXPECT_TRUE(Documents().empty());
+  EXPECT_EQ(h_.Prompts().size(), 1u);
+}
+
+// Save As asks for the name it writes: the type's extension in another case is kept as typed (a
+// file of the other case stays untouched), a name whose extension the type replaces is checked
+// after the replacement, and No goes back to the dialog with that name.
+TEST_F(ProgramFiles, SaveAsAsksForTheNameItWrites) {
+  const std::string path = Path("page.tif");
+  apptest::WriteImageFile(path, 6, {ThreePages().front()});
+  ASSERT_TRUE(Open({path}));
+  std::ofstream(Path("a.TIF")) << "theirs";
+  std::vector<std::string> offered;
+  std::vector<std::string> typed;
+  h_.chooseFile = [&](ui::FileRequest& r) {
+    EXPECT_FALSE(r.overwritePrompt) << "the dialog would ask about the typed name";
+    offered.push_back(r.fileName);
+    ui::test::FileDialogDriver d(r);
+    const std::string name = typed.at(offered.size() - 1);
+    d.SetName(name);
+    return d.Accept({Path(name)});
+  };
+  // "a.tif" writes a.tif beside a.TIF: nothing to ask.
+  typed = {"a.tif"};
+  ASSERT_TRUE(h_.Command(*frame_, ID_FILE_SAVE_AS));
+  EXPECT_TRUE(h_.Prompts().empty());
+  EXPECT_EQ(Doc(0)->CQUILLARNDoc::GetPathName(), Path("a.tif"));
+  EXPECT_TRUE(fs::exists(Path("a.tif")));
+  std::ifstream theirs(Path("a.TIF"));
+  std::string text;
+  theirs >> text;
+  EXPECT_EQ(text, "theirs");
+  // "a.bmp" becomes a.TIF, which exists: asked for a.TIF; No goes back to the dialog with that
+  // name, and Yes on the second round replaces it.
+  offered.clear();
+  typed = {"a.bmp", "a.TIF"};
+  h_.Answer(ui::IDNO);
+  h_.Answer(ui::IDYES);
+  ASSERT_TRUE(h_.Command(*frame_, ID_FILE_SAVE_AS));
+  ASSERT_EQ(h_.Prompts().size(), 2u);
+  const std::string question = plat::FormatText(kIdsAlreadyExists, "a.TIF");
+  EXPECT_EQ(h_.Prompts().All().at(0).text, question);
+  EXPECT_EQ(h_.Prompts().All().at(1).text, question);
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[1], "a.TIF");
+  EXPECT_EQ(Doc(0)->CQUILLARNDoc::GetPathName(), Path("a.TIF"));
+  EXPECT_GT(fs::file_size(Path("a.TIF")), 6u);
+  h_.chooseFile = {};
+}
+
+// Three files open as three children inside the workspace; Cascade and Tile leave each one a
+// usable size; File > Close closes the active document.
+TEST_F(ProgramFiles, ChildrenStayInsideTheWorkspace) {
+  frame_->MainWindow()->resize(1000, 760);
+  h_.Pump();
+  std::vector<std::string> paths;
+  for (const char* name : {"a.tif", "b.tif", "c.tif"}) {
+    paths.push_back(Path(name));
+    apptest::WriteImageFile(paths.back(), 6, {ThreePages().front()});
+  }
+  frame_->OnDropFiles(paths, POINT{10, 10});
+  ASSERT_EQ(frame_->Children().size(), 3u);
+  QMdiArea* area = frame_->MdiArea();
+  const QRect space(QPoint(0, 0), area->viewport()->size());
+  auto each = [&](const char* what, const QSize& least) {
+    for (const auto& c : frame_->Children()) {
+      const QRect g = c->SubWindow()->geometry();
+      SCOPED_TRACE(what);
+      EXPECT_TRUE(space.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+      EXPECT_GE(g.width(), least.width());
+      EXPECT_GE(g.height(), least.height());
+    }
+  };
+  each("opened", space.size() * 3 / 4);
+  // Each a step below the one before.
+  EXPECT_LT(frame_->Children()[0]->SubWindow()->y(), frame_->Children()[1]->SubWindow()->y());
+  EXPECT_LT(frame_->Children()[1]->SubWindow()->y(), frame_->Children()[2]->SubWindow()->y());
+  EXPECT_TRUE(h_.Command(*frame_, ID_WINDOW_CASCADE));
+  each("cascaded", QSize(200, 150));
+  EXPECT_TRUE(h_.Command(*frame_, ID_WINDOW_TILE_HORZ));
+  each("tiled", QSize(200, 150));
+
+  // Close is enabled with a document and closes the active one.
+  EXPECT_TRUE(Enabled(ID_FILE_CLOSE));
+  ui::MdiChild* active = frame_->MDIGetActive();
+  ASSERT_NE(active, nullptr);
+  ui::Document* closing = active->GetDocument();
+  EXPECT_TRUE(h_.Command(*frame_, ID_FILE_CLOSE));
+  h_.Pump();
+  EXPECT_EQ(frame_->Children().size(), 2u);
+  EXPECT_EQ(Documents().size(), 2u);
+  for (const auto& c : frame_->Children()) EXPECT_NE(c->GetDocument(), closing);
+}
+
+// While a page loads the panes show their values or nothing (never their width strings), Open
+// beeps instead of reading a second file inside the first, and closing beeps and keeps the
+// window. The pointer moving over the page with no button held updates the position indicator.
+TEST_F(ProgramFiles, WhileAPageLoadsAndAfter) {
+  const std::string path = Path("tall.tif");
+  apptest::WriteImageFile(path, 6, {MonoPage(2000, 3000, [](uint32_t x, uint32_t y) { return (x + y) % 7 == 0; })});
+  struct Seen {
+    std::vector<std::string> panes;
+    int beepsAfterOpen = 0, beepsAfterClose = 0;
+    bool closed = false;
+  };
+  std::vector<Seen> seen;
+  // Looks at the frame from inside the reader, between its blocks.
+  static std::function<void()> look;
+  look = [this, &seen] {
+    if (seen.size() >= 3) return;
+    Seen s;
+    ui::StatusBar* bar = frame_->GetStatusBar();
+    for (int i = 1; i < bar->PaneCount(); ++i) s.panes.push_back(bar->GetPaneText(i));
+    const int before = h_.Beeps();
+    h_.chooseFile = [](ui::FileRequest&) {
+      ADD_FAILURE() << "a second read started inside the first";
+      return false;
+    };
+    h_.Command(*frame_, ID_FILE_OPEN);
+    h_.chooseFile = {};
+    s.beepsAfterOpen = h_.Beeps() - before;
+    s.closed = frame_->OnClose();
+    s.beepsAfterClose = h_.Beeps() - before - s.beepsAfterOpen;
+    seen.push_back(s);
+  };
+  struct Watch {
+    static int Read(FLTHANDLE h, uint8_t* rows, unsigned count, unsigned* done) {
+      look();
+      return DispatcherApi().readFile(h, rows, count, done);
+    }
+  };
+  FilterApi api{DispatcherApi().getFileInfo, DispatcherApi().openFile, Watch::Read, DispatcherApi().writeFile,
+                DispatcherApi().newPage, DispatcherApi().closeFile};
+  SetFilterApi(&api);
+  frame_->OnDropFiles({path}, POINT{10, 10});
+  SetFilterApi(nullptr);
+  look = {};
+  ASSERT_EQ(Documents().size(), 1u);
+  ASSERT_FALSE(seen.empty());
+  for (const Seen& s : seen) {
+    for (const std::string& text : s.panes)
+      for (const char* placeholder : {"ページ 256/256", "999999,999999", "10000.00%"}) EXPECT_NE(text, placeholder);
+    EXPECT_EQ(s.beepsAfterOpen, 1);
+    EXPECT_FALSE(s.closed);
+    EXPECT_EQ(s.beepsAfterClose, 1);
+  }
+
+  // The view hears the pointer without a button held.
+  auto* child = dynamic_cast<CChildFrame*>(frame_->MDIGetActive());
+  ASSERT_NE(child, nullptr);
+  CQUILLARNView* view = child->GetMainView();
+  EXPECT_TRUE(view->Widget()->hasMouseTracking());
+  h_.Command(*frame_, ID_VIEW_ONE_TO_ONE);
+  const POINT under = view->ClientToImage(30, 40);
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), QPointF(30, 40), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->Widget(), &move);
+  h_.RunIdle();
+  ui::CommandState position(ID_INDICATOR_POSITION);
+  ui::RouteUpdate(frame_->CommandRoute(), position);
+  EXPECT_EQ(position.text_.value_or(""), std::to_string(under.x) + "," + std::to_string(under.y));
+  EXPECT_NE(position.text_.value_or(""), "0,0");
 }
 
 }  // namespace

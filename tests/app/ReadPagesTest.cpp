@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/FrameOptions.h"
+#include "platform/core/Clock.h"
 #include "image/Dib256Color.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Pump.h"
@@ -95,22 +96,30 @@ TEST_F(ReadPagesTest, BlocksFollowTheFileRowLength) {
       {70000, 3, {1, 1, 1}},
       {100, 300, {128, 128, 44}},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.width);
-    const std::string path = File("rows.tif");
-    WriteImageFile(path, 4, {BytePage(c.width, c.height, Ramp(false))});
-    FilterRecorder recorder;
-    PumpDoc doc;
-    status_.stepSizes.clear();
-    ASSERT_TRUE(doc.ReadPages(0, path));
-    EXPECT_EQ(recorder.readBlocks, c.blocks);
-    EXPECT_EQ(doc.pumps, int(c.blocks.size()));
-    // One page: the bar counts rows in steps of a block, the last one cut.
-    ASSERT_FALSE(status_.stepSizes.empty());
-    EXPECT_EQ(status_.stepSizes.back(), int(c.blocks.back()));
-    const auto rows = Rows(*doc.GetPage(0).m_pDib);
-    EXPECT_EQ(rows[c.height - 1][5], (5 + 3 * (c.height - 1)) & 0xFF);
-  }
+  // The queue is pumped by time: at once, then whenever 50 ms have passed (a pump that takes 50 ms
+  // comes before every block; with a still clock only the first does).
+  plat::ManualClock clock;
+  plat::ScopedClock useClock(clock);
+  for (auto& c : cases)
+    for (const uint64_t pumpMs : {0, 50}) {
+      SCOPED_TRACE(c.width);
+      SCOPED_TRACE(pumpMs);
+      const std::string path = File("rows.tif");
+      WriteImageFile(path, 4, {BytePage(c.width, c.height, Ramp(false))});
+      FilterRecorder recorder;
+      PumpDoc doc;
+      doc.onPump = [&](PumpDoc&) { clock.Advance(pumpMs); };
+      status_.stepSizes.clear();
+      ASSERT_TRUE(doc.ReadPages(0, path));
+      EXPECT_EQ(recorder.readBlocks, c.blocks);
+      const int blocks = int(c.blocks.size());
+      EXPECT_EQ(doc.pumps, pumpMs == 0 ? 1 : blocks);
+      // One page: the bar counts rows in steps of a block, the last one cut.
+      ASSERT_FALSE(status_.stepSizes.empty());
+      EXPECT_EQ(status_.stepSizes.back(), int(c.blocks.back()));
+      const auto rows = Rows(*doc.GetPage(0).m_pDib);
+      EXPECT_EQ(rows[c.height - 1][5], (5 + 3 * (c.height - 1)) & 0xFF);
+    }
 }
 
 TEST_F(ReadPagesTest, ThreePagesCountInTheLabelAndPageOneIsCurrent) {
@@ -256,7 +265,7 @@ TEST_F(ReadPagesTest, PeerMadeThreePagesSaveAsGroup4) {
   ScriptedChooser chooser;
   chooser.answer = [&](ui::FileRequest& choice) {
     choice.filterIndex = 1;  // TIFF(LSB)
-    choice.paths = {File("out.tif")};
+    choice.paths = {File("out.bmp")};
     return true;
   };
   ASSERT_TRUE(doc_.OnFileSaveAs());

@@ -175,10 +175,13 @@ TEST_F(FirstInstance, OnlyTheTwoRequestsAreHeard) {
 }
 
 TEST_F(FirstInstance, FoldersAndHelp) {
-  const std::string data = PerUserDataFolder((user_.Path("data")).string(), plat::ProgramFolder().string() + "/");
+  // The maker's folder and the program's name, wherever the program lies.
+  const std::string data = PerUserDataFolder((user_.Path("data")).string(), "kelda");
+  EXPECT_EQ(data, (user_.Path("data") / "Veltrane" / "kelda").string() + "/");
   EXPECT_EQ(app_->m_szDataFolder, data);
   EXPECT_EQ(img::DataFolderPath(), data);
-  EXPECT_EQ(app_->m_szDocumentFolder, (user_.Path("home") / "Documents").string() + "/");
+  // No ~/Documents: the home folder, not the folder the program was started from.
+  EXPECT_EQ(app_->m_szDocumentFolder, user_.Path("home").string() + "/");
   EXPECT_EQ(app_->m_strHelpFilePath, plat::ProgramPath().string() + ".chm");
 
   app_->m_strHelpFilePath = user_.Path("missing.chm").string();
@@ -194,6 +197,17 @@ TEST_F(FirstInstance, FoldersAndHelp) {
   app_->WinHelp(5, 1);
   EXPECT_TRUE(app_->ShowControlHelp(frame_, 1200));
   EXPECT_EQ(h_.helpTopics, (std::vector<uint32_t>{5, 1200}));
+
+  // With a documents folder, that one.
+  fs::create_directories(user_.Path("home") / "Documents");
+  struct Folders : CQUILLARNApp {
+    using CQUILLARNApp::CQUILLARNApp;
+    using CQUILLARNApp::PrepareDataFolders;
+  };
+  auto second = std::make_unique<Folders>(std::vector<std::string>{}, "kelda-documents");
+  ASSERT_TRUE(second->PrepareDataFolders());
+  EXPECT_EQ(second->m_szDocumentFolder, (user_.Path("home") / "Documents").string() + "/");
+  EXPECT_EQ(second->m_szDataFolder, (user_.Path("data") / "Veltrane" / "kelda-documents").string() + "/");
 }
 
 TEST_F(FirstInstance, ControlHelpFallsBackToTheGeneralTopic) {
@@ -210,6 +224,22 @@ TEST_F(FirstInstance, ControlHelpFallsBackToTheGeneralTopic) {
   std::ofstream(app_->m_strHelpFilePath) << "help";
   EXPECT_TRUE(app_->ShowControlHelp(frame_, 99541));
   EXPECT_EQ(viewer.ids, (std::vector<uint32_t>{99541, 999999}));
+
+  // A viewer that takes neither: the help file's own first topic, as the topic help does.
+  struct Refusing : ui::HelpViewer {
+    bool ShowTopic(uint32_t) override { return false; }
+    bool ShowControlHelp(ui::Window&, uint32_t) override { return false; }
+  } refusing;
+  ui::SetHelpViewer(&refusing);
+  struct HelpApp : CQUILLARNApp {
+    using CQUILLARNApp::CQUILLARNApp;
+    void DisplayHelpFile() override { ++shown; }
+    int shown = 0;
+  };
+  auto help = std::make_unique<HelpApp>(std::vector<std::string>{}, "kelda-help");
+  help->m_strHelpFilePath = app_->m_strHelpFilePath;
+  EXPECT_TRUE(help->ShowControlHelp(frame_, 99541));
+  EXPECT_EQ(help->shown, 1);
   ui::SetHelpViewer(nullptr);
 }
 
@@ -375,6 +405,23 @@ TEST(RealProgram, CommandLineErrorShowsItsMessageAndExitsWithTheCode) {
   EXPECT_EQ(user.Run({"-x+", "10", "-x-", "5"}), 7) << "refused when applied";
 }
 
+// A display named but not there: one line of ours and exit 69, not the window system's abort.
+TEST(RealProgram, ADisplayThatDoesNotAnswerEndsWithOneLineAnd69) {
+  User user;
+  int n = 931;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+  const std::string display = ":" + std::to_string(n);
+  ScopedEnv platform("QT_QPA_PLATFORM", nullptr), wayland("WAYLAND_DISPLAY", nullptr), x("DISPLAY", display.c_str());
+  const std::string out = user.Path("out.txt").string();
+  EXPECT_EQ(user.Run({"sh", "-c", std::string("exec '") + KELDA_PROGRAM + "' > '" + out + "' 2>&1"}, true), 69);
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("DISPLAY=" + display), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("xvfb-run"), std::string::npos);
+}
+
 TEST(RealProgram, ActionsThatDidNotHappenExit18) {
   User user;
   const std::string file = user.Path("page.tif").string();
@@ -432,7 +479,7 @@ TEST(RealProgram, DataFolderSeededFromATemporaryInstall) {
   ASSERT_TRUE(install.exited && install.exitCode == 0) << "cmake --install";
   const fs::path program = prefix / "bin" / "kelda";
   ASSERT_TRUE(fs::exists(program));
-  const fs::path data = PerUserDataFolder(user.Path("data").string(), fs::weakly_canonical(prefix / "bin").string() + "/");
+  const fs::path data = PerUserDataFolder(user.Path("data").string(), "kelda");
 
   // An existing "Color" stays as it is; the rest comes from the install.
   fs::create_directories(data / "Color");

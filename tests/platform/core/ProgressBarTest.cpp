@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/ProgressBar.h"
 
 using namespace plat;
@@ -152,4 +153,35 @@ TEST_F(ProgressBarTest, RefusedControlOrVanishedHostIsHarmless) {
     bar.text = "unchanged";
   }
   EXPECT_EQ(bar.text, "unchanged");
+}
+
+// An operation steps once a row; the control moves at once, then at most every 50 ms of the
+// clock, and whenever the position reaches the end of the range. Position and results are the
+// bar's own at every step.
+TEST_F(ProgressBarTest, ControlMovesByTimeNotByStep) {
+  ManualClock clock;
+  ScopedClock useClock(clock);
+  CProgressBar p("Reading", 100, 1000, false);
+  FakeControl& c = *bar.controls.at(0);
+  std::vector<int> moves;
+  int last = c.pos;
+  auto record = [&] {
+    if (c.pos != last) moves.push_back(c.pos);
+    last = c.pos;
+  };
+  for (int i = 0; i < 999; ++i) {
+    ASSERT_EQ(p.StepIt(), i);
+    record();
+    if (i == 499) clock.Advance(49);  // not yet
+    if (i == 599) clock.Advance(1);   // 50 ms since the first move
+  }
+  EXPECT_EQ(p.GetPos(), 999);
+  EXPECT_EQ(moves, (std::vector<int>{1, 601}));
+  EXPECT_EQ(p.OffsetPos(5), 999);  // clamped to the range, and the end is always shown
+  record();
+  EXPECT_EQ(p.GetPos(), 1000);
+  EXPECT_EQ(moves, (std::vector<int>{1, 601, 1000}));
+  // A new range keeps the bar's position within it.
+  p.SetRange(0, 200, 10);
+  EXPECT_EQ(p.GetPos(), 200);
 }
