@@ -1,5 +1,8 @@
 #include "frame/CopyToolDlgBar.h"
 
+#include <QDockWidget>
+#include <QWidget>
+
 namespace kelda {
 
 namespace {
@@ -29,6 +32,8 @@ void CCopyToolDlgBar::DoDataExchange(ui::DataExchange& dx) {
 
 bool CCopyToolDlgBar::OnInitDialog() {
   CMainDialogBar::OnInitDialog();
+  // No caption and no gripper: the dock shows only the two buttons.
+  if (QDockWidget* dock = DockWidget()) dock->setTitleBarWidget(new QWidget(dock));
   for (CDialogBarButton* b : {&m_btnScan, &m_btnCopy}) b->ApplyVisualStyle();
   m_btnScan.SetImage(IDB_SCAN);
   m_btnCopy.SetImage(IDB_COPY);

@@ -50,6 +50,8 @@ CMainDialogBar::CMainDialogBar(const ui::DialogTemplate& tpl, uint32_t paneId, D
 
 bool CMainDialogBar::OnInitDialog() {
   Pane::OnInitDialog();
+  // The dock keeps the template's size: the pane has no layout to ask.
+  if (QWidget* w = Widget()) w->setMinimumSize(w->size());
   FillFace();
   return true;
 }

@@ -1,6 +1,7 @@
 // The panes' common base: colours from the visual manager, tool tips from the table with their
 // status-bar prompts, and the two button classes.
 
+#include <QDockWidget>
 #include <QImage>
 #include <QWidget>
 
@@ -183,6 +184,11 @@ TEST_F(DialogBarTest, ShapesAndMarksTakeTheirPictures) {
   EXPECT_EQ(copy->m_btnCopy.Images(), (std::array<uint32_t, 3>{3630, 0, 0}));
   EXPECT_EQ(copy->m_btnScan.GetTextColor(), frame->GetVisualManager().m_clrPaneText);
   EXPECT_EQ(copy->m_btnCopy.GetFaceColor(), frame->GetVisualManager().m_clrPaneFace);
+  // Docked as its template is large, without a caption.
+  ASSERT_NE(copy->DockWidget(), nullptr);
+  EXPECT_NE(copy->DockWidget()->titleBarWidget(), nullptr);
+  EXPECT_EQ(copy->Widget()->minimumSize(), copy->Widget()->size());
+  EXPECT_GT(copy->Widget()->minimumHeight(), 20);
 }
 
 }  // namespace
