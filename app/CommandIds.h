@@ -184,4 +184,19 @@ enum : uint32_t {
   IDS_UNTITLED = 61443,
 };
 
+// The scan commands' controls: the scan pane, the copy pane's buttons, the save slots.
+enum : uint32_t {
+  ID_SCAN_SAVE_SLOT_FIRST = 33140,  // save scan-setting slot 1 .. 16
+  ID_SCAN_SAVE_SLOT_LAST = 33155,
+  IDC_SCAN_PANE_DOCUMENT_TYPE = 15202,
+  IDC_SCAN_PANE_SCAN = 15203,
+  IDC_SCAN_PANE_FOLDER = 15206,
+  IDC_SCAN_PANE_BROWSE = 15207,
+  IDC_SCAN_PANE_FILE_NAME = 15209,
+  IDC_COPY_PANE_SCAN = 1799,
+  IDC_COPY_PANE_COPY = 1774,
+  IDS_FOLDER_MISSING = 1307,
+  IDS_TWAIN_DEVICE_ERROR = 1231,
+};
+
 }  // namespace kelda

@@ -217,7 +217,7 @@ BOOL CQUILLARNApp::InitInstance() {
       [](ui::Document&) { return std::make_unique<CChildFrame>(); }));
 
   // Main frame.
-  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>();
+  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(ProgramFurniture());
   if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
   ui::SetMainFrame(frame_.get());
   frame_->DragAcceptFiles(true);

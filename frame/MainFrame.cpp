@@ -16,6 +16,7 @@
 #include "app/FrameOptions.h"
 #include "frame/BitmapImage.h"
 #include "frame/CommandPictures.h"
+#include "frame/MainDialogBar.h"
 #include "image/DataFolder.h"
 #include "platform/ui/Placement.h"
 #include "platform/core/StringTable.h"
@@ -62,7 +63,7 @@ CMainFrame::~CMainFrame() {
 const ui::CommandMap& CMainFrame::Commands() const {
   using F = CMainFrame;
   static const ui::CommandMap map(
-      CStartupFrame::Commands(),
+      ScanCommands(),
       {
           ui::OnUpdate<F>(ID_EDIT_CUT, &F::OnUpdateDisableUncheck),
           ui::OnUpdate<F>(ID_EDIT_COPY, &F::OnUpdateDisableUncheck),
@@ -140,6 +141,9 @@ int CMainFrame::OnCreate() {
   m_pScanPane = makePane(furniture_.scanPane, IDS_SCAN_PANE_TITLE);
   m_pCopyPane = makePane(furniture_.copyPane, IDS_COPY_PANE_TITLE);
   if ((wantScan && !m_pScanPane) || (wantCopy && !m_pCopyPane)) return -1;
+  // The panes of the program's own look take the visual manager's pane colours.
+  for (ui::Pane* p : {m_pColorPane, m_pEditToolPane, m_pScanPane, m_pCopyPane})
+    if (auto* bar = dynamic_cast<CMainDialogBar*>(p)) bar->UpdateColors();
 
   ui::StatusBar& status = CreateStatusBar({ui::ID_SEPARATOR, ID_INDICATOR_PAGE, ID_INDICATOR_POSITION, ID_INDICATOR_ZOOM});
   if (!status.IsCreated() || status.PaneCount() != 4) return -1;

@@ -29,9 +29,12 @@
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
+#include "scan/ScanDialogLaunch.h"
 #include "scan/ScanSettings.h"
 
 namespace kelda {
+
+class CQUILLARNDoc;
 
 // What the frame asks of a main image view (the view implements it).
 class IMainImageView {
@@ -147,6 +150,51 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   BOOL m_bRefreshFolder = FALSE;
   BOOL m_bRefreshFileName = FALSE;
 
+  // ---- Scan commands, the scan pane and the scan-setting slots (MainFrameScan.cpp) ----
+  // Scans new pages into `document` at `pageIndex`; TRUE when the dialog ended with OK or
+  // scanned a page (or the TWAIN acquisition succeeded). The frame's output settings stay.
+  BOOL ScanIntoDocument(CQUILLARNDoc* document, int pageIndex);
+  // Start-up's: the record is kept, as the scans report into it (its error code, gamma, thread).
+  BOOL ApplyCommandLine(CScanCommandLineInfo& info) override;
+  // The scan pane's state: the selected document type and the model's document-type list.
+  int m_nDocumentTypeSel = -1;
+  int m_nDocumentTypeCount = 0;
+  scan::ScanSettingSet* m_pDocumentTypes = nullptr;
+
+ private:
+  const ui::CommandMap& ScanCommands() const;
+  void OnScan();
+  void OnScanAndPrint();
+  void OnScannerButton();
+  void OnScanPaneScan();
+  void OnUpdateScan(ui::CommandState& state);
+  void OnUpdateScanAndPrint(ui::CommandState& state);
+  void OnUpdateScanPaneButtons(ui::CommandState& state);
+  void OnUpdateDocumentType(ui::CommandState& state);
+  void OnSelectDocumentType();
+  void OnScanFolderChanged();
+  void OnUpdateScanFolder(ui::CommandState& state);
+  void OnScanFileNameChanged();
+  void OnUpdateScanFileName(ui::CommandState& state);
+  void OnBrowseScanFolder();
+  void OnSaveScanSlot(uint32_t id);
+  void OnUpdateSaveScanSlots(ui::CommandState& state);
+  void OnLoadScanSlot(uint32_t id);
+  void OnUpdateLoadScanSlots(ui::CommandState& state);
+  // FALSE (after message 1307, the folder edit focused) when the output folder is missing.
+  BOOL CheckScanFolder(bool onlyWithVisiblePane);
+  // Automatic detection; FALSE when it found no single scanner (it has said why).
+  BOOL DetectForScan();
+  bool IsTwainWithoutDetection() const;
+  bool HasDocumentTypes();
+  // The dialog's request from the frame's settings and switches.
+  void MakeScanRequest(scan::ScanDialogRequest& request, BOOL scanStart, BOOL buttonLaunch, BOOL mail);
+  // OK, or a page scanned: the settings come back and the run counts as a scan. Then the pane
+  // refreshes, whatever the result.
+  BOOL TakeScanResult(const scan::ScanDialogResult& result, BOOL writeSettingSet);
+  void UpdateSlotMenu(ui::CommandState& state, uint32_t first, bool load);
+  CScanCommandLineInfo* scanCommandLine_ = nullptr;
+
  private:
   void OnUpdateDisableUncheck(ui::CommandState& state);
   void OnUpdateDisable(ui::CommandState& state);
@@ -184,6 +232,9 @@ POINT PlacePaletteTool(POINT saved, SIZE largest, SIZE screen);
 const ui::MenuTable& MainMenu();
 // The main frame's accelerator table: the keys the menus show, the view's keys and the usual ones.
 const ui::AcceleratorTable& MainAccelerators();
+
+// The furniture the program makes today: the copy pane.
+CMainFrame::Furniture ProgramFurniture();
 
 // The main frame as a CMainFrame (null when there is none or it is another frame).
 CMainFrame* GetMainFrame();

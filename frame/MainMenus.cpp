@@ -33,12 +33,15 @@ std::vector<ui::MenuItem> PaperCrops() {
   return items;
 }
 
-std::vector<ui::MenuItem> ScanSlots() {
+// One item per scan-setting slot; the popups are rebuilt from the slots each time they show.
+std::vector<ui::MenuItem> SlotItems(uint32_t first, uint32_t last) {
   std::vector<ui::MenuItem> items;
-  for (uint32_t i = 0; i <= ID_SCAN_SLOT_LAST - ID_SCAN_SLOT_FIRST; ++i)
-    items.push_back(Item(ID_SCAN_SLOT_FIRST + i, "スキャン設定 " + std::to_string(i + 1)));
+  for (uint32_t i = 0; i <= last - first; ++i) items.push_back(Item(first + i, "スキャン設定 " + std::to_string(i + 1)));
   return items;
 }
+
+std::vector<ui::MenuItem> ScanSlots() { return SlotItems(ID_SCAN_SLOT_FIRST, ID_SCAN_SLOT_LAST); }
+std::vector<ui::MenuItem> ScanSaveSlots() { return SlotItems(ID_SCAN_SAVE_SLOT_FIRST, ID_SCAN_SAVE_SLOT_LAST); }
 
 ui::MenuTable BuildMainMenu() {
   return {
@@ -100,7 +103,8 @@ ui::MenuTable BuildMainMenu() {
              Item(ID_TOOL_OPTIONS, "オプション(&O)...")}),
       Popup("スキャン(&S)", {Item(ID_SCAN_MODEL, "機種設定(&M)..."), Item(ID_SCAN, "スキャン(&S)..."),
                              Item(ID_SCAN_AND_PRINT, "スキャンして印刷(&P)..."), Separator(),
-                             Popup("設定の読み込み(&L)", ScanSlots())}),
+                             Popup("設定の読み込み(&L)", ScanSlots()),
+                             Popup("設定の保存(&V)", ScanSaveSlots())}),
       Popup("ウィンドウ(&W)", {Item(ID_WINDOW_NEW, "新しいウィンドウを開く(&N)"), Item(ID_WINDOW_CASCADE, "重ねて表示(&C)"),
                                Item(ID_WINDOW_TILE_HORZ, "並べて表示(&T)"), Item(ID_WINDOW_ARRANGE, "アイコンの整列(&A)")}),
       Popup("ヘルプ(&H)", {Item(ID_HELP_FINDER, "トピックの検索(&H)"), Separator(), Item(ID_APP_ABOUT, "バージョン情報(&A)...")}),

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/Format.h"
 #include "scan/ModelCapabilities.h"
 #include "scan/ScanSettings.h"
 
@@ -307,9 +308,8 @@ std::string IncrementFileNumber(const std::string& name) {
       c = '0';
     }
   }
-  std::string result = stem + extension;
-  if (result.size() > 259) result.resize(259);
-  return result;
+  // 259 counted as the double-byte code page counts, never through a character.
+  return plat::Format("%.259s", stem + extension);
 }
 
 bool IsMultiPageFileType(int type) {

@@ -57,7 +57,8 @@ int ScanErrorStringId(int code);
 
 // The next automatic file name: the trailing number of the name part counted up (SCAN0009.TIF
 // gives SCAN0010.TIF, nines wrap to zeros); an empty name part becomes SCAN0001. Folders are
-// dropped; at most 259 characters.
+// dropped; at most 259 characters as the double-byte code page counts them (1 for ASCII, 2 for
+// any other), cut between characters.
 std::string IncrementFileNumber(const std::string& name);
 
 // Multi-page file types.

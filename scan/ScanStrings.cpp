@@ -199,6 +199,8 @@ constexpr plat::StringEntry kEntries[] = {
     {1562, "減色を行っています。"},
     {1563, "最適化を行っています。"},
     {1567, "24ビット カラー化を行っています"},
+    // The TWAIN acquisition.
+    {1231, "TWAINデバイスでエラーが発生しました。"},
 };
 
 }  // namespace

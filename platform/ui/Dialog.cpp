@@ -802,16 +802,26 @@ bool Pane::IsPaneVisible() const { return dock_ && !dock_->isHidden(); }
 
 bool Pane::OnCommand(uint32_t id, uint32_t code) {
   if (Dialog::OnCommand(id, code)) return true;
+  // The frame handles the pane's edits and combos too (text and selection changes).
+  if (frame_ && (code == EN_CHANGE || code == CBN_SELCHANGE)) return RouteCommand(frame_->CommandRoute(), id, code);
   if (code != BN_CLICKED || !frame_) return false;
   return RouteCommand(frame_->CommandRoute(), id, kCommand);
 }
 
 void Pane::UpdateControls(const Route& route) {
   for (const ControlTemplate& c : Template().controls) {
+    if (c.id == 0 || c.id == 0xFFFF) continue;
+    if (c.kind == ControlKind::Edit || c.kind == ControlKind::Combo) {
+      // Edits and combos take a state only from a handler; without one they stay as they are.
+      CommandState state(c.id);
+      Route full{this};
+      full.insert(full.end(), route.begin(), route.end());
+      if (RouteUpdate(full, state)) ApplyState(state, Item(c.id));
+      continue;
+    }
     if (c.kind != ControlKind::Push && c.kind != ControlKind::DefPush && c.kind != ControlKind::Check &&
         c.kind != ControlKind::Radio)
       continue;
-    if (c.id == 0 || c.id == 0xFFFF) continue;
     CommandState state(c.id);
     // The pane's own handlers come first, as for its commands.
     Route full{this};

@@ -188,6 +188,9 @@ class Dialog : public Window, public CommandTarget {
   bool OnHelpInfo(uint32_t controlId) override;
   // The colour of a control's text and background (COLORREF); nullopt keeps the default.
   virtual std::optional<std::pair<COLORREF, COLORREF>> OnCtlColor(uint32_t id);
+  // OnCtlColor's colours put on the controls again, after the colours it answers have changed
+  // (creation applies them once).
+  void ReapplyControlColors() { ApplyColors(); }
 
   // Enter: OnOK (or the default button's command); Escape: OnCancel.
   bool PreTranslateMessage(Message& msg) override;

@@ -25,6 +25,7 @@
 #include "platform/ui/Placement.h"
 #include "platform/ui/test/Harness.h"
 #include "scan/DetectScanner.h"
+#include "scan/ScanDialogLaunch.h"
 #include "tests/platform/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -500,4 +501,35 @@ TEST(RealProgram, DataFolderSeededFromATemporaryInstall) {
   std::stringstream text;
   text << cfg.rdbuf();
   EXPECT_EQ(text.str(), "[Mine]\n");
+}
+
+// A scan started from the command line that scans a page is a run that scanned: exit code 1.
+TEST(StartUp, ScanStartThatScansOnePageExitsWithOne) {
+  User user;
+  plat::Profile profile(user.Path("profile.ini"));
+  SetAppProfile(&profile);
+  scan::SetDetectScannerFunction([](int* model, short*, std::string*, BOOL, BOOL) {
+    *model = 61;
+    return TRUE;
+  });
+  int launches = 0;
+  scan::SetScanDialogLauncher([&](const scan::ScanDialogRequest& request, scan::ScanDialogResult& result) {
+    ++launches;
+    EXPECT_TRUE(request.bScanStart);
+    result.settings.CopyFrom(*request.pSettings);
+    result.nPagesScanned = 1;  // then the dialog was closed
+  });
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{"-S"}, "kelda");
+    app.InitInstance();
+    EXPECT_EQ(launches, 1);
+    EXPECT_FALSE(app.GetMainFrame()->m_bScanStart);
+    EXPECT_EQ(app.ExitInstance(), 1);
+  }
+  scan::SetScanDialogLauncher({});
+  scan::SetDetectScannerFunction({});
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
 }

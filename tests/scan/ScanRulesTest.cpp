@@ -216,4 +216,17 @@ TEST(ScanParamsTest, FileTypesAndNames) {
   for (const auto& [in, out] : names) EXPECT_EQ(scan::IncrementFileNumber(in), out) << in;
 }
 
+TEST(ScanParamsTest, NextFileNameEdgesAndItsLengthLimit) {
+  const std::pair<std::string, std::string> names[] = {
+      {"SCAN0009.TIF", "SCAN0010.TIF"}, {"A9B.TIF", "A9B.TIF"}, {"99.tif", "00.tif"},
+      {"", "SCAN0001"},                 {".tif", "SCAN0001.tif"}, {"C:\\Scans\\P7.TIF", "P8.TIF"},
+  };
+  for (const auto& [in, out] : names) EXPECT_EQ(scan::IncrementFileNumber(in), out) << in;
+  // 259 counted as the double-byte code page counts, cut between characters.
+  std::string wide;
+  for (int i = 0; i < 130; ++i) wide += "あ";
+  EXPECT_EQ(scan::IncrementFileNumber(wide), wide.substr(0, 129 * 3));
+  EXPECT_EQ(scan::IncrementFileNumber(std::string(300, 'a')), std::string(259, 'a'));
+}
+
 }  // namespace
