@@ -54,6 +54,25 @@ enum : uint32_t {
   kIdsOpenTitle = 61440,
   kIdsSaveAsTitle = 61441,
   kIdsSaveChanges = 61699,      // "%1 への変更を保存しますか?"
+  // Printing.
+  kIdsPrintRetryRange = 1118,    // "%d から %d までの整数を入力してください。"
+  kIdsPrintFailed = 1174,        // "印刷できませんでした。"
+  kIdsImageExceedsPrintableArea = 1302,
+  kIdsPrintingProgress = 1561,   // "印刷しています - %s (ESC キーで中止します)"
+  kIdsPrintToPortFormat = 61504, // "%1 へ出力中"
+  kIdsPrintPageNumber = 61507,   // "ページ %u"
+  kIdsPrintFileExtension = 61509,
+  kIdsPrintFileFilter = 61511,
+  kIdsPrintToFileTitle = 61512,
+  kIdsPrintToFileFormat = 61513, // "%1 へ"
+  kIdsPrintJobNotStarted = 61702,
+  kIdsNotEnoughMemory = 61706,   // "メモリ不足のため実行できません。"
+  kIdsScaleFit = 274,
+  kIdsScaleRealSize = 275,
+  kIdsScalePercent = 276,
+  kIdsCommandRtl = 277,
+  kIdsCommandRaster = 278,
+  kIdsCommandRasterBinary = 279,
 };
 
 std::span<const plat::StringEntry> KeldaStrings();

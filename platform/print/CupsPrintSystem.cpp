@@ -41,6 +41,12 @@ std::string Option(const cups_dest_t& dest, const char* name) {
 PrintPaper PaperOf(const cups_size_t& size) {
   PrintPaper p;
   p.name = size.media;
+  p.widthHmm = size.width;
+  p.lengthHmm = size.length;
+  p.leftHmm = size.left;
+  p.topHmm = size.top;
+  p.rightHmm = size.right;
+  p.bottomHmm = size.bottom;
   p.width = Tenths(size.width);
   p.length = Tenths(size.length);
   p.left = Tenths(size.left);
@@ -181,9 +187,10 @@ std::optional<PrintDestination> CupsPrintSystem::Find(std::string_view name) {
   return std::nullopt;
 }
 
-std::unique_ptr<RawPrintJob> CupsPrintSystem::StartRawJob(std::string_view destination,
-                                                          std::string_view title,
-                                                          std::string* error) {
+std::unique_ptr<RawPrintJob> CupsPrintSystem::StartJob(std::string_view destination,
+                                                       std::string_view title,
+                                                       std::string_view format,
+                                                       std::string* error) {
   auto fail = [&](const char* what) -> std::unique_ptr<RawPrintJob> {
     if (error) *error = std::string(what) + ": " + cupsLastErrorString();
     return nullptr;
@@ -208,8 +215,9 @@ std::unique_ptr<RawPrintJob> CupsPrintSystem::StartRawJob(std::string_view desti
   if (cupsCreateDestJob(http.get(), dest, info.get(), &jobId, jobTitle.c_str(), 0, nullptr) !=
       IPP_STATUS_OK)
     return fail("job not created");
+  const std::string documentFormat(format);
   if (cupsStartDestDocument(http.get(), dest, info.get(), jobId, jobTitle.c_str(),
-                            CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+                            documentFormat.c_str(), 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
     cupsCancelDestJob(http.get(), dest, jobId);
     return fail("document not started");
   }

@@ -10,8 +10,8 @@ class CupsPrintSystem : public PrintSystem {
  public:
   std::vector<PrintDestination> Destinations() override;
   std::optional<PrintDestination> Find(std::string_view name) override;
-  std::unique_ptr<RawPrintJob> StartRawJob(std::string_view destination, std::string_view title,
-                                           std::string* error = nullptr) override;
+  std::unique_ptr<RawPrintJob> StartJob(std::string_view destination, std::string_view title,
+                                        std::string_view format, std::string* error = nullptr) override;
 };
 
 }  // namespace plat

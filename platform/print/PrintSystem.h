@@ -24,6 +24,9 @@ struct PrintPaper {
   int length = 0;
   // Unprintable edges in 0.1 mm.
   int left = 0, top = 0, right = 0, bottom = 0;
+  // The same in hundredths of a millimetre as the print system gives them, for the device's
+  // pixels (0.1 mm would move the printable area by a pixel at high resolutions).
+  int widthHmm = 0, lengthHmm = 0, leftHmm = 0, topHmm = 0, rightHmm = 0, bottomHmm = 0;
 };
 
 struct PrintDestination {
@@ -57,10 +60,18 @@ class PrintSystem {
   virtual std::optional<PrintDestination> Find(std::string_view name) = 0;
   // The system's default destination, if there is one.
   virtual std::optional<PrintDestination> Default();
-  // A raw job on a destination; null (with `error`) when it cannot start.
-  virtual std::unique_ptr<RawPrintJob> StartRawJob(std::string_view destination,
-                                                   std::string_view title,
-                                                   std::string* error = nullptr) = 0;
+  // A job on a destination whose bytes are a document of `format` (a media type); null (with
+  // `error`) when it cannot start.
+  virtual std::unique_ptr<RawPrintJob> StartJob(std::string_view destination, std::string_view title,
+                                                std::string_view format,
+                                                std::string* error = nullptr) = 0;
+  // A raw job: the bytes reach the device as they are.
+  std::unique_ptr<RawPrintJob> StartRawJob(std::string_view destination, std::string_view title,
+                                           std::string* error = nullptr) {
+    return StartJob(destination, title, kRawFormat, error);
+  }
+  static constexpr std::string_view kRawFormat = "application/vnd.cups-raw";
+  static constexpr std::string_view kPdfFormat = "application/pdf";
 };
 
 // A raw job into a file: the bytes go beside it and become the file at Finish; a cancelled or

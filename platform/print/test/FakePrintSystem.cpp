@@ -18,6 +18,7 @@ class Job : public RawPrintJob {
     if (job.bytes.size() + size > owner_.shortWriteAt)
       take = owner_.shortWriteAt > job.bytes.size() ? owner_.shortWriteAt - job.bytes.size() : 0;
     job.bytes.append(static_cast<const char*>(data), take);
+    if (owner_.afterWrite) owner_.afterWrite(job);
     return take;
   }
   bool Finish() override {
@@ -55,14 +56,16 @@ int FakePrintSystem::IndexOf(std::string_view name) const {
   return -1;
 }
 
-std::unique_ptr<RawPrintJob> FakePrintSystem::StartRawJob(std::string_view destination,
-                                                          std::string_view title,
-                                                          std::string* error) {
+std::unique_ptr<RawPrintJob> FakePrintSystem::StartJob(std::string_view destination,
+                                                       std::string_view title,
+                                                       std::string_view format,
+                                                       std::string* error) {
   if (refuseJobs || IndexOf(destination) < 0) {
     if (error) *error = "no such printer";
     return nullptr;
   }
-  jobs.push_back({std::string(destination), std::string(title), {}, 0, false, false});
+  jobs.push_back({std::string(destination), std::string(title), std::string(format), {}, 0, false,
+                  false});
   return std::make_unique<Job>(*this, jobs.size() - 1);
 }
 
@@ -70,8 +73,10 @@ PrintDestination FakePrintSystem::Make(std::string name, bool isDefault, int dpi
   PrintDestination d;
   d.names = {"Fake Printer", name, "fake:/" + name, isDefault};
   // 5 mm edges all round.
-  d.papers = {{"iso_a4_210x297mm", DMPAPER_A4, 2100, 2970, 50, 50, 50, 50},
-              {"na_letter_8.5x11in", DMPAPER_LETTER, 2159, 2794, 50, 50, 50, 50}};
+  d.papers = {{"iso_a4_210x297mm", DMPAPER_A4, 2100, 2970, 50, 50, 50, 50,
+               21000, 29700, 500, 500, 500, 500},
+              {"na_letter_8.5x11in", DMPAPER_LETTER, 2159, 2794, 50, 50, 50, 50,
+               21590, 27940, 500, 500, 500, 500}};
   d.sources = {"auto", "manual"};
   d.resolutions = {dpi};
   PrintMode& m = d.defaultMode;

@@ -2,6 +2,7 @@
 // A print system in memory for tests: destinations as the test sets them, raw jobs kept with
 // their bytes, and a write that takes fewer bytes than given on request.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace plat::test {
 struct FakeRawJob {
   std::string destination;
   std::string title;
+  std::string format;
   std::string bytes;
   int writes = 0;
   bool finished = false;
@@ -28,11 +30,13 @@ class FakePrintSystem : public PrintSystem {
   // The write that crosses this many bytes of a job takes only the bytes up to it.
   size_t shortWriteAt = SIZE_MAX;
   bool refuseJobs = false;
+  // Called after each write with the job and the number of writes so far.
+  std::function<void(FakeRawJob&)> afterWrite;
 
   std::vector<PrintDestination> Destinations() override { return destinations; }
   std::optional<PrintDestination> Find(std::string_view name) override;
-  std::unique_ptr<RawPrintJob> StartRawJob(std::string_view destination, std::string_view title,
-                                           std::string* error = nullptr) override;
+  std::unique_ptr<RawPrintJob> StartJob(std::string_view destination, std::string_view title,
+                                        std::string_view format, std::string* error = nullptr) override;
 
   // A destination as a test would set one up: A4 and Letter, 600 dpi unless given.
   static PrintDestination Make(std::string name, bool isDefault, int dpi = 600);
