@@ -56,6 +56,25 @@ enum : uint32_t {
   kIdsSaveChanges = 61699,      // "%1 への変更を保存しますか?"
   // Save As of a name that exists.
   kIdsAlreadyExists = 1156,     // "%s は既に存在します。\n上書きしますか?"
+  // Printing.
+  kIdsPrintRetryRange = 1118,    // "%d から %d までの整数を入力してください。"
+  kIdsPrintFailed = 1174,        // "印刷できませんでした。"
+  kIdsImageExceedsPrintableArea = 1302,
+  kIdsPrintingProgress = 1561,   // "印刷しています - %s (ESC キーで中止します)"
+  kIdsPrintToPortFormat = 61504, // "%1 へ出力中"
+  kIdsPrintPageNumber = 61507,   // "ページ %u"
+  kIdsPrintFileExtension = 61509,
+  kIdsPrintFileFilter = 61511,
+  kIdsPrintToFileTitle = 61512,
+  kIdsPrintToFileFormat = 61513, // "%1 へ"
+  kIdsPrintJobNotStarted = 61702,
+  kIdsNotEnoughMemory = 61706,   // "メモリ不足のため実行できません。"
+  kIdsScaleFit = 274,
+  kIdsScaleRealSize = 275,
+  kIdsScalePercent = 276,
+  kIdsCommandRtl = 277,
+  kIdsCommandRaster = 278,
+  kIdsCommandRasterBinary = 279,
 };
 
 std::span<const plat::StringEntry> KeldaStrings();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/CommandIds.h"
+#include "app/PrintOptions.h"
 #include "app/ScanCommandLineInfo.h"
 #include "frame/StartupFrame.h"
 #include "platform/core/Types.h"
@@ -32,17 +33,6 @@ class Window;
 }  // namespace ui
 
 namespace kelda {
-
-// The print options of the page printing; the main frame loads and saves the five values.
-struct PrintOptions {
-  void* m_hDevMode = nullptr;   // printer blocks: in memory only
-  void* m_hDevNames = nullptr;
-  int m_nPrintScale = 0;
-  int m_nPrintScaleSize = 100;  // percent
-  BOOL m_bPrintDirect = FALSE;
-  BOOL m_bPrintCenter = FALSE;
-  int m_nPrintCommand = 0;
-};
 
 // The two requests a later start sends to the running instance.
 inline constexpr std::string_view kRaiseMessage = "raise";
@@ -83,7 +73,8 @@ class CQUILLARNApp : public ui::Application {
   const std::string& InstanceName() const { return instanceName_; }
   const ui::CommandMap& Commands() const override;
 
-  PrintOptions m_printOptions;
+  // The program's print options (ThePrintOptions).
+  PrintOptions& m_printOptions = ThePrintOptions();
   CScanCommandLineInfo m_cmdInfo;
   BOOL m_bPerUserData = TRUE;
   std::string m_szDataFolder;      // ends in '/'

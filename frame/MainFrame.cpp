@@ -14,6 +14,7 @@
 #include "app/AppProfile.h"
 #include "app/CommandIds.h"
 #include "app/FrameOptions.h"
+#include "app/PrintOptions.h"
 #include "frame/BitmapImage.h"
 #include "frame/CommandPictures.h"
 #include "frame/MainDialogBar.h"
@@ -174,12 +175,15 @@ void CMainFrame::LoadSettings() {
   LoadMainFrameSettings(AppProfile(), *this, {m_scanSettings, m_nScannerModel, m_bAutoModelDetect},
                         {m_strDefaultFolder});
   m_nScanFileType = m_scanSettings.m_nFileType;
+  // The print options are the program's, read by every print job.
+  ThePrintOptions().SetValues(m_printOptions);
   PublishFrameOptions(*this);
   GetFrameOptions().singlePageScanFileType = GetSinglePageScanFileType();
 }
 
 void CMainFrame::SaveSettings() {
   CollectFrameOptions(*this);
+  m_printOptions = ThePrintOptions().Values();
   SaveMainFrameSettings(AppProfile(), *this, {m_scanSettings, m_nScannerModel, m_bAutoModelDetect},
                         {m_strDefaultFolder});
 }

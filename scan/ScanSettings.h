@@ -15,6 +15,7 @@
 #include "imageops/image/ColorModifyData.h"
 #include "imageops/image/ColorModifyFile.h"
 #include "platform/core/Types.h"
+#include "platform/print/PrintRecords.h"
 #include "scan/Presets.h"
 #include "scan/ScanSettingSet.h"
 
@@ -49,8 +50,6 @@ struct ChoiceItem {
   int nValue = 0;
 };
 
-// Stand-in for a movable memory block; the printer blocks stay null until printing exists.
-using HGLOBAL = void*;
 
 class CScanSettings : public ScanSettingValues {
  public:
@@ -332,8 +331,8 @@ class CScanSettings : public ScanSettingValues {
   std::string m_strProgramCfg;     // the program's own .CFG file
   std::string m_strPaletteFolder;  // ends in '/'
   std::string m_strColorFolder;    // ends in '/'
-  HGLOBAL m_hDevMode = nullptr;
-  HGLOBAL m_hDevNames = nullptr;
+  plat::DevModeHandle m_hDevMode;
+  plat::DevNamesHandle m_hDevNames;
 
  private:
   void ClearCapabilities();

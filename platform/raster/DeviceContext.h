@@ -39,6 +39,10 @@ class CDeviceContext {
   COLORREF bkColor_ = 0xFFFFFF;
   // Destinations of the device-independent blits a printer took, in order.
   std::vector<RECT> bands_;
+  // A page job's printer: the drawing goes there, and its values answer the device queries.
+  class CPrinterSink* sink_ = nullptr;
+  int dpiX_ = 0, dpiY_ = 0;
+  int physicalWidth_ = 0, physicalHeight_ = 0, offsetX_ = 0, offsetY_ = 0;
 
  private:
   Kind kind_;

@@ -76,6 +76,20 @@ HDC CreatePrinterDC(int width, int height) {
   }
 }
 
+HDC CreatePrinterDC(CPrinterSink* sink, const PrinterGeometry& g) {
+  if (!sink || g.width <= 0 || g.height <= 0) return nullptr;
+  HDC dc = CreatePrinterDC(g.width, g.height);
+  if (!dc) return nullptr;
+  dc->sink_ = sink;
+  dc->dpiX_ = g.dpiX;
+  dc->dpiY_ = g.dpiY;
+  dc->physicalWidth_ = g.physicalWidth;
+  dc->physicalHeight_ = g.physicalHeight;
+  dc->offsetX_ = g.offsetX;
+  dc->offsetY_ = g.offsetY;
+  return dc;
+}
+
 HDC CreateCompatibleDC(HDC) {
   try {
     return new CDeviceContext(CDeviceContext::Kind::Memory, 1, 1);
@@ -180,6 +194,12 @@ int GetDeviceCaps(HDC dc, int index) {
     case BITSPIXEL: return dc->CompatibleBits();
     case PLANES: return 1;
     case RASTERCAPS: return dc->rasterCaps_;
+    case LOGPIXELSX: return dc->dpiX_;
+    case LOGPIXELSY: return dc->dpiY_;
+    case PHYSICALWIDTH: return dc->physicalWidth_;
+    case PHYSICALHEIGHT: return dc->physicalHeight_;
+    case PHYSICALOFFSETX: return dc->offsetX_;
+    case PHYSICALOFFSETY: return dc->offsetY_;
     default: return 0;
   }
 }
@@ -195,6 +215,15 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
   if (usesSource && !src) return FALSE;
   const bool stretched = width != srcWidth || height != srcHeight;
   if (!(dst->rasterCaps_ & (stretched ? RC_STRETCHBLT : RC_BITBLT))) return FALSE;
+  if (dst->sink_) {
+    if (!usesSource) {
+      if (rop != WHITENESS && rop != BLACKNESS) return FALSE;
+      RECT r{x, y, x + width, y + height};
+      return dst->sink_->FillRect(r, rop == WHITENESS ? 0xFFFFFF : 0) != 0;
+    }
+    return dst->sink_->StretchBitmap(x, y, width, height, src->Surface(), xSrc, ySrc, srcWidth,
+                                     srcHeight, rop);
+  }
   try {
     if (!usesSource) {
       raster::Stretch(TargetOf(dst), x, y, width, height, nullptr, 0, 0, 0, 0, rop, dst->stretchMode_);
@@ -212,6 +241,12 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
 int StretchDIBits(HDC dst, int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   if (!dst || usage != DIB_RGB_COLORS || !(dst->rasterCaps_ & RC_STRETCHDIB)) return 0;
+  if (dst->sink_) {
+    const int lines = dst->sink_->StretchDIBits(x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
+                                                bits, info, rop);
+    if (lines) dst->bands_.push_back({x, y, x + width, y + height});
+    return lines;
+  }
   try {
     raster::CDibSource source;
     if (!source.Init(info, bits)) return 0;
@@ -269,6 +304,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 
 int FillRect(HDC dc, const RECT* rect, COLORREF color) {
   if (!dc || !rect) return 0;
+  if (dc->sink_) return dc->sink_->FillRect(*rect, color);
   try {
     CBitmap& bm = dc->Surface();
     const uint32_t value = bm.IsMono() ? ((color & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFu : 0u) : ColorToValue(color);

@@ -18,6 +18,7 @@
 #include "platform/core/Types.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/DeviceContext.h"
+#include "platform/raster/PrinterSink.h"
 
 namespace plat {
 
@@ -32,6 +33,7 @@ constexpr DWORD SRCINVERT = 0x00660046;
 constexpr DWORD NOTSRCCOPY = 0x00330008;
 constexpr DWORD MERGEPAINT = 0x00BB0226;
 constexpr DWORD WHITENESS = 0x00FF0062;
+constexpr DWORD BLACKNESS = 0x00000042;
 
 // Stretch modes.
 constexpr int BLACKONWHITE = 1;
@@ -46,6 +48,12 @@ constexpr int VERTRES = 10;
 constexpr int BITSPIXEL = 12;
 constexpr int PLANES = 14;
 constexpr int RASTERCAPS = 38;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
 constexpr int DT_RASDISPLAY = 1;
 constexpr int DT_RASPRINTER = 2;
 constexpr int RC_BITBLT = 0x0001;
@@ -74,6 +82,9 @@ HDC GetDC(const void* window);
 int ReleaseDC(const void* window, HDC dc);
 // A printer context whose page has that many pixels.
 HDC CreatePrinterDC(int width, int height);
+// A printer context of a page job: its drawing goes straight on to `sink` (not owned), its
+// device values are `geometry`'s.
+HDC CreatePrinterDC(CPrinterSink* sink, const PrinterGeometry& geometry);
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 // The stand-in's own: what a device can do (the printers of the tests vary it).

@@ -12,6 +12,7 @@
 #include "platform/core/Types.h"
 #include "platform/raster/Gdi.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/PrintDialog.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -23,6 +24,9 @@ class MdiChild;
 struct PrintInfo {
   unsigned m_nCurPage = 1;
   bool m_bContinuePrinting = true;
+  // The print dialog's data and the page's drawing rectangle (logical units).
+  PrintDialogData m_pd;
+  RECT m_rectDraw{0, 0, 0, 0};
 };
 
 class View : public Window, public CommandTarget {

@@ -81,6 +81,24 @@ class Harness::Dialogs final : public StandardDialogs {
   Harness& h_;
 };
 
+class Harness::PrintAnswers final : public PrintDialogs {
+ public:
+  explicit PrintAnswers(Harness& h) : h_(h) {}
+  int RunPrintDialog(PrintDialogData& data) override {
+    if (h_.printDialog) return h_.printDialog(data);
+    ADD_FAILURE() << "a print dialog opened without an answer";
+    return IDCANCEL;
+  }
+  int RunPrinterProperties(const plat::PrintNames& names, plat::PrintMode& mode) override {
+    if (h_.printerProperties) return h_.printerProperties(names, mode);
+    ADD_FAILURE() << "the properties of printer " << names.device << " opened without an answer";
+    return IDCANCEL;
+  }
+
+ private:
+  Harness& h_;
+};
+
 class Harness::Help final : public HelpViewer {
  public:
   explicit Help(Harness& h) : h_(h) {}
@@ -104,6 +122,8 @@ Harness::Harness() : scopedClock_(clock_), oldMetrics_(GetMetrics()) {
   help_ = std::make_unique<Help>(*this);
   SetPrompter(prompter_.get());
   SetStandardDialogs(dialogs_.get());
+  printAnswers_ = std::make_unique<PrintAnswers>(*this);
+  SetPrintDialogs(printAnswers_.get());
   SetHelpViewer(help_.get());
   SetDialogBaseUnits(BaseUnits{8, 16});
   SetMetrics(Metrics{});
@@ -127,6 +147,7 @@ Harness::~Harness() {
   if (!answers_.empty()) ADD_FAILURE() << answers_.size() << " scripted answer(s) never asked for";
   SetPrompter(nullptr);
   SetStandardDialogs(nullptr);
+  SetPrintDialogs(nullptr);
   SetHelpViewer(nullptr);
   SetDialogBaseUnits(std::nullopt);
   SetMetrics(oldMetrics_);

@@ -20,6 +20,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/PrintDialog.h"
 #include "platform/ui/StandardDialogs.h"
 #include "platform/ui/Window.h"
 
@@ -135,6 +136,10 @@ class Harness {
   std::function<bool(FileRequest&)> chooseFile;
   std::function<bool(ColorRequest&)> chooseColor;
   std::function<bool(FolderRequest&)> chooseFolder;
+  // The print dialog and the printer's set-up form: IDOK, IDCANCEL or a dialog error. Without an
+  // answer they fail the test and cancel.
+  std::function<int(PrintDialogData&)> printDialog;
+  std::function<int(const plat::PrintNames&, plat::PrintMode&)> printerProperties;
   // Answers a context menu (TrackPopupMenu): the id chosen, 0 for none; its items' states are
   // set. Without one, a context menu fails the test and chooses nothing.
   std::function<uint32_t(QMenu& menu)> popup;
@@ -165,6 +170,7 @@ class Harness {
  private:
   class Prompter;
   class Dialogs;
+  class PrintAnswers;
   class Help;
   void RunScript(Dialog& dlg);
   int Ask(std::string_view text, std::string_view caption, uint32_t style);
@@ -177,6 +183,7 @@ class Harness {
   std::map<uint32_t, std::deque<std::function<void(DialogDriver&)>>> scripts_;
   std::unique_ptr<ui::Prompter> prompter_;
   std::unique_ptr<StandardDialogs> dialogs_;
+  std::unique_ptr<PrintDialogs> printAnswers_;
   std::unique_ptr<HelpViewer> help_;
   Metrics oldMetrics_;
 };
