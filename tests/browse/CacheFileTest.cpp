@@ -262,6 +262,18 @@ TEST(CacheFile, ValidityRefusesTheWholeFile) {
   EXPECT_TRUE(cache.Entries().empty());
 }
 
+// The fuzz target's seeds were written apart from this code, from the file's tables.
+TEST(CacheFile, TheFuzzSeedsAreValidCaches) {
+  const std::string corpus = std::string(KELDA_TEST_DATA) + "/../../fuzz/corpus/fuzz_thumbnail_cache/";
+  const std::pair<const char*, size_t> seeds[] = {{"empty.db", 0}, {"one.db", 1}, {"three.db", 3}};
+  for (const auto& [name, count] : seeds) {
+    CThumbnailCache cache;
+    ASSERT_TRUE(cache.Read(corpus + name, "/seed", 0, 120)) << name;
+    EXPECT_EQ(cache.Entries().size(), count) << name;
+    for (CThumbnail& t : cache.Entries()) EXPECT_NE(t.GetDisplayBitmap(), nullptr) << name;
+  }
+}
+
 // A header that disagrees with its rectangle or bits ends the reading there.
 TEST(CacheFile, EntriesWithBadBitmapHeadersEndTheReading) {
   ThreeFiles files;
