@@ -16,6 +16,10 @@ struct FrameOptions {
   int showPreview = 0;        // "Show Preview" of the open dialog
   int singlePageScanFileType = 6;  // the scan's single-page file type, the open dialog's first type
   std::string currentFolder;  // "Current Folder", ending in the separator or empty
+  // The file browser's thumbnails.
+  int thumbnailSize = 80;     // "Thumbnail Size": 80, 120 or 160
+  int thumbnailPromote = 0;   // "Thumbnail Promote": 0 default, 1 none, 2 dark, 3 light
+  int thumbnailPreview = 0;   // "Thumbnail Preview"
 };
 
 FrameOptions& GetFrameOptions();

@@ -3,8 +3,15 @@
 #  - The libraries under scanner/, filters/, netclient/, image/ and imageops/, and the platform
 #    stand-ins other than the window framework (platform/core, devices, raster, net, fonts), link
 #    no Qt, CUPS or SANE target, directly or through what they link (checked at configure time).
+#  - The shell stand-in (platform/shell) links Qt Core at most.
+#  - The programs' logic runs without widgets: in browse/, only the document's target links the
+#    window framework; its thumbnails and cache file (browse_core) link no Qt.
 
 set(KELDA_FORBIDDEN_LINKS "^(Qt[0-9]*::|Qt[0-9]*[A-Z]|PkgConfig::(CUPS|SANE)|Cups::|CUPS::|SANE::|cups$|sane$|-lcups|-lsane)")
+
+set(KELDA_CORE_ONLY_LINKS "^(Qt[0-9]*::(Widgets|Gui|PrintSupport)|Qt[0-9]*(Widgets|Gui|PrintSupport)$|PkgConfig::(CUPS|SANE)|Cups::|CUPS::|SANE::|cups$|sane$|-lcups|-lsane)")
+# Targets of the programs' folders that may link the window framework; the rest there may not.
+set(KELDA_WINDOWED_TARGETS browse)
 
 function(kelda_collect_links target out)
   set(seen ${${out}})
@@ -41,6 +48,26 @@ function(kelda_check_layers)
   kelda_directories_below(${PROJECT_SOURCE_DIR} dirs)
   foreach(dir IN LISTS dirs)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+    if(folder MATCHES "^(platform/shell|browse)(/|$)")
+      get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+      foreach(target IN LISTS targets)
+        if(target IN_LIST KELDA_WINDOWED_TARGETS)
+          continue()
+        endif()
+        set(pattern "${KELDA_FORBIDDEN_LINKS}")
+        if(folder MATCHES "^platform/shell")
+          set(pattern "${KELDA_CORE_ONLY_LINKS}")
+        endif()
+        set(links "")
+        kelda_collect_links(${target} links)
+        foreach(link IN LISTS links)
+          if(link MATCHES "${pattern}")
+            message(FATAL_ERROR "${target} (${folder}/) links ${link}: it must run without a window system")
+          endif()
+        endforeach()
+      endforeach()
+      continue()
+    endif()
     if(NOT folder MATCHES "^(scanner|filters|netclient|image|imageops|platform/core|platform/devices|platform/raster|platform/net|platform/fonts)(/|$)")
       continue()
     endif()

@@ -501,6 +501,9 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.jpegQuality = s.m_nJpegQuality;
   o.showPreview = s.m_bShowPreview;
   o.currentFolder = s.m_strCurrentFolder;
+  o.thumbnailSize = s.m_nThumbnailSize;
+  o.thumbnailPromote = s.m_nThumbnailPromote;
+  o.thumbnailPreview = s.m_bThumbnailPreview;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -512,6 +515,9 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nJpegQuality = o.jpegQuality;
   s.m_bShowPreview = o.showPreview;
   s.m_strCurrentFolder = o.currentFolder;
+  s.m_nThumbnailSize = o.thumbnailSize;
+  s.m_nThumbnailPromote = o.thumbnailPromote;
+  s.m_bThumbnailPreview = o.thumbnailPreview;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {
