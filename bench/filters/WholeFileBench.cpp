@@ -1,7 +1,8 @@
 // Whole files through the filter exports against the peer tools on the same files, in one run:
 //   - a 25,800 x 100,000 Group 4 page: written by us (one strip), copied by tiffcp into its 2-row
 //     strips (tiffcp -r 2), then read back whole and written again by us (one strip) and by
-//     tiffcp -c g4 (its 2-row strips again);
+//     tiffcp -c g4 (its 2-row strips again); and tiffcp's copy (2 rows are also the strips it
+//     picks itself for this width) read whole and written out uncompressed by us and by tiffcp -c none;
 //   - a 600 dpi A3 colour page (7,000 x 9,920): coded by us from rows in memory and by cjpeg from
 //     a PPM file, decoded by us and by djpeg into /dev/null, both at quality 75 with 2 x 2 chroma.
 // Our commit ends with an fsync that the tools do not make; it is timed apart (commit_s) and left
@@ -170,7 +171,9 @@ const fs::path& PeerG4() {
   return peer;
 }
 
-void BM_G4Copy(benchmark::State& state, bool ours) {
+// uncompressed: the peer's file read whole and written out uncompressed (tiffcp -c none), the
+// transcoding that a Group 4 read costs most of; otherwise written as Group 4 again.
+void BM_G4Copy(benchmark::State& state, bool ours, bool uncompressed) {
   if (!HaveTool("tiffcp")) return state.SkipWithError("tiffcp is not installed");
   const fs::path& in = PeerG4();
   if (in.empty()) return state.SkipWithError("making the input failed");
@@ -184,7 +187,7 @@ void BM_G4Copy(benchmark::State& state, bool ours) {
       FltFileInfo win = rin;
       win.size = FLT_INFO_SIZE;
       win.flags = FLT_WRITE;
-      win.type = FLT_TYPE_TIFF_G4_LSB;
+      win.type = uncompressed ? FLT_TYPE_TIFF_MSB : FLT_TYPE_TIFF_G4_LSB;
       std::snprintf(win.path, sizeof win.path, "%s", out.c_str());
       FLTHANDLE w = r ? FltOpenFile(&win) : nullptr;
       if (!w) return state.SkipWithError("opening failed");
@@ -200,7 +203,7 @@ void BM_G4Copy(benchmark::State& state, bool ours) {
       const auto c0 = Clock::now();
       if (FltCloseFile(w, 1)) return state.SkipWithError("commit failed");
       commit = Seconds(c0, Clock::now());
-    } else if (!Run({"tiffcp", "-m", "0", "-c", "g4", in.string(), out.string()})) {
+    } else if (!Run({"tiffcp", "-m", "0", "-c", uncompressed ? "none" : "g4", in.string(), out.string()})) {
       return state.SkipWithError("tiffcp failed");
     }
     const double total = Seconds(t0, Clock::now()) - commit;
@@ -336,8 +339,10 @@ const int kRegistered = [] {
   for (int round = 0; round < 2; ++round) {
     auto once = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond); };
     once(benchmark::RegisterBenchmark("G4Write/ours", BM_G4WriteOurs));
-    once(benchmark::RegisterBenchmark("G4Copy/ours", BM_G4Copy, true));
-    once(benchmark::RegisterBenchmark("G4Copy/tiffcp", BM_G4Copy, false));
+    once(benchmark::RegisterBenchmark("G4Copy/ours", BM_G4Copy, true, false));
+    once(benchmark::RegisterBenchmark("G4Copy/tiffcp", BM_G4Copy, false, false));
+    once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true));
+    once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true));
     once(benchmark::RegisterBenchmark("JpegEncode/ours", BM_JpegEncode, true));
     once(benchmark::RegisterBenchmark("JpegEncode/cjpeg", BM_JpegEncode, false));
     once(benchmark::RegisterBenchmark("JpegDecode/ours", BM_JpegDecode, true));

@@ -40,17 +40,14 @@ std::array<ModeEntry, 128> BuildModes() {
   return t;
 }
 
+const std::array<RunEntry, 1u << 12> kWhiteTable = BuildRuns<1u << 12>(kWhite);
+const std::array<RunEntry, 1u << 13> kBlackTable = BuildRuns<1u << 13>(kBlack);
+const std::array<ModeEntry, 128> kModeTable = BuildModes();
+
 }  // namespace
 
-const RunEntry* RunTable(int colour) {
-  static const std::array<RunEntry, 1u << 12> white = BuildRuns<1u << 12>(kWhite);
-  static const std::array<RunEntry, 1u << 13> black = BuildRuns<1u << 13>(kBlack);
-  return colour == kWhite ? white.data() : black.data();
-}
-
-const ModeEntry* ModeTable() {
-  static const std::array<ModeEntry, 128> modes = BuildModes();
-  return modes.data();
-}
+const RunEntry* const kWhiteRuns = kWhiteTable.data();
+const RunEntry* const kBlackRuns = kBlackTable.data();
+const ModeEntry* const kModes = kModeTable.data();
 
 }  // namespace flt::ccitt

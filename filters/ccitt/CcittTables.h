@@ -33,7 +33,11 @@ struct RunEntry {
   RunKind kind;
 };
 constexpr int kRunBits[2] = {12, 13};
-const RunEntry* RunTable(int colour);
+// Filled when the library loads: a table reached through a function-local static would cost a
+// guard test on every run of the decoders' inner loops.
+extern const RunEntry* const kWhiteRuns;
+extern const RunEntry* const kBlackRuns;
+inline const RunEntry* RunTable(int colour) { return colour == kWhite ? kWhiteRuns : kBlackRuns; }
 
 // Modes, indexed by the next 7 bits.
 enum Mode : uint8_t { kModeInvalid = 0, kModePass, kModeHorizontal, kModeVertical, kModeZeros, kModeExtension };
@@ -43,6 +47,7 @@ struct ModeEntry {
   uint8_t len;
 };
 constexpr int kModeBits = 7;
-const ModeEntry* ModeTable();
+extern const ModeEntry* const kModes;
+inline const ModeEntry* ModeTable() { return kModes; }
 
 }  // namespace flt::ccitt

@@ -77,10 +77,21 @@ void ChangingElements::FromRow(const uint8_t* row) {
 }
 
 void ChangingElements::ToRow(uint8_t* row) const {
-  std::memset(row, 0, (uint64_t{width_} + 7) / 8);
+  const uint64_t lineBytes = (uint64_t{width_} + 7) / 8;
+  std::memset(row, 0, lineBytes);
+  // A black run that ends with the row has `width` after it among the terminators. Most runs of a
+  // drawing are a few pixels: those within the 8 bytes from their first are ORed in as one
+  // big-endian word, where the row has those 8 bytes.
   for (uint32_t i = 0; i < count_; i += 2) {
-    uint64_t end = i + 1 < count_ ? list_[i + 1] : width_;
-    SetBits(row, list_[i], std::min<uint64_t>(end, width_));
+    const uint64_t from = list_[i], to = std::min(list_[i + 1], width_);
+    if (from >= to) continue;
+    const uint64_t byte = from >> 3, offset = from & 7;
+    if (to - from + offset <= 64 && byte + 8 <= lineBytes) {
+      const uint64_t run = ~uint64_t{0} << (64 - (to - from)) >> offset;
+      plat::WriteBE64(row + byte, plat::ReadBE64(row + byte) | run);
+      continue;
+    }
+    SetBits(row, from, to);
   }
 }
 

@@ -32,8 +32,15 @@ class ChangingElements {
     return true;
   }
   void Clear() { count_ = 0; }
+  // How many elements a row can hold.
+  uint32_t Capacity() const { return capacity_; }
   // Closes the list after decoding.
   void Terminate();
+  // Closes the list after `count` elements were written straight into Data().
+  void Terminate(uint32_t count) {
+    count_ = count;
+    Terminate();
+  }
   // Writes the row: cleared, then every black run set.
   void ToRow(uint8_t* row) const;
 

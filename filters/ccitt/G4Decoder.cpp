@@ -27,49 +27,58 @@ int G4Decoder::DecodeRow() {
   using namespace ccitt;
   const ModeEntry* modes = ModeTable();
   const uint32_t* ref = ref_.Data();
-  cur_.Clear();
+  // The row's elements and the width in locals: stores into the list would otherwise make the
+  // compiler read every member again after each one.
+  uint32_t* out = cur_.Data();
+  const uint32_t capacity = cur_.Capacity(), width = width_;
+  uint32_t count = 0;
   int64_t a0 = -1;
   int colour = kWhite;
+  // Where the search for b1 starts: an index of colour's parity (the list starts with a
+  // white-to-black change), one before the last b1 after a vertical code, at it after the others.
   uint32_t j = 0;
-  while (a0 < int64_t{width_}) {
+  while (a0 < int64_t{width}) {
     in_.Ensure(kModeBits);
     const ModeEntry m = modes[in_.Peek(kModeBits)];
+    if (m.mode == kModeVertical) {
+      if (!in_.Consume(m.len)) return kFileEnded;
+      while (ref[j] <= a0) j += 2;  // the terminators stop it
+      const int64_t a1 = int64_t{ref[j]} + m.delta;
+      if (a1 <= a0 || a1 > width || count >= capacity) return kBadData;
+      out[count++] = static_cast<uint32_t>(a1);
+      a0 = a1;
+      colour ^= 1;
+      j = j == 0 ? 1 : j - 1;
+      continue;
+    }
     if (m.mode == kModeZeros) {
       RunResult eol = GetEol(in_);
       if (eol == RunResult::kEnded) return kFileEnded;
       if (eol == RunResult::kBad) return in_.ReachesEnd(12) ? kFileEnded : kBadData;
-      if (a0 < 0 && cur_.Count() == 0) return kEndOfData;
+      if (a0 < 0 && count == 0) return kEndOfData;
       continue;  // an EOL inside a row carries nothing
     }
     if (m.mode == kModeInvalid || m.mode == kModeExtension) return in_.ReachesEnd(kModeBits) ? kFileEnded : kBadData;
     if (!in_.Consume(m.len)) return kFileEnded;
-
-    if (j > 0) --j;
-    while (ref[j] <= a0 || static_cast<int>(j & 1) != colour) ++j;
-    const uint32_t b1 = ref[j];
-
     if (m.mode == kModePass) {
+      while (ref[j] <= a0) j += 2;
       a0 = ref[j + 1];
-    } else if (m.mode == kModeVertical) {
-      int64_t a1 = int64_t{b1} + m.delta;
-      if (a1 <= a0 || a1 > width_) return kBadData;
-      if (!cur_.Push(static_cast<uint32_t>(a1))) return kBadData;
-      a0 = a1;
-      colour ^= 1;
-    } else {
-      const uint64_t start = a0 < 0 ? 0 : static_cast<uint64_t>(a0);
-      uint32_t r1 = 0, r2 = 0;
-      RunResult r = GetRun(in_, colour, width_ - start, &r1);
-      if (r == RunResult::kOk) r = GetRun(in_, colour ^ 1, width_ - start - r1, &r2);
-      if (r == RunResult::kEnded) return kFileEnded;
-      if (r == RunResult::kBad) return kBadData;
-      const uint32_t a1 = static_cast<uint32_t>(start + r1), a2 = a1 + r2;
-      if (!cur_.Push(a1) || !cur_.Push(a2)) return kBadData;
-      a0 = a2;
+      continue;
     }
+    const uint64_t start = a0 < 0 ? 0 : static_cast<uint64_t>(a0);
+    uint32_t r1 = 0, r2 = 0;
+    RunResult r = GetRun(in_, colour, width - start, &r1);
+    if (r == RunResult::kOk) r = GetRun(in_, colour ^ 1, width - start - r1, &r2);
+    if (r == RunResult::kEnded) return kFileEnded;
+    if (r == RunResult::kBad) return kBadData;
+    if (capacity - count < 2) return kBadData;
+    const uint32_t a1 = static_cast<uint32_t>(start + r1), a2 = a1 + r2;
+    out[count++] = a1;
+    out[count++] = a2;
+    a0 = a2;
   }
-  if (a0 != int64_t{width_}) return kBadData;
-  cur_.Terminate();
+  if (a0 != int64_t{width}) return kBadData;
+  cur_.Terminate(count);
   return kOk;
 }
 

@@ -15,23 +15,6 @@ void PutRun(BitWriter& out, int colour, uint32_t run) {
   out.Put(t.bits, t.len);
 }
 
-RunResult GetRun(BitReader& in, int colour, uint64_t limit, uint32_t* run) {
-  const RunEntry* table = RunTable(colour);
-  const int bits = kRunBits[colour];
-  uint64_t total = 0;
-  for (;;) {
-    in.Ensure(bits);
-    const RunEntry& e = table[in.Peek(bits)];
-    if (e.kind == kRunInvalid || e.kind == kRunZeros) return in.ReachesEnd(bits) ? RunResult::kEnded : RunResult::kBad;
-    if (!in.Consume(e.len)) return RunResult::kEnded;
-    total += e.run;
-    if (total > limit) return RunResult::kBad;
-    if (e.kind == kRunTerminating) break;
-  }
-  *run = static_cast<uint32_t>(total);
-  return RunResult::kOk;
-}
-
 RunResult GetEol(BitReader& in) {
   in.Ensure(12);
   if (in.Peek(11) != 0) return RunResult::kBad;

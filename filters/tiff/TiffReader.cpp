@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/common/ByteOps.h"
 #include "filters/tiff/TiffInstance.h"
 #include "image/PackBits.h"
 #include "platform/core/ByteOrder.h"
@@ -133,7 +134,7 @@ void FinishChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   if (inst.info.bitCount == 24 && inst.rd.compression != kOldJpeg) {
     for (uint64_t i = 0; i + 2 < bytes; i += 3) std::swap(rows[i], rows[i + 2]);
   } else if (inst.info.bitCount == 1 && inst.rd.invert) {
-    for (uint64_t i = 0; i < bytes; ++i) rows[i] = static_cast<uint8_t>(~rows[i]);
+    InvertBytes(rows, rows, bytes);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/common/ByteOps.h"
 #include "filters/tiff/IfdBuilder.h"
 #include "filters/tiff/TiffInstance.h"
 #include "image/PackBits.h"
@@ -127,7 +128,7 @@ const uint8_t* StoredRow(TiffInstance& inst, const uint8_t* row) {
   if (colour) {
     for (uint64_t i = 0; i < inst.lineBytes; i += 3) out[i] = row[i + 2], out[i + 1] = row[i + 1], out[i + 2] = row[i];
   } else {
-    for (uint64_t i = 0; i < inst.lineBytes; ++i) out[i] = static_cast<uint8_t>(~row[i]);
+    InvertBytes(row, out, inst.lineBytes);
   }
   return out;
 }

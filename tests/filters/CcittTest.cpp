@@ -80,6 +80,42 @@ TEST(G4Test, RoundTripsOfManyWidths) {
   }
 }
 
+// Every odd width up to 3,600, so that each row end meets the decoder's and the row writer's word
+// steps at every bit.
+TEST(G4Test, RoundTripsOfEveryOddWidth) {
+  for (uint32_t width = 1; width < 3600; width += 2) {
+    Bytes rows = Drawing(width, 7, width);
+    Bytes coded = EncodeG4(width, rows);
+    Bytes back;
+    ASSERT_EQ(DecodeG4(width, coded, 7, &back), 0) << width;
+    ClearPadding(rows, width);
+    ASSERT_EQ(back, rows) << width;
+  }
+}
+
+// One black run a row, of every length up to 70 at every bit offset, then a second one after it:
+// short runs are written as words, longer ones and those near the row's end byte by byte.
+TEST(G4Test, RunsOfEveryLengthAtEveryOffset) {
+  for (uint32_t width : {61u, 64u, 67u, 133u}) {
+    const uint64_t lineBytes = (uint64_t{width} + 7) / 8;
+    Bytes rows;
+    for (uint32_t start = 0; start < width; ++start)
+      for (uint32_t length = 1; length <= 70 && start + length <= width; ++length) {
+        Bytes row(lineBytes, 0);
+        auto span = [&](uint32_t from, uint32_t to) {
+          for (uint32_t x = from; x < to && x < width; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        };
+        span(start, start + length);
+        span(start + length + 1 + length % 5, start + 2 * length + 3);
+        rows.insert(rows.end(), row.begin(), row.end());
+      }
+    const uint32_t height = static_cast<uint32_t>(rows.size() / lineBytes);
+    Bytes back;
+    ASSERT_EQ(DecodeG4(width, EncodeG4(width, rows), height, &back), 0) << width;
+    EXPECT_EQ(back, rows) << width;
+  }
+}
+
 TEST(G4Test, OneEndOfFacsimileBlockAndNothingAfterIt) {
   Bytes rows = Drawing(300, 10, 1);
   Bytes coded = EncodeG4(300, rows);

@@ -1,6 +1,7 @@
 // The TIFF reader through the dispatcher: files that libtiff's tiffcp makes in every layout the
 // filter reads or refuses, and hand-made files for the page walk, the tags and broken chains.
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -266,6 +267,32 @@ TEST(TiffReadTest, TagsAndTheirRefusals) {
   WriteAll(path, msb.Build({Page(16, 2, rows, {{282, 5, {300, 0}}})}));
   ASSERT_EQ(Info(path, 1, &info), 0);
   EXPECT_EQ(info.dpi, 0);
+}
+
+// BlackIsZero rows are turned a whole call at a time, 16 bytes a step and the rest byte by byte:
+// rows of many lengths read turned, and written back as BlackIsZero they come back the same.
+TEST(TiffReadTest, BlackIsZeroRowsOfManyWidthsTurnBothWays) {
+  ScratchDir dir;
+  TiffMaker lsb(false);
+  for (uint32_t width : {8u, 120u, 128u, 136u, 1000u, 2999u}) {
+    const uint64_t lineBytes = (uint64_t{width} + 7) / 8;
+    Bytes rows = PatternRows(width, 5, 1, width);
+    Bytes inverted(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) inverted[i] = static_cast<uint8_t>(~rows[i]);
+    WriteAll(dir.File("b.tif"), lsb.Build({Page(width, 5, rows, {{262, 3, {1}}})}));
+    FltFileInfo info = MakeInfo(dir.File("b.tif"), FLT_TYPE_TIFF_LSB);
+    const Bytes read = ReadRows(&info);
+    ASSERT_EQ(read, inverted) << width;
+    ASSERT_EQ(info.whiteIsZero, 0u);
+    FltFileInfo w = info;
+    w.flags = FLT_WRITE;
+    std::snprintf(w.path, sizeof w.path, "%s", dir.File("c.tif").c_str());
+    ASSERT_EQ(WriteRows(w, read), 0) << width;
+    FltFileInfo back = MakeInfo(w.path, FLT_TYPE_TIFF_LSB);
+    EXPECT_EQ(ReadRows(&back), read) << width;
+    EXPECT_EQ(back.whiteIsZero, 0u);
+    EXPECT_EQ(read.size(), lineBytes * 5);
+  }
 }
 
 TEST(TiffReadTest, PhotometricAndPalettes) {
