@@ -197,8 +197,8 @@ void CMainFrame::OnScanAndPrint() {
   scan::RunScanDialog(request, result);
   TakeScanResult(result, TRUE);
   // The dialog worked on copies of the printer blocks; the frame keeps the dialog's.
-  m_scanSettings.m_hDevNames = result.settings.m_hDevNames;
-  m_scanSettings.m_hDevMode = result.settings.m_hDevMode;
+  m_scanSettings.m_hDevNames = std::move(result.settings.m_hDevNames);
+  m_scanSettings.m_hDevMode = std::move(result.settings.m_hDevMode);
   if (m_bAutoModelDetect) SaveSettings();
 }
 
