@@ -194,6 +194,9 @@ void CMainFrame::OnScanAndPrint() {
   MakeScanRequest(request, FALSE, FALSE, FALSE);
   request.bPrintAfterScan = TRUE;
   scan::ScanDialogResult result;
+  // A dialog that gives no printer back leaves the frame's as it was.
+  result.settings.m_hDevNames = m_scanSettings.m_hDevNames;
+  result.settings.m_hDevMode = m_scanSettings.m_hDevMode;
   scan::RunScanDialog(request, result);
   TakeScanResult(result, TRUE);
   // The dialog worked on copies of the printer blocks; the frame keeps the dialog's.
