@@ -195,8 +195,8 @@ void CMainFrame::OnScanAndPrint() {
   request.bPrintAfterScan = TRUE;
   scan::ScanDialogResult result;
   // A dialog that gives no printer back leaves the frame's as it was.
-  result.settings.m_hDevNames = m_scanSettings.m_hDevNames;
-  result.settings.m_hDevMode = m_scanSettings.m_hDevMode;
+  result.settings.m_hDevNames = plat::CopyDevNames(m_scanSettings.m_hDevNames.get());
+  result.settings.m_hDevMode = plat::CopyDevMode(m_scanSettings.m_hDevMode.get());
   scan::RunScanDialog(request, result);
   TakeScanResult(result, TRUE);
   // The dialog worked on copies of the printer blocks; the frame keeps the dialog's.
