@@ -5,10 +5,16 @@
 
 #include "download/UpdateFirmware.h"
 #include "download/include/download.h"
+#include "platform/ui/ApplicationCheck.h"
 #include "platform/ui/DesktopPrompter.h"
 #include "platform/ui/Prompter.h"
 
 DL_EXPORT void UpdateFirmware(int nModel, int nScsiId) {
+  // Without the caller's Qt application no window, not even a message box, can be made.
+  if (!ui::HasQtApplication()) {
+    std::fputs("download: UpdateFirmware needs the calling program's QApplication\n", stderr);
+    return;
+  }
   try {
     ui::SetPrompter(&ui::ProgramPrompter());
     dl::RunUpdateFirmware(nModel, nScsiId);
