@@ -57,30 +57,6 @@ constexpr UINT HELP_CONTEXT = 1;
 constexpr UINT HELP_FINDER = 11;
 constexpr DWORD kNoControlHelp = 999999;
 
-// A test runs the real program with this variable naming a file: every prompt is appended to it
-// ("style<TAB>text", one line each, line breaks written as \n) and answered as an unattended run
-// would, so nothing waits for a user.
-constexpr const char* kPromptLogVariable = "KELDA_TEST_PROMPT_LOG";
-
-class LoggingPrompter final : public ui::Prompter {
- public:
-  explicit LoggingPrompter(std::string path) : path_(std::move(path)) {}
-  int MessageBox(std::string_view text, std::string_view, uint32_t style) override {
-    std::string line;
-    for (char c : text) {
-      if (c == '\n') line += "\\n";
-      else if (c == '\\') line += "\\\\";
-      else line += c;
-    }
-    std::ofstream(path_, std::ios::app) << style << '\t' << line << '\n';
-    return (style & 0xF) == ui::MB_OK ? ui::IDOK : ui::IDCANCEL;
-  }
-  void Beep(uint32_t) override {}
-
- private:
-  std::string path_;
-};
-
 std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
@@ -182,10 +158,8 @@ int CQUILLARNApp::Run() {
     qInstallMessageHandler(qtMessages);
   }
   ui::InstallQtTranslation();
-  static ui::DesktopPrompter desktop;
-  std::unique_ptr<LoggingPrompter> logging;
-  if (const char* log = getenv(kPromptLogVariable); log && *log) logging = std::make_unique<LoggingPrompter>(log);
-  ui::SetPrompter(logging ? static_cast<ui::Prompter*>(logging.get()) : &desktop);
+  // KELDA_TEST_PROMPT_LOG makes it log and answer every prompt unattended.
+  ui::SetPrompter(&ui::ProgramPrompter());
   if (InitInstance()) QApplication::exec();
   const int code = ExitInstance();
   // The frame and its children go while Qt still runs (the frame closes its children first).

@@ -3,7 +3,8 @@
 # else includes a Qt header. Their tests and benchmarks may include Qt too.
 set(programs app frame scan imagecmd edit browse maintenance adjust)
 set(allowed platform/ui bench/platform/ui ${programs})
-foreach(folder IN LISTS programs ITEMS platform/ui)
+# The download library shows its windows through platform/ui: its tests may start a Qt caller.
+foreach(folder IN LISTS programs ITEMS platform/ui download)
   list(APPEND allowed tests/${folder})
 endforeach()
 file(GLOB_RECURSE files RELATIVE ${ROOT} LIST_DIRECTORIES false

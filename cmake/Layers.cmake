@@ -1,6 +1,7 @@
 # The layering rules the build enforces.
 #  - Only platform/ui and the programs include Qt headers (a test scans the sources).
-#  - The libraries under scanner/, filters/, netclient/, image/ and imageops/, and the platform
+#  - The libraries under scanner/, filters/, netclient/, image/, imageops/ and installer/, the
+#    maintenance records (maintenance_records), and the platform
 #    stand-ins other than the window framework (platform/core, devices, raster, net, fonts), link
 #    no Qt, CUPS or SANE target, directly or through what they link (checked at configure time).
 #  - The shell stand-in (platform/shell) links Qt Core at most.
@@ -68,10 +69,18 @@ function(kelda_check_layers)
       endforeach()
       continue()
     endif()
-    if(NOT folder MATCHES "^(scanner|filters|netclient|image|imageops|platform/core|platform/devices|platform/raster|platform/net|platform/fonts)(/|$)")
-      continue()
-    endif()
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    # The installer support library, and the maintenance records that the download library
+    # links, stay free of Qt as well.
+    if(NOT folder MATCHES "^(scanner|filters|netclient|image|imageops|platform/core|platform/devices|platform/raster|platform/net|platform/fonts|installer)(/|$)")
+      set(kept "")
+      foreach(target IN LISTS targets)
+        if(target STREQUAL "maintenance_records")
+          list(APPEND kept ${target})
+        endif()
+      endforeach()
+      set(targets ${kept})
+    endif()
     foreach(target IN LISTS targets)
       set(links "")
       kelda_collect_links(${target} links)

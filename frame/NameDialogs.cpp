@@ -62,25 +62,6 @@ const ui::DialogTemplate& RenameTemplate() {
   return tpl;
 }
 
-// "description|patterns|description|patterns||" as the file dialog's filters.
-std::vector<ui::FileFilter> ParseFilters(std::string_view text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t bar = text.find('|'); bar != std::string_view::npos; bar = text.find('|', start)) {
-    parts.emplace_back(text.substr(start, bar - start));
-    start = bar + 1;
-  }
-  std::vector<ui::FileFilter> filters;
-  for (size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
-    std::string patterns;
-    for (char c : parts[i + 1]) {
-      if (c != ' ') patterns += c;
-    }
-    filters.push_back({parts[i], patterns});
-  }
-  return filters;
-}
-
 }  // namespace
 
 bool BrowseForFolder(const std::string& start, ui::Window* owner, std::string* chosen) {
@@ -120,7 +101,7 @@ bool CCommandSettingDialog::OnInitDialog() {
 void CCommandSettingDialog::OnBrowseCommand() {
   ui::FileRequest request;
   request.title = std::string(plat::LoadText(kIdsBrowse));
-  request.filters = ParseFilters(plat::LoadText(kIdsProgramFilter));
+  request.filters = ui::ParseFileFilters(plat::LoadText(kIdsProgramFilter));
   request.fileName = m_strCommand;
   request.fileMustExist = false;
   request.overwritePrompt = false;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "platform/core/KnownFolders.h"
+#include "platform/core/Profile.h"
 
 namespace plat {
 
@@ -26,6 +28,8 @@ namespace {
 constexpr size_t kMaxDeviceFileBytes = 1 << 20;
 
 constexpr size_t kMaxBackendName = 32;
+
+constexpr const char* kLaunchSection = "Launch Applications";
 
 struct Registry {
   std::mutex mutex;
@@ -258,6 +262,28 @@ HRESULT StillImage::GetHwNotificationState(const std::string& internalName, bool
   const auto shared = SharedState(internalName);
   std::lock_guard lock(shared->mutex);
   *on = shared->notifications;
+  return kStiOk;
+}
+
+HRESULT StillImage::RegisterLaunchApplication(const std::string& appName, const std::string& commandLine) {
+  if (appName.empty()) return kStiErrBadParameter;
+  Profile profile("Veltrane", "StillImage");
+  return profile.WriteString(kLaunchSection, appName, commandLine) ? kStiOk : kStiErrWriteFault;
+}
+
+HRESULT StillImage::UnregisterLaunchApplication(const std::string& appName) {
+  Profile profile("Veltrane", "StillImage");
+  const std::vector<std::string> names = profile.ValueNames(kLaunchSection);
+  if (appName.empty() || std::find(names.begin(), names.end(), appName) == names.end()) return kStiErrNotRegistered;
+  return profile.DeleteValue(kLaunchSection, appName) ? kStiOk : kStiErrWriteFault;
+}
+
+HRESULT StillImage::LaunchApplications(std::vector<std::pair<std::string, std::string>>* out) const {
+  if (!out) return kStiErrBadParameter;
+  out->clear();
+  const Profile profile("Veltrane", "StillImage");
+  for (const std::string& name : profile.ValueNames(kLaunchSection))
+    out->emplace_back(name, profile.GetString(kLaunchSection, name, ""));
   return kStiOk;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -29,6 +30,8 @@ constexpr HRESULT kStiErrNotSupported = StiError(50);    // escape function unkn
 constexpr HRESULT kStiErrBadParameter = StiError(87);
 constexpr HRESULT kStiErrIoDevice = StiError(1117);      // the device refused or failed the transfer
 constexpr HRESULT kStiErrDeviceGone = StiError(1167);    // the device is no longer attached
+constexpr HRESULT kStiErrNotRegistered = StiError(2);    // no launch application of that name
+constexpr HRESULT kStiErrWriteFault = StiError(29);      // the registration could not be stored
 
 constexpr DWORD kStiDeviceTypeScanner = 1;
 constexpr DWORD kStiSubTypeScsi = 1;  // devices whose driver answers the target-id escape
@@ -130,6 +133,16 @@ class StillImage {
   // Scanner-button notifications of one device.
   HRESULT EnableHwNotifications(const std::string& internalName, bool on);
   HRESULT GetHwNotificationState(const std::string& internalName, bool* on);
+
+  // The programs started when a scanner's button is pressed: a name and its command line, kept
+  // byte for byte in the stand-in's profile ("Veltrane"/"StillImage", section "Launch
+  // Applications"). Nothing here starts them; whoever does splits the command line into
+  // arguments and never hands it to a shell.
+  HRESULT RegisterLaunchApplication(const std::string& appName, const std::string& commandLine);
+  // kStiErrNotRegistered for a name that is not registered.
+  HRESULT UnregisterLaunchApplication(const std::string& appName);
+  // Name and command line of each registered program, in the order they were registered.
+  HRESULT LaunchApplications(std::vector<std::pair<std::string, std::string>>* out) const;
 
  private:
   StillImage() = default;

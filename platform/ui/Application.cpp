@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "platform/ui/ApplicationCheck.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
 
@@ -19,6 +20,8 @@ Application::~Application() {
 }
 
 Application* App() { return current; }
+
+bool HasQtApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 DocumentType& Application::AddDocumentType(std::unique_ptr<DocumentType> type) {
   types_.push_back(std::move(type));

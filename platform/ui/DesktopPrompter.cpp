@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Frame.h"
@@ -57,5 +60,37 @@ int DesktopPrompter::MessageBox(std::string_view text, std::string_view caption,
 }
 
 void DesktopPrompter::Beep(uint32_t) { QApplication::beep(); }
+
+namespace {
+
+class LoggingPrompter final : public Prompter {
+ public:
+  void SetPath(std::string path) { path_ = std::move(path); }
+  int MessageBox(std::string_view text, std::string_view, uint32_t style) override {
+    std::string line;
+    for (char c : text) {
+      if (c == '\n') line += "\\n";
+      else if (c == '\\') line += "\\\\";
+      else line += c;
+    }
+    std::ofstream(path_, std::ios::app) << style << '\t' << line << '\n';
+    return (style & 0xF) == MB_OK ? IDOK : IDCANCEL;
+  }
+  void Beep(uint32_t) override {}
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+Prompter& ProgramPrompter() {
+  static DesktopPrompter desktop;
+  static LoggingPrompter logging;
+  const char* log = std::getenv("KELDA_TEST_PROMPT_LOG");
+  if (!log || !*log) return desktop;
+  logging.SetPath(log);
+  return logging;
+}
 
 }  // namespace ui

@@ -12,4 +12,11 @@ class DesktopPrompter final : public Prompter {
   void Beep(uint32_t kind) override;
 };
 
+// The prompter a program (or a library that shows its own windows) installs: the desktop's, or,
+// when the environment variable KELDA_TEST_PROMPT_LOG names a file, one that appends every prompt
+// to it ("style<TAB>text", one line each, line breaks written as \n) and answers as an
+// unattended run would (OK for an OK-only box, else Cancel), so that a test can run the real
+// program and nothing waits for a user.
+Prompter& ProgramPrompter();
+
 }  // namespace ui

@@ -326,7 +326,13 @@ bool Dialog::Build(QWidget* w) {
         item = spin;
         break;
       }
-      case ControlKind::Progress: item = new QProgressBar(w); break;
+      case ControlKind::Progress: {
+        // A bar without a text of its own: the dialogs that want a percentage show it beside it.
+        auto* bar = new QProgressBar(w);
+        bar->setTextVisible(false);
+        item = bar;
+        break;
+      }
       case ControlKind::Tab: item = new QTabBar(w); break;
       case ControlKind::ReportList: {
         auto* t = new QTreeWidget(w);
@@ -425,6 +431,8 @@ int Dialog::DoModal() {
   Window* owner = owner_ ? owner_ : MainFrame();
   QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
   auto* w = new Host<QWidget>(this, ownerWidget, Qt::Dialog);
+  // Nothing of ours owns it (a library's dialog in a program's process): it blocks every window.
+  if (!ownerWidget) w->setWindowModality(Qt::ApplicationModal);
   Build(w);
   if (!OnInitDialog() && !result_) {
     // Initialisation refused: the dialog never shows.

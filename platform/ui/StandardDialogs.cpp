@@ -112,6 +112,24 @@ HelpViewer* help = nullptr;
 
 }  // namespace
 
+std::vector<FileFilter> ParseFileFilters(std::string_view text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t bar = text.find('|'); bar != std::string_view::npos; bar = text.find('|', start)) {
+    parts.emplace_back(text.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<FileFilter> filters;
+  for (size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+    std::string patterns;
+    for (char c : parts[i + 1]) {
+      if (c != ' ') patterns += c;
+    }
+    filters.push_back({parts[i], patterns});
+  }
+  return filters;
+}
+
 StandardDialogs& CurrentStandardDialogs() {
   static DesktopDialogs desktop;
   return dialogs ? *dialogs : desktop;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -72,6 +73,10 @@ class StandardDialogs {
   virtual bool ChooseColor(ColorRequest& request) = 0;
   virtual bool ChooseFolder(FolderRequest& request) = 0;
 };
+
+// A filter string of the string tables, "description|patterns|description|patterns||", as the
+// file dialog's filters (blanks in the patterns dropped).
+std::vector<FileFilter> ParseFileFilters(std::string_view text);
 
 // The desktop's unless one is installed; SetStandardDialogs(nullptr) restores it.
 StandardDialogs& CurrentStandardDialogs();

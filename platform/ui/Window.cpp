@@ -29,7 +29,12 @@ POINT cursorPos{0, 0};
 std::array<bool, 256> keysDown{};
 Metrics metrics;
 
-const char* kOwnerProperty = "kelda.window";
+// Named for this copy of the framework: a library that carries its own copy (the firmware
+// download library) makes widgets in the program's process, and neither copy may take the
+// other's windows for its own.
+const std::string kOwnerPropertyName =
+    "kelda.window." + std::to_string(reinterpret_cast<uintptr_t>(&capture));
+const char* const kOwnerProperty = kOwnerPropertyName.c_str();
 
 uint32_t MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
   uint32_t f = 0;
