@@ -104,6 +104,8 @@ class CQUILLARNApp : public ui::Application {
  private:
   BOOL ForwardToRunningInstance();
   BOOL PrepareDataFolders();
+  // Puts the scan dialog behind the frame's scan commands.
+  void InstallScanDialog();
   void SeedDataFolder(const std::string& programFolder);
   void ListenForLaterStarts();
 

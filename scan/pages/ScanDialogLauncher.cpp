@@ -1,6 +1,5 @@
 #include "scan/pages/ScanDialogLauncher.h"
 
-#include "app/QUILLARNDoc.h"
 #include "scan/ScanDialogLaunch.h"
 #include "scan/pages/ScanImageDialog.h"
 
@@ -43,22 +42,21 @@ void ApplyScanDialogRequest(const ScanDialogRequest& r, CScanImageDialog& dialog
   }
 }
 
-void RunScanImageDialog(const ScanDialogRequest& request, ScanDialogResult& result, const ScanDocumentAdopter& adopt) {
+void RunScanImageDialog(const ScanDialogRequest& request, ScanDialogResult& result,
+                        const CScanImageDialog::DocumentHooks& documents) {
   CScanImageDialog dialog(request.nModel);
   ApplyScanDialogRequest(request, dialog);
+  dialog.m_documentHooks = documents;
   const int before = dialog.m_settings.m_nPagesDone;
   const int code = dialog.DoModal();
   result.nResult = code == ui::IDOK ? ui::IDOK : ui::IDCANCEL;
   result.nPagesScanned = dialog.m_settings.m_nPagesDone - before;
   result.settings.CopyFrom(dialog.m_settings);
-  for (auto& document : dialog.documents_)
-    if (adopt && document && document->GetPageCount() > 0) adopt(std::move(document));
-  dialog.documents_.clear();
 }
 
-void InstallScanDialogLauncher(ScanDocumentAdopter adopt) {
-  SetScanDialogLauncher([adopt = std::move(adopt)](const ScanDialogRequest& request, ScanDialogResult& result) {
-    RunScanImageDialog(request, result, adopt);
+void InstallScanDialogLauncher(CScanImageDialog::DocumentHooks documents) {
+  SetScanDialogLauncher([documents = std::move(documents)](const ScanDialogRequest& request, ScanDialogResult& result) {
+    RunScanImageDialog(request, result, documents);
   });
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The scan dialog behind the main frame's launch seam (scan/ScanDialogLaunch.h): the program
-// installs it at start-up. The documents a run made go to `adopt` (a window each); without one
-// they are closed with the dialog.
+// installs it at start-up with the hooks that put the documents of a run into windows; without
+// them the documents go with the dialog.
 
 #include <functional>
 #include <memory>
+
+#include "scan/pages/ScanImageDialog.h"
 
 namespace kelda {
 class CQUILLARNDoc;
@@ -14,14 +16,12 @@ namespace scan {
 
 struct ScanDialogRequest;
 struct ScanDialogResult;
-class CScanImageDialog;
-
-using ScanDocumentAdopter = std::function<void(std::unique_ptr<kelda::CQUILLARNDoc> document)>;
 
 // Hands a request's values to a dialog made for its model.
 void ApplyScanDialogRequest(const ScanDialogRequest& request, CScanImageDialog& dialog);
 // Runs the dialog for a request and fills the result.
-void RunScanImageDialog(const ScanDialogRequest& request, ScanDialogResult& result, const ScanDocumentAdopter& adopt);
-void InstallScanDialogLauncher(ScanDocumentAdopter adopt = {});
+void RunScanImageDialog(const ScanDialogRequest& request, ScanDialogResult& result,
+                        const CScanImageDialog::DocumentHooks& documents);
+void InstallScanDialogLauncher(CScanImageDialog::DocumentHooks documents = {});
 
 }  // namespace scan

@@ -458,6 +458,19 @@ void CScanImageDialog::BringPageToFront(ScanPage kind) {
   if (index >= 0) m_tabPages.SelectPage(index);
 }
 
+kelda::CQUILLARNDoc* CScanImageDialog::CreateDocument() {
+  return m_documentHooks.create ? m_documentHooks.create() : IScanHost::CreateDocument();
+}
+
+void CScanImageDialog::DocumentPageAdded(kelda::CQUILLARNDoc* doc) {
+  if (m_documentHooks.pageAdded) m_documentHooks.pageAdded(doc);
+}
+
+void CScanImageDialog::CloseDocument(kelda::CQUILLARNDoc* doc) {
+  if (m_documentHooks.close) m_documentHooks.close(doc);
+  else IScanHost::CloseDocument(doc);
+}
+
 void CScanImageDialog::FileNameChanged() {
   if (m_pFilePage) m_pFilePage->UpdateControls();
 }

@@ -126,6 +126,18 @@ class CScanImageDialog : public ui::Dialog, public IScanHost {
   void EndCalibrationStatus() override;
   void EnableRockerMode() override;
 
+  // Where the documents of a run live: the program makes each in a window of its own. Without
+  // them the dialog keeps its documents (documents_).
+  struct DocumentHooks {
+    std::function<kelda::CQUILLARNDoc*()> create;
+    std::function<void(kelda::CQUILLARNDoc*)> pageAdded;
+    std::function<void(kelda::CQUILLARNDoc*)> close;
+  };
+  DocumentHooks m_documentHooks;
+  kelda::CQUILLARNDoc* CreateDocument() override;
+  void DocumentPageAdded(kelda::CQUILLARNDoc* doc) override;
+  void CloseDocument(kelda::CQUILLARNDoc* doc) override;
+
   // Seams until the later pages and frames: the page of each kind (null: a stand-in), the two
   // frames (false: they cannot be made).
   std::function<std::unique_ptr<CScanPage>(ScanPage kind)> m_makePage;

@@ -664,8 +664,14 @@ TEST_F(ScanDialogTest, LauncherHandsTheRequestOverAndTakesTheResult) {
   request.pSettings = &frame;
   request.bScanStart = 1;
   request.bNoGapAdjust = 1;
-  std::vector<std::unique_ptr<kelda::CQUILLARNDoc>> adopted;
-  scan::InstallScanDialogLauncher([&](std::unique_ptr<kelda::CQUILLARNDoc> doc) { adopted.push_back(std::move(doc)); });
+  // The program's documents: made here, shown once they have a page.
+  std::vector<std::unique_ptr<kelda::CQUILLARNDoc>> made;
+  std::vector<kelda::CQUILLARNDoc*> shown;
+  CScanImageDialog::DocumentHooks hooks;
+  hooks.create = [&] { return made.emplace_back(std::make_unique<kelda::CQUILLARNDoc>()).get(); };
+  hooks.pageAdded = [&](kelda::CQUILLARNDoc* doc) { shown.push_back(doc); };
+  hooks.close = [&](kelda::CQUILLARNDoc*) { ADD_FAILURE() << "a scanned document was closed"; };
+  scan::InstallScanDialogLauncher(hooks);
   h_->OnModal(D::IDD, [&](ui::test::DialogDriver& d) {
     auto& dialog = dynamic_cast<CScanImageDialog&>(d.Dlg());
     EXPECT_TRUE(dialog.m_engine.m_bScanning);
@@ -679,8 +685,8 @@ TEST_F(ScanDialogTest, LauncherHandsTheRequestOverAndTakesTheResult) {
   EXPECT_EQ(result.nResult, ui::IDOK);
   EXPECT_EQ(result.nPagesScanned, 1);
   EXPECT_EQ(result.settings.m_nResolution, 100);
-  ASSERT_EQ(adopted.size(), 1u);
-  EXPECT_EQ(adopted[0]->GetPageCount(), 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->GetPageCount(), 1);
 }
 
 TEST_F(ScanDialogTest, CalibrationWindowShowsWhileTheScannerCalibrates) {
