@@ -37,9 +37,9 @@ ui::DialogTemplate ScanTemplate() {
       {
           {D::IDC_TABS, ControlKind::Tab, "", {5, 5, 287, 270}},
           {D::IDC_OUTPUT_LABEL, ControlKind::Static, "出力(&O):", {298, 7, 80, 8}},
-          {D::IDC_OUTPUT, ControlKind::Combo, "", {298, 18, 80, 100}, ui::CBS_DROPDOWNLIST},
+          {D::IDC_OUTPUT, ControlKind::Combo, "", {298, 18, 80, 14}, ui::CBS_DROPDOWNLIST},
           {D::IDC_SET_LABEL, ControlKind::Static, "原稿の種類:", {298, 38, 80, 8}},
-          {D::IDC_SETTINGS_SET, ControlKind::Combo, "", {298, 49, 80, 100}, ui::CBS_DROPDOWNLIST},
+          {D::IDC_SETTINGS_SET, ControlKind::Combo, "", {298, 49, 80, 14}, ui::CBS_DROPDOWNLIST},
           {D::IDC_SAVE_SET, ControlKind::Push, "保存...", {298, 67, 38, 14}},
           {D::IDC_DELETE_SET, ControlKind::Push, "削除", {340, 67, 38, 14}},
           {D::IDC_DEFAULTS, ControlKind::Push, "標準設定...", {298, 85, 80, 14}},

@@ -36,7 +36,7 @@ ui::DialogTemplate OptionTemplate() {
           {D::IDC_DELAY_LABEL, ControlKind::Static, "遅延時間(&I):", {26, 128, 60, 8}},
           {D::IDC_DELAY, ControlKind::Edit, "", {90, 126, 40, 12}},
           {D::IDC_EJECT_LABEL, ControlKind::Static, "自動排出(&E):", {14, 150, 60, 8}},
-          {D::IDC_EJECT, ControlKind::Combo, "", {78, 148, 90, 80}, ui::CBS_DROPDOWNLIST},
+          {D::IDC_EJECT, ControlKind::Combo, "", {78, 147, 90, 14}, ui::CBS_DROPDOWNLIST},
       }};
 }
 
