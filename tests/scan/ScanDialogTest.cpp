@@ -571,7 +571,14 @@ TEST_F(OptionPageTest, ManualLoadingTakesTheModelsDelay) {
   scan::CScanSettings& s = dlg->m_settings;
   s.m_bManualLoading = 0;
   s.m_nAutoLoadingDelay = 0;
-  Open(dlg, [&](ui::test::DialogDriver& p, CScanOptionDialog&) {
+  Open(dlg, [&](ui::test::DialogDriver& p, CScanOptionDialog& page) {
+    // The speed slider steps one position at a time, with a tick at each.
+    ASSERT_TRUE(s.m_bHasScanSpeed);
+    EXPECT_EQ(ui::GetSliderLineSize(page, O::IDC_SPEED), 1);
+    EXPECT_EQ(ui::GetSliderPageSize(page, O::IDC_SPEED), 1);
+    EXPECT_EQ(ui::GetSliderTickFrequency(page, O::IDC_SPEED), 1);
+    p.SetPos(O::IDC_SPEED, s.m_rangeScanSpeed.m_nMax);
+    EXPECT_EQ(s.m_nScanSpeed, s.m_rangeScanSpeed.m_nMax);
     p.Click(O::IDC_MANUAL_LOADING);
     EXPECT_EQ(s.m_bManualLoading, 1);
     EXPECT_EQ(s.m_nAutoLoadingDelay, 30);
