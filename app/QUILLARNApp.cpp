@@ -41,6 +41,7 @@
 #include "platform/ui/Pump.h"
 #include "platform/ui/StandardDialogs.h"
 #include "scan/DetectScanner.h"
+#include "scan/pages/ScanDialogLauncher.h"
 #include "scanner/include/norvik32.h"
 
 namespace fs = std::filesystem;
@@ -199,6 +200,10 @@ BOOL CQUILLARNApp::InitInstance() {
   frame_->m_winHelp = [this](DWORD data, UINT command) { WinHelp(data, command); };
   frame_->m_controlHelp = [this](ui::Window* control, DWORD contextId) { return ShowControlHelp(control, contextId); };
 
+  // The scan dialog behind the frame's scan commands: each document of a run gets its window
+  // with its first page.
+  InstallScanDialog();
+
   // Command line.
   ParseCommandLine(m_cmdInfo);
   if (m_cmdInfo.m_nError != 0) {
@@ -298,6 +303,29 @@ void CQUILLARNApp::OnInstanceMessage(std::string_view message) {
     if (model >= 18 && model <= 65) PostDialogCommand(w, ui::IDOK);
     return;
   }
+}
+
+void CQUILLARNApp::InstallScanDialog() {
+  scan::CScanImageDialog::DocumentHooks hooks;
+  hooks.create = [this]() -> CQUILLARNDoc* {
+    auto* doc = m_pDocTemplate ? dynamic_cast<CImageDocument*>(m_pDocTemplate->CreateNewDocument()) : nullptr;
+    return doc;
+  };
+  hooks.pageAdded = [this](CQUILLARNDoc* page) {
+    auto* doc = dynamic_cast<CImageDocument*>(page);
+    if (!doc || !frame_) return;
+    if (!doc->Views().empty()) {
+      doc->UpdateAllViews(nullptr);
+      return;
+    }
+    if (ui::MdiChild* child = m_pDocTemplate->CreateNewFrame(*frame_, *doc)) child->InitialUpdateFrame();
+  };
+  hooks.close = [this](CQUILLARNDoc* page) {
+    auto* doc = dynamic_cast<CImageDocument*>(page);
+    // Only a document that never got its window is dropped here.
+    if (doc && doc->Views().empty() && m_pDocTemplate) m_pDocTemplate->RemoveDocument(doc);
+  };
+  scan::InstallScanDialogLauncher(std::move(hooks));
 }
 
 BOOL CQUILLARNApp::PrepareDataFolders() {

@@ -92,10 +92,11 @@ class CQUILLARNApp : public ui::Application {
   // The help file's default topic in the desktop's viewer.
   virtual void DisplayHelpFile();
   // The data folder (made and seeded) and the default document folder.
-  BOOL PrepareDataFolders();
 
  private:
   BOOL ForwardToRunningInstance();
+  // Puts the scan dialog behind the frame's scan commands.
+  void InstallScanDialog();
   void SeedDataFolder(const std::string& programFolder);
   void ListenForLaterStarts();
 

@@ -168,8 +168,11 @@ BOOL CScanEngine::OpenForDialog() {
   return TRUE;
 }
 
-BOOL CScanEngine::Scan() {
-  if (!CommitScanArea()) return FALSE;
+BOOL CScanEngine::Scan() { return CommitScanArea() && ScanCommitted(); }
+BOOL CScanEngine::Preview() { return CommitScanArea() && PreviewCommitted(); }
+BOOL CScanEngine::Prescan() { return CommitScanArea() && PrescanCommitted(); }
+
+BOOL CScanEngine::ScanCommitted() {
   m_nPagesToScan = m_settings.m_bBatchScan ? kBatchPages : 1;
   m_settings.m_bAdjustChanged = 0;
   m_pPreviewImage.reset();
@@ -183,8 +186,7 @@ BOOL CScanEngine::Scan() {
   return ok;
 }
 
-BOOL CScanEngine::Preview() {
-  if (!CommitScanArea()) return FALSE;
+BOOL CScanEngine::PreviewCommitted() {
   m_settings.m_bAdjustChanged = 0;
   m_bPreviewScan = 1;
   m_nPagesToScan = 1;
@@ -193,8 +195,7 @@ BOOL CScanEngine::Preview() {
   return ok;
 }
 
-BOOL CScanEngine::Prescan() {
-  if (!CommitScanArea()) return FALSE;
+BOOL CScanEngine::PrescanCommitted() {
   m_bPrescan = 1;
   m_settings.m_bRockerLocked = m_settings.m_bRockerMode = 0;
   m_nPagesToScan = 1;

@@ -69,6 +69,11 @@ class CScanEngine {
   BOOL Scan();
   BOOL Preview();
   BOOL Prescan();
+  // The same runs once the dialog's check of its pages has committed the area: the sheet is
+  // measured once a press.
+  BOOL ScanCommitted();
+  BOOL PreviewCommitted();
+  BOOL PrescanCommitted();
   // Cancel while a scan runs: the loop stops at its next pump.
   void RequestStop() { m_bScanning = 0; }
 

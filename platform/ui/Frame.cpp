@@ -78,6 +78,17 @@ bool FrameWindow::CreateFrame(const std::string& title, const MenuTable& menu, c
 
 QMainWindow* FrameWindow::MainWindow() const { return static_cast<QMainWindow*>(Widget()); }
 
+bool FrameWindow::CreateOwnedFrame(const std::string& title, Window& owner, const RECT& rect) {
+  if (IsCreated() || !owner.Widget()) return false;
+  auto* w = new Host<QMainWindow>(this, owner.Widget()->window(), Qt::Window);
+  Attach(w);
+  w->setWindowTitle(Q(title));
+  MoveWindow(rect);
+  OnCreateFrame();
+  AddIdleHandler(this, [this] { OnIdleUpdate(); });
+  return true;
+}
+
 Route FrameWindow::CommandRoute() {
   Route route;
   AppendRouteEnd(route, this);

@@ -40,6 +40,9 @@ class FrameWindow : public Window, public CommandTarget {
   // The top-level window with its menu bar; the first frame made becomes the main frame.
   bool CreateFrame(const std::string& title, const MenuTable& menu = {}, const AcceleratorTable& accelerators = {});
   QMainWindow* MainWindow() const;
+  // A frame owned by another window (a tool frame beside a dialog): it stays above its owner,
+  // never becomes the main frame and has no menu; rect in screen coordinates.
+  bool CreateOwnedFrame(const std::string& title, Window& owner, const RECT& rect);
 
   // The route of a command of this frame's menus, bars and panes.
   virtual Route CommandRoute();

@@ -18,6 +18,7 @@
 #include "platform/raster/Gdi.h"
 #include "platform/ui/Pump.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/ui/WindowPosGuard.h"
 
 namespace ui {
 namespace {
@@ -254,7 +255,10 @@ void Window::EnableWindow(bool enable) {
 bool Window::IsWindowEnabled() const { return widget_ && widget_->isEnabled(); }
 
 void Window::MoveWindow(const RECT& r) {
-  if (widget_) widget_->setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+  if (!widget_) return;
+  const RECT allowed = detail::AllowedGeometry(*this, r);
+  widget_->setGeometry(allowed.left, allowed.top, std::max(0, allowed.right - allowed.left),
+                       std::max(0, allowed.bottom - allowed.top));
 }
 
 RECT Window::GetWindowRect() const {
@@ -459,6 +463,7 @@ void Window::Resized() {
 }
 
 bool Window::HandleEvent(QEvent* e) {
+  if (detail::GuardGeometry(*this, e)) return true;
   switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

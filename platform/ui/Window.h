@@ -94,6 +94,22 @@ enum : uint32_t {
   WS_VSCROLL = 0x00200000,
 };
 
+// A move or size about to happen (rect: the new window rectangle, parent coordinates; flags: the
+// handler's refusals), and the system menu's commands.
+enum : uint32_t { SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002 };
+enum : uint32_t {
+  SC_SIZE = 0xF000,
+  SC_MOVE = 0xF010,
+  SC_MINIMIZE = 0xF020,
+  SC_MAXIMIZE = 0xF030,
+  SC_CLOSE = 0xF060,
+  SC_RESTORE = 0xF120,
+};
+struct WindowPos {
+  RECT rect{0, 0, 0, 0};
+  uint32_t flags = 0;
+};
+
 struct Message {
   uint32_t message = 0;
   uint32_t key = 0;    // keys: the virtual-key code; WM_CHAR: the character
@@ -212,6 +228,15 @@ class Window {
   virtual void OnVScroll(uint32_t code, int pos);
   virtual void OnDropFiles(const std::vector<std::string>& files, POINT pt);
 
+  // Position changes and the system menu. Before a move or size (MoveWindow; the user's moves
+  // and sizes of a top-level window are put back when refused), SWP_NOMOVE and SWP_NOSIZE in the
+  // flags refuse them. A command of the system menu (the user's maximise and restore of a
+  // top-level window too): false ignores it. SendSysCommand: as the system menu sends it, true
+  // when it was carried out.
+  virtual void OnWindowPosChanging(WindowPos& pos);
+  virtual bool OnSysCommand(uint32_t command);
+  bool SendSysCommand(uint32_t command);
+
   // The framework's: an event of the window's widget; true when taken.
   virtual bool HandleEvent(QEvent* event);
   // The widget paints: true when the window drew it (views), false for the widget's own paint.
@@ -261,7 +286,14 @@ struct Metrics {
   int vScrollWidth = 17;   // SM_CXVSCROLL
   int hScrollHeight = 17;  // SM_CYHSCROLL
   int wheelLines = 3;      // lines per notch
+  // Window frames and the work area (the screen less the desktop's bars; empty: the screen).
+  int sizeFrameWidth = 4;   // SM_CXSIZEFRAME
+  int sizeFrameHeight = 4;  // SM_CYSIZEFRAME
+  int captionHeight = 23;   // SM_CYCAPTION
+  RECT workArea{0, 0, 0, 0};
 };
+// The work area of the metrics (the screen when none is set).
+RECT WorkArea();
 const Metrics& GetMetrics();
 void SetMetrics(const Metrics& metrics);
 

@@ -181,9 +181,7 @@ void EngineFixture::TearDown() {
   EmulatorFixture::TearDown();
 }
 
-std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
-  auto engine = std::make_unique<scan::CScanEngine>(model_, host_, RecordingExports());
-  scan::CScanSettings& s = engine->m_settings;
+void EngineFixture::ApplyFixtureSettings(scan::CScanSettings& s) const {
   s.m_nInterface = NK_INTERFACE_STI_USB;
   s.m_bAutoScsiDetect = 1;
   s.m_strPaperSizeName = "JIS A4";
@@ -192,6 +190,11 @@ std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
   s.m_nOutput = 0;
   s.m_strDirectoryName = Folder();
   s.m_strFileName = "SCAN0001.TIF";
+}
+
+std::unique_ptr<scan::CScanEngine> EngineFixture::MakeEngine(bool openDialog) {
+  auto engine = std::make_unique<scan::CScanEngine>(model_, host_, RecordingExports());
+  ApplyFixtureSettings(engine->m_settings);
   if (openDialog) {
     // As the dialog does before any run: the interface is chosen and the scanner known.
     EXPECT_TRUE(engine->OpenForDialog());

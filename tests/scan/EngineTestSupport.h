@@ -136,6 +136,9 @@ class EngineFixture : public EmulatorFixture {
   // A fresh engine with the fixture's settings, opened as the dialog opens (the recorder then
   // starts empty).
   std::unique_ptr<scan::CScanEngine> MakeEngine(bool openDialog = true);
+  // The fixture's settings: the emulated scanner on USB, "JIS A4" portrait, 100 dpi, bilevel,
+  // files into the test's folder.
+  void ApplyFixtureSettings(scan::CScanSettings& s) const;
   // The same window through the library directly: the lines NKGetImage gives.
   std::vector<uint8_t> DirectScan(const NKScanParams& params, int lineBytes, int lines);
   // The sheet the emulated scanner's edge sensors see: the sensor geometry (the middle sensor
