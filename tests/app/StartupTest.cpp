@@ -3,7 +3,9 @@
 // offscreen. Every test has its own runtime, configuration, data and home folders.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -306,6 +308,44 @@ TEST(StartUp, PlacementAndQuitWithoutAWindow) {
     EXPECT_TRUE(app.GetMainFrame()->m_scanSettings.m_bDirectFileSave);
     EXPECT_EQ(app.ExitInstance(), 0);
   }
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
+}
+
+// Start-up takes every value from one reading of the profile: the file is opened a few times at
+// most, whatever the number of values, and the values still arrive.
+TEST(StartUp, ReadsTheProfileOnce) {
+  User user;
+  const fs::path file = user.Path("profile.ini");
+  {
+    plat::Profile profile(file);
+    plat::Profile::Batch batch(profile);
+    ASSERT_TRUE(ui::SavePlacement(profile, "Frame", ui::WindowPlacement{RECT{120, 80, 920, 680}, ui::SW_HIDE}));
+    profile.WriteInt("Option", "Recent File List", 6);
+    for (int i = 0; i < 200; ++i) profile.WriteString("Filler", "Value " + std::to_string(i), std::string(30, 'x'));
+  }
+  plat::Profile profile(file);
+  SetAppProfile(&profile);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_OPEN), 0);
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{}, "kelda");
+    ASSERT_TRUE(app.InitInstance());
+    size_t opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+      for (char* p = events; p < events + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+        opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+    EXPECT_LE(opens, 3u);
+    EXPECT_EQ(app.m_nRecentFileCount, 6);
+    // A stored "hide" would leave the program without a window.
+    EXPECT_TRUE(app.GetMainFrame()->IsWindowVisible());
+    app.ExitInstance();
+  }
+  ::close(watch);
   SetAppProfile(nullptr);
   img::SetDataFolderPath("");
   img::SetDefaultDocumentFolderPath("");
