@@ -189,6 +189,15 @@ bool CProcessDivider::RecordSense(int32_t code, int path) {
     sense_[7] = 6;
     sense_[12] = record.asc;
     sense_[13] = record.ascq;
+  } else if (code != kTkCheckCondition) {
+    // The device gave no sense at all (gone from the bus): the caller must not read the empty
+    // sense as "no error", or it would wait for data for ever.
+    std::lock_guard lock(mutex_);
+    std::memset(sense_, 0, sizeof sense_);
+    sense_[0] = 0x70;
+    sense_[7] = 6;
+    sense_[12] = 0xFF;
+    sense_[13] = 0xFF;
   }
   const bool endOfData = IsEndOfDataSense(static_cast<WORD>(record.asc << 8 | record.ascq));
   if (endOfData) endSense_ = true;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/QUILLARNDoc.h"
@@ -567,14 +568,16 @@ TEST_F(ScanEngineTest, PageIsResampledToTheAskedResolution) {
 // The scanner goes away after a few reads of the page: the next read of the library gives the read
 // error at once, and the engine stops with its message whatever the page was going to. (The
 // printer as a destination comes with printing.)
+// Both with the library's reader thread and with reads in the caller's thread.
 enum class Destination { kDocument, kFile };
-class VanishingScannerTest : public EngineFixture, public ::testing::WithParamInterface<Destination> {};
+class VanishingScannerTest : public EngineFixture,
+                             public ::testing::WithParamInterface<std::tuple<Destination, bool>> {};
 
 TEST_P(VanishingScannerTest, EndsTheScanWithTheReadError) {
-  recorder_.serialRead = true;
+  recorder_.serialRead = std::get<1>(GetParam());
   auto engine = MakeEngine();
   scan::CScanSettings& s = engine->m_settings;
-  s.m_bDirectFileSave = GetParam() == Destination::kFile;
+  s.m_bDirectFileSave = std::get<0>(GetParam()) == Destination::kFile;
   s.m_nFileType = FLT_TYPE_TIFF_G4_MSB;
   const emu::CEmulatedScanner::Handler read = scanner_->HandlerFor(0x28);
   ASSERT_TRUE(read);
@@ -592,7 +595,10 @@ TEST_P(VanishingScannerTest, EndsTheScanWithTheReadError) {
   EXPECT_FALSE(engine->Scan());
   ASSERT_GT(callsAtVanish, 0u) << Trace();
   const std::vector<Call> gets = recorder_.Named("NKGetImage");
-  ASSERT_EQ(gets.size(), callsAtVanish + 1) << Trace();
+  ASSERT_FALSE(gets.empty());
+  // Read in the caller's thread, the next call fails; the reader thread's lines read before the
+  // device went still come first, then the failure.
+  if (recorder_.serialRead) EXPECT_EQ(gets.size(), callsAtVanish + 1) << Trace();
   EXPECT_EQ(gets.back().result, NK_ERR_READ);
   EXPECT_EQ(host_.prompts, (std::vector<int>{scan::ScanErrorStringId(NK_ERR_READ)}));
   for (const auto& doc : host_.documents_) EXPECT_EQ(doc->GetPageCount(), 0);
@@ -600,7 +606,8 @@ TEST_P(VanishingScannerTest, EndsTheScanWithTheReadError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, VanishingScannerTest,
-                         ::testing::Values(Destination::kDocument, Destination::kFile));
+                         ::testing::Combine(::testing::Values(Destination::kDocument, Destination::kFile),
+                                            ::testing::Bool()));
 
 }  // namespace
 }  // namespace scantest
