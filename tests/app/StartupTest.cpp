@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -346,6 +350,40 @@ TEST(StartUp, ReadsTheProfileOnce) {
     app.ExitInstance();
   }
   ::close(watch);
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
+}
+
+// A session bus that takes connections and never answers: start-up waits for the mail password a
+// moment only, and the end still writes the profile.
+TEST(StartUp, ASilentSessionBusNeitherHoldsTheStartNorTheEnd) {
+  User user;
+  const fs::path bus = user.Path("runtime/silent-bus");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, bus.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus.string()).c_str());
+  const fs::path file = user.Path("profile.ini");
+  plat::Profile profile(file);
+  SetAppProfile(&profile);
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{}, "kelda");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const auto end = std::chrono::steady_clock::now();
+    app.GetMainFrame()->SaveSettings();
+    EXPECT_LT(std::chrono::steady_clock::now() - end, std::chrono::seconds(1));
+    app.ExitInstance();
+  }
+  EXPECT_TRUE(profile.GetString("Option", "Mail Password", "unset").empty());
+  EXPECT_EQ(profile.GetInt("Scan", "Version", 0), 1) << "the settings were written";
+  ::close(listener);
   SetAppProfile(nullptr);
   img::SetDataFolderPath("");
   img::SetDefaultDocumentFolderPath("");
