@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "app/AboutDlg.h"
@@ -25,6 +26,7 @@
 #include "app/KeldaStrings.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
+#include "app/StaleFiles.h"
 #include "frame/MainFrame.h"
 #include "image/DataFolder.h"
 #include "image/DisplaySizeMargin.h"
@@ -182,6 +184,10 @@ BOOL CQUILLARNApp::InitInstance() {
   }
 
   if (!PrepareDataFolders()) return FALSE;
+  RemoveStaleFilesAtStart(AppProfile().Path().parent_path());
+  // Start-up reads the profile once: every value comes from that one reading.
+  std::optional<plat::Profile::Batch> startupReads;
+  startupReads.emplace(AppProfile());
 
   // Profile: kept under the key "Veltrane" (AppProfile); the length of the recent-file list.
   m_nRecentFileCount = AppProfile().GetInt("Option", "Recent File List", 4);
@@ -224,6 +230,8 @@ BOOL CQUILLARNApp::InitInstance() {
     frame_->UpdateWindow();
   }
   if (ui::Pane* pane = frame_->FindPane(CStartupFrame::kScanPaneId); pane && pane->IsPaneVisible()) pane->ShowPane(false);
+  // What follows may scan, print or wait on the user: its writes reach the file at once again.
+  startupReads.reset();
 
   if (m_cmdInfo.m_bDetect) {
     int model = -1;

@@ -190,9 +190,7 @@ void CMainFrame::SaveSettings() {
 
 std::optional<ui::WindowPlacement> CMainFrame::ReadFramePlacement() {
   WINDOWPLACEMENT placement;
-  const ui::Metrics& screen = ui::GetMetrics();
-  if (!kelda::ReadFramePlacement(AppProfile(), {screen.screenWidth, screen.screenHeight}, &placement))
-    return std::nullopt;
+  if (!kelda::ReadFramePlacementOnArea(AppProfile(), ui::AvailableScreenArea(), &placement)) return std::nullopt;
   return ui::WindowPlacement{placement.rcNormalPosition, int(placement.showCmd)};
 }
 

@@ -112,8 +112,11 @@ plat::SecretStore& Secrets(const SettingsContext& context) {
 void MailPassword(Io& io) {
   if (io.loading()) {
     io.s.m_strMailPassword = Secrets(io.context).Lookup(MailPasswordKey(*io.in)).value_or("");
+    // A core dump would carry the password in the clear.
+    if (!io.s.m_strMailPassword.empty()) plat::KeepNoCoreDumps();
     return;
   }
+  if (!io.s.m_strMailPassword.empty()) plat::KeepNoCoreDumps();
   plat::SecretStore& secrets = Secrets(io.context);
   const plat::SecretKey key = MailPasswordKey(*io.out);
   if (io.s.m_strMailPassword.empty() || !secrets.Store(key, io.s.m_strMailPassword)) secrets.Clear(key);
@@ -566,36 +569,36 @@ bool SaveMainFrameSettings(plat::Profile& profile, const MainFrameSettings& sett
   return profile.EndBatch();
 }
 
-RECT FitRectToScreen(RECT r, SIZE screen) {
-  const auto fit = [](LONG& lo, LONG& hi, LONG extent) {
-    if (lo < 0) {
-      hi -= lo;
-      lo = 0;
-    }
-    if (hi > extent && lo > 0) {
-      const LONG excess = hi - extent;
-      if (lo > excess) {
-        lo -= excess;
-        hi -= excess;
-      } else {
-        hi -= lo;
-        lo = 0;
-      }
-    }
-    hi = std::min(hi, extent);
+RECT FitRectToArea(RECT r, const RECT& area) {
+  // In 64 bits: stored values can be anything, and INT_MIN - INT_MAX overflows an int.
+  const auto fit = [](LONG& lo, LONG& hi, LONG areaLo, LONG areaHi) {
+    const int64_t extent = std::max<int64_t>(int64_t{areaHi} - areaLo, 0);
+    int64_t size = int64_t{hi} - lo;
+    // A window with no size of its own takes the whole area rather than vanish.
+    if (size <= 0) size = extent;
+    size = std::min(size, extent);
+    const int64_t start = std::clamp<int64_t>(lo, areaLo, int64_t{areaHi} - size);
+    lo = static_cast<LONG>(start);
+    hi = static_cast<LONG>(start + size);
   };
-  fit(r.left, r.right, screen.cx);
-  fit(r.top, r.bottom, screen.cy);
+  fit(r.left, r.right, area.left, area.right);
+  fit(r.top, r.bottom, area.top, area.bottom);
   return r;
 }
 
+RECT FitRectToScreen(RECT r, SIZE screen) { return FitRectToArea(r, RECT{0, 0, screen.cx, screen.cy}); }
+
 BOOL ReadFramePlacement(const plat::Profile& profile, SIZE screen, WINDOWPLACEMENT* placement) {
+  return ReadFramePlacementOnArea(profile, RECT{0, 0, screen.cx, screen.cy}, placement);
+}
+
+BOOL ReadFramePlacementOnArea(const plat::Profile& profile, const RECT& area, WINDOWPLACEMENT* placement) {
   *placement = WINDOWPLACEMENT{};
   const std::optional<ui::WindowPlacement> stored = ui::LoadPlacement(profile, "Frame");
   if (!stored) return FALSE;
   placement->showCmd = UINT(stored->showCmd);
   placement->flags = stored->showCmd == ui::SW_SHOWMINIMIZED ? 0 : WPF_RESTORETOMAXIMIZED;
-  placement->rcNormalPosition = FitRectToScreen(stored->normal, screen);
+  placement->rcNormalPosition = FitRectToArea(stored->normal, area);
   return TRUE;
 }
 

@@ -257,8 +257,12 @@ static_assert(sizeof(WINDOWPLACEMENT) == 44);
 // Section "Frame": false when any of its five values is missing; the rectangle is pulled onto a
 // screen of `screen` pixels.
 BOOL ReadFramePlacement(const plat::Profile& profile, SIZE screen, WINDOWPLACEMENT* placement);
+// The same, pulled into `area` (the screen's part that windows may take).
+BOOL ReadFramePlacementOnArea(const plat::Profile& profile, const RECT& area, WINDOWPLACEMENT* placement);
 bool WriteFramePlacement(plat::Profile& profile, const WINDOWPLACEMENT* placement);
-// The pull-in alone.
+// The pull-in alone: the rectangle keeps its size where the area allows (a rectangle of no size
+// takes the whole area) and is moved, then cut, to lie inside it.
 RECT FitRectToScreen(RECT rect, SIZE screen);
+RECT FitRectToArea(RECT rect, const RECT& area);
 
 }  // namespace kelda

@@ -11,6 +11,7 @@
 #include "platform/core/PrivateProfile.h"
 #include "scan/ModelCapabilities.h"
 #include "scan/PaperTable.h"
+#include "scan/Presets.h"
 #include "scan/ScanSettings.h"
 #include "scan/ScanStrings.h"
 #include "scan/SettingFields.h"
@@ -371,6 +372,8 @@ void CScanSettings::WriteDocumentTypeFile(BOOL full) {
 }
 
 void CScanSettings::ReadSettingSet(ScanSettingSet& set) {
+  const int defaultResolution = set.m_nResolution;
+  const int defaultOutput = set.m_nOutput;
   auto read = [this, &set](std::span<const ValueField> fields) {
     for (const ValueField& field : fields) {
       if (field.carried && !field.readAlways && !field.carried(*this)) continue;
@@ -379,7 +382,8 @@ void CScanSettings::ReadSettingSet(ScanSettingSet& set) {
           field.Int(set) = IniGetInt(field.section, field.name, field.Int(set));
           break;
         case FieldKind::kSize:
-          field.Size(set) = ParseSize(ReadIniString(field.section, field.name, FormatSize(field.Size(set)).c_str()));
+          field.Size(set) =
+              ParseSize(ReadIniString(field.section, field.name, FormatSize(field.Size(set)).c_str()), field.Size(set));
           break;
         case FieldKind::kString:
           field.String(set) = ReadIniString(field.section, field.name, field.String(set).c_str());
@@ -405,6 +409,11 @@ void CScanSettings::ReadSettingSet(ScanSettingSet& set) {
   read(kFullFileFields);
   read(kOptionFields);
   read(kMailFields);
+  // A resolution or output type no dialog could have stored (a damaged or hand-made file) reads
+  // as the set's default, rather than reach the scanner and be refused there.
+  if (m_nResolutionMax > 0 && (set.m_nResolution < m_nResolutionMin || set.m_nResolution > m_nResolutionMax))
+    set.m_nResolution = defaultResolution;
+  if (set.m_nOutput < 0 || set.m_nOutput >= kQualityNameRow) set.m_nOutput = defaultOutput;
 }
 
 int CScanSettings::ReadDocumentTypeFiles() {

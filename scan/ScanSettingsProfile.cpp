@@ -122,7 +122,7 @@ constexpr int kNoIntegerSize = -9999;
 double ReadSize(const plat::Profile& profile, const std::string& section, const char* name, double def) {
   const int old = profile.GetInt(section, name, kNoIntegerSize);
   if (old != kNoIntegerSize) return old;
-  return ParseSize(profile.GetString(section, name, FormatSize(def)));
+  return ParseSize(profile.GetString(section, name, FormatSize(def)), def);
 }
 
 const char* const kCustomColor = "Custom Color %d";

@@ -2,6 +2,7 @@
 // The persistent values as lists of named fields, so that the profile and the settings-set
 // files read and write each value through one entry. Private to scan/.
 
+#include <cmath>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -36,7 +37,15 @@ struct ValueField {
 #define KELDA_FIELD_ADDR(member) [](ScanSettingValues& v) -> void* { return &v.member; }
 
 inline std::string FormatSize(double mm) { return plat::Format("%.2f", mm); }
-inline double ParseSize(const std::string& text) { return std::atof(text.c_str()); }
+// A length as stored; `def` for text that is no number, or a number that is not finite or lies
+// beyond any length the program handles (a conversion to pixels would be undefined).
+inline constexpr double kLargestSize = 1e7;  // mm: 10 km
+inline double ParseSize(const std::string& text, double def = 0) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return def;
+  return std::isfinite(value) && std::fabs(value) <= kLargestSize ? value : def;
+}
 
 // The profile's layout of the persistent values, in the order written (sub-sections relative to
 // the caller's section).

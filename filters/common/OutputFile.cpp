@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/AtomicFile.h"
+
 namespace flt {
 namespace {
 
@@ -29,16 +31,18 @@ mode_t CreationMode() {
 bool OutputFile::Create(const char* target) {
   Abandon();
   mode_t mode = CreationMode();
+  // Through a symbolic link the file it names is replaced, and the link stays a link.
+  const std::filesystem::path real = plat::ResolveLinkTarget(target);
   struct stat st;
-  if (::stat(target, &st) == 0) {
-    // The old file must be one that could be written over.
-    int probe = ::open(target, O_WRONLY | O_CLOEXEC);
+  if (::stat(real.c_str(), &st) == 0) {
+    // The old file must be a regular one that could be written over; a FIFO in its place is
+    // refused at once, never opened and waited on.
+    int probe = plat::OpenRegularFile(real, O_WRONLY);
     if (probe < 0) return false;
     ::close(probe);
-    if (!S_ISREG(st.st_mode)) return false;
     mode = st.st_mode & 07777;
   }
-  std::filesystem::path dir = std::filesystem::path(target).parent_path();
+  std::filesystem::path dir = real.parent_path();
   if (dir.empty()) dir = ".";
   if (!temp_.Create(dir, "VEL", ".tmp")) return false;
   int fd = ::fcntl(temp_.Fd(), F_DUPFD_CLOEXEC, 0);
@@ -49,7 +53,7 @@ bool OutputFile::Create(const char* target) {
     return false;
   }
   file_ = File(fd);
-  target_ = target;
+  target_ = real.string();
   return true;
 }
 

@@ -31,13 +31,6 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-std::filesystem::path ResolveTarget(const std::filesystem::path& target) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(target, ec)) return target;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
-  return ec ? target : resolved;
-}
-
 // The temporary file's name: the target's, cut so that the decorations still fit in a name.
 std::string TempPrefix(const std::filesystem::path& target) {
   constexpr std::size_t kMaxStem = 64;
@@ -60,10 +53,35 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::filesystem::path ResolveLinkTarget(const std::filesystem::path& target) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(target, ec)) return target;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+  return ec ? target : resolved;
+}
+
+int OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  // The type may still change between the look and the open: the open itself must not wait.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 bool AtomicFile::Open(const std::filesystem::path& target, mode_t newMode) {
   Abandon();
   failed_ = false;
-  target_ = ResolveTarget(target);
+  target_ = ResolveLinkTarget(target);
   std::filesystem::path folder = target_.parent_path();
   if (folder.empty()) folder = ".";
   if (!temp_.Create(folder, TempPrefix(target_), ".tmp")) return false;
@@ -116,11 +134,11 @@ void AtomicFile::Abandon() { temp_.Remove(); }
 
 ReadStatus ReadFileContents(const std::filesystem::path& path, std::string& bytes) {
   bytes.clear();
-  // Non-blocking, so that a FIFO in the file's place is refused instead of waited on.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A FIFO in the file's place is refused instead of waited on.
+  int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kFailed;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return ReadStatus::kFailed;
   }

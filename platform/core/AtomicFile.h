@@ -51,6 +51,15 @@ class AtomicFile {
   bool failed_ = false;
 };
 
+// The file a symbolic link names (the path itself when it is no link), so that replacing it keeps
+// the link.
+std::filesystem::path ResolveLinkTarget(const std::filesystem::path& target);
+
+// open(2) of a file that must be a regular one: never blocks on a FIFO or device in its place
+// (the open is non-blocking, and O_NONBLOCK is cleared again once the file is known to be
+// regular). -1 with errno set (EINVAL for a file of another type) when it cannot be.
+int OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode = 0);
+
 enum class ReadStatus { kOk, kMissing, kFailed };
 
 // Reads the whole file. kMissing when nothing is there (also when a folder of the path is a

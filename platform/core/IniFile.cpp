@@ -123,15 +123,53 @@ void IniFile::ForEachKeyOf(std::string_view section, F&& f) const {
   }
 }
 
-std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
+uint64_t IniFile::NameHash(std::string_view section, std::string_view key) {
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](std::string_view text) {
+    for (char c : text) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+  };
+  mix(section);
+  h = (h ^ 0x100) * 1099511628211ull;  // no byte: "ab"+"c" and "a"+"bc" differ
+  mix(key);
+  return h;
+}
+
+// The first key line of that name in the first section of that name that holds it: the first
+// such line of the file.
+std::optional<std::size_t> IniFile::IndexedKey(std::string_view section, std::string_view key) const {
+  section = TrimBlanks(section);
   key = TrimBlanks(key);
-  std::optional<std::string> found;
-  ForEachKeyOf(section, [&](std::size_t i) {
-    if (!NamesEqual(lines_[i].name, key)) return true;
-    found = lines_[i].value;
-    return false;
-  });
-  return found;
+  if (section.empty()) return std::nullopt;
+  if (!indexed_) {
+    index_.clear();
+    index_.reserve(lines_.size());
+    std::size_t header = 0;
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const Line& line = lines_[i];
+      if (line.kind == Kind::kSection) {
+        header = i;
+        inSection = !line.name.empty();
+      } else if (inSection && line.kind == Kind::kKey) {
+        index_.emplace(NameHash(lines_[header].name, line.name), IndexEntry{header, i});
+      }
+    }
+    indexed_ = true;
+  }
+  std::optional<std::size_t> first;
+  const auto [begin, end] = index_.equal_range(NameHash(section, key));
+  for (auto it = begin; it != end; ++it) {
+    const IndexEntry& e = it->second;
+    if ((!first || e.line < *first) && NamesEqual(lines_[e.line].name, key) && NamesEqual(lines_[e.header].name, section))
+      first = e.line;
+  }
+  return first;
+}
+
+std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
+  const std::optional<std::size_t> line = IndexedKey(section, key);
+  if (!line) return std::nullopt;
+  return lines_[*line].value;
 }
 
 bool IniFile::HasSection(std::string_view section) const {
@@ -161,17 +199,13 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   key = TrimBlanks(key);
   if (!ValidSectionName(section) || !ValidKeyName(key) || HasLineBreak(value)) return false;
 
-  std::optional<std::size_t> existing;
-  ForEachKeyOf(section, [&](std::size_t i) {
-    if (!NamesEqual(lines_[i].name, key)) return true;
-    existing = i;
-    return false;
-  });
-  if (existing) {
+  if (const std::optional<std::size_t> existing = IndexedKey(section, key)) {
+    // The line stays where it is, and so does the index.
     Line& line = lines_[*existing];
     line = KeyLine(line.name, value);
     return true;
   }
+  DropIndex();
 
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i].kind != Kind::kSection || !NamesEqual(lines_[i].name, section)) continue;
@@ -200,6 +234,7 @@ bool IniFile::RemoveKey(std::string_view section, std::string_view key) {
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*it));
   }
+  if (!doomed.empty()) DropIndex();
   return !doomed.empty();
 }
 
@@ -213,6 +248,7 @@ bool IniFile::RemoveSection(std::string_view section) {
       lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
                    lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(i)));
       removed = true;
+      DropIndex();
     } else {
       ++i;
     }

@@ -7,9 +7,11 @@
 // unchanged and only ASCII letters fold.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plat {
@@ -65,9 +67,25 @@ class IniFile {
   template <typename F>
   void ForEachKeyOf(std::string_view section, F&& f) const;
 
+  // The first key line of each section and key name (folded), so that a lookup in a huge file
+  // costs no scan. Built on the first lookup; kept through changes of a value in place, dropped
+  // when lines come or go.
+  struct IndexEntry {
+    std::size_t header;  // the line of the key's section header
+    std::size_t line;
+  };
+  static uint64_t NameHash(std::string_view section, std::string_view key);
+  std::optional<std::size_t> IndexedKey(std::string_view section, std::string_view key) const;
+  void DropIndex() {
+    index_.clear();
+    indexed_ = false;
+  }
+
   std::vector<Line> lines_;
   std::string eol_ = "\n";
   bool bom_ = false;
+  mutable std::unordered_multimap<uint64_t, IndexEntry> index_;
+  mutable bool indexed_ = false;
 };
 
 }  // namespace plat

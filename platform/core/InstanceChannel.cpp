@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/core/InstanceLock.h"
@@ -17,8 +18,11 @@ namespace plat {
 
 namespace {
 
-// How long a connected peer may take to deliver its message.
-constexpr int kReadTimeoutMs = 500;
+// How long a connected peer may take to deliver its whole message, and how many connections one
+// call takes: the reads run on the UI thread, so a slow or flooding sender must not hold it. The
+// connections left wait for the next call.
+constexpr int kMessageDeadlineMs = 1000;
+constexpr int kConnectionsPerCall = InstanceChannel::kConnectionsPerCall;
 
 bool MakeAddress(const std::filesystem::path& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
@@ -41,9 +45,14 @@ struct OwnedFd {
 bool ReadMessage(int fd, size_t limit, std::string& message) {
   char buffer[InstanceChannel::kMaxMessage + 1];
   size_t got = 0;
+  // poll counts real time, so the deadline is kept on the steady clock that poll itself uses.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMessageDeadlineMs);
   for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, kReadTimeoutMs);
+    int ready = ::poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
     ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
@@ -103,7 +112,7 @@ bool InstanceChannel::Listen() {
 std::vector<std::string> InstanceChannel::Receive() {
   std::vector<std::string> messages;
   if (fd_ < 0) return messages;
-  for (;;) {
+  for (int taken = 0; taken < kConnectionsPerCall; ++taken) {
     OwnedFd peer{::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)};
     if (peer.fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;

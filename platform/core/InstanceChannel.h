@@ -28,7 +28,10 @@ class InstanceChannel {
   // The listening socket (for an event loop's read notifier); -1 when not listening.
   int Fd() const { return fd_; }
   // Takes the connections waiting now, without blocking for new ones: the message of each peer of
-  // our own user, in order. Messages of other users, and longer ones, are dropped.
+  // our own user, in order. Messages of other users, and longer ones, are dropped, as is a
+  // message not complete within a second. At most kConnectionsPerCall connections are taken; the
+  // others wait for the next call (the socket stays readable).
+  static constexpr int kConnectionsPerCall = 8;
   std::vector<std::string> Receive();
   void Close();
 

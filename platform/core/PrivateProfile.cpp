@@ -57,11 +57,12 @@ bool PrivateProfile::EndBatch() {
   return after == pending->unchanged || ReplaceFileContents(path_, after);
 }
 
-IniFile PrivateProfile::Load() const {
-  if (pending_) return pending_->ini;
+template <typename F>
+auto PrivateProfile::Read(F&& read) const {
+  if (pending_) return read(pending_->ini);
   std::string text;
-  if (ReadFileContents(path_, text) != ReadStatus::kOk) return IniFile{};
-  return IniFile::Parse(text);
+  if (ReadFileContents(path_, text) != ReadStatus::kOk) return read(IniFile{});
+  return read(IniFile::Parse(text));
 }
 
 template <typename F>
@@ -84,12 +85,12 @@ bool PrivateProfile::Update(F&& change) {
 }
 
 std::string PrivateProfile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
-  std::optional<std::string> value = Load().Find(section, key);
+  std::optional<std::string> value = Read([&](const IniFile& ini) { return ini.Find(section, key); });
   return value ? *value : std::string(def);
 }
 
 int PrivateProfile::GetInt(std::string_view section, std::string_view key, int def) const {
-  std::optional<std::string> value = Load().Find(section, key);
+  std::optional<std::string> value = Read([&](const IniFile& ini) { return ini.Find(section, key); });
   return value ? ParseProfileInt(*value, def) : def;
 }
 
@@ -116,9 +117,11 @@ bool PrivateProfile::DeleteSection(std::string_view section) {
 }
 
 std::vector<std::string> PrivateProfile::KeyNames(std::string_view section) const {
-  return Load().KeyNames(section);
+  return Read([&](const IniFile& ini) { return ini.KeyNames(section); });
 }
 
-std::vector<std::string> PrivateProfile::SectionNames() const { return Load().SectionNames(); }
+std::vector<std::string> PrivateProfile::SectionNames() const {
+  return Read([](const IniFile& ini) { return ini.SectionNames(); });
+}
 
 }  // namespace plat

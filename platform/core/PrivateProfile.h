@@ -53,7 +53,10 @@ class PrivateProfile {
  private:
   struct Pending;
 
-  IniFile Load() const;
+  // Calls read(const IniFile&) with the batch's document, or with the file read now: a batch
+  // hands its document over without a copy.
+  template <typename F>
+  auto Read(F&& read) const;
   // Reads the file, lets `change` edit it (false: refused) and writes it back when it changed.
   template <typename F>
   bool Update(F&& change);

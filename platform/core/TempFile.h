@@ -2,6 +2,8 @@
 // Temporary and work files: made with exclusive creation under a unique name, and removed when
 // their owner goes away unless it keeps them.
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -9,6 +11,13 @@ namespace plat {
 
 // $TMPDIR when it names a folder, else /tmp.
 std::filesystem::path TempFolder();
+
+// Removes what TempFile::Create(folder, prefix, suffix) left behind in `folder` when its owner was
+// killed: regular files of this user named <prefix>XXXXXX<suffix> (the six letters and digits of
+// a made name) and last changed more than `age` ago. An empty prefix takes any prefix ending in
+// '.' (the hidden names of an atomic replacement, ".<target>.XXXXXX.tmp"). Returns how many went.
+size_t RemoveStaleTempFiles(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix,
+                            std::chrono::seconds age);
 
 class TempFile {
  public:

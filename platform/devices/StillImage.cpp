@@ -1,6 +1,9 @@
 #include "platform/devices/StillImage.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Profile.h"
 
@@ -148,11 +152,19 @@ StiDeviceEntry FreshEntry() {
 }
 
 std::vector<StiDeviceEntry> ReadDeviceFile() {
-  std::ifstream in(StillImageDeviceFilePath(), std::ios::binary);
-  if (!in) return {};
+  // A FIFO in the file's place would hold every device search up: only a regular file is read.
+  const int fd = OpenRegularFile(StillImageDeviceFilePath(), O_RDONLY);
+  if (fd < 0) return {};
   std::string text(kMaxDeviceFileBytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
   return ParseStillImageDeviceFile(text);
 }
 

@@ -4,6 +4,7 @@
 // no Secret Service runs nothing is kept: a store fails and a lookup finds nothing. Tests install
 // a store of their own.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,15 @@ class SecretStore {
   virtual bool Clear(const SecretKey& key) = 0;
 };
 
-// The desktop's Secret Service unless one is installed; SetSecretStore(nullptr) restores it.
+// The desktop's Secret Service unless one is installed; SetSecretStore(nullptr) restores it. Each
+// of its calls waits at most kSecretCallLimit; a service that did not answer in time counts as
+// absent from then on (nothing is kept, nothing found, nothing waits).
+inline constexpr std::chrono::milliseconds kSecretCallLimit{2000};
 SecretStore& CurrentSecretStore();
 void SetSecretStore(SecretStore* store);
+
+// A process that holds a secret in memory leaves no core dump (RLIMIT_CORE 0) from then on; false
+// when the limit could not be set.
+bool KeepNoCoreDumps();
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/ui/Placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/core/Profile.h"
@@ -16,7 +18,8 @@ std::optional<WindowPlacement> LoadPlacement(const plat::Profile& profile, const
     v[i] = profile.GetInt(section, kNames[i], kNoPlacement);
     if (v[i] == kNoPlacement) return std::nullopt;
   }
-  return WindowPlacement{RECT{v[0], v[1], v[2], v[3]}, v[4]};
+  const bool known = v[4] == SW_SHOWNORMAL || v[4] == SW_SHOWMINIMIZED || v[4] == SW_SHOWMAXIMIZED;
+  return WindowPlacement{RECT{v[0], v[1], v[2], v[3]}, known ? v[4] : SW_SHOWNORMAL};
 }
 
 bool SavePlacement(plat::Profile& profile, const std::string& section, const WindowPlacement& p) {
@@ -25,6 +28,15 @@ bool SavePlacement(plat::Profile& profile, const std::string& section, const Win
   bool ok = true;
   for (int i = 0; i < 5; ++i) ok = profile.WriteInt(section, kNames[i], v[i]) && ok;
   return ok;
+}
+
+RECT AvailableScreenArea() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->availableGeometry();
+    if (r.width() > 0 && r.height() > 0) return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  }
+  const Metrics& m = GetMetrics();
+  return RECT{0, 0, m.screenWidth, m.screenHeight};
 }
 
 WindowPlacement GetWindowPlacement(const Window& window) {

@@ -23,9 +23,14 @@ struct WindowPlacement {
   int showCmd = 1;           // SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED
 };
 
-// Empty when any of the five values is absent or -9999.
+// Empty when any of the five values is absent or -9999. A show command other than normal,
+// minimised or maximised reads as normal: a stored "hide" would leave a program without a window.
 std::optional<WindowPlacement> LoadPlacement(const plat::Profile& profile, const std::string& section);
 bool SavePlacement(plat::Profile& profile, const std::string& section, const WindowPlacement& placement);
+
+// The part of the primary screen that windows may take (without the desktop's panels); the
+// metrics' screen when there is none.
+RECT AvailableScreenArea();
 
 WindowPlacement GetWindowPlacement(const Window& window);
 void SetWindowPlacement(Window& window, const WindowPlacement& placement);

@@ -167,28 +167,29 @@ void CProcessDivider::ClearSense() {
   std::memset(sense_, 0, sizeof sense_);
 }
 
+void CProcessDivider::PutSense(BYTE key, BYTE asc, BYTE ascq) {
+  std::lock_guard lock(mutex_);
+  std::memset(sense_, 0, sizeof sense_);
+  sense_[0] = 0x70;
+  sense_[2] = key;
+  sense_[7] = 6;
+  sense_[12] = asc;
+  sense_[13] = ascq;
+}
+
 void CProcessDivider::SetError(int32_t code, int path) {
-  {
-    std::lock_guard lock(mutex_);
-    std::memset(sense_, 0, sizeof sense_);
-    sense_[0] = 0x70;
-    sense_[7] = 6;
-    sense_[12] = 0x80;
-    sense_[13] = 0x03;
-  }
+  PutSense(0, 0x80, 0x03);
   SetPending(path, code);
 }
 
 bool CProcessDivider::RecordSense(int32_t code, int path) {
   const DriverSense record = reader_->LastDriverSense();
   if (record.fromDriver && (record.senseKey & 0x0F) != 0) {
-    std::lock_guard lock(mutex_);
-    std::memset(sense_, 0, sizeof sense_);
-    sense_[0] = 0x70;
-    sense_[2] = record.senseKey;
-    sense_[7] = 6;
-    sense_[12] = record.asc;
-    sense_[13] = record.ascq;
+    PutSense(record.senseKey, record.asc, record.ascq);
+  } else if (code != kTkCheckCondition) {
+    // The device gave no sense at all (gone from the bus): the caller must not read the empty
+    // sense as "no error", or it would wait for data for ever.
+    PutSense(0, 0xFF, 0xFF);
   }
   const bool endOfData = IsEndOfDataSense(static_cast<WORD>(record.asc << 8 | record.ascq));
   if (endOfData) endSense_ = true;

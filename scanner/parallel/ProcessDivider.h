@@ -59,6 +59,8 @@ class CProcessDivider {
   int32_t ReadChunk(int32_t bytes);
   void SendStopAndClear();
   void SetError(int32_t code, int path);
+  // The sense the caller's next REQUEST SENSE reads.
+  void PutSense(BYTE key, BYTE asc, BYTE ascq);
   bool RecordSense(int32_t code, int path);
   void WaitFlagClear(int path);
   void SetPending(int path, int32_t code);

@@ -23,7 +23,7 @@ constexpr uint32_t kSleepWaitMs = 1500;
 constexpr uint32_t kCisPollWaitMs = 5000;
 constexpr int32_t kCisPolls = 120;
 constexpr int32_t kPartnerSenseReads = 16;
-constexpr WORD kNoSense = 0xFFFF;
+constexpr WORD kNoSense = CScanner::kSenseUnreadable;
 
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 bool InRange(const SettingRange& r, int32_t value) {
@@ -284,12 +284,6 @@ int32_t CScanner::AutoDetectDocSize(int16_t paperSet, int16_t* sizeIndex) {
 }
 
 // ---- Power saving ----
-
-WORD CScanner::ReadSenseOrNone() {
-  BYTE sense[14] = {};
-  if (!transport_ || transport_->RequestSense(sense, sizeof sense) != kTkOk) return kNoSense;
-  return plat::ReadBE16(sense + 12);
-}
 
 int32_t CScanner::SleepCommand(int32_t which, int32_t value, int32_t* out) {
   if (!HasSleep()) return NK_ERR_NOT_SUPPORTED;

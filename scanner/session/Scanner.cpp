@@ -165,7 +165,13 @@ void CScanner::Close() {
 
 WORD CScanner::ReadSense(int32_t* senseKey, uint32_t* information) {
   BYTE sense[kSenseRequestBytes] = {};
-  if (transport_) transport_->RequestSense(sense, kSenseRequestBytes);
+  // A sense that cannot be read is no error at all in a zeroed buffer: a scanner gone mid-page
+  // would read as one with nothing to say, and a read would wait for it for ever.
+  if (!transport_ || transport_->RequestSense(sense, kSenseRequestBytes) != kTkOk) {
+    if (senseKey) *senseKey = 0;
+    if (information) *information = 0;
+    return kSenseUnreadable;
+  }
   if (senseKey) *senseKey = sense[2];
   if (information) {
     *information = plat::ReadBE32(sense + 3);

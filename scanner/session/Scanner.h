@@ -56,10 +56,11 @@ class CScanner {
   bool HasStageModes() const;
   bool HasPaperSlide() const;
 
+  // The sense code; kSenseUnreadable when the sense cannot be read at all.
+  static constexpr WORD kSenseUnreadable = 0xFFFF;
   WORD ReadSense(int32_t* senseKey, uint32_t* information);
   int32_t SenseToStatus(WORD sense) const;
-  // The sense, or 0xFFFF when it cannot be read at all.
-  WORD ReadSenseOrNone();
+  WORD ReadSenseOrNone() { return ReadSense(nullptr, nullptr); }
   // The rule after a failed device command: the status of a fresh sense.
   int32_t SenseStatus() { return SenseToStatus(ReadSense(nullptr, nullptr)); }
 

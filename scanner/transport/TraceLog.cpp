@@ -1,6 +1,7 @@
 #include "scanner/transport/TraceLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/AtomicFile.h"
 #include "scanner/transport/LibraryFolders.h"
 
 namespace nk {
@@ -110,8 +112,14 @@ std::filesystem::path CTraceLog::DefaultPath() {
 bool CTraceLog::Open(const std::filesystem::path& path) {
   Close();
   if (path.empty()) return false;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  return fd_ >= 0;
+  // A FIFO in the log's place would hold the scan up until a reader came: only a regular file.
+  fd_ = plat::OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+  if (fd_ < 0) return false;
+  // The log shows the commands sent to the scanner: an older log left readable to others is
+  // made private as well.
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd_, st.st_mode & 0700);
+  return true;
 }
 
 void CTraceLog::Close() {

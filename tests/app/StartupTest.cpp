@@ -3,8 +3,14 @@
 // offscreen. Every test has its own runtime, configuration, data and home folders.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -337,6 +343,78 @@ TEST(StartUp, PlacementAndQuitWithoutAWindow) {
     EXPECT_TRUE(app.GetMainFrame()->m_scanSettings.m_bDirectFileSave);
     EXPECT_EQ(app.ExitInstance(), 0);
   }
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
+}
+
+// Start-up takes every value from one reading of the profile: the file is opened a few times at
+// most, whatever the number of values, and the values still arrive.
+TEST(StartUp, ReadsTheProfileOnce) {
+  User user;
+  const fs::path file = user.Path("profile.ini");
+  {
+    plat::Profile profile(file);
+    plat::Profile::Batch batch(profile);
+    ASSERT_TRUE(ui::SavePlacement(profile, "Frame", ui::WindowPlacement{RECT{120, 80, 920, 680}, ui::SW_HIDE}));
+    profile.WriteInt("Option", "Recent File List", 6);
+    for (int i = 0; i < 200; ++i) profile.WriteString("Filler", "Value " + std::to_string(i), std::string(30, 'x'));
+  }
+  plat::Profile profile(file);
+  SetAppProfile(&profile);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_OPEN), 0);
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{}, "kelda");
+    ASSERT_TRUE(app.InitInstance());
+    size_t opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+      for (char* p = events; p < events + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+        opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+    EXPECT_LE(opens, 3u);
+    EXPECT_EQ(app.m_nRecentFileCount, 6);
+    // A stored "hide" would leave the program without a window.
+    EXPECT_TRUE(app.GetMainFrame()->IsWindowVisible());
+    app.ExitInstance();
+  }
+  ::close(watch);
+  SetAppProfile(nullptr);
+  img::SetDataFolderPath("");
+  img::SetDefaultDocumentFolderPath("");
+}
+
+// A session bus that takes connections and never answers: start-up waits for the mail password a
+// moment only, and the end still writes the profile.
+TEST(StartUp, ASilentSessionBusNeitherHoldsTheStartNorTheEnd) {
+  User user;
+  const fs::path bus = user.Path("runtime/silent-bus");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, bus.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus.string()).c_str());
+  const fs::path file = user.Path("profile.ini");
+  plat::Profile profile(file);
+  SetAppProfile(&profile);
+  {
+    ui::test::Harness h;
+    CQUILLARNApp app(std::vector<std::string>{}, "kelda");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const auto end = std::chrono::steady_clock::now();
+    app.GetMainFrame()->SaveSettings();
+    EXPECT_LT(std::chrono::steady_clock::now() - end, std::chrono::seconds(1));
+    app.ExitInstance();
+  }
+  EXPECT_TRUE(profile.GetString("Option", "Mail Password", "unset").empty());
+  EXPECT_EQ(profile.GetInt("Scan", "Version", 0), 1) << "the settings were written";
+  ::close(listener);
   SetAppProfile(nullptr);
   img::SetDataFolderPath("");
   img::SetDefaultDocumentFolderPath("");

@@ -2,6 +2,8 @@
 // file, and files exchanged with ImageMagick and netpbm.
 
 #include <climits>
+#include <filesystem>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -317,6 +319,36 @@ TEST(BmpWriteTest, EightBitsThroughTheRowStoreAreWrittenUncompressed) {
   // The bottom row of the file is the last row given.
   EXPECT_EQ(Bytes(file.begin() + 1078, file.begin() + 1081), Bytes(rows.begin() + 9, rows.end()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "the row store is gone";
+}
+
+// A save through a symbolic link replaces the file the link names and keeps the link; a FIFO in
+// the file's place is refused at once, never opened and waited on.
+TEST(BmpWriteTest, SavesThroughLinksAndNeverOntoFifos) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  fs::create_directory(dir.File("real"));
+  const std::string real = dir.File("real/page.bmp");
+  WriteAll(real, Bytes{'o', 'l', 'd'});
+  fs::create_symlink(real, dir.File("link.bmp"));
+  const Bytes rows = PatternRows(9, 4, 24);
+  ASSERT_EQ(WriteRows(WriteInfo(dir.File("link.bmp"), FLT_TYPE_BMP, 24, 9, 4), rows), 0);
+  EXPECT_TRUE(fs::is_symlink(dir.File("link.bmp")));
+  EXPECT_EQ(fs::read_symlink(dir.File("link.bmp")), real);
+  FltFileInfo back = MakeInfo(real, FLT_TYPE_BMP);
+  EXPECT_EQ(ReadRows(&back), rows);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("real")), fs::directory_iterator()), 1);
+
+  const std::string fifo = dir.File("fifo.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir.File("to-fifo.bmp"));
+  for (const std::string& path : {fifo, dir.File("to-fifo.bmp")}) {
+    FltFileInfo info = WriteInfo(path, FLT_TYPE_BMP, 24, 9, 4);
+    EXPECT_EQ(FltOpenFile(&info), nullptr) << path;
+    EXPECT_NE(info.error, 0) << path;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(dir.File("to-fifo.bmp")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File(".")), fs::directory_iterator()), 4);
 }
 
 TEST(BmpWriteTest, BadRecordsAreRefusedBeforeAnythingIsCreated) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -571,6 +573,49 @@ TEST_F(MainFrameSettingsTest, FramePlacement) {
   ASSERT_TRUE(ReadFramePlacement(p, {1024, 768}, &back));
   EXPECT_EQ(back.rcNormalPosition.right, 700);
   EXPECT_EQ(back.showCmd, 3u);
+}
+
+// Stored values a window could not have had: every show command but normal, minimised and
+// maximised reads as normal, and any rectangle comes out with a size inside the screen's area.
+TEST_F(MainFrameSettingsTest, DamagedPlacementsGiveAVisibleWindow) {
+  plat::Profile p(File("damaged.ini"));
+  plat::Profile::Batch inMemory(p);
+  const RECT areas[] = {{0, 0, 800, 600}, {0, 27, 2560, 1440}, {-1280, 0, 0, 1024}};
+  const int showCmds[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 1}, {7, 1}, {INT_MAX, 1}, {INT_MIN, 1}};
+  const RECT rects[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+                        {INT_MIN, 0, INT_MIN + 10, 10},     {INT_MAX - 10, 5, INT_MAX, 300},
+                        {100, 100, 100, 100},               {-500, -500, -100, -100},
+                        {3000, 2000, 3800, 2600},           {10, 40, 700, 500}};
+  for (const RECT& area : areas) {
+    for (const auto& [stored, expected] : showCmds) {
+      for (const RECT& r : rects) {
+        p.WriteInt("Frame", "Left", r.left);
+        p.WriteInt("Frame", "Top", r.top);
+        p.WriteInt("Frame", "Right", r.right);
+        p.WriteInt("Frame", "Bottom", r.bottom);
+        p.WriteInt("Frame", "ShowCmd", stored);
+        WINDOWPLACEMENT wp;
+        ASSERT_TRUE(ReadFramePlacementOnArea(p, area, &wp));
+        SCOPED_TRACE(testing::Message() << "area " << area.right - area.left << "x" << area.bottom - area.top
+                                        << " show " << stored << " rect " << r.left << "," << r.top << ","
+                                        << r.right << "," << r.bottom);
+        EXPECT_EQ(wp.showCmd, UINT(expected));
+        const RECT& n = wp.rcNormalPosition;
+        EXPECT_GE(n.left, area.left);
+        EXPECT_GE(n.top, area.top);
+        EXPECT_LE(n.right, area.right);
+        EXPECT_LE(n.bottom, area.bottom);
+        EXPECT_GT(n.right - n.left, 0);
+        EXPECT_GT(n.bottom - n.top, 0);
+      }
+    }
+  }
+  // A rectangle that fits stays as it was.
+  const RECT fits = FitRectToArea(RECT{10, 40, 700, 500}, RECT{0, 27, 2560, 1440});
+  EXPECT_EQ(fits.left, 10);
+  EXPECT_EQ(fits.top, 40);
+  EXPECT_EQ(fits.right, 700);
+  EXPECT_EQ(fits.bottom, 500);
 }
 
 }  // namespace

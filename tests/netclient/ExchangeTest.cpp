@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include "netclient/DeviceServerExchange.h"
+#include "platform/core/Clock.h"
 #include "platform/net/Socket.h"
 #include "tests/netclient/PeerServer.h"
 #include "tests/netclient/TestSettings.h"
@@ -333,5 +337,89 @@ TEST(LocalAddress, MatchesTheSystemRoute) {
     EXPECT_EQ(plat::FormatIPv4(GetLocalAddressToward(*address, settings)), RouteSource(destination)) << destination;
   }
 }
+
+
+// A hostile peer on 127.0.0.1: it answers every request at once with what `answer` makes of it
+// (op and offset of the request, how many it has answered), and each answer moves the test clock
+// on by kStepMs, so that the client's deadline comes however fast the peer is. A request the
+// client sent just before it gave up may still move the clock once after it returned.
+class HostilePeer {
+ public:
+  static constexpr uint64_t kStepMs = 7;
+  using Answer = std::function<Bytes(uint16_t op, uint16_t offset, int count)>;
+
+  HostilePeer(plat::ManualClock& clock, Answer answer) : clock_(clock), answer_(std::move(answer)) {
+    EXPECT_TRUE(socket_.Open() && socket_.Bind({Loopback(1), 0}));
+    port_ = socket_.LocalEndpoint().value_or(plat::Endpoint{}).port;
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~HostilePeer() {
+    stop_ = true;
+    thread_.join();
+  }
+  uint16_t Port() const { return port_; }
+  int Answered() const { return count_; }
+
+ private:
+  void Run() {
+    std::vector<uint8_t> request(1536);
+    while (!stop_) {
+      const auto got = socket_.ReceiveFrom(request, 5);
+      if (got.status != plat::UdpSocket::Wait::Datagram || got.size < 88) continue;
+      const auto op = static_cast<uint16_t>(request[0] << 8 | request[1]);
+      const auto offset = static_cast<uint16_t>(request[84] << 8 | request[85]);
+      clock_.Advance(kStepMs);
+      socket_.SendTo(got.from, answer_(op, offset, count_++));
+    }
+  }
+
+  plat::ManualClock& clock_;
+  Answer answer_;
+  plat::UdpSocket socket_;
+  uint16_t port_ = 0;
+  std::atomic<int> count_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct HostileCase {
+  const char* what;
+  HostilePeer::Answer answer;
+};
+
+const HostileCase kHostileCases[] = {
+    {"more with empty chunks", [](uint16_t op, uint16_t offset, int) { return Chunk(op, 1, offset, {}); }},
+    {"totals back and forth",
+     [](uint16_t op, uint16_t, int count) { return Chunk(op, 1, 0, Bytes(count % 2 ? 1 : 2, 'x')); }},
+    {"one byte at a time", [](uint16_t op, uint16_t offset, int) { return Chunk(op, 1, offset, Bytes(1, 'x')); }},
+    {"a byte back and forth",
+     [](uint16_t op, uint16_t offset, int count) { return Chunk(op, 1, count % 2 ? offset - 1 : offset, Bytes(1, 'x')); }},
+};
+
+class HostilePeerTest : public ::testing::TestWithParam<HostileCase> {};
+
+// Every exchange ends with its failure within its tries' worth of waiting on the test clock,
+// however its peer answers.
+TEST_P(HostilePeerTest, EachExchangeEndsWithinItsDeadline) {
+  plat::ManualClock clock;
+  plat::ScopedClock useClock(clock);
+  HostilePeer peer(clock, GetParam().answer);
+  NetSettings settings;
+  settings.port = peer.Port();
+  settings.broadcastAddress = Loopback(255);
+  settings.answerWaitMs = kTestWaitMs;
+
+  Bytes buffer(4096);
+  uint64_t start = clock.TickMs();
+  EXPECT_EQ(QueryDeviceServer(Loopback(1), kQuery, buffer.data(), buffer.size(), peer.Port(), settings), -1);
+  EXPECT_LE(clock.TickMs() - start, 5 * kTestWaitMs + 2 * HostilePeer::kStepMs);
+
+  start = clock.TickMs();
+  EXPECT_EQ(ExecuteDeviceServerCommand(Loopback(1), kScannerConnectCommand, nullptr, nullptr, 0, settings), -1);
+  EXPECT_LE(clock.TickMs() - start, 4 * kTestWaitMs + 2 * HostilePeer::kStepMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, HostilePeerTest, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return TestName(info.param.what); });
 
 }  // namespace

@@ -114,6 +114,20 @@ TEST_F(ScanPaperTest, StoredEntriesReplaceTheRow) {
   EXPECT_EQ(s_.m_pPaperSizes[2].bUserDefined, 1);
 }
 
+TEST_F(ScanPaperTest, StoredSizesThatAreNoLengthsAreDropped) {
+  ASSERT_TRUE(s_.SetModel(61, TRUE));
+  Store("PaperSize.RKQ847-75",
+        "NaN=nan,297.00,1,0,2\n"
+        "Inf=210.00,inf,1,0,2\n"
+        "Huge=1e300,297.00,1,0,2\n"
+        "Text=abc,297.00,1,0,2\n"
+        "Good=210.00,297.00,1,0,2\n"
+        "ユーザ定義=1e300,nan,1,1,0\n");
+  EXPECT_EQ(Load(61), (std::vector<std::string>{"Good", "ユーザ定義"}));
+  EXPECT_EQ(s_.m_pPaperSizes[1].dWidth, 0);
+  EXPECT_EQ(s_.m_pPaperSizes[1].dLength, 0);
+}
+
 TEST_F(ScanPaperTest, OlderListsGainTheNewerPapers) {
   struct Case {
     const char* what;

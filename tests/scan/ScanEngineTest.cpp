@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/QUILLARNDoc.h"
@@ -563,6 +564,50 @@ TEST_F(ScanEngineTest, PageIsResampledToTheAskedResolution) {
       << info;
   EXPECT_NE(info.find("Resolution: 180, 180"), std::string::npos) << info;
 }
+
+// The scanner goes away after a few reads of the page: the next read of the library gives the read
+// error at once, and the engine stops with its message whatever the page was going to. (The
+// printer as a destination comes with printing.)
+// Both with the library's reader thread and with reads in the caller's thread.
+enum class Destination { kDocument, kFile };
+class VanishingScannerTest : public EngineFixture,
+                             public ::testing::WithParamInterface<std::tuple<Destination, bool>> {};
+
+TEST_P(VanishingScannerTest, EndsTheScanWithTheReadError) {
+  recorder_.serialRead = std::get<1>(GetParam());
+  auto engine = MakeEngine();
+  scan::CScanSettings& s = engine->m_settings;
+  s.m_bDirectFileSave = std::get<0>(GetParam()) == Destination::kFile;
+  s.m_nFileType = FLT_TYPE_TIFF_G4_MSB;
+  const emu::CEmulatedScanner::Handler read = scanner_->HandlerFor(0x28);
+  ASSERT_TRUE(read);
+  int reads = 0;
+  size_t callsAtVanish = 0;
+  scanner_->SetHandler(0x28, [&](emu::CEmulatedScanner& device, const emu::Command& command) {
+    const emu::Reply reply = read(device, command);
+    if (++reads == 3) {
+      device.Vanish();
+      // The call of this read is still running: the recorder counts it when it returns.
+      callsAtVanish = recorder_.Count("NKGetImage") + 1;
+    }
+    return reply;
+  });
+  EXPECT_FALSE(engine->Scan());
+  ASSERT_GT(callsAtVanish, 0u) << Trace();
+  const std::vector<Call> gets = recorder_.Named("NKGetImage");
+  ASSERT_FALSE(gets.empty());
+  // Read in the caller's thread, the next call fails; the reader thread's lines read before the
+  // device went still come first, then the failure.
+  if (recorder_.serialRead) EXPECT_EQ(gets.size(), callsAtVanish + 1) << Trace();
+  EXPECT_EQ(gets.back().result, NK_ERR_READ);
+  EXPECT_EQ(host_.prompts, (std::vector<int>{scan::ScanErrorStringId(NK_ERR_READ)}));
+  for (const auto& doc : host_.documents_) EXPECT_EQ(doc->GetPageCount(), 0);
+  EXPECT_FALSE(fs::exists(Folder() + "/SCAN0001.TIF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, VanishingScannerTest,
+                         ::testing::Combine(::testing::Values(Destination::kDocument, Destination::kFile),
+                                            ::testing::Bool()));
 
 }  // namespace
 }  // namespace scantest

@@ -312,6 +312,36 @@ TEST_F(ScanSetFilesTest, SetsReadBack) {
             "640.00,900.00,1,1,0");
 }
 
+// Numbers no dialog could have stored read as the set's defaults: they never reach a conversion
+// or the scanner.
+TEST_F(ScanSetFilesTest, NumbersOutOfRangeReadAsTheDefaults) {
+  CScanSettings s;
+  ASSERT_TRUE(s.SetModel(61, TRUE));
+  ScanSettingSet defaults;
+  s.MakeDefaultSettingSet(61, defaults);
+  fs::create_directories(SetFile("RKQ847-75", "bad").parent_path());
+  // Whole numbers: beyond the model's range or no number at all.
+  for (const char* bad : {"2147483647", "-2147483648", "99999999999", "0", "abc", "nan"}) {
+    scantest::Spit(SetFile("RKQ847-75", "bad"),
+                   std::string("[DocumentInfo]\nResolution=") + bad + "\n[ScanSettings]\nOutput=" + bad + "9\n");
+    int count = 0;
+    ScanSettingSet* sets = s.GetDocumentTypeList(&count);
+    ASSERT_EQ(count, 1) << bad;
+    EXPECT_EQ(sets[0].m_nResolution, defaults.m_nResolution) << bad;
+    EXPECT_EQ(sets[0].m_nOutput, defaults.m_nOutput) << bad;
+  }
+  // Lengths: no finite number of a size a page could have.
+  for (const char* bad : {"nan", "inf", "-inf", "1e300", "-1e300", "abc"}) {
+    scantest::Spit(SetFile("RKQ847-75", "bad"), std::string("[DocumentInfo]\nOffsetLeftSize=") + bad +
+                                                    "\nUserDefined=1\nWidth=" + bad + "\nLength=" + bad + "\n");
+    int count = 0;
+    ScanSettingSet* sets = s.GetDocumentTypeList(&count);
+    ASSERT_EQ(count, 1) << bad;
+    EXPECT_EQ(sets[0].m_dOffsetLeftSize, defaults.m_dOffsetLeftSize) << bad;
+    EXPECT_EQ(sets[0].m_bUserDefined, 0) << bad;
+  }
+}
+
 TEST_F(ScanSetFilesTest, AMonochromeSetKeepsTheColourValues) {
   CScanSettings mono;
   Select(mono, 33);

@@ -117,6 +117,22 @@ TEST(TraceLogFile, AppendsPrivatelyAndNeverFollowsALink) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(victim)), {}), "precious");
 }
 
+// A FIFO where the log goes is refused at once; an older log readable by others is made private.
+TEST(TraceLogFile, RefusesAFifoAndMakesAnOpenLogPrivate) {
+  EmulatedDevices folder;
+  const auto fifo = folder.Dir() / "fifo.LOG";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CTraceLog log;
+  EXPECT_FALSE(log.Open(fifo));
+  const auto old = folder.Dir() / "old.LOG";
+  std::ofstream(old) << "SE: ID=1,7\r\n";
+  ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
+  ASSERT_TRUE(log.Open(old));
+  struct stat st {};
+  ASSERT_EQ(::stat(old.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(TraceLogFile, LivesInTheRuntimeFolder) {
   EmulatedDevices folder;
   EXPECT_EQ(CTraceLog::DefaultPath(), folder.Dir() / "NORVIK32.LOG");

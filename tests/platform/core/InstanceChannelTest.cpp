@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 
 #include "tests/platform/TestFolder.h"
@@ -61,6 +65,68 @@ TEST(InstanceChannel, OverlongMessagesAreDropped) {
   // The channel still works afterwards.
   EXPECT_TRUE(first.Send("raise"));
   EXPECT_EQ(first.Receive(), std::vector<std::string>{"raise"});
+}
+
+namespace {
+
+int ConnectTo(const plat::InstanceChannel& channel, bool nonBlocking = false) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, channel.Path().c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+// A sender that dribbles its message, or never ends it, holds the instance a second at most; the
+// message after it still arrives.
+TEST(InstanceChannel, ASlowSenderHoldsTheInstanceASecondAtMost) {
+  TestFolder dir;
+  plat::InstanceChannel first("kelda", dir.path());
+  ASSERT_TRUE(first.Listen());
+  const int slow = ConnectTo(first);
+  ASSERT_GE(slow, 0);
+  std::atomic<bool> stop{false};
+  std::thread dribble([&] {
+    // One byte in every 100 ms: each read would come in time, the whole message never does.
+    for (int i = 0; i < 60 && !stop; ++i) {
+      if (::send(slow, "r", 1, MSG_NOSIGNAL) != 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_EQ(SendFromChild(first, "raise"), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(first.Receive(), std::vector<std::string>{"raise"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(1800));
+  stop = true;
+  dribble.join();
+  ::close(slow);
+}
+
+// A flood of connections is taken a few at a time, so that the window's events run between.
+TEST(InstanceChannel, EachCallTakesAFewConnections) {
+  TestFolder dir;
+  plat::InstanceChannel first("kelda", dir.path());
+  ASSERT_TRUE(first.Listen());
+  std::vector<int> peers;
+  for (int i = 0; i < 3 * plat::InstanceChannel::kConnectionsPerCall; ++i) {
+    const int fd = ConnectTo(first, true);
+    if (fd < 0) break;  // the backlog is full
+    EXPECT_EQ(::send(fd, "raise", 5, MSG_NOSIGNAL), 5);
+    ::shutdown(fd, SHUT_WR);
+    peers.push_back(fd);
+  }
+  const size_t cap = plat::InstanceChannel::kConnectionsPerCall;
+  if (peers.size() <= cap) GTEST_SKIP() << "the backlog took only " << peers.size();
+  EXPECT_EQ(first.Receive().size(), cap);
+  EXPECT_EQ(first.Receive().size(), std::min(peers.size() - cap, cap));
+  for (int fd : peers) ::close(fd);
 }
 
 TEST(InstanceChannel, StaleSocketReplacedOtherFilesKept) {

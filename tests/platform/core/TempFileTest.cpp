@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/TempFile.h"
 
@@ -55,4 +57,34 @@ TEST(TempFile, FailsInAMissingFolder) {
   EXPECT_FALSE(f.Create("/nonexistent-folder-for-test", "x"));
   EXPECT_FALSE(f.IsOpen());
   EXPECT_TRUE(f.Path().empty());
+}
+
+// What killed writers left: only this program's own made names, old enough, and only regular
+// files, go.
+TEST(TempFile, StaleFilesOfOurOwnPatternGo) {
+  namespace fs = std::filesystem;
+  char folder[] = "/tmp/kelda-stale-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const fs::path dir = folder;
+  auto make = [&](const std::string& name, bool old) {
+    { std::ofstream(dir / name) << "x"; }
+    if (old) fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  };
+  make("VELa1B2c3.tmp", true);        // a killed save
+  make(".kelda.ini.Zz9yX8.tmp", true); // a killed profile writer
+  make("VELa1B2c4.tmp", false);       // a save running now
+  make("VELa1-2c3.tmp", true);        // not a made name
+  make("OTHERa1B2c3.tmp", true);      // not ours
+  make("page.tif", true);
+  make(".kelda.ini", true);
+  fs::create_directory(dir / "VELdirect.tmp");
+  fs::create_symlink(dir / "page.tif", dir / "VELlinked.tmp");
+  EXPECT_EQ(plat::RemoveStaleTempFiles(dir, "VEL", ".tmp", std::chrono::hours(24)), 1u);
+  EXPECT_EQ(plat::RemoveStaleTempFiles(dir, "", ".tmp", std::chrono::hours(24)), 1u);
+  for (const char* kept : {"VELa1B2c4.tmp", "VELa1-2c3.tmp", "OTHERa1B2c3.tmp", "page.tif", ".kelda.ini",
+                           "VELdirect.tmp", "VELlinked.tmp"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / kept))) << kept;
+  EXPECT_FALSE(fs::exists(dir / "VELa1B2c3.tmp"));
+  EXPECT_FALSE(fs::exists(dir / ".kelda.ini.Zz9yX8.tmp"));
+  fs::remove_all(dir);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -87,6 +90,21 @@ TEST(StillImage, DevicesComeFromTheFileAnEnvironmentVariableNames) {
   setenv("XDG_CONFIG_HOME", "/nonexistent/config", 1);
   EXPECT_EQ(plat::StillImageDeviceFilePath(), "/nonexistent/config/Veltrane/StillImageDevices.conf");
   EXPECT_EQ(plat::StillImage::Create(1, &sti), plat::kStiErrNotSupported);
+}
+
+// A FIFO in the device file's place lists no device, at once.
+TEST(StillImage, AFifoAsTheDeviceFileListsNothing) {
+  const std::filesystem::path fifo = std::filesystem::temp_directory_path() /
+                                     ("kelda-sti-fifo-" + std::to_string(::getpid()));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  setenv("KELDA_STILL_IMAGE_DEVICES", fifo.c_str(), 1);
+  std::unique_ptr<plat::StillImage> sti;
+  ASSERT_EQ(plat::StillImage::Create(2, &sti), plat::kStiOk);
+  std::vector<plat::StiDeviceInfo> devices(3);
+  EXPECT_EQ(sti->GetDeviceList(&devices), plat::kStiOk);
+  EXPECT_TRUE(devices.empty());
+  unsetenv("KELDA_STILL_IMAGE_DEVICES");
+  std::filesystem::remove(fifo);
 }
 
 TEST(StillImageDeviceFile, EachEntryNamesItsBackend) {
