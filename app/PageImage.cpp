@@ -11,8 +11,6 @@
 
 namespace kelda {
 
-namespace {
-
 bool IsGreyRamp(const FltFileInfo& info, bool inverted) {
   for (int i = 0; i < 256; ++i) {
     const int v = inverted ? 255 - i : i;
@@ -21,8 +19,6 @@ bool IsGreyRamp(const FltFileInfo& info, bool inverted) {
   }
   return true;
 }
-
-}  // namespace
 
 std::unique_ptr<img::CDib> CreatePageImage(const FltFileInfo& info, int reductionMode, int perTileCache, int order) {
   static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};

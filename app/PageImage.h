@@ -18,6 +18,9 @@ namespace kelda {
 // created for the record's size with the record's palette. std::bad_alloc when it cannot be.
 std::unique_ptr<img::CDib> CreatePageImage(const FltFileInfo& info, int reductionMode, int perTileCache, int order);
 
+// Whether the record's 256 palette entries are the grey ramp 0..255, or 255..0 when inverted.
+bool IsGreyRamp(const FltFileInfo& info, bool inverted);
+
 // Rows of one read block for rows of that many bytes: 64 KB of them, 1 to 128.
 int ReadBlockRows(int64_t rowBytes);
 

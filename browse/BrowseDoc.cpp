@@ -32,8 +32,12 @@ bool IsBitmapType(int type) { return type == FLT_TYPE_BMP || type == FLT_TYPE_BM
 // The busy flag and the framework's guard for one long step.
 class BusyScope {
  public:
-  explicit BusyScope(CBrowseDoc& doc) : doc_(doc), guard_(doc) { doc_.m_bBusy = TRUE; }
-  ~BusyScope() { doc_.m_bBusy = FALSE; }
+  explicit BusyScope(CBrowseDoc& doc) : doc_(doc), guard_(doc) {
+    if (guard_.Held()) doc_.m_bBusy = TRUE;
+  }
+  ~BusyScope() {
+    if (guard_.Held()) doc_.m_bBusy = FALSE;
+  }
   bool Held() const { return guard_.Held(); }
 
  private:

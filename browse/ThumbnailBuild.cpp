@@ -41,18 +41,10 @@ bool PrepareInfo(const std::string& path, FltFileInfo& info) {
   return true;
 }
 
-bool IsRamp(const FltFileInfo& info, bool descending) {
-  for (int i = 0; i < 256; ++i) {
-    const int v = descending ? 255 - i : i;
-    const FltRgbQuad& q = info.palette[i];
-    if (q.red != v || q.green != v || q.blue != v) return false;
-  }
-  return true;
-}
-
 int ColorKindOf(const FltFileInfo& info) {
   if (info.bitCount == 1) return kKindMono;
-  if (info.bitCount == 8) return IsRamp(info, false) || IsRamp(info, true) ? kKindGrey : kKindPalette;
+  if (info.bitCount == 8)
+    return kelda::IsGreyRamp(info, false) || kelda::IsGreyRamp(info, true) ? kKindGrey : kKindPalette;
   return kKindColor;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/shell/FolderListing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,11 +35,12 @@ char32_t Upper(char32_t c) {
   return static_cast<char32_t>(std::towupper(static_cast<wint_t>(c)));
 }
 
-FindData Examine(const std::string& path, std::string name) {
+// The record of a name in a folder (at: the folder's descriptor, or AT_FDCWD for a whole path).
+FindData Examine(int at, const std::string& path, std::string name) {
   FindData data;
   data.name = std::move(name);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return data;
+  if (::fstatat(at, path.c_str(), &st, 0) != 0) return data;
   data.attributes = S_ISDIR(st.st_mode) ? FindData::kDirectory : FindData::kNormal;
   data.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   data.lastWrite = static_cast<int64_t>(st.st_mtime);
@@ -63,12 +65,12 @@ bool ListFolder(const std::string& folder, std::vector<FindData>& entries) {
   entries.clear();
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
   if (!dir) return false;
-  std::string prefix = folder;
-  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  // Names looked up from the folder's descriptor: no walk down the whole path for each.
+  const int at = ::dirfd(dir.get());
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back(Examine(prefix + name, name));
+    entries.push_back(Examine(at, name, name));
   }
   std::sort(entries.begin(), entries.end(),
             [](const FindData& a, const FindData& b) { return ListingOrderLess(a.name, b.name); });
@@ -77,7 +79,7 @@ bool ListFolder(const std::string& folder, std::vector<FindData>& entries) {
 
 FindData FindPath(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  return Examine(path, slash == std::string::npos ? path : path.substr(slash + 1));
+  return Examine(AT_FDCWD, path, slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace plat

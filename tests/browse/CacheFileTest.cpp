@@ -433,6 +433,31 @@ TEST(StretchRow24, WiderAndNarrowerAgainstAReference) {
   }
 }
 
+// The page-setup preview draws a part of the image from the thumbnail at the destination's scale.
+TEST(DrawScaled, DrawsThePartAtTheDestinationsScale) {
+  const Picture p = Pattern(160, 120, 11);
+  CThumbnail t = MakeThumbnail("/f/a.tif", 400, 300, p);
+  plat::UniqueBitmap target(plat::CreateBitmap(200, 200, 1, 32, nullptr));
+  const plat::UniqueDC dc = ScreenCompatibleDC();
+  plat::CSelectBitmap select(dc.get(), target.get());
+  auto cell = [&](int x, int y) { return p.pixels[static_cast<size_t>(y * 160 + x)]; };
+  // The whole image into a destination of the cell's size: pixel for pixel.
+  ASSERT_TRUE(t.DrawScaled(dc.get(), nullptr, RECT{0, 0, 400, 300}, RECT{10, 20, 170, 140}));
+  EXPECT_EQ(target->GetPixel(10, 20), cell(0, 0));
+  EXPECT_EQ(target->GetPixel(169, 139), cell(159, 119));
+  EXPECT_EQ(target->GetPixel(77, 91), cell(67, 71));
+  // The lower right quarter into 80 x 60: the same scale, from (80, 60) of the cell.
+  ASSERT_TRUE(t.DrawScaled(dc.get(), nullptr, RECT{200, 150, 400, 300}, RECT{0, 0, 80, 60}));
+  EXPECT_EQ(target->GetPixel(0, 0), cell(80, 60));
+  EXPECT_EQ(target->GetPixel(79, 59), cell(159, 119));
+  // Past the picture the light grey fill stays.
+  ASSERT_TRUE(t.DrawScaled(dc.get(), nullptr, RECT{300, 0, 500, 300}, RECT{0, 0, 80, 120}));
+  EXPECT_EQ(target->GetPixel(79, 5), RGB(192, 192, 192));
+  CThumbnail empty;
+  EXPECT_FALSE(empty.DrawScaled(dc.get(), nullptr, RECT{0, 0, 10, 10}, RECT{0, 0, 10, 10}));
+  EXPECT_EQ(target->GetPixel(5, 5), RGB(192, 192, 192));
+}
+
 TEST(FitToSquare, CentresAndNeverLeavesAnEmptySide) {
   const RECT thin = CThumbnail::FitToSquare(1, 10000, 160);
   EXPECT_EQ(thin.left, 80);
