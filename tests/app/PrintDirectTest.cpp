@@ -25,13 +25,8 @@ using apptest::PrintOne;
 using apptest::ScopedPrintOptions;
 using plat::test::FakePrintSystem;
 
-struct Fixture {
-  ui::test::Harness h;
-  FakePrintSystem fake;
-  Fixture() {
-    kelda::RegisterKeldaStrings();
-    fake.destinations = {FakePrintSystem::Make("plotter", true)};
-  }
+struct Fixture : apptest::PrintFixture {
+  Fixture() : PrintFixture({FakePrintSystem::Make("plotter", true)}) {}
   const std::string& Bytes() { return fake.jobs.at(0).bytes; }
 };
 

@@ -10,7 +10,9 @@
 #include "app/PrintOptions.h"
 #include "image/Dib.h"
 #include "image/DibMono.h"
+#include "app/KeldaStrings.h"
 #include "platform/print/PrintSystem.h"
+#include "platform/print/test/FakePrintSystem.h"
 #include "platform/ui/test/Harness.h"
 
 namespace apptest {
@@ -52,6 +54,16 @@ std::unique_ptr<img::CDib> MonoWhere(int w, int h, F black) {
   dib->EndAccess(1);
   return dib;
 }
+
+// The harness, the program's strings and a fake print system with the given destinations.
+struct PrintFixture {
+  ui::test::Harness h;
+  plat::test::FakePrintSystem fake;
+  explicit PrintFixture(std::vector<plat::PrintDestination> destinations) {
+    kelda::RegisterKeldaStrings();
+    fake.destinations = std::move(destinations);
+  }
+};
 
 struct JobResult {
   BOOL started = FALSE;
