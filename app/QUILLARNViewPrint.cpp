@@ -3,14 +3,12 @@
 
 #include <algorithm>
 
-#include "app/CommandIds.h"
 #include "app/PageInfo.h"
 #include "app/PrintDib.h"
 #include "app/PrintSetupDialog.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "image/Dib.h"
-#include "platform/ui/Command.h"
 
 namespace kelda {
 
@@ -60,7 +58,8 @@ void CQUILLARNView::OnFilePrintSetup() {
     resolution = p.m_nResolution;
   }
   CPrintSetupDialog dialog(image, nullptr, resolution, CPrintSetupDialog::PSD_MARGINS, this);
-  if (RunPageSetup(dialog) == ui::IDOK && dialog.m_bPrintNow) ui::SendCommand(ID_FILE_PRINT);
+  // The print button: the view prints at once, as its own print command.
+  if (RunPageSetup(dialog) == ui::IDOK && dialog.m_bPrintNow) OnFilePrint();
 }
 
 }  // namespace kelda
