@@ -5,6 +5,7 @@
 
 #include "app/PageInfo.h"
 #include "app/PrintDib.h"
+#include "app/PrintOptions.h"
 #include "app/PrintSetupDialog.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
@@ -44,9 +45,9 @@ BOOL CQUILLARNView::PrintDocument(BOOL showDialog) {
   return ok;
 }
 
-void CQUILLARNView::OnFilePrint() { PrintDocument(TRUE); }
+void CQUILLARNView::OnFilePrint() { ThePrintOptions().m_bLastPrintDone = PrintDocument(TRUE); }
 
-void CQUILLARNView::OnFilePrintDirect() { PrintDocument(FALSE); }
+void CQUILLARNView::OnFilePrintDirect() { ThePrintOptions().m_bLastPrintDone = PrintDocument(FALSE); }
 
 void CQUILLARNView::OnFilePrintSetup() {
   CQUILLARNDoc* doc = GetDocument();
