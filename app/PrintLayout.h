@@ -39,3 +39,23 @@ int64_t ImagePixelsOnDevice(int pixels, int dpi, int resolution, int scaleMode, 
 double PixelsToMillimetres(int64_t pixels, int dpi);
 
 }  // namespace kelda
+
+namespace kelda {
+
+// The page-setup preview: where the image lands in the sample's page rectangle `page`, for a
+// printable area of printableWidth x printableHeight device pixels at dpiX x dpiY.
+struct PreviewLayoutInput {
+  RECT page{0, 0, 0, 0};
+  int printableWidth = 0, printableHeight = 0;
+  int dpiX = 0, dpiY = 0;
+  int imageWidth = 0, imageHeight = 0;
+  int resolution = 0;
+  int scaleMode = 0;
+  int percent = 100;
+  BOOL centre = FALSE;
+  BOOL direct = FALSE;
+};
+
+PrintPlacement PlaceOnPreview(const PreviewLayoutInput& in);
+
+}  // namespace kelda

@@ -13,6 +13,8 @@ namespace kelda {
 struct PrintOptions : PrintOptionValues {
   plat::DevModeHandle m_hDevMode;
   plat::DevNamesHandle m_hDevNames;
+  // Whether the last print command printed (the command line's "-Print" reports it).
+  BOOL m_bLastPrintDone = FALSE;
 
   // Brings the kept printer in step with the system's default printer: forced, or with no printer
   // kept, the default replaces it; a kept default printer follows a changed default (and is

@@ -391,7 +391,9 @@ BOOL CQUILLARNApp::ProcessShellCommand(CScanCommandLineInfo& info) {
     m_printOptions.m_nPrintScale = 0;
     m_printOptions.m_bPrintDirect = FALSE;
     m_printOptions.m_bPrintCenter = TRUE;
-    if (!ui::SendCommand(ID_FILE_PRINT_DIRECT)) info.m_nError = kCommandLineActionFailed;
+    m_printOptions.m_bLastPrintDone = FALSE;
+    if (!ui::SendCommand(ID_FILE_PRINT_DIRECT) || !m_printOptions.m_bLastPrintDone)
+      info.m_nError = kCommandLineActionFailed;
   }
   if (info.m_bScan || info.m_bScanStart || info.m_bStiDevice) ui::SendCommand(ID_SCAN);
   if (info.m_nViewAll != 0) img::DisplaySizeMargin = info.m_nViewAll;

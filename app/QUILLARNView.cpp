@@ -61,6 +61,9 @@ const ui::CommandMap& CQUILLARNView::Commands() const {
           ui::OnUpdate(ID_INDICATOR_POSITION, &CQUILLARNView::OnUpdateIndicatorPosition),
           ui::OnUpdate(ID_INDICATOR_ZOOM, &CQUILLARNView::OnUpdateIndicatorZoom),
           ui::OnUpdate(ID_INDICATOR_PAGE, &CQUILLARNView::OnUpdateIndicatorPage),
+          ui::On(ID_FILE_PRINT, &CQUILLARNView::OnFilePrint),
+          ui::On(ID_FILE_PRINT_DIRECT, &CQUILLARNView::OnFilePrintDirect),
+          ui::On(ID_FILE_PRINT_SETUP, &CQUILLARNView::OnFilePrintSetup),
       });
   return map;
 }

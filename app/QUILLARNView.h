@@ -70,6 +70,13 @@ class CQUILLARNView : public CZoomView {
   POINT GetLastMousePoint() const { return lastMouse_; }
 
   // ---- zoom commands ----
+  // Printing (QUILLARNViewPrint.cpp): the print dialog or straight to the kept printer, and the
+  // page setup of the current page.
+  void OnFilePrint();
+  void OnFilePrintDirect();
+  void OnFilePrintSetup();
+  BOOL PrintDocument(BOOL showDialog);
+
   void OnViewZoomFit();
   void OnViewZoomIn();
   void OnViewZoomOut();

@@ -15,6 +15,7 @@
 #include "app/CommandIds.h"
 #include "app/FrameOptions.h"
 #include "app/PrintOptions.h"
+#include "app/PrintSetupDialog.h"
 #include "frame/BitmapImage.h"
 #include "frame/CommandPictures.h"
 #include "frame/MainDialogBar.h"
@@ -180,6 +181,8 @@ void CMainFrame::LoadSettings() {
   PublishFrameOptions(*this);
   GetFrameOptions().singlePageScanFileType = GetSinglePageScanFileType();
 }
+
+int CMainFrame::DoPageSetupDialog(CPrintSetupDialog& dialog) { return RunPageSetup(dialog); }
 
 void CMainFrame::SaveSettings() {
   CollectFrameOptions(*this);

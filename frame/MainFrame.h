@@ -35,6 +35,7 @@
 namespace kelda {
 
 class CQUILLARNDoc;
+class CPrintSetupDialog;
 
 // What the frame asks of a main image view (the view implements it).
 class IMainImageView {
@@ -105,6 +106,9 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   // the active page's kind; with no view both are hidden.
   void ShowPaletteTool(bool show);
   void UpdatePaletteTool(ui::View* view, bool attach);
+
+  // Page setup of the main view and the file browser: the program's print options and printer.
+  int DoPageSetupDialog(CPrintSetupDialog& dialog);
 
   // Settings: read once at creation from the application profile, written at close.
   virtual void LoadSettings();

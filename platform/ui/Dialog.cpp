@@ -634,6 +634,19 @@ void Dialog::AddItemString(uint32_t id, std::string_view text) {
   else if (auto* l = qobject_cast<QListWidget*>(w)) l->addItem(Q(text));
   quiet_ = quiet;
 }
+void Dialog::SetItemData(uint32_t id, int index, intptr_t data) {
+  QWidget* w = Item(id);
+  if (auto* c = qobject_cast<QComboBox*>(w)) c->setItemData(index, QVariant::fromValue<qlonglong>(data));
+  else if (auto* l = qobject_cast<QListWidget*>(w))
+    if (QListWidgetItem* item = l->item(index)) item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(data));
+}
+intptr_t Dialog::GetItemData(uint32_t id, int index) const {
+  QWidget* w = Item(id);
+  if (auto* c = qobject_cast<QComboBox*>(w)) return static_cast<intptr_t>(c->itemData(index).toLongLong());
+  if (auto* l = qobject_cast<QListWidget*>(w))
+    if (QListWidgetItem* item = l->item(index)) return static_cast<intptr_t>(item->data(Qt::UserRole).toLongLong());
+  return 0;
+}
 void Dialog::ResetItemContent(uint32_t id) {
   QWidget* w = Item(id);
   const bool quiet = quiet_;

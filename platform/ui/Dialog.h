@@ -159,6 +159,9 @@ class Dialog : public Window, public CommandTarget {
   int GetItemSel(uint32_t id) const;
   void SetItemSel(uint32_t id, int index);
   int GetItemCount(uint32_t id) const;
+  // The value kept with a row of a list or combo (0 for none).
+  void SetItemData(uint32_t id, int index, intptr_t data);
+  intptr_t GetItemData(uint32_t id, int index) const;
   // Sliders, spins and progress controls.
   void SetItemRange(uint32_t id, int lower, int upper);
   void SetItemPos(uint32_t id, int pos);

@@ -25,30 +25,14 @@ using apptest::PrintOne;
 using apptest::ScopedPrintOptions;
 using plat::test::FakePrintSystem;
 
-struct Fixture {
-  ui::test::Harness h;
-  FakePrintSystem fake;
-  Fixture() {
-    kelda::RegisterKeldaStrings();
-    fake.destinations = {FakePrintSystem::Make("plotter", true)};
-  }
+struct Fixture : apptest::PrintFixture {
+  Fixture() : PrintFixture({FakePrintSystem::Make("plotter", true)}) {}
   const std::string& Bytes() { return fake.jobs.at(0).bytes; }
 };
 
 // A 1-bit image with a pattern that changes along and across rows.
 std::unique_ptr<img::CDib> Pattern(int w, int h) {
-  static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-  auto dib = std::make_unique<img::CDibMono>();
-  EXPECT_EQ(dib->Create(w, h, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
-  std::vector<BYTE> row(size_t(dib->GetLineStride()), 0);
-  for (int y = 0; y < h; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    for (int x = 0; x < w; ++x)
-      if ((x / (1 + y % 7) + y) % 3 == 0 || x == y) row[size_t(x / 8)] |= BYTE(0x80 >> (x % 8));
-    EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
-  }
-  dib->EndAccess(1);
-  return dib;
+  return apptest::MonoWhere(w, h, [](int x, int y) { return (x / (1 + y % 7) + y) % 3 == 0 || x == y; });
 }
 
 std::vector<std::vector<BYTE>> RowsOf(img::CDib& dib, size_t rowBytes) {

@@ -136,23 +136,6 @@ Bounds BlackBounds(const std::filesystem::path& pgm) {
   return b;
 }
 
-// A 1-bit image, black where `black` says.
-template <typename F>
-std::unique_ptr<img::CDib> Mono(int w, int h, F black) {
-  static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-  auto dib = std::make_unique<img::CDibMono>();
-  EXPECT_EQ(dib->Create(w, h, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
-  std::vector<BYTE> row(size_t(dib->GetLineStride()), 0);
-  for (int y = 0; y < h; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    for (int x = 0; x < w; ++x)
-      if (black(x, y)) row[size_t(x / 8)] |= BYTE(0x80 >> (x % 8));
-    EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
-  }
-  dib->EndAccess(1);
-  return dib;
-}
-
 TEST(PrintPage, PagesOnThePrivateSchedulerRenderWhereTheRulesPutThem) {
   PrintScheduler scheduler;
   ASSERT_TRUE(scheduler.Ok()) << scheduler.Log();
@@ -182,7 +165,7 @@ TEST(PrintPage, PagesOnThePrivateSchedulerRenderWhereTheRulesPutThem) {
       {"real size, centred", 1, 100, TRUE, [] { return apptest::Mono(2880, 1440, 0xFF); }, 576, {796, 2360, 3676, 3800}},
       {"50 percent, centred", 2, 50, TRUE, [] { return apptest::Mono(2880, 1440, 0xFF); }, 576, {1516, 2720, 2956, 3440}},
       // Black on its left half only: the middle shows black up to the image's centre.
-      {"wide, centred", 1, 100, TRUE, [] { return Mono(10000, 100, [](int x, int) { return x < 5000; }); }, 576,
+      {"wide, centred", 1, 100, TRUE, [] { return apptest::MonoWhere(10000, 100, [](int x, int) { return x < 5000; }); }, 576,
        {0, 3030, 2236, 3130}},
   };
   TestFolder folder;

@@ -9,7 +9,10 @@
 #include "app/PrintDib.h"
 #include "app/PrintOptions.h"
 #include "image/Dib.h"
+#include "image/DibMono.h"
+#include "app/KeldaStrings.h"
 #include "platform/print/PrintSystem.h"
+#include "platform/print/test/FakePrintSystem.h"
 #include "platform/ui/test/Harness.h"
 
 namespace apptest {
@@ -33,6 +36,33 @@ class ScopedPrintOptions {
 
  private:
   kelda::PrintOptionValues saved_;
+};
+
+// A 1-bit image, black where black(x, y) says.
+template <typename F>
+std::unique_ptr<img::CDib> MonoWhere(int w, int h, F black) {
+  static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  auto dib = std::make_unique<img::CDibMono>();
+  EXPECT_EQ(dib->Create(w, h, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
+  std::vector<BYTE> row(size_t(dib->GetLineStride()), 0);
+  for (int y = 0; y < h; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < w; ++x)
+      if (black(x, y)) row[size_t(x / 8)] |= BYTE(0x80 >> (x % 8));
+    EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
+  }
+  dib->EndAccess(1);
+  return dib;
+}
+
+// The harness, the program's strings and a fake print system with the given destinations.
+struct PrintFixture {
+  ui::test::Harness h;
+  plat::test::FakePrintSystem fake;
+  explicit PrintFixture(std::vector<plat::PrintDestination> destinations) {
+    kelda::RegisterKeldaStrings();
+    fake.destinations = std::move(destinations);
+  }
 };
 
 struct JobResult {

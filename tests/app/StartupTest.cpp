@@ -519,7 +519,7 @@ TEST(RealProgram, APrintThatNothingPrintsExits18) {
   User user;
   const fs::path page = user.Path("page.bmp");
   WriteSmallBitmap(page);
-  EXPECT_EQ(user.Run({"-Print", page.string()}), 18) << "the file opens, but no print command runs";
+  EXPECT_EQ(user.Run({"-Print", page.string()}), 18) << "the file opens, but nothing can print it: no printer";
   EXPECT_TRUE(user.Prompts().empty());
 }
 
