@@ -92,6 +92,7 @@ class CQUILLARNApp : public ui::Application {
   // The help file's default topic in the desktop's viewer.
   virtual void DisplayHelpFile();
   // The data folder (made and seeded) and the default document folder.
+  BOOL PrepareDataFolders();
 
  private:
   BOOL ForwardToRunningInstance();
