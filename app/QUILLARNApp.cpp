@@ -120,6 +120,8 @@ CQUILLARNApp::CQUILLARNApp(std::vector<std::string> args, std::string instanceNa
 CQUILLARNApp::~CQUILLARNApp() {
   notifier_.reset();
   frame_.reset();
+  // The dialog's document hooks point into this application.
+  if (ownsScanLauncher_) scan::SetScanDialogLauncher({});
   if (theApp == this) theApp = nullptr;
 }
 
@@ -314,6 +316,9 @@ void CQUILLARNApp::OnInstanceMessage(std::string_view message) {
 }
 
 void CQUILLARNApp::InstallScanDialog() {
+  // A launcher put there before start-up (a test's stand-in for the dialog) is kept.
+  if (scan::InstalledScanDialogLauncher()) return;
+  ownsScanLauncher_ = true;
   scan::CScanImageDialog::DocumentHooks hooks;
   hooks.create = [this]() -> CQUILLARNDoc* {
     auto* doc = m_pDocTemplate ? dynamic_cast<CImageDocument*>(m_pDocTemplate->CreateNewDocument()) : nullptr;

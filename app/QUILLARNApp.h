@@ -98,6 +98,7 @@ class CQUILLARNApp : public ui::Application {
   BOOL ForwardToRunningInstance();
   // Puts the scan dialog behind the frame's scan commands.
   void InstallScanDialog();
+  bool ownsScanLauncher_ = false;
   void SeedDataFolder(const std::string& programFolder);
   void ListenForLaterStarts();
 

@@ -2,6 +2,7 @@
 // opening, pages into documents and straight into files, the sheet's end, the eject, batch runs,
 // the start's questions and limits, prescan live values and the kept preview.
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -581,14 +582,17 @@ TEST_P(VanishingScannerTest, EndsTheScanWithTheReadError) {
   s.m_nFileType = FLT_TYPE_TIFF_G4_MSB;
   const emu::CEmulatedScanner::Handler read = scanner_->HandlerFor(0x28);
   ASSERT_TRUE(read);
-  int reads = 0;
-  size_t callsAtVanish = 0;
-  scanner_->SetHandler(0x28, [&](emu::CEmulatedScanner& device, const emu::Command& command) {
+  std::atomic<int> reads = 0;
+  std::atomic<size_t> callsAtVanish = 0;
+  const bool serial = recorder_.serialRead;
+  scanner_->SetHandler(0x28, [&, serial](emu::CEmulatedScanner& device, const emu::Command& command) {
     const emu::Reply reply = read(device, command);
     if (++reads == 3) {
       device.Vanish();
-      // The call of this read is still running: the recorder counts it when it returns.
-      callsAtVanish = recorder_.Count("NKGetImage") + 1;
+      // Read in the caller's thread, the call of this read is still running: the recorder counts
+      // it when it returns. The reader thread must not look at the recorder, which the caller's
+      // thread is writing.
+      callsAtVanish = serial ? recorder_.Count("NKGetImage") + 1 : 1;
     }
     return reply;
   });
