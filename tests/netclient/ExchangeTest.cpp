@@ -409,14 +409,17 @@ TEST_P(HostilePeerTest, EachExchangeEndsWithinItsDeadline) {
   settings.broadcastAddress = Loopback(255);
   settings.answerWaitMs = kTestWaitMs;
 
+  // The clock moves by whole steps, so the deadline is seen up to a step after it passed; two
+  // requests may still be in flight when the call returns.
+  constexpr uint64_t kSlack = 3 * HostilePeer::kStepMs;
   Bytes buffer(4096);
   uint64_t start = clock.TickMs();
   EXPECT_EQ(QueryDeviceServer(Loopback(1), kQuery, buffer.data(), buffer.size(), peer.Port(), settings), -1);
-  EXPECT_LE(clock.TickMs() - start, 5 * kTestWaitMs + 2 * HostilePeer::kStepMs);
+  EXPECT_LE(clock.TickMs() - start, 5 * kTestWaitMs + kSlack);
 
   start = clock.TickMs();
   EXPECT_EQ(ExecuteDeviceServerCommand(Loopback(1), kScannerConnectCommand, nullptr, nullptr, 0, settings), -1);
-  EXPECT_LE(clock.TickMs() - start, 4 * kTestWaitMs + 2 * HostilePeer::kStepMs);
+  EXPECT_LE(clock.TickMs() - start, 4 * kTestWaitMs + kSlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, HostilePeerTest, ::testing::ValuesIn(kHostileCases),
