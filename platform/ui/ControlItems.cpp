@@ -1,7 +1,5 @@
 #include "platform/ui/ControlItems.h"
 
-#include <QComboBox>
-#include <QListWidget>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSlider>
@@ -13,7 +11,6 @@
 namespace ui {
 namespace {
 
-constexpr int kDataRole = Qt::UserRole + 7;
 // Room between the control's edge and the display area, as the pages expect it.
 constexpr int kDisplayMargin = 4;
 
@@ -38,25 +35,9 @@ void PostToDialog(Dialog& dlg, Work work) {
 
 }  // namespace
 
-void SetItemData(Dialog& dlg, uint32_t id, int index, intptr_t data) {
-  QWidget* w = dlg.Item(id);
-  const QVariant v = QVariant::fromValue(static_cast<qlonglong>(data));
-  if (auto* c = qobject_cast<QComboBox*>(w)) {
-    if (index >= 0 && index < c->count()) c->setItemData(index, v, kDataRole);
-  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
-    if (QListWidgetItem* item = l->item(index)) item->setData(kDataRole, v);
-  }
-}
+void SetItemData(Dialog& dlg, uint32_t id, int index, intptr_t data) { dlg.SetItemData(id, index, data); }
 
-intptr_t GetItemData(const Dialog& dlg, uint32_t id, int index) {
-  QWidget* w = dlg.Item(id);
-  if (auto* c = qobject_cast<QComboBox*>(w)) {
-    if (index >= 0 && index < c->count()) return static_cast<intptr_t>(c->itemData(index, kDataRole).toLongLong());
-  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
-    if (QListWidgetItem* item = l->item(index)) return static_cast<intptr_t>(item->data(kDataRole).toLongLong());
-  }
-  return 0;
-}
+intptr_t GetItemData(const Dialog& dlg, uint32_t id, int index) { return dlg.GetItemData(id, index); }
 
 int InsertTabItem(Window& tab, int index, std::string_view text, intptr_t param) {
   QTabBar* bar = TabBar(tab);

@@ -13,7 +13,8 @@ namespace ui {
 class Dialog;
 class Window;
 
-// Item data of row `index` of a list or combo control (0 for a row without).
+// Item data of row `index` of a list or combo control (0 for a row without): the dialog's own
+// SetItemData and GetItemData, for code that holds the dialog by reference.
 void SetItemData(Dialog& dlg, uint32_t id, int index, intptr_t data);
 intptr_t GetItemData(const Dialog& dlg, uint32_t id, int index);
 

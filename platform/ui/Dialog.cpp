@@ -636,13 +636,16 @@ void Dialog::AddItemString(uint32_t id, std::string_view text) {
 }
 void Dialog::SetItemData(uint32_t id, int index, intptr_t data) {
   QWidget* w = Item(id);
-  if (auto* c = qobject_cast<QComboBox*>(w)) c->setItemData(index, QVariant::fromValue<qlonglong>(data));
-  else if (auto* l = qobject_cast<QListWidget*>(w))
+  if (auto* c = qobject_cast<QComboBox*>(w)) {
+    if (index >= 0 && index < c->count()) c->setItemData(index, QVariant::fromValue<qlonglong>(data));
+  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
     if (QListWidgetItem* item = l->item(index)) item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(data));
+  }
 }
 intptr_t Dialog::GetItemData(uint32_t id, int index) const {
   QWidget* w = Item(id);
-  if (auto* c = qobject_cast<QComboBox*>(w)) return static_cast<intptr_t>(c->itemData(index).toLongLong());
+  if (auto* c = qobject_cast<QComboBox*>(w))
+    return index >= 0 && index < c->count() ? static_cast<intptr_t>(c->itemData(index).toLongLong()) : 0;
   if (auto* l = qobject_cast<QListWidget*>(w))
     if (QListWidgetItem* item = l->item(index)) return static_cast<intptr_t>(item->data(Qt::UserRole).toLongLong());
   return 0;
