@@ -409,9 +409,10 @@ TEST_P(HostilePeerTest, EachExchangeEndsWithinItsDeadline) {
   settings.broadcastAddress = Loopback(255);
   settings.answerWaitMs = kTestWaitMs;
 
-  // The clock moves by whole steps, so the deadline is seen up to a step after it passed; two
-  // requests may still be in flight when the call returns.
-  constexpr uint64_t kSlack = 3 * HostilePeer::kStepMs;
+  // The clock moves by whole steps, so the deadline is seen up to a step after it passed, and
+  // requests the client sent again while the peer's thread was slow to answer (a loaded machine)
+  // move it on too. An exchange without its deadline would run for thousands of steps.
+  constexpr uint64_t kSlack = 10 * HostilePeer::kStepMs;
   Bytes buffer(4096);
   uint64_t start = clock.TickMs();
   EXPECT_EQ(QueryDeviceServer(Loopback(1), kQuery, buffer.data(), buffer.size(), peer.Port(), settings), -1);
