@@ -85,6 +85,7 @@ const ui::CommandMap& CMainFrame::Commands() const {
           ui::On<F>(ID_APP_EXIT, &F::OnAppExit),
           ui::On<F>(ID_WINDOW_CASCADE, &F::OnWindowCascade),
           ui::On<F>(ID_WINDOW_TILE_HORZ, &F::OnWindowTile),
+          ui::On<F>(ID_TOOL_OPTIONS, &F::OnOptions),
       });
   return map;
 }

@@ -36,6 +36,7 @@ namespace kelda {
 
 class CQUILLARNDoc;
 class CPrintSetupDialog;
+class COptionPropSheet;
 
 // What the frame asks of a main image view (the view implements it).
 class IMainImageView {
@@ -153,6 +154,9 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   BOOL m_bRefreshDocTypes = FALSE;  // scan-pane refresh flags
   BOOL m_bRefreshFolder = FALSE;
   BOOL m_bRefreshFileName = FALSE;
+  // The document types of the file browser and the file search window (null until they exist).
+  ui::DocumentType* m_pBrowseTemplate = nullptr;
+  ui::DocumentType* m_pSearchTemplate = nullptr;
 
   // ---- Scan commands, the scan pane and the scan-setting slots (MainFrameScan.cpp) ----
   // Scans new pages into `document` at `pageIndex`; TRUE when the dialog ended with OK or
@@ -200,6 +204,8 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   CScanCommandLineInfo* scanCommandLine_ = nullptr;
 
  private:
+  // Options (MainFrameOptions.cpp): the settings through the options sheet.
+  void OnOptions();
   void OnUpdateDisableUncheck(ui::CommandState& state);
   void OnUpdateDisable(ui::CommandState& state);
   void OnUpdateEmptyPane(ui::CommandState& state);
@@ -239,6 +245,10 @@ const ui::AcceleratorTable& MainAccelerators();
 
 // The furniture the program makes today: the copy pane.
 CMainFrame::Furniture ProgramFurniture();
+
+// The Options command's copies: the frame's option values into the sheet's pages and back.
+void PutOptionsIntoSheet(const MainFrameSettings& settings, COptionPropSheet& sheet);
+void TakeOptionsFromSheet(const COptionPropSheet& sheet, MainFrameSettings& settings);
 
 // The main frame as a CMainFrame (null when there is none or it is another frame).
 CMainFrame* GetMainFrame();

@@ -33,11 +33,15 @@ int Sheet::DoModal() {
   t.cx = cx + 2 * kMargin;
   t.cy = cy + 3 * kMargin + kTabHeight + kButtonHeight + kMargin;
   const int buttonsTop = t.cy - kMargin - kButtonHeight;
+  // The buttons line up from the right edge: [OK] [Cancel] ([Help]).
+  const int buttons = helpButton_ ? 3 : 2;
+  auto buttonLeft = [&](int index) { return t.cx - kMargin - (buttons - index) * kButton - (buttons - 1 - index) * 4; };
   t.controls = {
       {kTabId, ControlKind::Tab, "", RECT{kMargin, kMargin, cx, kTabHeight}, 0},
-      {IDOK, ControlKind::DefPush, "OK", RECT{t.cx - kMargin - 2 * kButton - 4, buttonsTop, kButton, kButtonHeight}, 0},
-      {IDCANCEL, ControlKind::Push, "キャンセル", RECT{t.cx - kMargin - kButton, buttonsTop, kButton, kButtonHeight}, 0},
+      {IDOK, ControlKind::DefPush, "OK", RECT{buttonLeft(0), buttonsTop, kButton, kButtonHeight}, 0},
+      {IDCANCEL, ControlKind::Push, "キャンセル", RECT{buttonLeft(1), buttonsTop, kButton, kButtonHeight}, 0},
   };
+  if (helpButton_) t.controls.push_back({IDHELP, ControlKind::Push, "ヘルプ", RECT{buttonLeft(2), buttonsTop, kButton, kButtonHeight}, 0});
   active_ = -1;
   const int result = Dialog::DoModal();
   active_ = -1;
@@ -108,6 +112,14 @@ void Sheet::OnCancel() {
   for (SheetPage* p : pages_)
     if (p->IsCreated()) p->OnCancel();
   EndDialog(IDCANCEL);
+}
+
+bool Sheet::OnCommand(uint32_t id, uint32_t code) {
+  if (id == IDHELP && code == BN_CLICKED && helpButton_) {
+    OnHelpInfo(IDHELP);
+    return true;
+  }
+  return Dialog::OnCommand(id, code);
 }
 
 QWidget* Sheet::Item(uint32_t id) const {

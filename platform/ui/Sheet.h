@@ -32,6 +32,7 @@ class SheetPage : public Dialog {
 class Sheet : public Dialog {
  public:
   static constexpr uint32_t kTabId = 0x3020;
+  static constexpr uint32_t IDHELP = 9;
   Sheet(uint32_t id, std::string caption, Window* owner = nullptr);
 
   void AddPage(SheetPage& page);
@@ -43,11 +44,15 @@ class Sheet : public Dialog {
   bool SetActivePage(int index);
   // Before DoModal: the page shown first.
   void SetStartPage(int index) { start_ = index; }
+  // Before DoModal: a Help button (IDHELP) beside Cancel; a click asks OnHelpInfo(IDHELP).
+  void SetHelpButton(bool on) { helpButton_ = on; }
+  bool HasHelpButton() const { return helpButton_; }
 
   int DoModal() override;
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
+  bool OnCommand(uint32_t id, uint32_t code) override;
   QWidget* Item(uint32_t id) const override;
   uint32_t FocusedItem() const override;
 
@@ -58,6 +63,7 @@ class Sheet : public Dialog {
   int start_ = 0;
   QTabBar* tabs_ = nullptr;
   bool switching_ = false;
+  bool helpButton_ = false;
 };
 
 }  // namespace ui
