@@ -95,9 +95,9 @@ void COptionGeneralPage::DoDataExchange(ui::DataExchange& dx) {
   dx.Check(IDC_USE_TEMP_FILE, m_bUseTempFile);
   dx.Check(IDC_TEMP_COMPRESS, m_bTempCompress);
   dx.Check(IDC_USER_TEMP_FOLDER, m_bUserTempFolder);
-  // The edit holds the folder only while it is in use; an emptied, disabled edit does not
+  // The edit holds the folder only while it is in use; the emptied, disabled edit does not
   // overwrite the stored folder.
-  if (dx.Saving() && FolderEnabled()) dx.Text(IDC_TEMP_FOLDER, m_strTempFolder);
+  if (dx.Saving() && IsItemEnabled(IDC_TEMP_FOLDER)) dx.Text(IDC_TEMP_FOLDER, m_strTempFolder);
 }
 
 void COptionGeneralPage::UpdateWorkFileControls() {

@@ -119,6 +119,13 @@ bool Sheet::OnCommand(uint32_t id, uint32_t code) {
     OnHelpInfo(IDHELP);
     return true;
   }
+  // A notification of a page's control (sent to the sheet, as a test's driver does) goes to the
+  // page that holds it.
+  if (!Dialog::Item(id)) {
+    if (SheetPage* p = GetActivePage(); p && p->Item(id)) return p->OnCommand(id, code);
+    for (SheetPage* p : pages_)
+      if (p->IsCreated() && p->Item(id)) return p->OnCommand(id, code);
+  }
   return Dialog::OnCommand(id, code);
 }
 
