@@ -1,6 +1,5 @@
 // The main frame's Options command: its settings through the options sheet and back.
 
-#include <algorithm>
 #include <memory>
 
 #include "app/QUILLARNDoc.h"
@@ -23,78 +22,61 @@ EditOptionValues EditValuesOf(const MainFrameSettings& s) {
           s.m_crEditEraseColor,     s.m_crEditRubberBandColor, s.m_aEditCustomColors};
 }
 
+// Every option value of the frame with its place in the sheet, each pair handed to `copy` (frame
+// value, sheet value); one list serves both directions.
+template <class Settings, class Sheet, class Copy>
+void PairOptions(Settings& s, Sheet& sheet, Copy copy) {
+  auto& view = sheet.m_viewOptionPage;
+  copy(s.m_nPromote, view.m_nPromote);
+  copy(s.m_bRapidView, view.m_bRapidView);
+  copy(s.m_bViewMaximize, view.m_bViewMaximize);
+  copy(s.m_nMagnifyGlassScale, view.m_nMagnifyGlassScale);
+  copy(s.m_nMagnifyGlassSizeX, view.m_nMagnifyGlassSizeX);
+  copy(s.m_nMagnifyGlassSizeY, view.m_nMagnifyGlassSizeY);
+  auto& file = sheet.m_fileExtensionPage;
+  copy(s.m_nDefaultResolution, file.m_nResolution);
+  copy(s.m_nJpegQuality, file.m_nQuality);
+  auto& general = sheet.m_generalPage;
+  copy(s.m_nRecentFileCount, general.m_nRecentFileCount);
+  copy(s.m_nScanSettingList, general.m_nScanSettingList);
+  copy(s.m_nCropBasePoint, general.m_nCropBasePoint);
+  copy(s.m_bImageSmooth, general.m_bImageSmooth);
+  copy(s.m_bUseTempFile, general.m_bUseTempFile);
+  copy(s.m_bUserTempFolder, general.m_bUserTempFolder);
+  copy(s.m_strTempFolder, general.m_strTempFolder);
+  copy(s.m_bTempCompress, general.m_bTempCompress);
+  auto& unit = sheet.m_unitOptionPage;
+  copy(s.m_nPaperUnit, unit.m_nPaperUnit);
+  copy(s.m_nUnit, unit.m_nUnit);
+  copy(s.m_nScale, unit.m_nScale);
+  copy(s.m_nScaleBase, unit.m_nScaleBase);
+  auto& edit = sheet.m_editOptions;
+  copy(s.m_bChangeEditDrawColor, edit.bChangeDrawColor);
+  copy(s.m_bChangeEditEraseColor, edit.bChangeEraseColor);
+  copy(s.m_crEditDrawColor, edit.crDrawColor);
+  copy(s.m_crEditEraseColor, edit.crEraseColor);
+  copy(s.m_crEditRubberBandColor, edit.crRubberBandColor);
+  copy(s.m_aEditCustomColors, edit.aCustomColors);
+  auto& thumbnail = sheet.m_thumbnailOptionPage;
+  copy(s.m_nThumbnailPromote, thumbnail.m_nThumbnailPromote);
+  copy(s.m_nThumbnailSize, thumbnail.m_nThumbnailSize);
+  copy(s.m_bThumbnailPreview, thumbnail.m_bThumbnailPreview);
+  copy(s.m_aToolSettings, sheet.m_toolOptionPage.m_aToolSettings);
+}
+
+template <class To, class From>
+void Assign(To& to, const From& from) {
+  to = static_cast<To>(from);
+}
+
 }  // namespace
 
 void PutOptionsIntoSheet(const MainFrameSettings& s, COptionPropSheet& sheet) {
-  CViewOptionPage& view = sheet.m_viewOptionPage;
-  view.m_nPromote = s.m_nPromote;
-  view.m_bRapidView = s.m_bRapidView;
-  view.m_bViewMaximize = s.m_bViewMaximize;
-  view.m_nMagnifyGlassScale = s.m_nMagnifyGlassScale;
-  view.m_nMagnifyGlassSizeX = s.m_nMagnifyGlassSizeX;
-  view.m_nMagnifyGlassSizeY = s.m_nMagnifyGlassSizeY;
-  CFileExtensionPage& file = sheet.m_fileExtensionPage;
-  file.m_nResolution = static_cast<unsigned>(std::max(s.m_nDefaultResolution, 0));
-  file.m_nQuality = s.m_nJpegQuality;
-  COptionGeneralPage& general = sheet.m_generalPage;
-  general.m_nRecentFileCount = s.m_nRecentFileCount;
-  general.m_nScanSettingList = s.m_nScanSettingList;
-  general.m_nCropBasePoint = s.m_nCropBasePoint;
-  general.m_bImageSmooth = s.m_bImageSmooth;
-  general.m_bUseTempFile = s.m_bUseTempFile;
-  general.m_bUserTempFolder = s.m_bUserTempFolder;
-  general.m_strTempFolder = s.m_strTempFolder;
-  general.m_bTempCompress = s.m_bTempCompress;
-  CUnitOptionPage& unit = sheet.m_unitOptionPage;
-  unit.m_nPaperUnit = s.m_nPaperUnit;
-  unit.m_nUnit = s.m_nUnit;
-  unit.m_nScale = s.m_nScale;
-  unit.m_nScaleBase = s.m_nScaleBase;
-  sheet.m_editOptions = EditValuesOf(s);
-  CThumbnailOptionPage& thumbnail = sheet.m_thumbnailOptionPage;
-  thumbnail.m_nThumbnailPromote = s.m_nThumbnailPromote;
-  thumbnail.m_nThumbnailSize = s.m_nThumbnailSize;
-  thumbnail.m_bThumbnailPreview = s.m_bThumbnailPreview;
-  sheet.m_toolOptionPage.m_aToolSettings = s.m_aToolSettings;
+  PairOptions(s, sheet, [](const auto& frameValue, auto& sheetValue) { Assign(sheetValue, frameValue); });
 }
 
 void TakeOptionsFromSheet(const COptionPropSheet& sheet, MainFrameSettings& s) {
-  const CViewOptionPage& view = sheet.m_viewOptionPage;
-  s.m_nPromote = view.m_nPromote;
-  s.m_bRapidView = view.m_bRapidView;
-  s.m_bViewMaximize = view.m_bViewMaximize;
-  s.m_nMagnifyGlassScale = view.m_nMagnifyGlassScale;
-  s.m_nMagnifyGlassSizeX = view.m_nMagnifyGlassSizeX;
-  s.m_nMagnifyGlassSizeY = view.m_nMagnifyGlassSizeY;
-  const CFileExtensionPage& file = sheet.m_fileExtensionPage;
-  s.m_nDefaultResolution = static_cast<int>(file.m_nResolution);
-  s.m_nJpegQuality = file.m_nQuality;
-  const COptionGeneralPage& general = sheet.m_generalPage;
-  s.m_nRecentFileCount = general.m_nRecentFileCount;
-  s.m_nScanSettingList = general.m_nScanSettingList;
-  s.m_nCropBasePoint = general.m_nCropBasePoint;
-  s.m_bImageSmooth = general.m_bImageSmooth;
-  s.m_bUseTempFile = general.m_bUseTempFile;
-  s.m_bUserTempFolder = general.m_bUserTempFolder;
-  s.m_strTempFolder = general.m_strTempFolder;
-  s.m_bTempCompress = general.m_bTempCompress;
-  const CUnitOptionPage& unit = sheet.m_unitOptionPage;
-  s.m_nPaperUnit = unit.m_nPaperUnit;
-  s.m_nUnit = unit.m_nUnit;
-  s.m_nScale = unit.m_nScale;
-  s.m_nScaleBase = unit.m_nScaleBase;
-  const EditOptionValues& edit = sheet.m_editOptions;
-  s.m_bChangeEditDrawColor = edit.bChangeDrawColor;
-  s.m_bChangeEditEraseColor = edit.bChangeEraseColor;
-  s.m_crEditDrawColor = edit.crDrawColor;
-  s.m_crEditEraseColor = edit.crEraseColor;
-  s.m_crEditRubberBandColor = edit.crRubberBandColor;
-  s.m_aEditCustomColors = edit.aCustomColors;
-  const CThumbnailOptionPage& thumbnail = sheet.m_thumbnailOptionPage;
-  s.m_nThumbnailPromote = thumbnail.m_nThumbnailPromote;
-  s.m_nThumbnailSize = thumbnail.m_nThumbnailSize;
-  s.m_bThumbnailPreview = thumbnail.m_bThumbnailPreview;
-  s.m_aToolSettings = sheet.m_toolOptionPage.m_aToolSettings;
+  PairOptions(s, sheet, [](auto& frameValue, const auto& sheetValue) { Assign(frameValue, sheetValue); });
 }
 
 void CMainFrame::OnOptions() {
