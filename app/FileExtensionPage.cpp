@@ -26,7 +26,7 @@ const ui::DialogTemplate& PageTemplate() {
       {
           {8101, ControlKind::Group, "デフォルトの拡張子", {7, 7, 236, 58}},
           {8102, ControlKind::Static, "ファイルの種類(&F):", {15, 22, 70, 8}},
-          {CFileExtensionPage::IDC_FILE_TYPE, ControlKind::Combo, "", {90, 20, 145, 100}, ui::CBS_DROPDOWNLIST},
+          {CFileExtensionPage::IDC_FILE_TYPE, ControlKind::Combo, "", {90, 20, 145, 14}, ui::CBS_DROPDOWNLIST},
           {8103, ControlKind::Static, "拡張子(&E):", {15, 43, 70, 8}},
           {CFileExtensionPage::IDC_EXTENSION, ControlKind::Edit, "", {90, 41, 40, 14}},
           {8104, ControlKind::Static, "デフォルトの解像度(&R):", {7, 77, 90, 8}},

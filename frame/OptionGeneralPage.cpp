@@ -34,7 +34,7 @@ const ui::DialogTemplate& PageTemplate() {
            ui::UDS_AUTOBUDDY | ui::UDS_SETBUDDYINT},
           {8308, ControlKind::Static, "個まで表示する", {164, 27, 60, 8}},
           {8309, ControlKind::Static, "枠外削除の基準点(&P):", {7, 47, 110, 8}},
-          {COptionGeneralPage::IDC_CROP_BASE, ControlKind::Combo, "", {120, 45, 60, 80}, ui::CBS_DROPDOWNLIST},
+          {COptionGeneralPage::IDC_CROP_BASE, ControlKind::Combo, "", {120, 45, 60, 14}, ui::CBS_DROPDOWNLIST},
           {COptionGeneralPage::IDC_IMAGE_SMOOTH, ControlKind::Check, "イメージを補正するときに補間を行う(&I)", {7, 66, 220, 10}},
           {COptionGeneralPage::IDC_USE_TEMP_FILE, ControlKind::Check, "作業用ファイルを使用する(&T)", {7, 82, 220, 10}},
           {COptionGeneralPage::IDC_TEMP_COMPRESS, ControlKind::Check, "圧縮する(&C)", {19, 96, 200, 10}},

@@ -15,9 +15,9 @@ const ui::DialogTemplate& PageTemplate() {
       150,
       {
           {8701, ControlKind::Static, "強調(&P):", {7, 9, 60, 8}},
-          {CThumbnailOptionPage::IDC_PROMOTE, ControlKind::Combo, "", {70, 7, 80, 80}, ui::CBS_DROPDOWNLIST},
+          {CThumbnailOptionPage::IDC_PROMOTE, ControlKind::Combo, "", {70, 7, 80, 14}, ui::CBS_DROPDOWNLIST},
           {8702, ControlKind::Static, "サイズ(&S):", {7, 29, 60, 8}},
-          {CThumbnailOptionPage::IDC_SIZE, ControlKind::Combo, "", {70, 27, 80, 80}, ui::CBS_DROPDOWNLIST},
+          {CThumbnailOptionPage::IDC_SIZE, ControlKind::Combo, "", {70, 27, 80, 14}, ui::CBS_DROPDOWNLIST},
           {CThumbnailOptionPage::IDC_PREVIEW, ControlKind::Check, "プレビューを表示する(&V)", {7, 50, 150, 10}},
       }};
   return tpl;

@@ -15,13 +15,13 @@ const ui::DialogTemplate& PageTemplate() {
       150,
       {
           {8501, ControlKind::Static, "単位(&U):", {7, 9, 60, 8}},
-          {CUnitOptionPage::IDC_UNIT, ControlKind::Combo, "", {70, 7, 70, 100}, ui::CBS_DROPDOWNLIST},
+          {CUnitOptionPage::IDC_UNIT, ControlKind::Combo, "", {70, 7, 70, 14}, ui::CBS_DROPDOWNLIST},
           {8502, ControlKind::Static, "縮尺(&S):", {7, 29, 60, 8}},
           {CUnitOptionPage::IDC_SCALE, ControlKind::Edit, "", {70, 27, 50, 14}, ui::ES_NUMBER},
           {8503, ControlKind::Static, "/", {124, 29, 8, 8}},
           {CUnitOptionPage::IDC_SCALE_BASE, ControlKind::Edit, "", {134, 27, 50, 14}, ui::ES_NUMBER},
           {8901, ControlKind::Static, "用紙の単位(&P):", {7, 53, 60, 8}},
-          {CUnitOptionPage::IDC_PAPER_UNIT, ControlKind::Combo, "", {70, 51, 70, 60}, ui::CBS_DROPDOWNLIST},
+          {CUnitOptionPage::IDC_PAPER_UNIT, ControlKind::Combo, "", {70, 51, 70, 14}, ui::CBS_DROPDOWNLIST},
       }};
   return tpl;
 }

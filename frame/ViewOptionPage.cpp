@@ -20,7 +20,7 @@ const ui::DialogTemplate& PageTemplate() {
       150,
       {
           {8201, ControlKind::Static, "強調(&P):", {7, 9, 70, 8}},
-          {CViewOptionPage::IDC_PROMOTE, ControlKind::Combo, "", {80, 7, 80, 80}, ui::CBS_DROPDOWNLIST},
+          {CViewOptionPage::IDC_PROMOTE, ControlKind::Combo, "", {80, 7, 80, 14}, ui::CBS_DROPDOWNLIST},
           {CViewOptionPage::IDC_RAPID_VIEW, ControlKind::Check, "高速(&R)", {7, 28, 100, 10}},
           {CViewOptionPage::IDC_VIEW_MAXIMIZE, ControlKind::Check, "最大化(&M)", {7, 44, 100, 10}},
           {8202, ControlKind::Static, "虫眼鏡のサイズ(&S):", {7, 64, 70, 8}},
@@ -29,7 +29,7 @@ const ui::DialogTemplate& PageTemplate() {
           {CViewOptionPage::IDC_MAGNIFY_SIZE_Y, ControlKind::Edit, "", {130, 62, 36, 14}},
           {8204, ControlKind::Static, "ピクセル", {170, 64, 40, 8}},
           {8205, ControlKind::Static, "虫眼鏡の倍率(&C):", {7, 84, 70, 8}},
-          {CViewOptionPage::IDC_MAGNIFY_SCALE, ControlKind::Combo, "", {80, 82, 36, 80}, ui::CBS_DROPDOWNLIST},
+          {CViewOptionPage::IDC_MAGNIFY_SCALE, ControlKind::Combo, "", {80, 82, 36, 14}, ui::CBS_DROPDOWNLIST},
           {8206, ControlKind::Static, "倍", {120, 84, 20, 8}},
       }};
   return tpl;
