@@ -34,6 +34,21 @@ class NotingView : public ui::View {
 };
 
 class PlainDoc : public ui::Document {};
+
+class EditingView : public ui::View, public IMainImageView {
+ public:
+  void OnDraw(plat::HDC) override {}
+  bool IsToolBusy() const override { return false; }
+  void CancelToolStep(bool) override {}
+  bool IsEditInProgress() const override { return started; }
+  bool IsEditShapeComplete() const override { return false; }
+  void EndCurrentEdit() override {
+    ++ends;
+    started = false;
+  }
+  bool started = true;
+  int ends = 0;
+};
 class ImageDoc : public ui::Document, public CQUILLARNDoc {};
 
 class OptionsCommandTest : public test::FrameTest {
@@ -85,6 +100,20 @@ class OptionsCommandTest : public test::FrameTest {
   ui::Document* search = nullptr;
   ui::Document* browse = nullptr;
 };
+
+TEST_F(OptionsCommandTest, AStartedEditEndsBeforeTheSheetOpens) {
+  ui::Document doc;
+  auto child = std::make_unique<ui::MdiChild>();
+  ASSERT_TRUE(child->Create(frame, doc));
+  auto& view = static_cast<EditingView&>(child->AddView(std::make_unique<EditingView>()));
+  ui::MdiChild& added = frame.AddChild(std::move(child));
+  Options([&](DialogDriver& d) {
+    EXPECT_EQ(view.ends, 1);
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(view.ends, 1);
+  ASSERT_TRUE(frame.CloseChild(added));
+}
 
 TEST_F(OptionsCommandTest, CancelChangesNothing) {
   frame.m_nMagnifyGlassSizeX = 120;
