@@ -467,7 +467,18 @@ void MdiChild::SetClient(Window& client) {
 }
 
 void MdiChild::OnUpdateFrameTitle() {
-  if (sub_ && doc_) sub_->setWindowTitle(Q(doc_->GetTitle()));
+  if (doc_) SetFrameTitle(doc_->GetTitle());
+}
+
+std::string MdiChild::GetFrameTitle() const { return sub_ ? sub_->windowTitle().toStdString() : std::string(); }
+
+void MdiChild::SetFrameTitle(const std::string& title) {
+  if (sub_ && sub_->windowTitle() != Q(title)) sub_->setWindowTitle(Q(title));
+}
+
+int MdiChild::GetClientWidth() const {
+  if (sub_ && !sub_->isVisible()) return sub_->contentsRect().width();
+  return GetClientRect().right;
 }
 
 View& MdiChild::AddView(std::unique_ptr<View> view) {
@@ -557,8 +568,33 @@ bool Splitter::CreateStatic(Window& parent, int rows, int cols, uint32_t id) {
   return true;
 }
 
+namespace {
+
+// The panes before the last keep their sizes (as far as they fit); the last takes the rest of the
+// splitter, less its bars.
+QList<int> LastTakesRest(QList<int> sizes, const QSplitter& splitter, int extent) {
+  if (sizes.isEmpty()) return sizes;
+  int room = std::max(0, extent - static_cast<int>(sizes.size() - 1) * splitter.handleWidth());
+  for (qsizetype i = 0; i + 1 < sizes.size(); ++i) {
+    sizes[i] = std::clamp(sizes[i], 0, room);
+    room -= sizes[i];
+  }
+  sizes.back() = room;
+  return sizes;
+}
+
+}  // namespace
+
 void Splitter::OnSize(uint32_t, int cx, int cy) {
-  if (outer_) outer_->setGeometry(0, 0, cx, cy);
+  if (!outer_) return;
+  // As the grid is resized only its last row and column change.
+  const QList<int> rows = outer_->sizes();
+  std::vector<QList<int>> cols;
+  for (QSplitter* row : rowSplitters_) cols.push_back(row->sizes());
+  outer_->setGeometry(0, 0, cx, cy);
+  outer_->setSizes(LastTakesRest(rows, *outer_, cy));
+  for (size_t r = 0; r < rowSplitters_.size(); ++r)
+    rowSplitters_[r]->setSizes(LastTakesRest(cols[r], *rowSplitters_[r], cx));
 }
 
 void Splitter::SetPane(int row, int col, Window& pane) {
@@ -601,8 +637,9 @@ void Splitter::RecalcLayout() {
     for (int c = 0; c < cols_; ++c)
       if (Window* p = GetPane(r, c); p && p->Widget())
         p->Widget()->setMinimumSize(colInfo_[static_cast<size_t>(c)].minimum, rowInfo_[static_cast<size_t>(r)].minimum);
-  outer_->setSizes(rows);
-  for (QSplitter* row : rowSplitters_) row->setSizes(cols);
+  const RECT c = GetClientRect();
+  outer_->setSizes(LastTakesRest(rows, *outer_, c.bottom));
+  for (QSplitter* row : rowSplitters_) row->setSizes(LastTakesRest(cols, *row, c.right));
 }
 
 }  // namespace ui

@@ -183,6 +183,11 @@ class MdiChild : public Window, public CommandTarget {
   Window* GetClient() const { return clientRef_; }
   // The sub-window's caption: the document's title.
   virtual void OnUpdateFrameTitle();
+  // The caption itself (the MDI window list follows it).
+  std::string GetFrameTitle() const;
+  void SetFrameTitle(const std::string& title);
+  // The width of the client area, also before the child is first shown and laid out.
+  int GetClientWidth() const;
   // A view of the child's document, owned by the child (for clients that are not views).
   View& AddView(std::unique_ptr<View> view);
 
@@ -218,7 +223,9 @@ class Splitter : public Window {
   Window* GetPane(int row, int col) const;
   int GetRowCount() const { return rows_; }
   int GetColumnCount() const { return cols_; }
-  // Ideal and minimum sizes in pixels; RecalcLayout applies them.
+  // Ideal and minimum sizes in pixels; RecalcLayout applies them: each row and column but the
+  // last gets the larger of the two (0 hides it), the last takes what remains, and only the last
+  // changes when the splitter is resized.
   void SetRowInfo(int row, int ideal, int minimum);
   void SetColumnInfo(int col, int ideal, int minimum);
   void GetRowInfo(int row, int* current, int* minimum) const;
