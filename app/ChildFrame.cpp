@@ -61,7 +61,7 @@ bool CChildFrame::OnCreateClient(ui::Document& doc) {
 
   switch (GetFrameOptions().viewPage) {
     case kLayoutPage: splitter_->SetColumnInfo(kThumbColumn, 0, 0); break;
-    case kLayoutThumbnails: splitter_->SetColumnInfo(kThumbColumn, GetClientWidth(), 0); break;
+    case kLayoutThumbnails: splitter_->SetColumnInfo(kThumbColumn, GetClientRect().right, 0); break;
     default: break;
   }
   splitter_->RecalcLayout();
@@ -96,7 +96,7 @@ void CChildFrame::OnViewPage() {
 void CChildFrame::OnViewThumbnails() {
   if (!splitter_ || ColumnWidth(kPageColumn) == 0) return;
   if (ColumnWidth(kThumbColumn) != 0) SaveThumbnailColumn();
-  splitter_->SetColumnInfo(kThumbColumn, GetClientWidth(), 0);
+  splitter_->SetColumnInfo(kThumbColumn, GetClientRect().right, 0);
   splitter_->RecalcLayout();
 }
 
@@ -106,7 +106,7 @@ void CChildFrame::OnViewPageAndThumbnails() {
   if (ColumnWidth(kThumbColumn) > 0 && page > 0) return;
   if (savedThumbWidth_ == 0) savedThumbWidth_ = defaultThumbWidth_;
   const int pageMinimum = ColumnMinimum(kPageColumn);
-  const int pageWidth = page == 0 ? GetClientWidth() - savedThumbWidth_ : page;
+  const int pageWidth = page == 0 ? GetClientRect().right - savedThumbWidth_ : page;
   splitter_->SetColumnInfo(kThumbColumn, savedThumbWidth_, savedThumbMinimum_);
   splitter_->SetColumnInfo(kPageColumn, pageWidth, pageMinimum);
   splitter_->RecalcLayout();
