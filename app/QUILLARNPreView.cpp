@@ -117,13 +117,15 @@ void CQUILLARNPreView::OnDraw(plat::HDC dc) {
   for (int i = first; i < end; ++i) {
     alignas(4) const RECT box = Offset(GetThumbnailRect(i), -scroll.x, -scroll.y);
     const BOOL selected = document_->IsPageSelected(i);
-    const COLORREF text = plat::SetTextColor(dc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    const COLORREF back = plat::SetBkColor(dc, selected ? kSelection : kBackground);
     plat::FillRect(dc, &box, workspace);
+    // Drawn before the number's colours are chosen: a bilevel thumbnail takes the context's text
+    // and background colours for its two values.
     if (img::CDib* dib = document_->GetPage(i).m_pDib.get()) {
       dib->SetThumbnailSize(kThumbnailSide);
       dib->DrawThumbnail(dc, POINT{box.left, box.top});
     }
+    const COLORREF text = plat::SetTextColor(dc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    const COLORREF back = plat::SetBkColor(dc, selected ? kSelection : kBackground);
     ui::TextOut(dc, box.left, box.bottom + kNumberGap, std::to_string(i + 1));
     plat::FrameRectangle(dc, Inflate(box, 1, 1, 1, 1), RGB(0, 0, 0), plat::R2_COPYPEN);
     if (selected) {

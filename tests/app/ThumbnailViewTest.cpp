@@ -15,6 +15,7 @@
 #include "app/ViewHost.h"
 #include "image/Dib24Bpp.h"
 #include "image/Dib8Bpp.h"
+#include "image/DibMono.h"
 #include "platform/raster/Gdi.h"
 #include "platform/raster/Lines.h"
 #include "platform/ui/Text.h"
@@ -191,8 +192,23 @@ TEST_F(ThumbnailView, ClickRules) {
   }
 }
 
+// A white 1-bit page: its thumbnail shows the context's colours for its two values.
+std::unique_ptr<img::CDib> WhiteMono(int w, int h) {
+  static const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  auto dib = std::make_unique<img::CDibMono>();
+  EXPECT_EQ(dib->Create(w, h, kWhiteBlack, 0, 0, 0, 2, 0, 0), 1);
+  std::vector<BYTE> row(size_t(dib->GetLineStride()), 0);
+  for (int y = 0; y < h; ++y) EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
+  dib->EndAccess(1);
+  return dib;
+}
+
 TEST_F(ThumbnailView, PixelsOfTheGrid) {
-  AddPages(4, 64, 48);
+  // Pages 1 and 2 bilevel, 3 and 4 grey.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(doc.InsertPageInfo(i, i < 2 ? WhiteMono(64, 48) : GreyImage(64, 48, ChartValue), 0, 200));
+    ++doc.m_nPageCount;
+  }
   Select({1, 3}, 1);
   Show(370, 400);
   const plat::CBitmap& store = view->BackingStore();
@@ -209,13 +225,15 @@ TEST_F(ThumbnailView, PixelsOfTheGrid) {
     EXPECT_EQ(view->GetThumbnailRect(i).left, box.left);
     EXPECT_EQ(view->GetThumbnailRect(i).top, box.top);
     plat::FillRect(dc.get(), &box, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
-    auto dib = GreyImage(64, 48, ChartValue);
+    auto dib = i < 2 ? WhiteMono(64, 48) : GreyImage(64, 48, ChartValue);
     dib->SetThumbnailSize(80);
     dib->DrawThumbnail(dc.get(), POINT{box.left, box.top});
     const bool selected = i == 1 || i == 3;
-    plat::SetTextColor(dc.get(), selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    plat::SetBkColor(dc.get(), selected ? RGB(0, 0, 128) : RGB(192, 192, 192));
+    const COLORREF text = plat::SetTextColor(dc.get(), selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    const COLORREF back = plat::SetBkColor(dc.get(), selected ? RGB(0, 0, 128) : RGB(192, 192, 192));
     ui::TextOut(dc.get(), box.left, box.bottom + 8, std::to_string(i + 1));
+    plat::SetTextColor(dc.get(), text);
+    plat::SetBkColor(dc.get(), back);
     plat::FrameRectangle(dc.get(), RECT{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}, 0, plat::R2_COPYPEN);
     if (selected)
       for (int d : {3, 4}) {
@@ -240,6 +258,9 @@ TEST_F(ThumbnailView, PixelsOfTheGrid) {
   EXPECT_EQ(store.GetPixel(60, 103), RGB(192, 192, 192));
   EXPECT_EQ(store.GetPixel(60, 135), RGB(0, 0, 128));  // page 4, selected, below page 1
   EXPECT_EQ(store.GetPixel(60, 115), RGB(192, 192, 192));
+  // The white bilevel pages stay white in their thumbnails, selected or not.
+  EXPECT_EQ(store.GetPixel(60, 60), RGB(255, 255, 255));
+  EXPECT_EQ(store.GetPixel(180, 60), RGB(255, 255, 255));
   int navyBehindNumber = 0;
   for (int x = 140; x < 150; ++x) navyBehindNumber += store.GetPixel(x, 108) == RGB(0, 0, 128);
   EXPECT_GT(navyBehindNumber, 0);
