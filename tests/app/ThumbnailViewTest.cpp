@@ -38,20 +38,6 @@ class CountingDib : public img::CDib8Bpp {
   int draws = 0;
 };
 
-std::unique_ptr<CountingDib> CountingPage(int w, int h) {
-  auto dib = std::make_unique<CountingDib>();
-  std::vector<RGBQUAD> ramp(256);
-  for (int i = 0; i < 256; ++i) ramp[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-  EXPECT_EQ(dib->Create(w, h, ramp.data(), 0, 0, 0, 0, 0, 0), 1);
-  std::vector<BYTE> row(size_t(dib->GetLineStride()), 0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) row[x] = BYTE(ChartValue(x, y));
-    EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
-  }
-  dib->EndAccess(1);
-  return dib;
-}
-
 // The palette tool as the frame shows it: the view attached and what each refresh found.
 class PaletteHost : public viewtest::RecordingHost {
  public:
@@ -270,7 +256,7 @@ TEST_F(ThumbnailView, PixelsOfTheGrid) {
 TEST_F(ThumbnailView, DrawsOnlyTheRowsInView) {
   std::vector<CountingDib*> pages;
   for (int i = 0; i < 30; ++i) {
-    auto dib = CountingPage(32, 32);
+    auto dib = viewtest::GreyImageOf<CountingDib>(32, 32, ChartValue);
     pages.push_back(dib.get());
     ASSERT_TRUE(doc.InsertPageInfo(i, std::move(dib), 0, 200));
     ++doc.m_nPageCount;
