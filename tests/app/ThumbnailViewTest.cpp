@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QWidget>
 #include <memory>
 #include <set>
 #include <vector>
@@ -321,9 +324,15 @@ TEST_F(ThumbnailView, ContextMenuOnABoxOnly) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), kelda::ID_PAGE_CUT);
   EXPECT_EQ(shown[1], kelda::ID_PAGE_COPY);
-  // The keyboard's (-1, -1): the window lies so that this screen point is inside page 1's box.
+  // The menu key arrives as (-1, -1), which the view converts like any screen point: the window
+  // lies so that it falls inside page 1's box. A mouse event at the same place in the grey gap
+  // shows nothing.
   shown.clear();
-  view->OnContextMenu(POINT{-1, -1});
+  QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(50, 5), QPoint(-10, -55));
+  QCoreApplication::sendEvent(view->Widget(), &mouse);
+  EXPECT_TRUE(shown.empty());
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+  QCoreApplication::sendEvent(view->Widget(), &key);
   EXPECT_FALSE(shown.empty());
 }
 
