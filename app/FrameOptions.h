@@ -11,6 +11,7 @@ struct FrameOptions {
   int promote = 0;            // "Promote": display emphasis of images read
   int rapidView = 0;          // "Rapid View"
   int viewMaximize = 0;       // "View Maximize"
+  int viewPage = 0;           // "View Page": layout of new document windows (0 page, 1 thumbnails, 2 both)
   int defaultResolution = 400;  // "Default Resolution": for files that hold none
   int jpegQuality = 75;       // "JPEG Compression Rate"
   int showPreview = 0;        // "Show Preview" of the open dialog

@@ -1,5 +1,6 @@
 #include "app/ImageDocument.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/CommandIds.h"
@@ -71,6 +72,14 @@ void CImageDocument::MaximizeMainViewFrames() {
     }
   // Opened through the framework, the document has no frame yet: the first one made takes it.
   if (!any) maximizeRequested_ = true;
+}
+
+void CImageDocument::OnUpdateFrameTitle() {
+  std::vector<ui::MdiChild*> frames;
+  for (ui::View* v : Views())
+    if (ui::MdiChild* f = v->GetParentFrame(); f && std::find(frames.begin(), frames.end(), f) == frames.end())
+      frames.push_back(f);
+  for (ui::MdiChild* f : frames) f->OnUpdateFrameTitle();
 }
 
 BOOL CImageDocument::IsAnyViewBusy() const {

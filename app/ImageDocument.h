@@ -54,6 +54,8 @@ class CImageDocument : public CImageDocumentWindow, public CQUILLARNDoc {
  protected:
   bool ReadFile(const std::string& path) override;
   bool AskToSaveChanges() override { return CQUILLARNDoc::SaveModified() != FALSE; }
+  // The captions of the document's frames follow its modified state.
+  void OnUpdateFrameTitle() override;
   BOOL IsAnyViewBusy() const override;
   void EndViewEdits() override;
   void BeginReadingUi() override;

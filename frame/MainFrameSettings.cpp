@@ -500,6 +500,7 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.promote = s.m_nPromote;
   o.rapidView = s.m_bRapidView;
   o.viewMaximize = s.m_bViewMaximize;
+  o.viewPage = s.m_nViewPage;
   o.defaultResolution = s.m_nDefaultResolution;
   o.jpegQuality = s.m_nJpegQuality;
   o.showPreview = s.m_bShowPreview;
@@ -514,6 +515,7 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nPromote = o.promote;
   s.m_bRapidView = o.rapidView;
   s.m_bViewMaximize = o.viewMaximize;
+  s.m_nViewPage = o.viewPage;
   s.m_nDefaultResolution = o.defaultResolution;
   s.m_nJpegQuality = o.jpegQuality;
   s.m_bShowPreview = o.showPreview;

@@ -6,15 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "bench/ResidentMemory.h"
-#include "image/DibMono.h"
+#include "bench/app/DrawingPage.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/test/Harness.h"
 
@@ -22,38 +20,9 @@ using namespace kelda;
 
 namespace {
 
-constexpr int kWidth = 25800, kHeight = 36000;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
-const RGBQUAD kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
 
 class ImageDoc : public ui::Document, public CQUILLARNDoc {};
-
-// A drawing page: a frame and a grid of lines every 400 pixels, rows of strokes between them.
-std::unique_ptr<img::CDib> MakePage() {
-  auto dib = std::make_unique<img::CDibMono>();
-  if (!dib->Create(kWidth, kHeight, kWhiteBlack, 0, 0, 0, 2, 1, 0)) return nullptr;
-  const int64_t stride = dib->GetLineStride();
-  constexpr int kChunk = 64;
-  std::vector<BYTE> block(size_t(stride) * kChunk);
-  for (int done = 0; done < kHeight; done += kChunk) {
-    const int n = std::min(kChunk, kHeight - done);
-    for (int j = 0; j < n; ++j) {
-      const int64_t y = done + n - 1 - j;  // buffer line 0 is the block's lowest line
-      BYTE* row = block.data() + j * stride;
-      const bool line = y % 400 < 2 || y < 44 || y >= kHeight - 44;
-      const bool strokes = y % 400 > 60 && y % 400 < 340 && (y / 12) % 2 == 0;
-      std::memset(row, line ? 0xFF : 0, size_t(stride));
-      if (line) continue;
-      for (int64_t x = 0; x < kWidth; x += 400) row[x / 8] |= 0xC0;
-      if (strokes)
-        for (int64_t b = 0; b < stride; ++b)
-          if ((b * 7 + y / 12) % 13 < 5 && (b * 8) % 400 > 40 && (b * 8) % 400 < 360) row[b] |= 0x5A;
-    }
-    if (dib->WriteLines(block.data(), n) != n) return nullptr;
-  }
-  dib->EndAccess(1);
-  return dib;
-}
 
 struct Scene {
   ui::test::Harness harness;
@@ -61,7 +30,7 @@ struct Scene {
   CQUILLARNView view;
   bool ok = false;
   Scene() {
-    auto page = MakePage();
+    auto page = benchpage::MakeDrawingPage();
     if (!page || !doc.InsertPage(0, std::move(page), 0, 600)) return;
     view.SetImageDocument(&doc);
     view.SetDocument(&doc);

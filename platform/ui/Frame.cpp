@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -433,6 +434,10 @@ bool MdiChild::Create(MdiFrame& frame, Document& doc) {
   const QRect place = frame.NewChildPlace();
   sub_ = frame.MdiArea()->addSubWindow(w);
   sub_->setGeometry(place);
+  // The client takes its size in the sub-window now, so that OnCreateClient lays out its panes
+  // for the size they will have.
+  sub_->ensurePolished();
+  if (QLayout* layout = sub_->layout()) layout->activate();
   sub_->setAttribute(Qt::WA_DeleteOnClose, false);
   sub_->setWindowTitle(Q(doc.GetTitle()));
   if (!OnCreateClient(doc)) {
@@ -467,8 +472,15 @@ void MdiChild::SetClient(Window& client) {
 }
 
 void MdiChild::OnUpdateFrameTitle() {
-  if (sub_ && doc_) sub_->setWindowTitle(Q(doc_->GetTitle()));
+  if (doc_) SetFrameTitle(doc_->GetTitle());
 }
+
+std::string MdiChild::GetFrameTitle() const { return sub_ ? sub_->windowTitle().toStdString() : std::string(); }
+
+void MdiChild::SetFrameTitle(const std::string& title) {
+  if (sub_ && sub_->windowTitle() != Q(title)) sub_->setWindowTitle(Q(title));
+}
+
 
 View& MdiChild::AddView(std::unique_ptr<View> view) {
   view->SetParentFrame(this);
@@ -543,9 +555,11 @@ bool Splitter::CreateStatic(Window& parent, int rows, int cols, uint32_t id) {
   cols_ = cols;
   outer_ = new QSplitter(Qt::Vertical, Widget());
   outer_->setChildrenCollapsible(false);
+  QObject::connect(outer_, &QSplitter::splitterMoved, outer_, [this](int, int) { TakeDraggedSizes(); });
   for (int r = 0; r < rows; ++r) {
     auto* row = new QSplitter(Qt::Horizontal, outer_);
     row->setChildrenCollapsible(false);
+    QObject::connect(row, &QSplitter::splitterMoved, row, [this](int, int) { TakeDraggedSizes(); });
     outer_->addWidget(row);
     rowSplitters_.push_back(row);
   }
@@ -557,8 +571,27 @@ bool Splitter::CreateStatic(Window& parent, int rows, int cols, uint32_t id) {
   return true;
 }
 
+namespace {
+
+// The panes before the last keep their sizes (as far as they fit); the last takes the rest of the
+// splitter, less its bars.
+QList<int> LastTakesRest(QList<int> sizes, const QSplitter& splitter, int extent) {
+  if (sizes.isEmpty()) return sizes;
+  int room = std::max(0, extent - static_cast<int>(sizes.size() - 1) * splitter.handleWidth());
+  for (qsizetype i = 0; i + 1 < sizes.size(); ++i) {
+    sizes[i] = std::clamp(sizes[i], 0, room);
+    room -= sizes[i];
+  }
+  sizes.back() = room;
+  return sizes;
+}
+
+}  // namespace
+
 void Splitter::OnSize(uint32_t, int cx, int cy) {
-  if (outer_) outer_->setGeometry(0, 0, cx, cy);
+  if (!outer_) return;
+  outer_->setGeometry(0, 0, cx, cy);
+  Apply(cx, cy);
 }
 
 void Splitter::SetPane(int row, int col, Window& pane) {
@@ -593,6 +626,11 @@ void Splitter::GetColumnInfo(int col, int* current, int* minimum) const {
 }
 
 void Splitter::RecalcLayout() {
+  const RECT c = GetClientRect();
+  Apply(c.right, c.bottom);
+}
+
+void Splitter::Apply(int cx, int cy) {
   QList<int> rows;
   for (const Info& i : rowInfo_) rows.push_back(std::max(i.ideal, i.minimum));
   QList<int> cols;
@@ -601,8 +639,19 @@ void Splitter::RecalcLayout() {
     for (int c = 0; c < cols_; ++c)
       if (Window* p = GetPane(r, c); p && p->Widget())
         p->Widget()->setMinimumSize(colInfo_[static_cast<size_t>(c)].minimum, rowInfo_[static_cast<size_t>(r)].minimum);
-  outer_->setSizes(rows);
-  for (QSplitter* row : rowSplitters_) row->setSizes(cols);
+  applying_ = true;
+  outer_->setSizes(LastTakesRest(rows, *outer_, cy));
+  for (QSplitter* row : rowSplitters_) row->setSizes(LastTakesRest(cols, *row, cx));
+  applying_ = false;
+}
+
+void Splitter::TakeDraggedSizes() {
+  if (applying_) return;
+  // A bar the user dragged sets the ideal sizes, as SetRowInfo and SetColumnInfo would.
+  const QList<int> rows = outer_->sizes();
+  for (int r = 0; r + 1 < rows_; ++r) rowInfo_[static_cast<size_t>(r)].ideal = rows.value(r);
+  const QList<int> cols = rowSplitters_.front()->sizes();
+  for (int c = 0; c + 1 < cols_; ++c) colInfo_[static_cast<size_t>(c)].ideal = cols.value(c);
 }
 
 }  // namespace ui

@@ -183,6 +183,9 @@ class MdiChild : public Window, public CommandTarget {
   Window* GetClient() const { return clientRef_; }
   // The sub-window's caption: the document's title.
   virtual void OnUpdateFrameTitle();
+  // The caption itself (the MDI window list follows it).
+  std::string GetFrameTitle() const;
+  void SetFrameTitle(const std::string& title);
   // A view of the child's document, owned by the child (for clients that are not views).
   View& AddView(std::unique_ptr<View> view);
 
@@ -218,13 +221,18 @@ class Splitter : public Window {
   Window* GetPane(int row, int col) const;
   int GetRowCount() const { return rows_; }
   int GetColumnCount() const { return cols_; }
-  // Ideal and minimum sizes in pixels; RecalcLayout applies them.
+  // Ideal and minimum sizes in pixels; RecalcLayout applies them, and so does every resize of the
+  // splitter: each row and column but the last gets the larger of the two (0 hides it) as far as
+  // it fits, the last takes what remains. Dragging a bar sets the ideal sizes.
   void SetRowInfo(int row, int ideal, int minimum);
   void SetColumnInfo(int col, int ideal, int minimum);
   void GetRowInfo(int row, int* current, int* minimum) const;
   void GetColumnInfo(int col, int* current, int* minimum) const;
   void RecalcLayout();
  private:
+  void Apply(int cx, int cy);
+  void TakeDraggedSizes();
+  bool applying_ = false;
   struct Info {
     int ideal = 0;
     int minimum = 0;

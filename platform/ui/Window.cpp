@@ -531,9 +531,12 @@ bool Window::HandleEvent(QEvent* e) {
     case QEvent::FocusOut: OnKillFocus(); return false;
     case QEvent::WindowActivate: OnActivate(true); return false;
     case QEvent::WindowDeactivate: OnActivate(false); return false;
-    case QEvent::ContextMenu:
-      OnContextMenu(ToPoint(static_cast<QContextMenuEvent*>(e)->globalPos()));
+    case QEvent::ContextMenu: {
+      // From the keyboard the menu has no pointer position: (-1, -1), as the windows expect.
+      auto* ce = static_cast<QContextMenuEvent*>(e);
+      OnContextMenu(ce->reason() == QContextMenuEvent::Keyboard ? POINT{-1, -1} : ToPoint(ce->globalPos()));
       return true;
+    }
     case QEvent::DragEnter: {
       auto* de = static_cast<QDragEnterEvent*>(e);
       if (de->mimeData()->hasUrls()) de->acceptProposedAction();

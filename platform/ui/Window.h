@@ -218,6 +218,7 @@ class Window {
   virtual void OnChar(uint32_t ch, uint32_t repeat, uint32_t flags);
   // Before each mouse move over the window: true when the handler set a cursor.
   virtual bool OnSetCursor(uint32_t hitTest, uint32_t message);
+  // screen is (-1, -1) for the keyboard's context-menu key.
   virtual void OnContextMenu(POINT screen);
   // F1 over the window or one of its controls (the control's id, 0 for the window).
   virtual bool OnHelpInfo(uint32_t controlId);

@@ -31,8 +31,10 @@ inline int ChartValue(int x, int y) {
   return v == 0xAB ? v + 1 : v;  // never the workspace grey
 }
 
-inline std::unique_ptr<img::CDib> GreyImage(int w, int h, const std::function<int(int, int)>& f) {
-  auto dib = std::make_unique<img::CDib8Bpp>();
+// A grey image of class Dib (a test's double of the 8-bit image, say).
+template <class Dib = img::CDib8Bpp>
+std::unique_ptr<Dib> GreyImageOf(int w, int h, const std::function<int(int, int)>& f) {
+  auto dib = std::make_unique<Dib>();
   std::vector<RGBQUAD> ramp(256);
   for (int i = 0; i < 256; ++i) ramp[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
   EXPECT_EQ(dib->Create(w, h, ramp.data(), 0, 0, 0, 0, 0, 0), 1);
@@ -43,6 +45,10 @@ inline std::unique_ptr<img::CDib> GreyImage(int w, int h, const std::function<in
   }
   dib->EndAccess(1);
   return dib;
+}
+
+inline std::unique_ptr<img::CDib> GreyImage(int w, int h, const std::function<int(int, int)>& f) {
+  return GreyImageOf(w, h, f);
 }
 
 class RecordingHost : public kelda::IViewHost {
