@@ -387,6 +387,9 @@ void CMainFrame::OnPasteNewImage() {
   if (!edit->PasteToNewDocument()) edit->ShowFailure(0);
 }
 
-void CMainFrame::OnUpdatePasteNewImage(ui::CommandState& state) { state.Enable(m_editClipboard.GetClipboardEdit() != nullptr); }
+void CMainFrame::OnUpdatePasteNewImage(ui::CommandState& state) {
+  state.Enable(m_editClipboard.GetClipboardEdit() != nullptr);
+  state.SetCheck(0);
+}
 
 }  // namespace kelda
