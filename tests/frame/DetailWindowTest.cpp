@@ -39,17 +39,9 @@ class RecordingChild : public ui::MdiChild {
   RecordingView* view = nullptr;
 };
 
-class StartedEdit : public CVEdit {
+class StartedEdit : public StubEdit {
  public:
   BOOL IsStarted() const override { return TRUE; }
-  CVEdit* CreateNext(CQUILLARNView*) override { return nullptr; }
-  BOOL RenderStrip(BYTE*, img::CDib*, RECT) override { return TRUE; }
-  BOOL RenderImage(img::CDib*, const RECT*) override { return TRUE; }
-  void Draw(plat::HDC, const RECT*, CQUILLARNView*, BOOL) override {}
-  BOOL OnLButtonUp(unsigned, int, int) override { return FALSE; }
-  BOOL OnMouseMove(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDown(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDblClk(unsigned, int, int) override { return FALSE; }
 };
 
 constexpr int kPageW = 640, kPageH = 480;

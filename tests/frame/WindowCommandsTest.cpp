@@ -21,18 +21,10 @@
 namespace kelda::test {
 namespace {
 
-class PasteEdit : public CVEdit {
+class PasteEdit : public StubEdit {
  public:
   BOOL PasteToNewDocument() override { ++pastes; return result; }
   void ShowFailure(int id) override { failures.push_back(id); }
-  CVEdit* CreateNext(CQUILLARNView*) override { return nullptr; }
-  BOOL RenderStrip(BYTE*, img::CDib*, RECT) override { return TRUE; }
-  BOOL RenderImage(img::CDib*, const RECT*) override { return TRUE; }
-  void Draw(plat::HDC, const RECT*, CQUILLARNView*, BOOL) override {}
-  BOOL OnLButtonUp(unsigned, int, int) override { return FALSE; }
-  BOOL OnMouseMove(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDown(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDblClk(unsigned, int, int) override { return FALSE; }
   BOOL result = FALSE;
   int pastes = 0;
   std::vector<int> failures;
