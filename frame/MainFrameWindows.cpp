@@ -243,9 +243,22 @@ void CMainFrame::OnUpdateScannerAdjustment(ui::CommandState& state) {
 
 // ---- tool bars ----------------------------------------------------------------------------------
 
+namespace {
+
+void CollectCommands(const std::vector<ui::MenuItem>& items, std::vector<uint32_t>& ids) {
+  for (const ui::MenuItem& item : items) {
+    if (!item.items.empty()) CollectCommands(item.items, ids);
+    else if (item.id && std::find(ids.begin(), ids.end(), item.id) == ids.end()) ids.push_back(item.id);
+  }
+}
+
+}  // namespace
+
 void CMainFrame::OnCustomize() {
-  // The standard bar's customisation, with the buttons of the standard bar to choose from.
-  m_wndToolBar.Customize(m_wndToolBar.Buttons());
+  // Modeless, over both bars, with the commands of the menus to choose from.
+  std::vector<uint32_t> commands;
+  CollectCommands(MainMenu(), commands);
+  ui::CustomizeToolBars(*this, {&m_wndToolBar, &m_wndPageBar}, commands);
 }
 
 // ---- magnifier ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QToolBar>
 #include <filesystem>
 #include <fstream>
 
@@ -172,6 +173,35 @@ TEST_F(WindowCommandsTest, ModelSetupHandsTheNetworkTargetOverAlsoAfterCancel) {
   EXPECT_EQ(target.nAddress, 0x0100007Fu);
   EXPECT_EQ(target.abNodeAddress[5], 6);
   EXPECT_EQ(frame.m_scanSettings.m_nAddress, 0x0100007F);
+}
+
+TEST_F(WindowCommandsTest, CustomizeIsModelessWithItsCommandsAndToolBarsPages) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.Create("kelda", MainMenu()));
+  frame.MainWindow()->show();
+  const size_t before = frame.GetStandardToolBar().Buttons().size();
+  EXPECT_TRUE(h.Command(frame, ID_TOOL_CUSTOMIZE));  // back at once: no modal loop
+  ui::Dialog* dlg = ui::ToolBarCustomization();
+  ASSERT_NE(dlg, nullptr);
+  ui::test::DialogDriver d(*dlg);
+  EXPECT_TRUE(d.Visible(121));
+  EXPECT_FALSE(d.Visible(131));
+  EXPECT_GT(dlg->GetItemCount(121), 50);  // the commands of the menus
+  EXPECT_TRUE(d.Select(121, 0));
+  EXPECT_TRUE(d.Click(123));
+  EXPECT_EQ(frame.GetStandardToolBar().Buttons().size(), before + 1);
+  EXPECT_TRUE(d.Select(120, 1));  // the tool-bars page
+  EXPECT_TRUE(d.Visible(131));
+  EXPECT_FALSE(d.Visible(121));
+  EXPECT_EQ(dlg->GetItemCount(131), 2);
+  EXPECT_TRUE(d.Select(131, 0));
+  EXPECT_TRUE(d.Click(133));  // reset: the bar's own buttons again
+  EXPECT_EQ(frame.GetStandardToolBar().Buttons().size(), before);
+  EXPECT_TRUE(d.Select(131, 1));
+  EXPECT_TRUE(d.Click(132));
+  EXPECT_FALSE(frame.GetPageToolBar().Bar()->isVisible());
+  d.Click(ui::IDOK);
+  EXPECT_EQ(ui::ToolBarCustomization(), nullptr);
 }
 
 // ---- the scanner adjustment on emulated scanners -------------------------------------------------
