@@ -346,6 +346,7 @@ void CQUILLARNView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
 void CQUILLARNView::OnMouseMove(uint32_t flags, POINT pt) {
   lastMouse_ = ClientToImage(pt.x, pt.y);
   CZoomView::OnMouseMove(flags, pt);
+  UpdateMagnifier();
 }
 
 // ---- zoom commands ------------------------------------------------------------------------------

@@ -241,6 +241,22 @@ TEST_F(DetailWindowTest, InputForAnOperationUnderWayReachesTheMainView) {
   EXPECT_EQ(main.received[1].key, ui::VK_UP);
 }
 
+TEST_F(DetailWindowTest, TheMouseOverTheActiveMainViewMovesThePoint) {
+  CDetailView* view = Open(1.0);
+  ASSERT_NE(view, nullptr);
+  RecordingView& main = *child->view;
+  EXPECT_FALSE(view->HasMagnifyPoint());
+  h.Mouse(main, ui::WM_MOUSEMOVE, POINT{50, 60});
+  ASSERT_TRUE(view->HasMagnifyPoint());
+  const POINT image = main.ClientToImage(50, 60);
+  EXPECT_EQ(view->GetMagnifyPoint().x, image.x);
+  EXPECT_EQ(view->GetMagnifyPoint().y, image.y);
+  // Hidden, it is left alone.
+  h.Command(frame, ID_VIEW_DETAIL);
+  h.Mouse(main, ui::WM_MOUSEMOVE, POINT{90, 100});
+  EXPECT_EQ(view->GetMagnifyPoint().x, image.x);
+}
+
 TEST_F(DetailWindowTest, ReopenedItComesBackWithItsPlaceSizeAndZoom) {
   CDetailView* view = Open(1.0);
   ASSERT_NE(view, nullptr);
