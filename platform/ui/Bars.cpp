@@ -123,6 +123,18 @@ void ToolBar::UpdateButtons(const Route& route) {
 
 namespace {
 
+// A command in a customisation list: its name and the picture its action carries.
+std::string CommandName(const ToolButton& b) {
+  if (b.id == 0) return "----";
+  const std::string text = Action(b.id)->text().remove(QLatin1Char('&')).toStdString();
+  return text.empty() ? std::to_string(b.id) : text;
+}
+void AddCommandRow(Dialog& dlg, uint32_t list, const ToolButton& b) {
+  dlg.AddItemString(list, CommandName(b));
+  auto* widget = dlg.ItemAs<QListWidget>(list);
+  if (widget && widget->count() > 0 && b.id != 0) widget->item(widget->count() - 1)->setIcon(Action(b.id)->icon());
+}
+
 // The customisation dialog: the bar's buttons (list 101) and the ones it may take (list 102).
 class CustomizeDialog : public Dialog {
  public:
@@ -172,17 +184,7 @@ class CustomizeDialog : public Dialog {
   }
 
  private:
-  static std::string Name(const ToolButton& b) {
-    if (b.id == 0) return "----";
-    const std::string text = Action(b.id)->text().remove(QLatin1Char('&')).toStdString();
-    return text.empty() ? std::to_string(b.id) : text;
-  }
-  // Each command with its name and the picture its action carries.
-  void Add(uint32_t list, const ToolButton& b) {
-    AddItemString(list, Name(b));
-    auto* widget = ItemAs<QListWidget>(list);
-    if (widget && widget->count() > 0 && b.id != 0) widget->item(widget->count() - 1)->setIcon(Action(b.id)->icon());
-  }
+  void Add(uint32_t list, const ToolButton& b) { AddCommandRow(*this, list, b); }
   void Fill() {
     ResetItemContent(kCurrent);
     for (const ToolButton& b : bar_.Buttons()) Add(kCurrent, b);
@@ -239,12 +241,7 @@ class FrameCustomizeDialog : public Dialog {
       tabs->addTab(QStringLiteral("コマンド"));
       tabs->addTab(QStringLiteral("ツール バー"));
     }
-    for (uint32_t id : commands_) {
-      const std::string text = Action(id)->text().remove(QLatin1Char('&')).toStdString();
-      AddItemString(kCommands, text.empty() ? std::to_string(id) : text);
-      if (auto* list = ItemAs<QListWidget>(kCommands); list && list->count() > 0)
-        list->item(list->count() - 1)->setIcon(Action(id)->icon());
-    }
+    for (uint32_t id : commands_) AddCommandRow(*this, kCommands, ToolButton{id, -1});
     for (ToolBar* bar : bars_) AddItemString(kTargetBar, BarTitle(*bar));
     SetItemSel(kTargetBar, 0);
     FillBars();
