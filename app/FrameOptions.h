@@ -21,6 +21,8 @@ struct FrameOptions {
   int thumbnailSize = 80;     // "Thumbnail Size": 80, 120 or 160
   int thumbnailPromote = 0;   // "Thumbnail Promote": 0 default, 1 none, 2 dark, 3 light
   int thumbnailPreview = 0;   // "Thumbnail Preview"
+  // The magnifier's zoom (the frame's m_dDetailZoom): a power of two from 1/16 to 8.
+  double detailZoom = 1.0;
 };
 
 FrameOptions& GetFrameOptions();

@@ -27,6 +27,8 @@
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "app/StaleFiles.h"
+#include "frame/FrameServices.h"
+#include "scan/ScanExports.h"
 #include "frame/MainFrame.h"
 #include "image/DataFolder.h"
 #include "image/DisplaySizeMargin.h"
@@ -200,6 +202,15 @@ BOOL CQUILLARNApp::InitInstance() {
       [](ui::Document&) { return std::make_unique<CChildFrame>(); }));
 
   // Main frame.
+  // What the frame's service commands reach: the scanner library and the device-server link.
+  FrameServices& services = TheFrameServices();
+  if (!services.scanner) services.scanner = &scan::LibraryExports();
+  if (!services.connectNetworkScanner)
+    services.connectNetworkScanner = [](int model, BOOL factory, BOOL keep) {
+      return scan::ConnectNetworkScanner(model, factory, keep);
+    };
+  if (!services.disconnectNetworkScanner)
+    services.disconnectNetworkScanner = [](BOOL forced) { scan::DisconnectNetworkScanner(forced); };
   frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(ProgramFurniture());
   if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
   ui::SetMainFrame(frame_.get());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/DetailView.h"
 #include "app/QUILLARNDoc.h"
 #include "app/ViewHost.h"
 #include "edit/VEdit.h"
@@ -42,7 +43,10 @@ void SetViewHost(IViewHost* host) { viewHost = host; }
 
 CQUILLARNView::CQUILLARNView() : mainFrame_(GetViewHost()) {}
 
-CQUILLARNView::~CQUILLARNView() = default;
+CQUILLARNView::~CQUILLARNView() {
+  // Also while it is hidden: the magnifier must not keep a view that is gone.
+  if (CDetailView* detail = CDetailView::GetMagnifier()) detail->DetachView(this);
+}
 
 const ui::CommandMap& CQUILLARNView::Commands() const {
   // 1:1 comes before the factor range, so that its own update rule is the one that applies.
@@ -155,6 +159,7 @@ void CQUILLARNView::OnActivateView(bool activate, ui::View* activated, ui::View*
     UpdatePageNumber();
     active_ = TRUE;
     RealizePagePalette(FALSE);
+    if (CDetailView* detail = CDetailView::GetMagnifier()) detail->AttachView(this);
   } else {
     active_ = FALSE;
     if ((leftButtonDown_ || rightCaptured_) && ui::Window::GetCapture() == this) ui::Window::ReleaseCapture();
@@ -341,6 +346,7 @@ void CQUILLARNView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
 void CQUILLARNView::OnMouseMove(uint32_t flags, POINT pt) {
   lastMouse_ = ClientToImage(pt.x, pt.y);
   CZoomView::OnMouseMove(flags, pt);
+  UpdateMagnifier();
 }
 
 // ---- zoom commands ------------------------------------------------------------------------------

@@ -116,7 +116,18 @@ class CQUILLARNView : public CZoomView {
 
   // ---- the display tools' links (their issue fills them) ----
   void RefreshBirdsEye() {}
-  void UpdateMagnifier() {}
+  // The magnifier shows the image point under the mouse (while this view is active).
+  void UpdateMagnifier();
+  // The Tool-menu join shows a partner image beside the page: the joined size and where the page
+  // and the partner lie in it. FALSE while no join is shown.
+  struct MergedLayout {
+    SIZE size{0, 0};
+    POINT pageOffset{0, 0};
+    POINT partnerOffset{0, 0};
+    img::CDib* partner = nullptr;
+  };
+  BOOL GetMergedSize(MergedLayout* layout) const;
+  void SetMergedLayout(const MergedLayout* layout);
 
  private:
   // Each zoom command: refusals, wait cursor, overlays around the change, window updated.
@@ -157,6 +168,8 @@ class CQUILLARNView : public CZoomView {
   int gradientWidth_ = 50;
   int flatWidth_ = 25;
   IViewHost* mainFrame_ = nullptr;
+  BOOL merged_ = FALSE;
+  MergedLayout mergedLayout_;
   // Where OnDraw paints while overlays are shown, before the update region is copied into the
   // store: the raster contexts do not clip to a region, and XOR overlays outside it must stay.
   // The context goes first, so that the bitmap is no longer selected when it is deleted.

@@ -138,13 +138,13 @@ void CZoomView::SetZoom(const POINT* imagePoint, double factor) {
   const POINT kept = GetCenterImagePoint();
   // A zoom of 0 or below would be divided by everywhere: such a factor keeps the zoom.
   if (factor > 0) zoom_ = factor;
-  zoom_ = std::min(zoom_, kMaxZoom);
+  zoom_ = std::min(zoom_, maxZoom_);
   ZoomTail(imagePoint, kept);
 }
 
 void CZoomView::ZoomIn(const POINT* imagePoint, double factor) {
   const POINT kept = GetCenterImagePoint();
-  if (factor > 0) zoom_ = std::min(zoom_ * factor, kMaxZoom);
+  if (factor > 0) zoom_ = std::min(zoom_ * factor, maxZoom_);
   ZoomTail(imagePoint, kept);
 }
 
@@ -159,7 +159,7 @@ void CZoomView::ZoomToRect(RECT r) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return;
   const RECT c = GetClientRect();
-  zoom_ = std::min({static_cast<double>(c.bottom + 1) / h, static_cast<double>(c.right + 1) / w, kMaxZoom});
+  zoom_ = std::min({static_cast<double>(c.bottom + 1) / h, static_cast<double>(c.right + 1) / w, maxZoom_});
   scaledExtent_ = SIZE{Trunc(zoom_ * unscaledExtent_.cx), Trunc(zoom_ * unscaledExtent_.cy)};
   UpdateScrollSteps();
   CenterOnImagePoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});

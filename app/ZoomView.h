@@ -52,6 +52,9 @@ class CZoomView : public ui::View {
 
   // ---- zoom and size ----
   double GetZoom() const { return zoom_; }
+  // The largest zoom of this view (kMaxZoom unless the view sets its own).
+  double GetMaxZoom() const { return maxZoom_; }
+  void SetMaxZoom(double cap) { maxZoom_ = cap; }
   void SetImageSize(SIZE size, SIZE pageStep, SIZE lineStep);
   void SetZoom(const POINT* imagePoint, double factor);
   void ZoomIn(const POINT* imagePoint, double factor);
@@ -104,6 +107,8 @@ class CZoomView : public ui::View {
   void ToggleZoomRect(BOOL flag);
   int GetZoomDragState() const { return zoomDrag_; }
   void SetZoomDragState(int state) { zoomDrag_ = state; }
+  // The rubber band of a zoom drag (image coordinates).
+  RECT GetZoomDragRect() const { return zoomRect_; }
 
   // ---- drawing helpers ----
   // What DrawClippedLine and DrawClippedEllipse draw with (the raster contexts hold no pen).
@@ -142,6 +147,7 @@ class CZoomView : public ui::View {
   SIZE unscaledPage_{0, 0};
   SIZE unscaledLine_{0, 0};
   double zoom_ = 1.0;
+  double maxZoom_ = kMaxZoom;
   RECT zoomRect_{0, 0, 0, 0};
   int zoomDrag_ = 0;
   SIZE imageSize_{0, 0};

@@ -13,6 +13,7 @@
 
 #include "app/AppProfile.h"
 #include "app/CommandIds.h"
+#include "app/DetailView.h"
 #include "app/FrameOptions.h"
 #include "app/PrintOptions.h"
 #include "app/PrintSetupDialog.h"
@@ -58,6 +59,7 @@ CMainFrame* GetMainFrame() { return dynamic_cast<CMainFrame*>(ui::MainFrame()); 
 CMainFrame::CMainFrame(Furniture furniture) : furniture_(std::move(furniture)) {}
 
 CMainFrame::~CMainFrame() {
+  detailFrame_.reset();
   if (CMainVisualManager::GetInstance() == &m_visualManager) CMainVisualManager::SetInstance(nullptr);
   m_editClipboard.Empty();
 }
@@ -65,8 +67,9 @@ CMainFrame::~CMainFrame() {
 const ui::CommandMap& CMainFrame::Commands() const {
   using F = CMainFrame;
   static const ui::CommandMap map(
-      ScanCommands(),
+      WindowCommands(),
       {
+          ui::OnUpdate<F>(ID_EDIT_PASTE_NEW, &F::OnUpdatePasteNewImage),
           ui::OnUpdate<F>(ID_EDIT_CUT, &F::OnUpdateDisableUncheck),
           ui::OnUpdate<F>(ID_EDIT_COPY, &F::OnUpdateDisableUncheck),
           ui::OnUpdate<F>(ID_EDIT_PASTE, &F::OnUpdateDisableUncheck),

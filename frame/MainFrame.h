@@ -37,6 +37,8 @@ namespace kelda {
 class CQUILLARNDoc;
 class CPrintSetupDialog;
 class COptionPropSheet;
+class CDetailFrame;
+class CDetailView;
 
 // What the frame asks of a main image view (the view implements it).
 class IMainImageView {
@@ -154,9 +156,6 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   BOOL m_bRefreshDocTypes = FALSE;  // scan-pane refresh flags
   BOOL m_bRefreshFolder = FALSE;
   BOOL m_bRefreshFileName = FALSE;
-  // The document types of the file browser and the file search window (null until they exist).
-  ui::DocumentType* m_pBrowseTemplate = nullptr;
-  ui::DocumentType* m_pSearchTemplate = nullptr;
 
   // ---- Scan commands, the scan pane and the scan-setting slots (MainFrameScan.cpp) ----
   // Scans new pages into `document` at `pageIndex`; TRUE when the dialog ended with OK or
@@ -168,6 +167,27 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   int m_nDocumentTypeSel = -1;
   int m_nDocumentTypeCount = 0;
   scan::ScanSettingSet* m_pDocumentTypes = nullptr;
+
+  // ---- Window, tool and service commands (MainFrameWindows.cpp) ----
+  CDetailView* m_pDetailView = nullptr;
+  void OnModelSetup();
+  void OnScannerAdjustment();
+  void OnUpdateScannerAdjustment(ui::CommandState& state);
+  void OnCustomize();
+  void OnViewDetail();
+  void OnUpdateViewDetail(ui::CommandState& state);
+  void OnThumbnails();
+  void OnFileSearch();
+  void OnOpenHomePage();
+  void OnOpenSupplyPage();
+  void OnTogglePane(uint32_t id);
+  void OnUpdateTogglePane(ui::CommandState& state);
+  void OnPasteNewImage();
+  void OnUpdatePasteNewImage(ui::CommandState& state);
+  // The frame of the first view of the first document of the browser (search) template.
+  ui::MdiChild* FindBrowseFrame() const;
+  ui::MdiChild* FindSearchFrame() const;
+  CDetailFrame* GetDetailFrame() const { return detailFrame_.get(); }
 
  private:
   const ui::CommandMap& ScanCommands() const;
@@ -202,6 +222,14 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   BOOL TakeScanResult(const scan::ScanDialogResult& result, BOOL writeSettingSet);
   void UpdateSlotMenu(ui::CommandState& state, uint32_t first, bool load);
   CScanCommandLineInfo* scanCommandLine_ = nullptr;
+
+  const ui::CommandMap& WindowCommands() const;
+  // The busy check of the active image view (the short form for the magnifier): true when it beeped.
+  bool ActiveViewBusy(bool shortForm);
+  // The window a pane toggle shows and hides (null when it is missing).
+  ui::Window* ToggledPane(uint32_t id) const;
+  void OpenWebPage(const char* address);
+  std::unique_ptr<CDetailFrame> detailFrame_;
 
  private:
   // Options (MainFrameOptions.cpp): the settings through the options sheet.

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "app/DetailView.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
+#include "frame/FrameServices.h"
 #include "frame/MainFrame.h"
 #include "frame/OptionPropSheet.h"
 #include "platform/ui/Application.h"
@@ -101,10 +103,12 @@ void CMainFrame::OnOptions() {
     for (const auto& type : ui::App()->DocumentTypes())
       for (const auto& doc : type->Documents())
         if (dynamic_cast<CQUILLARNDoc*>(doc.get())) doc->UpdateAllViews(nullptr, kHintDisplayChanged);
+    // The magnifier is no document view: it hears of the new colours on its own.
+    if (CDetailView* magnifier = CDetailView::GetMagnifier()) magnifier->OnUpdate(nullptr, kHintDisplayChanged, nullptr);
   }
   if (m_bThumbnailPreview != previewBefore) {
-    UpdateDocumentsOf(m_pSearchTemplate, kHintDisplayChanged);
-    UpdateDocumentsOf(m_pBrowseTemplate, kHintDisplayChanged);
+    UpdateDocumentsOf(TheFrameServices().searchTemplate, kHintDisplayChanged);
+    UpdateDocumentsOf(TheFrameServices().browseTemplate, kHintDisplayChanged);
   }
 }
 

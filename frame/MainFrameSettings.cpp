@@ -508,6 +508,7 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.thumbnailSize = s.m_nThumbnailSize;
   o.thumbnailPromote = s.m_nThumbnailPromote;
   o.thumbnailPreview = s.m_bThumbnailPreview;
+  o.detailZoom = s.m_dDetailZoom;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -523,6 +524,7 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nThumbnailSize = o.thumbnailSize;
   s.m_nThumbnailPromote = o.thumbnailPromote;
   s.m_bThumbnailPreview = o.thumbnailPreview;
+  s.m_dDetailZoom = o.detailZoom;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

@@ -70,9 +70,9 @@ ui::MenuTable BuildMainMenu() {
              Item(ID_VIEW_PAGE, "ページ全体を表示(&G)"), Item(ID_VIEW_THUMBNAILS, "縮小表示(&T)"),
              Item(ID_VIEW_PAGE_AND_THUMBNAILS, "ページと縮小表示(&A)"), Separator(),
              Item(ID_VIEW_TOOLBAR, "ツール バー(&T)"), Item(ID_VIEW_STATUS_BAR, "ステータス バー(&S)"),
-             Item(ID_VIEW_EDIT_TOOL, "編集ツール"), Item(ID_VIEW_PAGE_TOOL, "ページツール"),
-             Item(ID_VIEW_COLOR_TOOL, "カラーツール"), Item(ID_VIEW_PALETTE_TOOL, "パレットツール"),
-             Item(ID_VIEW_SCAN_TOOL, "スキャンツール"), Item(ID_VIEW_COPY_TOOL, "コピーツール")}),
+             Item(ID_VIEW_EDIT_TOOL, "編集 ツール(&E)"), Item(ID_VIEW_COPY_TOOL, "コピー ツール(&O)"),
+             Item(ID_VIEW_PAGE_TOOL, "ページ ツール(&G)"), Item(ID_VIEW_COLOR_TOOL, "カラー ツール(&C)"),
+             Item(ID_VIEW_PALETTE_TOOL, "パレット ツール(&L)")}),
       Popup("ページ(&P)",
             {Item(ID_PAGE_PREV, "前のページ(&P)"), Item(ID_PAGE_NEXT, "次のページ(&N)"),
              Item(ID_PAGE_FIRST, "最初のページ(&F)"), Item(ID_PAGE_LAST, "最後のページ(&L)"),
@@ -107,7 +107,10 @@ ui::MenuTable BuildMainMenu() {
                              Popup("設定の保存(&V)", ScanSaveSlots())}),
       Popup("ウィンドウ(&W)", {Item(ID_WINDOW_NEW, "新しいウィンドウを開く(&N)"), Item(ID_WINDOW_CASCADE, "重ねて表示(&C)"),
                                Item(ID_WINDOW_TILE_HORZ, "並べて表示(&T)"), Item(ID_WINDOW_ARRANGE, "アイコンの整列(&A)")}),
-      Popup("ヘルプ(&H)", {Item(ID_HELP_FINDER, "トピックの検索(&H)"), Separator(), Item(ID_APP_ABOUT, "バージョン情報(&A)...")}),
+      Popup("ヘルプ(&H)", {Item(ID_HELP_FINDER, "トピックの検索(&H)"), Separator(),
+                           Popup("Veltrane のウェブ(&W)", {Item(ID_FRAME_ALWAYS_2, "ホームページ(&H)"),
+                                                            Item(ID_FRAME_ALWAYS_1, "サプライ品(&S)")}),
+                           Separator(), Item(ID_APP_ABOUT, "バージョン情報(&A)...")}),
   };
 }
 

@@ -2,13 +2,15 @@
 //   build/bin/view_bench --benchmark_counters_tabular=true
 // A 25,800 x 36,000 1-bit page (an A0 roll at 600 dpi) in a 1920 x 1080 view: the first screen at
 // fit (the page taken again, fitted and painted) and at 1:1, and one scroll step by line and by
-// page at 1:1 and at 1/4 (the store shifted, the uncovered strip repainted).
+// page at 1:1 and at 1/4 (the store shifted, the uncovered strip repainted); and one redraw of
+// a 300 x 300 magnifier after a mouse move at 1/16, 1:1 and 8 (goal: under 5 ms on one core).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "app/DetailView.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "bench/ResidentMemory.h"
@@ -92,8 +94,45 @@ void BM_ScrollStep(benchmark::State& state) {
   Counters(state);
 }
 
+// One magnifier redraw after a mouse move (the point moves by a few pixels each time) at a zoom
+// given in 1/16.
+void BM_DetailRedraw(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok) return state.SkipWithError("the page cannot be made");
+  static ui::FrameWindow* owner = [] {
+    auto* w = new ui::FrameWindow;
+    w->CreateFrame("bench");
+    return w;
+  }();
+  static CDetailFrame* frame = [] {
+    auto* f = new CDetailFrame;
+    f->Create("detail", *owner, RECT{0, 0, 300, 300});
+    f->ShowWindow(ui::SW_SHOW);
+    return f;
+  }();
+  CDetailView* detail = frame->GetDetailView();
+  if (!detail) return state.SkipWithError("the magnifier cannot be made");
+  s.harness.Pump();
+  detail->AttachView(&s.view);
+  detail->SetDetailZoom(double(state.range(0)) / 16);
+  int step = 0;
+  for (auto _ : state) {
+    const int d = (step++ % 8) * 3;
+    detail->SetMagnifyPoint(kWidth / 2 + d, kHeight / 2 + d);
+  }
+  Counters(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DetailRedraw)
+    ->ArgNames({"zoom_16ths"})
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_FirstScreen)->ArgNames({"one_to_one"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ScrollStep)
     ->ArgNames({"zoom_pct", "page"})

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <algorithm>
 
@@ -122,6 +123,18 @@ void ToolBar::UpdateButtons(const Route& route) {
 
 namespace {
 
+// A command in a customisation list: its name and the picture its action carries.
+std::string CommandName(const ToolButton& b) {
+  if (b.id == 0) return "----";
+  const std::string text = Action(b.id)->text().remove(QLatin1Char('&')).toStdString();
+  return text.empty() ? std::to_string(b.id) : text;
+}
+void AddCommandRow(Dialog& dlg, uint32_t list, const ToolButton& b) {
+  dlg.AddItemString(list, CommandName(b));
+  auto* widget = dlg.ItemAs<QListWidget>(list);
+  if (widget && widget->count() > 0 && b.id != 0) widget->item(widget->count() - 1)->setIcon(Action(b.id)->icon());
+}
+
 // The customisation dialog: the bar's buttons (list 101) and the ones it may take (list 102).
 class CustomizeDialog : public Dialog {
  public:
@@ -171,17 +184,7 @@ class CustomizeDialog : public Dialog {
   }
 
  private:
-  static std::string Name(const ToolButton& b) {
-    if (b.id == 0) return "----";
-    const std::string text = Action(b.id)->text().remove(QLatin1Char('&')).toStdString();
-    return text.empty() ? std::to_string(b.id) : text;
-  }
-  // Each command with its name and the picture its action carries.
-  void Add(uint32_t list, const ToolButton& b) {
-    AddItemString(list, Name(b));
-    auto* widget = ItemAs<QListWidget>(list);
-    if (widget && widget->count() > 0 && b.id != 0) widget->item(widget->count() - 1)->setIcon(Action(b.id)->icon());
-  }
+  void Add(uint32_t list, const ToolButton& b) { AddCommandRow(*this, list, b); }
   void Fill() {
     ResetItemContent(kCurrent);
     for (const ToolButton& b : bar_.Buttons()) Add(kCurrent, b);
@@ -197,6 +200,123 @@ class CustomizeDialog : public Dialog {
 void ToolBar::Customize(const std::vector<ToolButton>& available) {
   CustomizeDialog dlg(*this, available, MainFrame());
   dlg.DoModal();
+}
+
+namespace {
+
+// The frame-wide customisation: tab 120 with the commands page (list 121, bar choice 122, add 123)
+// and the tool-bars page (list 131, show or hide 132, reset 133).
+class FrameCustomizeDialog : public Dialog {
+ public:
+  enum : uint32_t {
+    kTabs = 120,
+    kCommands = 121,
+    kTargetBar = 122,
+    kAddToBar = 123,
+    kBars = 131,
+    kShowBar = 132,
+    kResetBar = 133,
+  };
+  FrameCustomizeDialog(FrameWindow& frame, std::vector<ToolBar*> bars, std::vector<uint32_t> commands)
+      : Dialog(Template(), &frame), bars_(std::move(bars)), commands_(std::move(commands)) {}
+
+  static const DialogTemplate& Template() {
+    static const DialogTemplate tpl{
+        0xE801, "カスタマイズ", 260, 170,
+        {
+            {kTabs, ControlKind::Tab, "", RECT{7, 7, 246, 14}, 0},
+            {kCommands, ControlKind::ListBox, "", RECT{7, 25, 160, 120}, 0},
+            {kTargetBar, ControlKind::Combo, "", RECT{173, 25, 80, 60}, 0},
+            {kAddToBar, ControlKind::Push, "ツール バーへ追加", RECT{173, 43, 80, 14}, 0},
+            {kBars, ControlKind::ListBox, "", RECT{7, 25, 160, 120}, 0},
+            {kShowBar, ControlKind::Push, "表示/非表示", RECT{173, 25, 80, 14}, 0},
+            {kResetBar, ControlKind::Push, "リセット", RECT{173, 43, 80, 14}, 0},
+            {IDOK, ControlKind::DefPush, "閉じる", RECT{203, 150, 50, 14}, 0},
+        }};
+    return tpl;
+  }
+
+  bool OnInitDialog() override {
+    if (auto* tabs = ItemAs<QTabBar>(kTabs)) {
+      tabs->addTab(QStringLiteral("コマンド"));
+      tabs->addTab(QStringLiteral("ツール バー"));
+    }
+    for (uint32_t id : commands_) AddCommandRow(*this, kCommands, ToolButton{id, -1});
+    for (ToolBar* bar : bars_) AddItemString(kTargetBar, BarTitle(*bar));
+    SetItemSel(kTargetBar, 0);
+    FillBars();
+    ShowPage(0);
+    return true;
+  }
+
+  bool OnCommand(uint32_t id, uint32_t code) override {
+    if (id == kTabs && code == TCN_SELCHANGE) {
+      if (auto* tabs = ItemAs<QTabBar>(kTabs)) ShowPage(tabs->currentIndex());
+      return true;
+    }
+    if (code != BN_CLICKED) return Dialog::OnCommand(id, code);
+    switch (id) {
+      case kAddToBar: {
+        const int c = GetItemSel(kCommands), b = GetItemSel(kTargetBar);
+        if (ToolBar* bar = BarAt(b); bar && c >= 0 && c < static_cast<int>(commands_.size()))
+          bar->AddButton(static_cast<int>(bar->Buttons().size()), ToolButton{commands_[static_cast<size_t>(c)], -1});
+        return true;
+      }
+      case kShowBar:
+        if (ToolBar* bar = BarAt(GetItemSel(kBars)); bar && bar->Bar()) bar->Bar()->setVisible(!bar->Bar()->isVisible());
+        FillBars();
+        return true;
+      case kResetBar:
+        if (ToolBar* bar = BarAt(GetItemSel(kBars))) bar->Reset();
+        return true;
+      default: return Dialog::OnCommand(id, code);
+    }
+  }
+
+ private:
+  static std::string BarTitle(const ToolBar& bar) {
+    return bar.Bar() ? bar.Bar()->windowTitle().toStdString() : std::to_string(bar.BarId());
+  }
+  ToolBar* BarAt(int index) const {
+    return index >= 0 && index < static_cast<int>(bars_.size()) ? bars_[static_cast<size_t>(index)] : nullptr;
+  }
+  void FillBars() {
+    const int sel = GetItemSel(kBars);
+    ResetItemContent(kBars);
+    for (ToolBar* bar : bars_)
+      AddItemString(kBars, (bar->Bar() && bar->Bar()->isVisible() ? "[x] " : "[ ] ") + BarTitle(*bar));
+    SetItemSel(kBars, sel < 0 ? 0 : sel);
+  }
+  void ShowPage(int page) {
+    for (uint32_t id : {kCommands, kTargetBar, kAddToBar}) ShowItem(id, page == 0);
+    for (uint32_t id : {kBars, kShowBar, kResetBar}) ShowItem(id, page == 1);
+  }
+
+  std::vector<ToolBar*> bars_;
+  std::vector<uint32_t> commands_;
+};
+
+std::unique_ptr<FrameCustomizeDialog>& OpenCustomization() {
+  static std::unique_ptr<FrameCustomizeDialog> open;
+  return open;
+}
+
+}  // namespace
+
+Dialog* CustomizeToolBars(FrameWindow& frame, std::vector<ToolBar*> bars, const std::vector<uint32_t>& commands) {
+  auto& open = OpenCustomization();
+  open = std::make_unique<FrameCustomizeDialog>(frame, std::move(bars), commands);
+  if (!open->Create(&frame)) {
+    open.reset();
+    return nullptr;
+  }
+  open->ShowWindow(SW_SHOW);
+  return open.get();
+}
+
+Dialog* ToolBarCustomization() {
+  auto& open = OpenCustomization();
+  return open && open->IsCreated() && open->IsWindowVisible() ? open.get() : nullptr;
 }
 
 // StatusBar

@@ -21,6 +21,7 @@ class QLabel;
 namespace ui {
 
 class FrameWindow;
+class Dialog;
 
 struct ToolButton {
   uint32_t id;     // 0: a separator (or the gap of a control)
@@ -68,6 +69,13 @@ class ToolBar : public Window {
   int stripWidth_ = 0;
   int stripHeight_ = 0;
 };
+
+// The frame-wide customisation, modeless: a commands page (each command with its picture, added
+// to the bar chosen) and a tool-bars page (each of the bars shown or hidden, or reset through its
+// hook). One at a time: a new one replaces the last; it goes with the frame.
+Dialog* CustomizeToolBars(FrameWindow& frame, std::vector<ToolBar*> bars, const std::vector<uint32_t>& commands);
+// The open customisation (null when none is shown).
+Dialog* ToolBarCustomization();
 
 // Indicator id 0 is the stretching first pane (the prompt and progress pane).
 constexpr uint32_t ID_SEPARATOR = 0;

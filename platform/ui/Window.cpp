@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -589,6 +590,10 @@ bool DeliverInput(Window& target, Message m) {
   if (m.message == WM_MOUSEMOVE) to->OnSetCursor(1, m.message);
   to->WindowProc(m);
   return true;
+}
+
+void PostInput(Window& target, const Message& msg) {
+  if (target.Widget()) QCoreApplication::postEvent(target.Widget(), new PostedInputEvent(msg));
 }
 
 void ClipCursor(const RECT* rect) {

@@ -39,6 +39,17 @@ enum : uint32_t {
   WM_MBUTTONDBLCLK = 0x0209,
   WM_MOUSEWHEEL = 0x020A,
 };
+// Mouse messages over a window's frame (caption, borders): the point is in screen coordinates and
+// Message::key holds the hit-test code.
+enum : uint32_t {
+  WM_NCMOUSEMOVE = 0x00A0,
+  WM_NCLBUTTONDOWN = 0x00A1,
+  WM_NCLBUTTONUP = 0x00A2,
+  WM_NCLBUTTONDBLCLK = 0x00A3,
+  WM_NCRBUTTONDOWN = 0x00A4,
+  WM_NCRBUTTONUP = 0x00A5,
+};
+enum : uint32_t { HTCLIENT = 1, HTCAPTION = 2 };
 enum : uint32_t { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08, MK_MBUTTON = 0x10 };
 enum : uint32_t {
   VK_LBUTTON = 0x01,
@@ -122,6 +133,7 @@ struct Message {
 
 constexpr bool IsMouseMessage(uint32_t m) { return m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL; }
 constexpr bool IsKeyMessage(uint32_t m) { return m >= WM_KEYDOWN && m <= WM_CHAR; }
+constexpr bool IsNcMouseMessage(uint32_t m) { return m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONUP; }
 
 class Window {
  public:
@@ -268,6 +280,9 @@ class Window {
 // The one entry point of input. The point of a mouse message is in the client coordinates of
 // `target`. Returns false when the pump's filter or a pre-translate took the message.
 bool DeliverInput(Window& target, Message msg);
+
+// Queues a message for the window: it enters through DeliverInput when the queue is next pumped.
+void PostInput(Window& target, const Message& msg);
 
 // Logical pointer confinement (screen coordinates): positions are clamped into the rectangle,
 // and CursorPos reads back the clamped position. Null frees the pointer.

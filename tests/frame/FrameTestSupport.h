@@ -8,6 +8,7 @@
 
 #include "app/CommandIds.h"
 #include "app/KeldaStrings.h"
+#include "edit/VEdit.h"
 #include "frame/MainFrame.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/test/Harness.h"
@@ -37,6 +38,19 @@ class TestFrame : public CMainFrame {
   void WriteFramePlacement() override { ++placements; }
   std::function<void(TestFrame&)> onLoad;
   int loads = 0, saves = 0, placements = 0;
+};
+
+// An editing operation that does nothing; tests override what they look at.
+class StubEdit : public CVEdit {
+ public:
+  CVEdit* CreateNext(CQUILLARNView*) override { return nullptr; }
+  BOOL RenderStrip(BYTE*, img::CDib*, RECT) override { return TRUE; }
+  BOOL RenderImage(img::CDib*, const RECT*) override { return TRUE; }
+  void Draw(plat::HDC, const RECT*, CQUILLARNView*, BOOL) override {}
+  BOOL OnLButtonUp(unsigned, int, int) override { return FALSE; }
+  BOOL OnMouseMove(unsigned, int, int) override { return FALSE; }
+  BOOL OnLButtonDown(unsigned, int, int) override { return FALSE; }
+  BOOL OnLButtonDblClk(unsigned, int, int) override { return FALSE; }
 };
 
 class FrameTest : public ::testing::Test {

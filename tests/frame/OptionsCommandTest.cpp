@@ -8,6 +8,7 @@
 #include "app/FrameOptions.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
+#include "frame/FrameServices.h"
 #include "frame/OptionPropSheet.h"
 #include "image/ImageSettings.h"
 #include "platform/core/Profile.h"
@@ -60,10 +61,12 @@ class OptionsCommandTest : public test::FrameTest {
     image = Add(app.AddDocumentType(MakeType<ImageDoc>()), "image");
     search = Add(searchType, "search");
     browse = Add(browseType, "browse");
-    frame.m_pSearchTemplate = &searchType;
-    frame.m_pBrowseTemplate = &browseType;
+    TheFrameServices().searchTemplate = &searchType;
+    TheFrameServices().browseTemplate = &browseType;
   }
   ~OptionsCommandTest() override {
+    TheFrameServices().searchTemplate = nullptr;
+    TheFrameServices().browseTemplate = nullptr;
     views_.clear();
     frame.DestroyWindow();
     img::CImageSettings::SetOptions(options_);

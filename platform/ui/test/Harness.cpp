@@ -240,7 +240,7 @@ void Harness::Key(Window& window, uint32_t key) {
 }
 
 void Harness::Post(Window& window, const Message& msg) {
-  if (window.Widget()) QCoreApplication::postEvent(window.Widget(), new PostedInputEvent(msg));
+  PostInput(window, msg);
 }
 
 QImage Harness::Grab(Window& window) {

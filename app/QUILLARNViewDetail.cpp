@@ -1,0 +1,27 @@
+// The main view's links to the magnifier: the point under the mouse and the join partner it shows.
+
+#include "app/DetailView.h"
+#include "app/QUILLARNView.h"
+#include "platform/ui/Window.h"
+
+namespace kelda {
+
+void CQUILLARNView::UpdateMagnifier() {
+  if (!active_ || !CDetailView::IsMagnifierShown()) return;
+  const POINT client = ScreenToClient(ui::CursorPos());
+  const POINT image = ClientToImage(client.x, client.y);
+  CDetailView::GetMagnifier()->SetMagnifyPoint(image.x, image.y);
+}
+
+BOOL CQUILLARNView::GetMergedSize(MergedLayout* layout) const {
+  if (!merged_) return FALSE;
+  if (layout) *layout = mergedLayout_;
+  return TRUE;
+}
+
+void CQUILLARNView::SetMergedLayout(const MergedLayout* layout) {
+  merged_ = layout != nullptr;
+  mergedLayout_ = layout ? *layout : MergedLayout{};
+}
+
+}  // namespace kelda
