@@ -118,7 +118,7 @@ void BM_DetailRedraw(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     const int d = (step++ % 8) * 3;
-    detail->SetMagnifyPoint(kWidth / 2 + d, kHeight / 2 + d);
+    detail->SetMagnifyPoint(benchpage::kDrawingWidth / 2 + d, benchpage::kDrawingHeight / 2 + d);
   }
   Counters(state);
 }
