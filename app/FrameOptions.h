@@ -20,6 +20,7 @@ struct FrameOptions {
   int thumbnailSize = 80;     // "Thumbnail Size": 80, 120 or 160
   int thumbnailPromote = 0;   // "Thumbnail Promote": 0 default, 1 none, 2 dark, 3 light
   int thumbnailPreview = 0;   // "Thumbnail Preview"
+  int paperUnit = 0;          // "Paper Unit": lengths of the scan pages, 1 inch, otherwise mm
 };
 
 FrameOptions& GetFrameOptions();

@@ -507,6 +507,7 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.thumbnailSize = s.m_nThumbnailSize;
   o.thumbnailPromote = s.m_nThumbnailPromote;
   o.thumbnailPreview = s.m_bThumbnailPreview;
+  o.paperUnit = s.m_nPaperUnit;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -521,6 +522,7 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nThumbnailSize = o.thumbnailSize;
   s.m_nThumbnailPromote = o.thumbnailPromote;
   s.m_bThumbnailPreview = o.thumbnailPreview;
+  s.m_nPaperUnit = o.paperUnit;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

@@ -383,7 +383,7 @@ TEST_F(PostProcessTest, LineFiltersRunOnTheScannedLines) {
 // A page is brought to the output paper size at the scan resolution, nearest neighbour.
 TEST_F(PostProcessTest, PageIsFittedToTheOutputPaperSize) {
   auto engine = MakeEngine();
-  engine->m_settings.m_nScanPaperSize = 21;  // ANSI A: 215.9 x 279.4 mm
+  engine->m_settings.m_nScanPaperSize = 33;  // ANSI A portrait: 215.9 x 279.4 mm
   img::CDib* page = ScanToDocument(*engine);
   ASSERT_TRUE(page);
   const int width = engine->m_nWidthPixels, lines = engine->m_nLines, lineBytes = (width + 7) / 8;
