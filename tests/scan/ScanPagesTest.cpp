@@ -453,7 +453,9 @@ TEST_F(PagesTest, LengthsWithAPointInACommaLocale) {
     p.SetText(Doc::IDC_WIDTH, "12.5");
     EXPECT_DOUBLE_EQ(page.m_dPaperWidth, 12.5);
     kelda::GetFrameOptions().paperUnit = 1;
+    page.UpdateControls();
     EXPECT_EQ(page.FormatLength(210), "8.26");
+    EXPECT_EQ(p.Text(Doc::IDC_WIDTH), "0.49");
   });
   std::setlocale(LC_ALL, "C");
 }
