@@ -681,75 +681,54 @@ void CScanDocumentDialog::OnScanPaperEnd() { m_pSettings->m_bScanPaperEnd = !m_p
 
 // ---- The entry readers ----
 
-void CScanDocumentDialog::RefuseEntry(uint32_t id, int page, const std::string& message, bool selectText) {
+void CScanDocumentDialog::RefuseEntry(uint32_t id, int page, const std::string& message) {
   ui::MessageBox(message, kMessageStyle);
   if (page != -1 && m_pTabCtrl) m_pTabCtrl->SelectPage(page);
-  if (selectText) SelectItemText(id);
+  SelectItemText(id);
   FocusItem(id);
 }
 
-BOOL CScanDocumentDialog::ParseIntegerEntry(uint32_t id, int page, BOOL quiet, int* value, int min, int max) {
-  int read = 0;
+template <typename T>
+BOOL CScanDocumentDialog::ReadEntry(uint32_t id, int page, BOOL quiet, T* value, T min, T max,
+                                    const std::string& rangeMessage, double scale) {
+  T read{};
   const bool ranged = !(min == 0 && max == 0);
+  const std::string noNumber = Text(kIdsEnterInteger);
   switch (ReadNumber(GetItemText(id), &read)) {
     case Reading::kEmpty:
-      if (!quiet) RefuseEntry(id, page, Text(kIdsEnterInteger), false);
-      return FALSE;
     case Reading::kQuietNone:
-      if (!quiet) RefuseEntry(id, page, Text(kIdsEnterInteger), true);
+      // Text that may still become a number is refused only when read strictly.
+      if (!quiet) RefuseEntry(id, page, noNumber);
       return FALSE;
     case Reading::kNoNumber:
-      RefuseEntry(id, page, Text(kIdsEnterInteger), true);
+      RefuseEntry(id, page, noNumber);
       return FALSE;
     case Reading::kOutOfRange:
-      // Beyond what an int holds: out of any range, never wrapped.
-      RefuseEntry(id, page, ranged ? ScanStrings().Format(kIdsEnterIntegerRange, min, max) : Text(kIdsEnterInteger),
-                  true);
+      // Beyond what the type holds, or not finite: out of any range, never wrapped.
+      RefuseEntry(id, page, ranged ? rangeMessage : noNumber);
       return FALSE;
     case Reading::kNumber:
       break;
   }
+  if constexpr (std::is_floating_point_v<T>) read *= scale;
   if (ranged && (read < min || read > max)) {
-    RefuseEntry(id, page, ScanStrings().Format(kIdsEnterIntegerRange, min, max), true);
+    RefuseEntry(id, page, rangeMessage);
     return FALSE;
   }
   *value = read;
   return TRUE;
+}
+
+BOOL CScanDocumentDialog::ParseIntegerEntry(uint32_t id, int page, BOOL quiet, int* value, int min, int max) {
+  return ReadEntry(id, page, quiet, value, min, max, ScanStrings().Format(kIdsEnterIntegerRange, min, max), 1);
 }
 
 BOOL CScanDocumentDialog::ParseLengthEntry(uint32_t id, int page, BOOL quiet, double* value, double min,
                                            double max) {
-  double read = 0;
-  const bool ranged = !(min == 0 && max == 0);
   const bool inch = m_nPaperUnit == 1;
-  auto rangeText = [&] {
-    const double lo = inch ? InchHundredths(min) : min;
-    const double hi = inch ? InchHundredths(max) : max;
-    return ScanStrings().Format(kIdsEnterValueRange, lo, hi);
-  };
-  switch (ReadNumber(GetItemText(id), &read)) {
-    case Reading::kEmpty:
-      if (!quiet) RefuseEntry(id, page, Text(kIdsEnterInteger), false);
-      return FALSE;
-    case Reading::kQuietNone:
-      if (!quiet) RefuseEntry(id, page, Text(kIdsEnterInteger), true);
-      return FALSE;
-    case Reading::kNoNumber:
-      RefuseEntry(id, page, Text(kIdsEnterInteger), true);
-      return FALSE;
-    case Reading::kOutOfRange:
-      RefuseEntry(id, page, ranged ? rangeText() : Text(kIdsEnterInteger), true);
-      return FALSE;
-    case Reading::kNumber:
-      break;
-  }
-  if (inch) read *= 25.4;
-  if (ranged && (read < min || read > max)) {
-    RefuseEntry(id, page, rangeText(), true);
-    return FALSE;
-  }
-  *value = read;
-  return TRUE;
+  const std::string range =
+      ScanStrings().Format(kIdsEnterValueRange, inch ? InchHundredths(min) : min, inch ? InchHundredths(max) : max);
+  return ReadEntry(id, page, quiet, value, min, max, range, inch ? 25.4 : 1.0);
 }
 
 // ---- The commit before a scan ----
