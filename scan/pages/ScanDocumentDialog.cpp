@@ -213,10 +213,13 @@ std::string CScanDocumentDialog::FormatLength(double mm) const {
 }
 
 void CScanDocumentDialog::ShowPaperSize() {
+  // Shown, not typed: the edits' change handlers stay out.
+  const bool updating = std::exchange(updating_, true);
   m_strWidth = FormatLength(m_dPaperWidth);
   m_strLength = FormatLength(m_dPaperLength);
   SetItemText(IDC_WIDTH, m_strWidth);
   SetItemText(IDC_LENGTH, m_strLength);
+  updating_ = updating;
 }
 
 void CScanDocumentDialog::UpdateControls() {
@@ -505,11 +508,7 @@ void CScanDocumentDialog::OnSelChangePaper() {
   m_dPaperWidth = paper->dWidth;
   m_dPaperLength = paper->dLength;
   if (s.m_nOrientation == 1) std::swap(m_dPaperWidth, m_dPaperLength);
-  {
-    const bool updating = std::exchange(updating_, true);
-    ShowPaperSize();
-    updating_ = updating;
-  }
+  ShowPaperSize();
   EnableItem(IDC_WIDTH, paper->bUserDefined && !s.m_bFixedPaper);
   EnableItem(IDC_LENGTH, paper->bUserDefined != 0);
   if (paper->bAutomatic) {
@@ -536,9 +535,7 @@ void CScanDocumentDialog::OnSelChangeOrientation() {
   if (orientation != s.m_nOrientation) {
     s.m_nOrientation = orientation;
     std::swap(m_dPaperWidth, m_dPaperLength);
-    const bool updating = std::exchange(updating_, true);
     ShowPaperSize();
-    updating_ = updating;
   }
   AreaChanged(IDC_ORIENTATION);
 }
@@ -809,9 +806,7 @@ BOOL CScanDocumentDialog::PrepareScanArea(BOOL scannerOpen, BOOL noDetection) {
   if (ok && automatic && !noDetection) {
     m_dPaperWidth = engine.m_dPaperWidth;
     m_dPaperLength = engine.m_dPaperLength;
-    const bool updating = std::exchange(updating_, true);
     ShowPaperSize();
-    updating_ = updating;
     m_pScanDialog->UpdatePreviewArea(TRUE);
     m_pScanDialog->SetFocus();
   }

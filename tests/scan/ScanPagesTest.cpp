@@ -291,10 +291,9 @@ TEST_F(DocumentPageAlone, QualityModelClampsTheTypedResolution) {
   EXPECT_EQ(settings_->m_nResolution, 400);
   EXPECT_EQ(p.Text(Doc::IDC_FREE_RESOLUTION), "400");
   // Quality 2 takes the fixed list.
-  const int q2 = static_cast<int>(std::find(RowData(*page, Doc::IDC_QUALITY).begin(),
-                                            RowData(*page, Doc::IDC_QUALITY).end(), 2) -
-                                  RowData(*page, Doc::IDC_QUALITY).begin());
-  if (q2 < page->GetItemCount(Doc::IDC_QUALITY)) {
+  const std::vector<intptr_t> qualities = RowData(*page, Doc::IDC_QUALITY);
+  const int q2 = static_cast<int>(std::find(qualities.begin(), qualities.end(), 2) - qualities.begin());
+  if (q2 < static_cast<int>(qualities.size())) {
     ASSERT_TRUE(p.Select(Doc::IDC_QUALITY, q2));
     EXPECT_TRUE(p.Visible(Doc::IDC_RESOLUTION));
     EXPECT_FALSE(p.Visible(Doc::IDC_FREE_RESOLUTION));
