@@ -16,6 +16,7 @@
 #include "app/AppProfile.h"
 #include "app/FrameOptions.h"
 #include "app/ImageFilter.h"
+#include "app/KeldaStrings.h"
 #include "app/PageInfo.h"
 #include "app/QUILLARNDoc.h"
 #include "image/DataFolder.h"
@@ -91,6 +92,8 @@ class PagesTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
+    // The file types' descriptions are the program's strings.
+    kelda::RegisterKeldaStrings();
     h_ = std::make_unique<ui::test::Harness>();
     profile_ = std::make_unique<plat::Profile>(folder_.path() / "profile.ini");
     kelda::SetAppProfile(profile_.get());
@@ -568,6 +571,7 @@ TEST_F(PagesTest, TypeNoLongerOfferedTakesTheNamesTypeOrTheDefault) {
     EXPECT_EQ(s.m_strFileName, "PLAN.TIF");
     EXPECT_EQ(p.Text(File::IDC_FILE_NAME), "PLAN.TIF");
     EXPECT_EQ(page.GetItemData(File::IDC_FILE_TYPE, page.GetItemSel(File::IDC_FILE_TYPE)), File::kDefaultColorType);
+    EXPECT_EQ(p.Text(File::IDC_FILE_TYPE), "TIFF PackBits(LSB) ファイル");
   });
 }
 
