@@ -505,14 +505,25 @@ TEST_F(PagesTest, CommitRefusesABadWidthAndSwapsALandscapeUserPaper) {
 
 TEST_F(PagesTest, ThicknessOfTheScanStartIsShown) {
   auto dlg = MakeDialog();
+  dlg->m_settings.m_bContinueScan = 1;
+  Doc* shown = nullptr;
+  std::string during;
+  recorder_.scanStart = [&](int32_t) {
+    if (shown) during = shown->GetItemText(Doc::IDC_THICKNESS);
+    return int32_t{-1};
+  };
   OnDocument(*dlg, [&](ui::test::DialogDriver& p, Doc& page) {
     dlg->m_settings.m_bHasThicknessSense = 1;
     page.UpdateControls();
-    EXPECT_EQ(p.Text(Doc::IDC_THICKNESS), Text(955));
-    dlg->SetPaperTypeText(957);
     EXPECT_TRUE(p.Visible(Doc::IDC_THICKNESS));
-    EXPECT_EQ(p.Text(Doc::IDC_THICKNESS), Text(957));
+    EXPECT_EQ(p.Text(Doc::IDC_THICKNESS), Text(955));
+    shown = &page;
+    dlg->OnOK();
+    EXPECT_EQ(recorder_.Count("NKGetPaperType"), 1u);
+    // The pages enabled again after the run: unknown until the next scan asks.
+    EXPECT_EQ(p.Text(Doc::IDC_THICKNESS), Text(955));
   });
+  EXPECT_EQ(during, Text(956));
 }
 
 // Model 62: the size sensors name the sheet.
@@ -649,7 +660,7 @@ TEST_F(PagesTest, TargetDocumentOffersOnlyItsByteOrder) {
   struct Row {
     int firstPageType;
     bool lsb;
-  } rows[] = {{15, true}, {5, false}, {1, false}};  // TIFF LSB, TIFF MSB, a JPEG file
+  } rows[] = {{15, true}, {5, false}, {33, false}, {39, false}};  // TIFF LSB, TIFF MSB, JPEG, PDF
   for (const Row& r : rows) {
     SCOPED_TRACE(r.firstPageType);
     kelda::CQUILLARNDoc doc;
