@@ -309,8 +309,8 @@ void CScanDocumentDialog::FillOrientationList() {
 
 void CScanDocumentDialog::UpdateOffsetControls() {
   const CScanSettings& s = *m_pSettings;
-  constexpr uint32_t kIds[] = {IDC_OFFSET_X,      IDC_OFFSET_X_SIZE, IDC_OFFSET_X_UNIT,
-                               IDC_OFFSET_Y,      IDC_OFFSET_Y_SIZE, IDC_OFFSET_Y_UNIT};
+  constexpr uint32_t kIds[] = {IDC_OFFSET_X, IDC_OFFSET_X_SIZE, IDC_OFFSET_X_UNIT,
+                               IDC_OFFSET_Y, IDC_OFFSET_Y_SIZE, IDC_OFFSET_Y_UNIT};
   for (uint32_t id : kIds) ShowItem(id, s.m_bHasOffset != 0);
   ShowItem(IDC_OFFSET_GROUP, s.m_bHasOffset != 0);
   if (!s.m_bHasOffset) {
