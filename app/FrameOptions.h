@@ -23,6 +23,7 @@ struct FrameOptions {
   int thumbnailPreview = 0;   // "Thumbnail Preview"
   // The magnifier's zoom (the frame's m_dDetailZoom): a power of two from 1/16 to 8.
   double detailZoom = 1.0;
+  int paperUnit = 0;          // "Paper Unit": lengths of the scan pages, 1 inch, otherwise mm
 };
 
 FrameOptions& GetFrameOptions();

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <clocale>
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
@@ -164,6 +166,9 @@ int CQUILLARNApp::Run() {
     qt = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(qtMessages);
   }
+  // Qt takes the desktop's locale for the C library; lengths and numbers are read and written
+  // with '.' in every locale.
+  std::setlocale(LC_NUMERIC, "C");
   ui::InstallQtTranslation();
   // KELDA_TEST_PROMPT_LOG makes it log and answer every prompt unattended.
   ui::SetPrompter(&ui::ProgramPrompter());

@@ -509,6 +509,7 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.thumbnailPromote = s.m_nThumbnailPromote;
   o.thumbnailPreview = s.m_bThumbnailPreview;
   o.detailZoom = s.m_dDetailZoom;
+  o.paperUnit = s.m_nPaperUnit;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -525,6 +526,7 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nThumbnailPromote = o.thumbnailPromote;
   s.m_bThumbnailPreview = o.thumbnailPreview;
   s.m_dDetailZoom = o.detailZoom;
+  s.m_nPaperUnit = o.paperUnit;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

@@ -135,11 +135,22 @@ int MeasurePaperEdges(CScanSettings& s, int model, const BYTE* edge, const BYTE*
 
 // ---- The engine's side: asking the scanner, and the commit of the scan area ----
 
-// A copy: the list is read anew by every look-up.
-std::optional<PaperSizeData> CScanEngine::SelectedPaper(int* index) {
+PaperSizeData* CScanEngine::PaperList(int* count) {
   CScanSettings& s = m_settings;
+  // Model 36 shares the paper sizes of model 33.
+  const int model = m_nModel == 36 ? 33 : m_nModel;
+  if (s.m_pPaperSizes && s.m_nPaperListModel == model) {
+    *count = s.m_nPaperSizeCount;
+    return s.m_pPaperSizes.get();
+  }
+  return s.GetPaperSizeList(model, count);
+}
+
+// A copy of the entry of the record's list.
+std::optional<PaperSizeData> CScanEngine::SelectedPaper(int* index) {
   int count = 0;
-  PaperSizeData* papers = s.GetPaperSizeList(m_nModel, &count);
+  PaperSizeData* papers = PaperList(&count);
+  const CScanSettings& s = m_settings;
   *index = -1;
   for (int i = 0; papers && i < count; ++i)
     if (papers[i].strName == s.m_strPaperSizeName) {

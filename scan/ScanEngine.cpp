@@ -369,7 +369,9 @@ BOOL CScanEngine::PrepareScan(int band) {
   }
   if (s.m_bHasThicknessSense) {
     int32_t type = 0;
-    if (nk_.NKGetPaperType(&type) == NK_OK && type) {
+    const bool known = nk_.NKGetPaperType(&type) == NK_OK;
+    if (known) host_.SetPaperTypeText(type ? 957 : 956);
+    if (known && type) {
       if (s.m_bAutoPaperSelected) {
         s.m_nScanLength = kThickPaperLength;
       } else if (s.m_nScanLength > kThickPaperLength) {
@@ -430,7 +432,7 @@ BOOL CScanEngine::PrepareScan(int band) {
   if (!s.m_bNoConfirmDialog) {
     int64_t estimate = 0;
     int count = 0;
-    PaperSizeData* papers = s.GetPaperSizeList(m_nModel, &count);
+    PaperSizeData* papers = PaperList(&count);
     const PaperSizeData* paper = nullptr;
     for (int i = 0; papers && i < count; ++i)
       if (papers[i].strName == s.m_strPaperSizeName) paper = &papers[i];
@@ -465,7 +467,7 @@ BOOL CScanEngine::PrepareScan(int band) {
   m_bScanToImage = 0;
   if (s.m_bDirectFileSave) {
     int count = 0;
-    PaperSizeData* papers = s.GetPaperSizeList(m_nModel, &count);
+    PaperSizeData* papers = PaperList(&count);
     bool seriesAuto = false;
     for (int i = 0; papers && i < count; ++i)
       if (papers[i].strName == s.m_strPaperSizeName) seriesAuto = papers[i].bAutomatic && papers[i].nSeries;

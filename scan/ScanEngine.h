@@ -231,7 +231,9 @@ class CScanEngine {
   std::string OutputPath() const;
   void NextFileName();
 
-  // Paper detection (PaperDetect.cpp).
+  // Paper detection (PaperDetect.cpp). The record's paper list as the document page edits it
+  // (built here when it is not).
+  PaperSizeData* PaperList(int* count);
   std::optional<PaperSizeData> SelectedPaper(int* index);
   // Rocker band and prescan position (RockerBand.cpp).
   int PrescanLineOffset() const;

@@ -50,6 +50,8 @@ class IScanHost {
   virtual void EnablePages(bool enable) { (void)enable; }
   virtual void BringPageToFront(ScanPage page) { (void)page; }
   virtual void FileNameChanged() {}
+  // The document page's thickness indicator shows the text of string `id`.
+  virtual void SetPaperTypeText(int id) { (void)id; }
   // The lines [first, first + count) of the current page have been shown (preview and detail).
   virtual void DrawLines(const unsigned char* lines, int first, int count, int stride) {
     (void)lines, (void)first, (void)count, (void)stride;

@@ -27,7 +27,7 @@
 #include "imageops/image/4PCorrect.h"
 #include "imageops/image/ColorOperate.h"
 #include "platform/core/ProgressBar.h"
-#include "scan/PaperTable.h"
+#include "scan/OutputPaperTable.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanEngineImages.h"
 #include "scan/ScanRules.h"
@@ -288,8 +288,8 @@ int CScanEngine::CorrectKeystone() {
 
 BOOL CScanEngine::FitToPaperSize() {
   const CScanSettings& s = m_settings;
-  const PaperSizeInfo* paper = GetPaperInfo(s.m_nScanPaperSize);
-  // Rows without dimensions (the automatic entries) have no size to fit to.
+  const OutputPaperInfo* paper = GetOutputPaperInfo(s.m_nScanPaperSize);
+  // The row of the scanned size has no size to fit to.
   if (!paper || paper->dWidth <= 0 || paper->dLength <= 0) return TRUE;
   const SIZE size{static_cast<int>(m_nDeviceDpi * paper->dWidth / 25.4),
                   static_cast<int>(m_nDeviceDpi * paper->dLength / 25.4)};

@@ -51,6 +51,8 @@ void RunScanImageDialog(const ScanDialogRequest& request, ScanDialogResult& resu
   const int code = dialog.DoModal();
   result.nResult = code == ui::IDOK ? ui::IDOK : ui::IDCANCEL;
   result.nPagesScanned = dialog.m_settings.m_nPagesDone - before;
+  // The user paper sizes typed on the document page live in the dialog's paper list.
+  if (result.nResult == ui::IDOK || result.nPagesScanned > 0) dialog.m_settings.WritePaperSizes();
   result.settings.CopyFrom(dialog.m_settings);
 }
 

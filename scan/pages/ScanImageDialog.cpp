@@ -13,6 +13,8 @@
 #include "scan/ModelCapabilities.h"
 #include "scan/ScanStrings.h"
 #include "scan/pages/CalibrationStatusDialog.h"
+#include "scan/pages/ScanDocumentDialog.h"
+#include "scan/pages/ScanFileDialog.h"
 #include "scan/pages/ScanOptionDialog.h"
 #include "scan/pages/ScanPage.h"
 #include "scan/pages/ScannerStatusDialog.h"
@@ -222,7 +224,13 @@ bool CScanImageDialog::CreatePages() {
     if (row.kind == ScanPage::kPrint && !m_settings.m_bCopyMode) continue;
     std::unique_ptr<CScanPage> page = m_makePage ? m_makePage(row.kind) : nullptr;
     if (!page) {
-      if (row.kind == ScanPage::kOption) {
+      if (row.kind == ScanPage::kDocument) {
+        page = std::make_unique<CScanDocumentDialog>();
+      } else if (row.kind == ScanPage::kFile) {
+        auto file = std::make_unique<CScanFileDialog>();
+        file->m_pTargetDoc = m_engine.m_pTargetDoc;
+        page = std::move(file);
+      } else if (row.kind == ScanPage::kOption) {
         auto option = std::make_unique<CScanOptionDialog>();
         option->m_pExports = &exports_;
         option->m_pDocumentPage = m_pDocumentPage.get();
@@ -244,6 +252,11 @@ bool CScanImageDialog::CreatePages() {
       case ScanPage::kOption: m_pOptionPage = std::move(page); break;
       case ScanPage::kPrint: m_pPrintPage = std::move(page); break;
     }
+  }
+  // The document page refreshes the filter page and the file page's types.
+  if (auto* document = dynamic_cast<CScanDocumentDialog*>(m_pDocumentPage.get())) {
+    document->m_pFilterPage = m_pFilterPage.get();
+    document->m_pFilePage = m_pFilePage.get();
   }
   return true;
 }
@@ -473,6 +486,10 @@ void CScanImageDialog::CloseDocument(kelda::CQUILLARNDoc* doc) {
 
 void CScanImageDialog::FileNameChanged() {
   if (m_pFilePage) m_pFilePage->UpdateControls();
+}
+
+void CScanImageDialog::SetPaperTypeText(int id) {
+  if (m_pDocumentPage) m_pDocumentPage->SetPaperTypeText(static_cast<uint32_t>(id));
 }
 
 void CScanImageDialog::EnableRockerMode() {

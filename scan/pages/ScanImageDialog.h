@@ -122,6 +122,7 @@ class CScanImageDialog : public ui::Dialog, public IScanHost {
   void EnablePages(bool enable) override;
   void BringPageToFront(ScanPage page) override;
   void FileNameChanged() override;
+  void SetPaperTypeText(int id) override;
   void BeginCalibrationStatus(bool visible) override;
   void EndCalibrationStatus() override;
   void EnableRockerMode() override;
@@ -138,8 +139,8 @@ class CScanImageDialog : public ui::Dialog, public IScanHost {
   void DocumentPageAdded(kelda::CQUILLARNDoc* doc) override;
   void CloseDocument(kelda::CQUILLARNDoc* doc) override;
 
-  // Seams until the later pages and frames: the page of each kind (null: a stand-in), the two
-  // frames (false: they cannot be made).
+  // Seams until the later pages and frames: the page of each kind (null: the built page, or a
+  // stand-in where none is built yet), the two frames (false: they cannot be made).
   std::function<std::unique_ptr<CScanPage>(ScanPage kind)> m_makePage;
   std::function<bool(CScanImageDialog& dialog, const RECT& preview, const RECT& detail)> m_makeScanWindows;
 

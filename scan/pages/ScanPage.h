@@ -40,6 +40,9 @@ class CScanPage : public ui::Dialog {
   virtual BOOL CheckFileName() { return TRUE; }
   virtual void EnableRockerMode() {}
   virtual BOOL HasPrinter() { return TRUE; }
+  // The document page's thickness indicator; the file page's type list after a paper change.
+  virtual void SetPaperTypeText(uint32_t stringId) { (void)stringId; }
+  virtual void FillFileTypeList() {}
 
   // Enter does nothing on a page; Escape closes the scan dialog.
   void OnOK() override {}

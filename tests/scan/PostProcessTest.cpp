@@ -382,19 +382,27 @@ TEST_F(PostProcessTest, LineFiltersRunOnTheScannedLines) {
 
 // A page is brought to the output paper size at the scan resolution, nearest neighbour.
 TEST_F(PostProcessTest, PageIsFittedToTheOutputPaperSize) {
-  auto engine = MakeEngine();
-  engine->m_settings.m_nScanPaperSize = 21;  // ANSI A: 215.9 x 279.4 mm
-  img::CDib* page = ScanToDocument(*engine);
-  ASSERT_TRUE(page);
-  const int width = engine->m_nWidthPixels, lines = engine->m_nLines, lineBytes = (width + 7) / 8;
-  ASSERT_EQ(page->GetWidth(), 850);
-  ASSERT_EQ(page->GetHeight(), 1100);
-  auto source = ImageFromRows<img::CDibMono>(width, lines, kInk, DirectScan(engine->m_params, lineBytes, lines),
-                                             lineBytes);
-  ASSERT_TRUE(source);
-  auto expected = source->ResizeNearest(SIZE{850, 1100}, 0, 0, nullptr);
-  ASSERT_TRUE(expected);
-  EXPECT_TRUE(MaskRows(ImageLines(*page, 107), 850) == MaskRows(ImageLines(*expected, 107), 850));
+  struct Row {
+    int paper;
+    int width, height;
+  } rows[] = {{33, 850, 1100}, {21, 1433, 2027}};  // ANSI A portrait; JIS B3 portrait
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.paper);
+    auto engine = MakeEngine();
+    engine->m_settings.m_nScanPaperSize = r.paper;
+    img::CDib* page = ScanToDocument(*engine);
+    ASSERT_TRUE(page);
+    const int width = engine->m_nWidthPixels, lines = engine->m_nLines, lineBytes = (width + 7) / 8;
+    ASSERT_EQ(page->GetWidth(), r.width);
+    ASSERT_EQ(page->GetHeight(), r.height);
+    if (r.paper != 33) continue;
+    auto source = ImageFromRows<img::CDibMono>(width, lines, kInk, DirectScan(engine->m_params, lineBytes, lines),
+                                               lineBytes);
+    ASSERT_TRUE(source);
+    auto expected = source->ResizeNearest(SIZE{850, 1100}, 0, 0, nullptr);
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(MaskRows(ImageLines(*page, 107), 850) == MaskRows(ImageLines(*expected, 107), 850));
+  }
 }
 
 // Optimised colours: the page's own palette is built from its lines during the scan and the page

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,8 @@ QApplication& EnsureApplication() {
   static char name[] = "kelda-test";
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
+  // As the programs do: numbers with '.' whatever the desktop's locale.
+  std::setlocale(LC_NUMERIC, "C");
   return *app;
 }
 
