@@ -382,13 +382,7 @@ void CColorModifyDialog::UpdateOtherColorButton() {
 void CColorModifyDialog::OnPalette(bool newGroup) {
   if (!m_pSourceDib) return;
   CSelectColorDialog chooser(this, CSelectColorDialog::kTemplate);
-  chooser.m_nColors = m_pSourceDib->GetPalette(chooser.m_palette.data());
-  for (RGBQUAD& q : chooser.m_palette) q.rgbReserved = 0;
-  chooser.m_nDisplayMode = 2;
-  chooser.m_nImageKind = 2;
-  chooser.m_bMultiSelect = TRUE;
-  chooser.m_bEdit = FALSE;
-  chooser.m_crCustomColors = m_crCustomColors;
+  PreparePaletteChooser(chooser);
   if (chooser.DoModal() != ui::IDOK) return;
   if (chooser.m_nColors <= 0) {
     ui::Beep(ui::MB_ICONEXCLAMATION);
@@ -413,6 +407,18 @@ void CColorModifyDialog::OnPalette(bool newGroup) {
     taken = true;
   }
   if (!taken) ui::Beep(ui::MB_ICONEXCLAMATION);
+}
+
+void CColorModifyDialog::PreparePaletteChooser(CSelectColorDialog& chooser) const {
+  chooser.m_nColors = 0;
+  if (m_pSourceDib && m_pSourceDib->GetPalette(chooser.m_palette.data()))
+    chooser.m_nColors = m_pSourceDib->GetHeader()->GetColorCount();
+  for (RGBQUAD& q : chooser.m_palette) q.rgbReserved = 0;
+  chooser.m_nDisplayMode = 2;
+  chooser.m_nImageKind = 2;
+  chooser.m_bMultiSelect = TRUE;
+  chooser.m_bEdit = FALSE;
+  chooser.m_crCustomColors = m_crCustomColors;
 }
 
 void CColorModifyDialog::OnPreview() {

@@ -30,6 +30,7 @@ class CDib;
 namespace kelda {
 
 class CVEdit;
+class CSelectColorDialog;
 
 // The dialog's template, control ids and cursors.
 namespace colormodify {
@@ -140,6 +141,8 @@ class CColorModifyDialog : public ui::Dialog {
   // palette for areas of palette images).
   virtual void OnDblClkAfterList();
   virtual void OnOtherColor();
+  // The palette chooser over the page's palette: several entries, no editing.
+  void PreparePaletteChooser(CSelectColorDialog& chooser) const;
   // The free colour chooser on `color`: false on Cancel.
   bool ChooseFreeColor(COLORREF& color);
 

@@ -101,12 +101,8 @@ bool CColorModifyDialogEx::OnInitDialog() {
 
 bool CColorModifyDialogEx::ChoosePaletteColor(COLORREF& color) {
   CSelectColorDialog chooser(this, CSelectColorDialog::kTemplate);
-  chooser.m_nColors = m_pSourceDib->GetPalette(chooser.m_palette.data());
-  for (RGBQUAD& q : chooser.m_palette) q.rgbReserved = 0;
+  PreparePaletteChooser(chooser);
   chooser.m_crColor = color;
-  chooser.m_nDisplayMode = 2;
-  chooser.m_bMultiSelect = TRUE;
-  chooser.m_crCustomColors = m_crCustomColors;
   if (chooser.DoModal() != ui::IDOK) return false;
   color = chooser.m_crColor;
   return true;
