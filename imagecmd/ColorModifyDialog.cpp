@@ -437,6 +437,8 @@ void CColorModifyDialog::OnPreview() {
     ok = m_pAfterView->ApplyColorExtract(m_aColorModify, m_crBackColor);
     failure = 1258;
   }
+  // The repainted pane no longer shows the cross-hair.
+  m_ptCrossHair = POINT{-1, -1};
   if (!ok) ui::MessageBox(ImageCmdText(failure), ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
@@ -460,6 +462,7 @@ void CColorModifyDialog::OnZoom(uint32_t id) {
       m_pAfterView->ZoomOut(nullptr, 2);
     }
   }
+  m_ptCrossHair = POINT{-1, -1};
   UpdateZoomButtons();
 }
 
@@ -770,6 +773,7 @@ void CColorModifyDialog::OnRButtonUp(uint32_t, POINT) {
     m_bFitMode = FALSE;
     m_pBeforeView->ZoomToRect(r);
     m_pAfterView->ZoomToRect(r);
+    m_ptCrossHair = POINT{-1, -1};
   }
   UpdateZoomButtons();
   m_bBandInBefore = m_bBandInAfter = FALSE;

@@ -352,6 +352,7 @@ void CColorModifyDialogEx::OnMouseMove(uint32_t flags, POINT p) {
     m_pAfterView->ScrollBy(d2);
     m_ptPanStart.x -= d.cx;
     m_ptPanStart.y -= d.cy;
+    m_ptCrossHair = POINT{-1, -1};  // the panes were repainted
   } else if (band) {
     DrawRubberBand();
     m_rcBand.right = p.x;
