@@ -239,6 +239,9 @@ class CColorModifyDialogEx : public CColorModifyDialog {
   bool ChoosePaletteColor(COLORREF& color);
   void AfterPick(bool added);
   void UpdateReadout(POINT client);
+  // One colour of a rectangle or polygon scan (joining after the first); false when it was the
+  // sixteenth added, which ends the scan.
+  bool PickOne(COLORREF color, int& n);
   void PickRectangle(POINT end);
   void PickPolygon();
   void DrawPolygonEdge(int from, int to);

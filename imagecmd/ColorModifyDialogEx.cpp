@@ -247,6 +247,14 @@ void CColorModifyDialogEx::OnLButtonDown(uint32_t flags, POINT p) {
   CColorModifyDialog::OnLButtonDown(flags, p);
 }
 
+bool CColorModifyDialogEx::PickOne(COLORREF color, int& n) {
+  if (AddPickedColor(color, n > 0) && ++n == kMaxPicked) {
+    Warn();
+    return false;
+  }
+  return true;
+}
+
 void CColorModifyDialogEx::PickRectangle(POINT) {
   CImagePreView& pane = *m_pBeforeView;
   const POINT a = pane.ScreenToClient(ScreenPoint(POINT{m_rcBand.left, m_rcBand.top}));
@@ -262,10 +270,7 @@ void CColorModifyDialogEx::PickRectangle(POINT) {
         end = true;
         break;
       }
-      if (AddPickedColor(c, n > 0) && ++n == kMaxPicked) {
-        Warn();
-        end = true;
-      }
+      end = !PickOne(c, n);
     }
   if (n == 0) Warn();
   AfterPick(n > 0);
@@ -313,10 +318,7 @@ void CColorModifyDialogEx::PickPolygon() {
           end = true;
           break;
         }
-        if (AddPickedColor(c, n > 0) && ++n == kMaxPicked) {
-          Warn();
-          end = true;
-        }
+        end = !PickOne(c, n);
       }
   }
   if (n == 0) Warn();

@@ -489,40 +489,26 @@ std::unique_ptr<img::CDib> Guarded(F f) {
 
 }  // namespace
 
-BOOL CImagePreView::ApplyColorChange(const imgops::CColorModifyDataArray& list) {
+BOOL CImagePreView::ApplyPlain(const imgops::CColorModifyDataArray& list, int kind, COLORREF back) {
   DeleteResult();
   if (list.IsEmpty() || !m_pImage) {
     Invalidate(true);
     return FALSE;
   }
-  ownedResult_ = Guarded([&] { return RunOperation(*m_pImage, list, 0, 0, false); });
+  ownedResult_ = Guarded([&] { return RunOperation(*m_pImage, list, kind, back, false); });
   m_pResultImage = ownedResult_.get();
   Invalidate(true);
   return m_pResultImage != nullptr;
 }
 
+BOOL CImagePreView::ApplyColorChange(const imgops::CColorModifyDataArray& list) { return ApplyPlain(list, 0, 0); }
+
 BOOL CImagePreView::ApplyColorDelete(const imgops::CColorModifyDataArray& list, COLORREF back) {
-  DeleteResult();
-  if (list.IsEmpty() || !m_pImage) {
-    Invalidate(true);
-    return FALSE;
-  }
-  ownedResult_ = Guarded([&] { return RunOperation(*m_pImage, list, 1, back, false); });
-  m_pResultImage = ownedResult_.get();
-  Invalidate(true);
-  return m_pResultImage != nullptr;
+  return ApplyPlain(list, 1, back);
 }
 
 BOOL CImagePreView::ApplyColorExtract(const imgops::CColorModifyDataArray& list, COLORREF back) {
-  DeleteResult();
-  if (list.IsEmpty() || !m_pImage) {
-    Invalidate(true);
-    return FALSE;
-  }
-  ownedResult_ = Guarded([&] { return RunOperation(*m_pImage, list, 2, back, false); });
-  m_pResultImage = ownedResult_.get();
-  Invalidate(true);
-  return m_pResultImage != nullptr;
+  return ApplyPlain(list, 2, back);
 }
 
 // CImagePreViewEx

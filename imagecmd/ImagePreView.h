@@ -128,6 +128,8 @@ class CImagePreView {
   std::unique_ptr<img::CDib> RunOperation(img::CDib& source, const imgops::CColorModifyDataArray& list, int kind,
                                           COLORREF back, bool indexEngine);
   void DeleteResult();
+  // A colour operation of the plain pane: an empty list shows the page and is FALSE.
+  BOOL ApplyPlain(const imgops::CColorModifyDataArray& list, int kind, COLORREF back);
 
   std::unique_ptr<img::CDib> ownedResult_;  // what m_pResultImage shows when the pane made it
 
