@@ -605,9 +605,11 @@ void CColorModifyDialog::OnOK() {
       ui::MessageBox(ImageCmdText(1243), ui::MB_OK | ui::MB_ICONEXCLAMATION);
       return;
     }
+  // A refused entry keeps the dialog open with its panes.
+  if (!UpdateData(true)) return;
   ReleasePanes();
   SavePlacement();
-  ui::Dialog::OnOK();
+  EndDialog(ui::IDOK);
 }
 
 void CColorModifyDialog::OnCancel() {
