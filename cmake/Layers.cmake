@@ -5,6 +5,7 @@
 #    stand-ins other than the window framework (platform/core, devices, raster, net, fonts), link
 #    no Qt, CUPS or SANE target, directly or through what they link (checked at configure time).
 #  - The shell stand-in (platform/shell) links Qt Core at most.
+#  - imagecmd/ (the image-command dialogs) is of the programs' layer: it links the window framework.
 #  - The programs' logic runs without widgets: in browse/, only the document's target links the
 #    window framework; its thumbnails and cache file (browse_core) link no Qt.
 

@@ -43,6 +43,10 @@ class CVEdit {
   virtual BOOL UsesFrameColor() const { return FALSE; }
   // Bounds of the shape in image pixels; empty without a shape.
   virtual RECT* GetBoundingRect(RECT* rect) const;
+  // The shape's previous drawing rectangle in image pixels; empty without a shape.
+  virtual RECT* GetUpdateRect(RECT* rect) const;
+  // A new clip image for the operation to render; operations without a clip ignore it.
+  virtual void SetClipImage(std::unique_ptr<img::CDib> image);
   // The cursor the shape wants; 0 without a shape.
   virtual int GetCursorId() const;
 

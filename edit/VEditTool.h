@@ -3,6 +3,8 @@
 // (its drawing state and its bounds). The shape kinds, their mouse handling and their spans come
 // with the drawing tools; this base holds only the state they all share.
 
+#include <vector>
+
 #include "platform/core/Types.h"
 
 namespace kelda {
@@ -30,6 +32,17 @@ class CVEditTool {
   void SetDrawn(BOOL on) { drawn_ = on; }
   void SetPlaced(BOOL on) { placed_ = on; }
 
+  // The figure's points in image pixels (a polygon's vertices; the top-left corner first for
+  // circles and ellipses).
+  const std::vector<POINT>& GetPoints() const { return points_; }
+  void SetPoints(std::vector<POINT> points) { points_ = std::move(points); }
+  // The rectangle the figure was last drawn in (circles and ellipses take their radii from it).
+  RECT GetUpdateRect() const { return update_; }
+  void SetUpdateRect(const RECT& rect) { update_ = rect; }
+
+  // Clips a sorted list of crossing positions (taken in pairs as spans) to [left, right] in place.
+  static void ClipSpans(std::vector<int>& crossings, int left, int right);
+
   // Bounds of the figure in image pixels.
   virtual RECT GetBoundRect() const { return bound_; }
   virtual void SetBoundRect(const RECT& rect) { bound_ = rect; }
@@ -49,6 +62,8 @@ class CVEditTool {
   BOOL drawn_ = FALSE;
   BOOL placed_ = FALSE;
   RECT bound_{0, 0, 0, 0};
+  RECT update_{0, 0, 0, 0};
+  std::vector<POINT> points_;
 };
 
 }  // namespace kelda

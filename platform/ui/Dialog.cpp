@@ -311,6 +311,7 @@ bool Dialog::Build(QWidget* w) {
           l->setItemDelegate(new OwnerDrawDelegate(this, c.id, l));
           l->setUniformItemSizes(true);
         }
+        if (c.style & LBS_EXTENDEDSEL) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
         item = l;
         break;
       }
@@ -373,7 +374,10 @@ void Dialog::Connect(const ControlTemplate& c, QWidget* w) {
     QObject::connect(cb, &QComboBox::activated, cb, [notify] { notify(CBN_SELCHANGE); });
     QObject::connect(cb, &QComboBox::editTextChanged, cb, [notify] { notify(CBN_EDITCHANGE); });
   } else if (auto* l = qobject_cast<QListWidget*>(w)) {
-    QObject::connect(l, &QListWidget::currentRowChanged, l, [notify] { notify(LBN_SELCHANGE); });
+    if (c.style & LBS_EXTENDEDSEL)
+      QObject::connect(l, &QListWidget::itemSelectionChanged, l, [notify] { notify(LBN_SELCHANGE); });
+    else
+      QObject::connect(l, &QListWidget::currentRowChanged, l, [notify] { notify(LBN_SELCHANGE); });
     QObject::connect(l, &QListWidget::itemDoubleClicked, l, [notify] { notify(LBN_DBLCLK); });
   } else if (auto* s = qobject_cast<QSlider*>(w)) {
     const bool vertical = s->orientation() == Qt::Vertical;
@@ -673,6 +677,21 @@ void Dialog::SetItemSel(uint32_t id, int index) {
   if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(index);
   else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(index);
   else if (auto* t = qobject_cast<QTabBar*>(w)) t->setCurrentIndex(index);
+  quiet_ = quiet;
+}
+std::vector<int> Dialog::GetItemSelection(uint32_t id) const {
+  std::vector<int> rows;
+  if (auto* l = qobject_cast<QListWidget*>(Item(id)))
+    for (int i = 0; i < l->count(); ++i)
+      if (l->item(i)->isSelected()) rows.push_back(i);
+  return rows;
+}
+void Dialog::SetItemSelected(uint32_t id, int index, bool selected) {
+  auto* l = qobject_cast<QListWidget*>(Item(id));
+  if (!l || index < 0 || index >= l->count()) return;
+  const bool quiet = quiet_;
+  quiet_ = true;
+  l->item(index)->setSelected(selected);
   quiet_ = quiet;
 }
 int Dialog::GetItemCount(uint32_t id) const {

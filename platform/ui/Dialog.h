@@ -52,6 +52,7 @@ enum : uint32_t {
   ES_NUMBER = 0x2000,
   CBS_DROPDOWNLIST = 0x0003,
   LBS_OWNERDRAWFIXED = 0x0010,
+  LBS_EXTENDEDSEL = 0x0800,  // several rows selected at once
   CBS_OWNERDRAWFIXED = 0x0010,
   TBS_VERT = 0x0002,
   BS_AUTO3STATE = 0x0006,
@@ -159,6 +160,10 @@ class Dialog : public Window, public CommandTarget {
   int GetItemSel(uint32_t id) const;
   void SetItemSel(uint32_t id, int index);
   int GetItemCount(uint32_t id) const;
+  // Lists of several selected rows (LBS_EXTENDEDSEL): the selected rows in order, and one row
+  // selected or not (the current row stays).
+  std::vector<int> GetItemSelection(uint32_t id) const;
+  void SetItemSelected(uint32_t id, int index, bool selected);
   // The value kept with a row of a list or combo (0 for none).
   void SetItemData(uint32_t id, int index, intptr_t data);
   intptr_t GetItemData(uint32_t id, int index) const;

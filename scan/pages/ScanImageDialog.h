@@ -126,6 +126,8 @@ class CScanImageDialog : public ui::Dialog, public IScanHost {
   void BeginCalibrationStatus(bool visible) override;
   void EndCalibrationStatus() override;
   void EnableRockerMode() override;
+  // The colour change dialog on the finished page (ScanColorChange.cpp).
+  bool EditColorChanges(img::CDib& page, CScanSettings& settings) override;
 
   // Where the documents of a run live: the program makes each in a window of its own. Without
   // them the dialog keeps its documents (documents_).

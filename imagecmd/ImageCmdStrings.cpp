@@ -1,0 +1,54 @@
+#include "imagecmd/ImageCmdStrings.h"
+
+namespace kelda {
+
+namespace {
+
+const plat::StringEntry kStrings[] = {
+    {843, ", ±%d"},
+    {854, "色の変更 (*.QCM)|*.QCM||"},
+    {855, "色の抽出 (*.QCX)|*.QCX||"},
+    {856, "色の削除 (*.QCD)|*.QCD||"},
+    {1009, "色の抽出"},
+    {1010, "色の削除"},
+    {1011, "削除する色(&D):"},
+    {1012, "読み込み"},
+    {1013, "保存"},
+    {1015, "イメージの更新"},
+    {1016, "全体を表示"},
+    {1017, "1:1表示"},
+    {1018, "拡大"},
+    {1019, "縮小"},
+    {1020, "削除"},
+    {1021, "追加"},
+    {1022, "新しい色"},
+    {1023, "パレットから選択"},
+    {1024, "四角形で範囲を選択"},
+    {1025, "多角形で範囲を選択"},
+    {1026, "現在の色"},
+    {1124, "ファイルに書き込めません。"},
+    {1127, "ファイルが読み込めません。"},
+    {1243, "変更前の色が重複しています。"},
+    {1257, "色の削除に失敗しました。"},
+    {1258, "色の抽出に失敗しました。"},
+    {1259, "色の変更に失敗しました。"},
+    {1269, "選択範囲が無効です。"},
+    {1556, "色の削除を行っています。"},
+    {1558, "色の変更を行っています。"},
+};
+
+const plat::StringTable& Table() {
+  static const plat::StringTable table(kStrings);
+  return table;
+}
+
+}  // namespace
+
+std::span<const plat::StringEntry> ImageCmdStringEntries() { return kStrings; }
+
+std::string ImageCmdText(uint32_t id) {
+  if (plat::ProgramStrings().Contains(id)) return std::string(plat::ProgramStrings().Get(id));
+  return std::string(Table().Get(id));
+}
+
+}  // namespace kelda
