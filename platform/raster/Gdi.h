@@ -68,6 +68,8 @@ constexpr DWORD CBM_INIT = 4;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int COLOR_APPWORKSPACE = 12;
 constexpr int COLOR_HIGHLIGHT = 13;  // selected items' background
+constexpr int COLOR_MENU = 4;       // menus' background; disabled colour swatches show it
+constexpr int COLOR_BTNFACE = 15;   // buttons' face
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
