@@ -128,20 +128,22 @@ struct BitmapDeleter {
 using UniqueDC = std::unique_ptr<CDeviceContext, DCDeleter>;
 using UniqueBitmap = std::unique_ptr<CBitmap, BitmapDeleter>;
 
-// Selects a bitmap for a scope and puts the previous one back.
-class CSelectBitmap {
+// Selects a bitmap, pen or brush for a scope and puts the previous one back.
+template <class H>
+class CSelectObject {
  public:
-  CSelectBitmap(HDC dc, HBITMAP bitmap) : dc_(dc), previous_(SelectObject(dc, bitmap)) {}
-  ~CSelectBitmap() {
+  CSelectObject(HDC dc, H object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~CSelectObject() {
     if (previous_) SelectObject(dc_, previous_);
   }
-  CSelectBitmap(const CSelectBitmap&) = delete;
-  CSelectBitmap& operator=(const CSelectBitmap&) = delete;
+  CSelectObject(const CSelectObject&) = delete;
+  CSelectObject& operator=(const CSelectObject&) = delete;
   bool Selected() const { return previous_ != nullptr; }
 
  private:
   HDC dc_;
-  HBITMAP previous_;
+  H previous_;
 };
+using CSelectBitmap = CSelectObject<HBITMAP>;
 
 }  // namespace plat

@@ -113,6 +113,23 @@ bool PenLine(HDC dc, CBitmap& bm, int x1, int y1, int x2, int y2) {
                                : DrawLine(dc, x1, y1, x2, y2, pen.Color(), dc->rop2_);
 }
 
+// A pen or brush is deleted only when no context holds it and it is not a stock object.
+template <class T>
+BOOL Delete(T* object) {
+  if (!object || object->IsStock() || object->selections_ > 0) return FALSE;
+  delete object;
+  return TRUE;
+}
+
+// Puts `object` into the context's slot; the previous one (a stock one for an empty slot) back.
+template <class T>
+T* Select(T*& slot, T* object, T* previous) {
+  if (slot) --slot->selections_;
+  ++object->selections_;
+  slot = object;
+  return previous;
+}
+
 }  // namespace
 
 HPEN CreatePen(int style, int width, COLORREF color) { return new (std::nothrow) CPen(style, width, color); }
@@ -128,34 +145,11 @@ HBRUSH GetStockBrush(int which) {
   return &StockBrush(which);
 }
 
-BOOL DeleteObject(HPEN pen) {
-  if (!pen || pen->IsStock() || pen->selections_ > 0) return FALSE;
-  delete pen;
-  return TRUE;
-}
-
-BOOL DeleteObject(HBRUSH brush) {
-  if (!brush || brush->IsStock() || brush->selections_ > 0) return FALSE;
-  delete brush;
-  return TRUE;
-}
-
-HPEN SelectObject(HDC dc, HPEN pen) {
-  if (!dc || !pen) return nullptr;
-  HPEN previous = GetCurrentPen(dc);
-  if (dc->pen_) --dc->pen_->selections_;
-  ++pen->selections_;
-  dc->pen_ = pen;
-  return previous;
-}
-
+BOOL DeleteObject(HPEN pen) { return Delete(pen); }
+BOOL DeleteObject(HBRUSH brush) { return Delete(brush); }
+HPEN SelectObject(HDC dc, HPEN pen) { return dc && pen ? Select(dc->pen_, pen, GetCurrentPen(dc)) : nullptr; }
 HBRUSH SelectObject(HDC dc, HBRUSH brush) {
-  if (!dc || !brush) return nullptr;
-  HBRUSH previous = GetCurrentBrush(dc);
-  if (dc->brush_) --dc->brush_->selections_;
-  ++brush->selections_;
-  dc->brush_ = brush;
-  return previous;
+  return dc && brush ? Select(dc->brush_, brush, GetCurrentBrush(dc)) : nullptr;
 }
 
 HPEN GetCurrentPen(HDC dc) { return dc ? (dc->pen_ ? dc->pen_ : &StockPen(BLACK_PEN)) : nullptr; }

@@ -12,6 +12,8 @@
 // The DC's binary raster operation (SetROP2) applies to the pen and the brush alike, so that a
 // figure drawn twice with R2_XORPEN, R2_NOTXORPEN or R2_NOT leaves the surface byte for byte.
 
+#include <memory>
+
 #include "platform/core/Types.h"
 #include "platform/raster/Gdi.h"
 #include "platform/raster/Lines.h"
@@ -91,21 +93,8 @@ BOOL LineTo(HDC dc, int x, int y);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL Polygon(HDC dc, const POINT* points, int count);
 
-// Selects a pen or brush for a scope and puts the previous one back.
-template <class H>
-class CSelectObject {
- public:
-  CSelectObject(HDC dc, H object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-  ~CSelectObject() {
-    if (previous_) SelectObject(dc_, previous_);
-  }
-  CSelectObject(const CSelectObject&) = delete;
-  CSelectObject& operator=(const CSelectObject&) = delete;
+// CSelectObject<HPEN> and CSelectObject<HBRUSH> (Gdi.h) select them for a scope.
 
- private:
-  HDC dc_;
-  H previous_;
-};
 
 struct PenDeleter {
   void operator()(CPen* pen) const { DeleteObject(pen); }

@@ -28,12 +28,13 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/test/Harness.h"
+#include "tests/app/ViewTestSupport.h"
 
 namespace {
 
 using kelda::CQUILLARNView;
 
-class ImageDoc : public ui::Document, public kelda::CQUILLARNDoc {};
+using viewtest::ImageDoc;
 
 struct Pane : kelda::IPaneControls {
   void SetSwatchColor(uint32_t id, COLORREF color) override { swatch[id] = color; }
@@ -113,7 +114,7 @@ struct Runner : kelda::IColorDialogRunner {
 };
 
 // An operation that paints with the background colour and has a frame.
-class BackgroundEdit : public kelda::CVEdit {
+class BackgroundEdit : public viewtest::StubEdit {
  public:
   BackgroundEdit() { capabilities = 0x800; }
   BOOL UsesForeground() const override { return FALSE; }
@@ -125,14 +126,6 @@ class BackgroundEdit : public kelda::CVEdit {
     frameChanges.push_back(value);
     CVEdit::ChangeFrameColor(value);
   }
-  kelda::CVEdit* CreateNext(CQUILLARNView*) override { return nullptr; }
-  BOOL RenderStrip(BYTE*, img::CDib*, RECT) override { return TRUE; }
-  BOOL RenderImage(img::CDib*, const RECT*) override { return TRUE; }
-  void Draw(plat::HDC, const RECT*, CQUILLARNView*, BOOL) override {}
-  BOOL OnLButtonUp(unsigned, int, int) override { return FALSE; }
-  BOOL OnMouseMove(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDown(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDblClk(unsigned, int, int) override { return FALSE; }
   std::vector<int> changes, frameChanges;
 };
 
