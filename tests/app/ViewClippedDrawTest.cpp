@@ -363,7 +363,9 @@ TEST_F(ClippedDraw, XorPreviewsDrawnTwiceRestoreAtEveryZoom) {
         view.FillBrushSweep(s.dc.get(), small, moved, &client);
         view.FillBrushSweep(s.dc.get(), big, RECT{big.left + 999999, big.top - 777777, big.right + 999999,
                                                   big.bottom - 777777}, &client);
-        if (pass == 0) EXPECT_NE(s.Bytes(), before) << "something is drawn at zoom " << zoom;
+        if (pass == 0) {
+          EXPECT_NE(s.Bytes(), before) << "something is drawn at zoom " << zoom;
+        }
       }
       EXPECT_EQ(s.Bytes(), before) << "zoom " << zoom << " rop2 " << rop2;
     }
