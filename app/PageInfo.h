@@ -49,6 +49,7 @@ class CPageInfo {
   int m_nForeValue = 0;
   int m_nBackValue = 0;
   int m_nFrameValue = 0;
+  int m_nPickedValue = 0;
   int m_nUndoForeValue = 0;
   int m_nUndoBackValue = 0;
   int m_nUndoFrameValue = 0;

@@ -84,6 +84,22 @@ class CQUILLARNDoc {
   BOOL HasToolUndo() const;
   void UndoToolOperation();
 
+  // ---- edit colours of the current page (QUILLARNDocColors.cpp) ----
+  // Values are pixel values of the page image, colours its CDib::ValueToColor of them. Without a
+  // current page they raise std::invalid_argument.
+  COLORREF GetForegroundColor() const;
+  COLORREF GetBackgroundColor() const;
+  COLORREF GetFrameColor() const;
+  int GetForegroundValue() const;
+  int GetBackgroundValue() const;
+  int GetFrameColorValue() const;
+  void SetForegroundValue(int value);
+  void SetBackgroundValue(int value);
+  void SetFrameColorValue(int value);
+  // The pixel value under the mouse cursor, kept by the view's mouse handling.
+  int GetPickedValue() const;
+  void SetPickedValue(int value);
+
   // ---- editing operations of the current page ----
   // The document takes the operation when TRUE is returned.
   BOOL AddEdit(CVEdit* edit);

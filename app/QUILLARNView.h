@@ -5,7 +5,9 @@
 // draws them again afterwards, so that none is ever doubled or left behind.
 
 #include <cstdint>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "app/CommandIds.h"
 #include "app/ZoomView.h"
@@ -114,6 +116,45 @@ class CQUILLARNView : public CZoomView {
   BOOL IsDialogRunning() const { return dialogRunning_; }
   void SetDialogRunning(BOOL on) { dialogRunning_ = on; }
 
+  // ---- clipped figures of the previews and markers (ViewClippedDraw.cpp) ----
+  // Clip: client coordinates, null for the client rectangle. They draw with the context's
+  // selected pen, brush and raster operation; none selects anything, but DrawTransparentBitmap.
+  // A filled rectangle comes back with its corners ordered.
+  void DrawRectClipped(plat::HDC dc, RECT* rect, const RECT* clip, BOOL filled);
+  // The area a rectangle sweeps moving from `from` to `to` (equal sizes, ordered corners).
+  void FillBrushSweep(plat::HDC dc, const RECT& from, const RECT& to, const RECT* clip);
+  void DrawEllipseClipped(plat::HDC dc, const RECT& box, const RECT* clip, BOOL filled);
+  // A closed outline repeats its first point at the end.
+  void DrawPolygonClipped(plat::HDC dc, const POINT* points, int count, const RECT* clip, BOOL filled);
+  // Pixels of `transparent` colour are left out; the palette is never used (no palette device).
+  void DrawTransparentBitmap(plat::HDC dc, int x, int y, int width, int height, plat::HBITMAP bitmap, int xSrc,
+                             int ySrc, COLORREF transparent, const void* palette);
+  // Two image points to client points, with the view's scroll origin and zoom unless given.
+  void ImageToClientRect(POINT* first, POINT* second, const POINT* origin = nullptr, const double* zoom = nullptr) const;
+  // Outside the rectangle taken with its right and bottom edges included.
+  static BOOL IsPointOutsideRect(const RECT& rect, int x, int y);
+
+  // ---- edit colours of the page and the colour commands (ViewEditColors.cpp) ----
+  BOOL GetPageMirrorFlag() const;
+  BOOL GetPageNegativeFlag() const;
+  // The current operation paints with the foreground value (TRUE without an operation).
+  BOOL EditUsesForeground() const;
+  void OnEditForeColor();
+  void OnEditBackColor();
+  void OnEditSwapColors();
+  void OnEditFrameColor();
+  void OnUpdateForeColor(ui::CommandState& state);
+  void OnUpdateBackColor(ui::CommandState& state);
+  void OnUpdateSwapColors(ui::CommandState& state);
+  void OnUpdateCurrentColor(ui::CommandState& state);
+  void OnUpdateFrameColor(ui::CommandState& state);
+  void OnUpdateForeColorMark(ui::CommandState& state);
+  void OnUpdateBackColorMark(ui::CommandState& state);
+  // The 16 custom colours of the palette colour dialog.
+  std::array<COLORREF, 16>& CustomColors() { return customColors_; }
+  // The colour commands' table, chained between the zoom view's and the view's own.
+  const ui::CommandMap& EditColorCommands() const;
+
   // ---- the display tools' links (their issue fills them) ----
   void RefreshBirdsEye() {}
   // The magnifier shows the image point under the mouse (while this view is active).
@@ -141,6 +182,11 @@ class CQUILLARNView : public CZoomView {
   bool IsFrameIconic() const;
   // The current page's size taken again and fitted; without a page the view keeps size 0.
   void TakePageSize();
+  // The colour commands' shared steps (ViewEditColors.cpp).
+  enum class EditColor { kFore, kBack, kFrame };
+  void ChooseEditColor(EditColor which);
+  void ShowEditColor(EditColor which, ui::CommandState& state, const uint32_t (&texts)[3]);
+  BOOL IsEditColorBlocked() const;
 
   BOOL active_ = FALSE;
   BOOL birdsEyeShown_ = FALSE;
@@ -170,6 +216,9 @@ class CQUILLARNView : public CZoomView {
   IViewHost* mainFrame_ = nullptr;
   BOOL merged_ = FALSE;
   MergedLayout mergedLayout_;
+  std::array<COLORREF, 16> customColors_{};
+  // The polygon fill's crossings of one row, kept between rows and calls.
+  std::vector<int64_t> polygonCrossings_;
   // Where OnDraw paints while overlays are shown, before the update region is copied into the
   // store: the raster contexts do not clip to a region, and XOR overlays outside it must stay.
   // The context goes first, so that the bitmap is no longer selected when it is deleted.

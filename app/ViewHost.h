@@ -3,6 +3,8 @@
 // that the views do not depend on the frame's code. Without a host (tests, a frame not yet
 // made) the views do without.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,20 @@
 namespace kelda {
 
 class CQUILLARNView;
+class CPaletteToolWindow;
+class CColorSetterWindow;
+
+// The controls of a pane that a view's update handler sets beside the one it updates (swatches,
+// texts, enabled and shown states), by control id.
+class IPaneControls {
+ public:
+  virtual ~IPaneControls() = default;
+  virtual void SetSwatchColor(uint32_t id, COLORREF color) = 0;
+  virtual std::string GetItemText(uint32_t id) const = 0;
+  virtual void SetItemText(uint32_t id, std::string_view text) = 0;
+  virtual void EnableItem(uint32_t id, bool enable) = 0;
+  virtual void ShowItem(uint32_t id, bool show) = 0;
+};
 
 class IViewHost {
  public:
@@ -25,6 +41,15 @@ class IViewHost {
   virtual void SetPaletteToolView(CQUILLARNView*) {}
   virtual bool IsPaletteToolShown() const { return false; }
   virtual void UpdatePaletteTool(CQUILLARNView* /*view*/, BOOL /*attach*/) {}
+  // The pane that holds the control; null when no pane shows it.
+  virtual IPaneControls* GetPaneControls(uint32_t /*controlId*/) { return nullptr; }
+  // The palette tool's two windows (the palette colour picker for 1-bit and 8-bit pages, the
+  // colour setter for 24-bit pages); null when not made.
+  virtual CPaletteToolWindow* GetSelectColorTool() const { return nullptr; }
+  virtual CColorSetterWindow* GetSetColorTool() const { return nullptr; }
+  // The frame's 16 custom colours of the colour setter.
+  virtual std::array<COLORREF, 16> GetCustomColors() const { return {}; }
+  virtual void SetCustomColors(const std::array<COLORREF, 16>& /*colors*/) {}
 };
 
 // The application's host (null until the main frame installs itself).

@@ -7,6 +7,7 @@
 #include "app/QUILLARNDoc.h"
 #include "image/Dib.h"
 #include "platform/raster/Lines.h"
+#include "platform/raster/Pens.h"
 
 namespace kelda {
 namespace {
@@ -530,13 +531,30 @@ bool CZoomView::ClipLine(const RECT& r, POINT& p1, POINT& p2) {
   return !(c1 & c2);
 }
 
-BOOL CZoomView::DrawClippedLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip, const Pen& pen) {
+BOOL CZoomView::DrawClippedLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip) {
   const RECT r = clip ? *clip : GetClientRect();
   POINT p1{x1, y1}, p2{x2, y2};
   if (!ClipLine(r, p1, p2)) return FALSE;
-  if (pen.dotted) plat::DrawDottedLine(dc, p1.x, p1.y, p2.x, p2.y, pen.color, pen.rop2);
-  else plat::DrawLine(dc, p1.x, p1.y, p2.x, p2.y, pen.color, pen.rop2);
+  plat::MoveToEx(dc, p1.x, p1.y, nullptr);
+  plat::LineTo(dc, p2.x, p2.y);
   return TRUE;
+}
+
+BOOL CZoomView::DrawLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip) {
+  return DrawClippedLine(dc, x1, y1, x2, y2, clip);
+}
+
+BOOL CZoomView::DrawClippedLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip, const Pen& pen) {
+  plat::UniquePen selected(plat::CreatePen(pen.dotted ? plat::PS_DOT : plat::PS_SOLID, 1, pen.color));
+  if (!selected || !dc) return FALSE;
+  const int rop2 = plat::SetROP2(dc, pen.rop2);
+  BOOL drawn = FALSE;
+  {
+    plat::CSelectObject<plat::HPEN> hold(dc, selected.get());
+    drawn = DrawClippedLine(dc, x1, y1, x2, y2, clip);
+  }
+  if (rop2) plat::SetROP2(dc, rop2);
+  return drawn;
 }
 
 BOOL CZoomView::DrawLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip, const Pen& pen) {

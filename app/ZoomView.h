@@ -111,12 +111,15 @@ class CZoomView : public ui::View {
   RECT GetZoomDragRect() const { return zoomRect_; }
 
   // ---- drawing helpers ----
-  // What DrawClippedLine and DrawClippedEllipse draw with (the raster contexts hold no pen).
+  // Lines are drawn with the context's selected pen and raster operation; the forms with a Pen
+  // select a one-pixel pen of that colour, style and operation for the call.
   struct Pen {
     COLORREF color = RGB(0, 0, 0);
     int rop2 = 13;  // R2_COPYPEN
     bool dotted = false;
   };
+  BOOL DrawClippedLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip);
+  BOOL DrawLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip);
   BOOL DrawClippedLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip, const Pen& pen);
   BOOL DrawLine(plat::HDC dc, int x1, int y1, int x2, int y2, const RECT* clip, const Pen& pen);
   void DrawClippedEllipse(plat::HDC dc, int cx, int cy, int rx, int ry, const RECT* clip, const Pen& pen);

@@ -61,6 +61,10 @@ class CPaletteToolWindow {
   virtual void SetPosition(POINT topLeft) = 0;
   virtual bool IsWindowVisible() const = 0;
   virtual void ShowWindow(bool show) = 0;
+  // The palette colour picker's: makes the first cell of that colour (or of that palette entry's
+  // colour) current.
+  virtual void SelectColor(COLORREF /*color*/) {}
+  virtual void SelectPaletteIndex(int /*index*/) {}
 };
 
 class CColorSetterWindow : public CPaletteToolWindow {
@@ -69,6 +73,10 @@ class CColorSetterWindow : public CPaletteToolWindow {
   virtual std::array<COLORREF, 16> GetCustomColors() const = 0;
   virtual void SetFullSize(bool full) = 0;
   virtual bool IsFullSize() const = 0;
+  // The colour shown, and the custom slot that "add colour" writes next (0 to 16).
+  virtual void SetColor(COLORREF /*color*/) {}
+  virtual int GetNextCustomSlot() const { return 0; }
+  virtual void SetNextCustomSlot(int /*slot*/) {}
 };
 
 // The settings (MainFrameSettings) are members of the frame itself.

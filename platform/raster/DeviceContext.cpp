@@ -1,6 +1,7 @@
 #include "platform/raster/DeviceContext.h"
 
 #include "platform/raster/Gdi.h"
+#include "platform/raster/Pens.h"
 
 namespace plat {
 
@@ -17,6 +18,8 @@ CDeviceContext::CDeviceContext(Kind kind, int width, int height)
 
 CDeviceContext::~CDeviceContext() {
   if (selected_) selected_->SetSelectedInto(nullptr);
+  if (pen_) --pen_->selections_;
+  if (brush_) --brush_->selections_;
 }
 
 CBitmap& CDeviceContext::Surface() {

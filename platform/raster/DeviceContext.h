@@ -43,6 +43,12 @@ class CDeviceContext {
   class CPrinterSink* sink_ = nullptr;
   int dpiX_ = 0, dpiY_ = 0;
   int physicalWidth_ = 0, physicalHeight_ = 0, offsetX_ = 0, offsetY_ = 0;
+  // What LineTo, Rectangle and Polygon draw with (Pens.h): the selected pen and brush (null: the
+  // stock black pen and white brush), the binary raster operation and the current position.
+  class CPen* pen_ = nullptr;
+  class CBrush* brush_ = nullptr;
+  int rop2_ = 13;  // R2_COPYPEN
+  POINT position_{0, 0};
 
  private:
   Kind kind_;

@@ -68,6 +68,8 @@ constexpr DWORD CBM_INIT = 4;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int COLOR_APPWORKSPACE = 12;
 constexpr int COLOR_HIGHLIGHT = 13;  // selected items' background
+constexpr int COLOR_MENU = 4;       // menus' background; disabled colour swatches show it
+constexpr int COLOR_BTNFACE = 15;   // buttons' face
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
@@ -126,20 +128,22 @@ struct BitmapDeleter {
 using UniqueDC = std::unique_ptr<CDeviceContext, DCDeleter>;
 using UniqueBitmap = std::unique_ptr<CBitmap, BitmapDeleter>;
 
-// Selects a bitmap for a scope and puts the previous one back.
-class CSelectBitmap {
+// Selects a bitmap, pen or brush for a scope and puts the previous one back.
+template <class H>
+class CSelectObject {
  public:
-  CSelectBitmap(HDC dc, HBITMAP bitmap) : dc_(dc), previous_(SelectObject(dc, bitmap)) {}
-  ~CSelectBitmap() {
+  CSelectObject(HDC dc, H object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~CSelectObject() {
     if (previous_) SelectObject(dc_, previous_);
   }
-  CSelectBitmap(const CSelectBitmap&) = delete;
-  CSelectBitmap& operator=(const CSelectBitmap&) = delete;
+  CSelectObject(const CSelectObject&) = delete;
+  CSelectObject& operator=(const CSelectObject&) = delete;
   bool Selected() const { return previous_ != nullptr; }
 
  private:
   HDC dc_;
-  HBITMAP previous_;
+  H previous_;
 };
+using CSelectBitmap = CSelectObject<HBITMAP>;
 
 }  // namespace plat

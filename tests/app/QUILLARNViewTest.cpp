@@ -101,9 +101,9 @@ TEST_F(MainView, ScrollingByLineAndPageMovesByTheSteps) {
 }
 
 // An edit shape whose preview is an inverted frame around an image rectangle.
-class FrameEdit : public CVEdit {
+class FrameEdit : public StubEdit {
  public:
-  explicit FrameEdit(CQUILLARNView* v, RECT r) : CVEdit(v), rect_(r) {}
+  explicit FrameEdit(CQUILLARNView* v, RECT r) : StubEdit(v), rect_(r) {}
   BOOL IsStarted() const override { return TRUE; }
   BOOL HasShape() const override { return FALSE; }
   RECT ClientRect() const {
@@ -115,14 +115,6 @@ class FrameEdit : public CVEdit {
     ++previews;
     plat::FrameRectangle(dc, ClientRect(), RGB(0, 0, 0), plat::R2_NOT);
   }
-  CVEdit* CreateNext(CQUILLARNView*) override { return nullptr; }
-  BOOL RenderStrip(BYTE*, img::CDib*, RECT) override { return TRUE; }
-  BOOL RenderImage(img::CDib*, const RECT*) override { return TRUE; }
-  void Draw(plat::HDC, const RECT*, CQUILLARNView*, BOOL) override {}
-  BOOL OnLButtonUp(unsigned, int, int) override { return FALSE; }
-  BOOL OnMouseMove(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDown(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDblClk(unsigned, int, int) override { return FALSE; }
   int previews = 0;
 
  private:

@@ -15,6 +15,7 @@
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "app/ViewHost.h"
+#include "edit/VEdit.h"
 #include "image/Dib8Bpp.h"
 #include "platform/raster/Gdi.h"
 #include "platform/ui/Document.h"
@@ -50,6 +51,19 @@ std::unique_ptr<Dib> GreyImageOf(int w, int h, const std::function<int(int, int)
 inline std::unique_ptr<img::CDib> GreyImage(int w, int h, const std::function<int(int, int)>& f) {
   return GreyImageOf(w, h, f);
 }
+// An operation that does nothing of its own; tests override what they watch.
+class StubEdit : public kelda::CVEdit {
+ public:
+  explicit StubEdit(kelda::CQUILLARNView* v = nullptr) : CVEdit(v) {}
+  kelda::CVEdit* CreateNext(kelda::CQUILLARNView*) override { return nullptr; }
+  BOOL RenderStrip(BYTE*, img::CDib*, RECT) override { return TRUE; }
+  BOOL RenderImage(img::CDib*, const RECT*) override { return TRUE; }
+  void Draw(plat::HDC, const RECT*, kelda::CQUILLARNView*, BOOL) override {}
+  BOOL OnLButtonUp(unsigned, int, int) override { return FALSE; }
+  BOOL OnMouseMove(unsigned, int, int) override { return FALSE; }
+  BOOL OnLButtonDown(unsigned, int, int) override { return FALSE; }
+  BOOL OnLButtonDblClk(unsigned, int, int) override { return FALSE; }
+};
 
 class RecordingHost : public kelda::IViewHost {
  public:
