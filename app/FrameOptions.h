@@ -20,6 +20,11 @@ struct FrameOptions {
   int thumbnailSize = 80;     // "Thumbnail Size": 80, 120 or 160
   int thumbnailPromote = 0;   // "Thumbnail Promote": 0 default, 1 none, 2 dark, 3 light
   int thumbnailPreview = 0;   // "Thumbnail Preview"
+  // The main view's loupe and the crop frame's anchor.
+  int magnifyGlassScale = 1;    // "Magnify Glass Scale": 1, 2, 4 or 8
+  int magnifyGlassSizeX = 100;  // "Magnify Glass Size X"
+  int magnifyGlassSizeY = 100;  // "Magnify Glass Size Y"
+  int cropBasePoint = 0;        // "Crop Base Point": 0 centre, 1 top left, 2 bottom left, 3 bottom right, 4 top right
 };
 
 FrameOptions& GetFrameOptions();

@@ -171,6 +171,10 @@ class CQUILLARNDoc {
   BOOL m_bUnsavedChange = FALSE;
   BOOL m_bReading = FALSE;
   BOOL m_bPagesChanged = FALSE;
+  // The value under the mouse in the current page's value form (the colour pane shows it):
+  // 0 or 1 for 1-bit pages, the byte for 8-bit pages, blue | green << 8 | red << 16 for 24-bit.
+  void SetPickedValue(int value) { pickedValue_ = value; }
+  int GetPickedValue() const { return pickedValue_; }
   int m_nSelectedCount = 0;
 
  protected:
@@ -217,6 +221,7 @@ class CQUILLARNDoc {
   std::string pathName_;
   std::string title_;
   BOOL modified_ = FALSE;
+  int pickedValue_ = 0;
 };
 
 }  // namespace kelda

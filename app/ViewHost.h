@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Types.h"
+
 namespace kelda {
 
 class CQUILLARNView;
@@ -17,6 +19,12 @@ class IViewHost {
   virtual void SetPageNumberText(std::string_view text) = 0;
   // The main window is minimised (views leave the frame's tool windows alone meanwhile).
   virtual bool IsMainWindowIconic() const { return false; }
+  // The magnifier window, when shown, magnifies `imagePoint` of `view`'s page.
+  virtual void SetMagnifyPoint(CQUILLARNView* view, POINT imagePoint) { (void)view, (void)imagePoint; }
+  // The colour pane is shown (it shows the value under the mouse).
+  virtual bool IsColorToolVisible() const { return false; }
+  // The palette tool, when shown, shows `view`'s page colours again (after a pick).
+  virtual void RefreshPaletteTool(CQUILLARNView* view) { (void)view; }
 };
 
 // The application's host (null until the main frame installs itself).

@@ -507,6 +507,10 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.thumbnailSize = s.m_nThumbnailSize;
   o.thumbnailPromote = s.m_nThumbnailPromote;
   o.thumbnailPreview = s.m_bThumbnailPreview;
+  o.magnifyGlassScale = s.m_nMagnifyGlassScale;
+  o.magnifyGlassSizeX = s.m_nMagnifyGlassSizeX;
+  o.magnifyGlassSizeY = s.m_nMagnifyGlassSizeY;
+  o.cropBasePoint = s.m_nCropBasePoint;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -521,6 +525,10 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nThumbnailSize = o.thumbnailSize;
   s.m_nThumbnailPromote = o.thumbnailPromote;
   s.m_bThumbnailPreview = o.thumbnailPreview;
+  s.m_nMagnifyGlassScale = o.magnifyGlassScale;
+  s.m_nMagnifyGlassSizeX = o.magnifyGlassSizeX;
+  s.m_nMagnifyGlassSizeY = o.magnifyGlassSizeY;
+  s.m_nCropBasePoint = o.cropBasePoint;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {
