@@ -335,6 +335,8 @@ void CQUILLARNView::OnRButtonUp(uint32_t flags, POINT pt) {
   {
     ui::WaitCursor wait;
     HideOverlays(TRUE);
+    // The zoom view ends the band by drawing it once more: it must be on the store for that.
+    if (band) DrawZoomRect();
     CZoomView::OnRButtonUp(flags, pt);
     HideOverlays(FALSE);
   }
