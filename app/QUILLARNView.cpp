@@ -7,6 +7,7 @@
 
 #include "app/BirdsEyeView.h"
 #include "app/QUILLARNDoc.h"
+#include "app/ViewCursors.h"
 #include "app/ViewHost.h"
 #include "edit/VEdit.h"
 #include "image/Dib.h"
@@ -41,7 +42,7 @@ int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 IViewHost* GetViewHost() { return viewHost; }
 void SetViewHost(IViewHost* host) { viewHost = host; }
 
-CQUILLARNView::CQUILLARNView() : mainFrame_(GetViewHost()) {}
+CQUILLARNView::CQUILLARNView() : mainFrame_(GetViewHost()) { RegisterViewCursors(); }
 
 CQUILLARNView::~CQUILLARNView() = default;
 
@@ -138,12 +139,8 @@ void CQUILLARNView::OnUpdate(ui::View*, intptr_t hint, void*) {
 }
 
 void CQUILLARNView::OnZoomChanged() {
-  if (!cursorClipped_ || !IsCreated()) return;
-  const RECT c = GetClientRect();
-  const POINT tl = ClientToScreen(POINT{c.left, c.top});
-  const POINT br = ClientToScreen(POINT{c.right, c.bottom});
-  const RECT screen{tl.x, tl.y, br.x, br.y};
-  ui::ClipCursor(&screen);
+  // The client may have changed with the bars: the clip follows it.
+  if (cursorClipped_ && IsCreated()) ClipCursorToView(TRUE);
 }
 
 void CQUILLARNView::UpdatePageNumber() {

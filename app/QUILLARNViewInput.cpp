@@ -11,6 +11,7 @@
 #include "app/PageInfo.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
+#include "app/ViewCursors.h"
 #include "app/ViewHost.h"
 #include "edit/VEdit.h"
 #include "image/Dib.h"
@@ -29,11 +30,6 @@ constexpr int kEditTextOnLine = 11;
 constexpr int kEditLeader = 12;
 constexpr int kEditPickColor = 14;
 
-constexpr int kCursorLoupe = 4000;
-constexpr int kCursorPoint = 4001;
-constexpr int kCursorTool = 4023;
-constexpr int kCursorToolPlaced = 4024;
-constexpr int kCursorPan = 4035;
 
 void Refuse() { ui::Beep(ui::MB_ICONEXCLAMATION); }
 

@@ -7,6 +7,7 @@
 #include "app/BirdsEyeView.h"
 #include "app/FrameOptions.h"
 #include "app/ImageFileDialog.h"
+#include "app/ViewCursors.h"
 #include "app/KeldaStrings.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
@@ -26,8 +27,6 @@ namespace {
 // and brush.
 constexpr int kFirstStrokeKind = 3;
 constexpr int kLastStrokeKind = 6;
-constexpr int kCursorLoupe = 4000;
-constexpr int kCursorPan = 4035;
 
 int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 

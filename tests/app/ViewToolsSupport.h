@@ -30,6 +30,7 @@ class RecEdit : public kelda::CVEdit {
     if (!nextPossible) return nullptr;
     auto* next = new RecEdit(v ? v : view, calls_);
     next->nextPossible = nextPossible;
+    next->settingsOk = settingsOk;
     return next;
   }
   BOOL RenderStrip(BYTE*, img::CDib*, RECT) override { return TRUE; }
@@ -45,11 +46,20 @@ class RecEdit : public kelda::CVEdit {
   void ChangeFrameColor(int v) override { calls_.Add("Frame " + std::to_string(v)); }
   int StepBack() override { return calls_.Add("StepBack"), stepBack; }
   int GetCursorId() const override { return 4100; }
+  BOOL EditSettings() override {
+    calls_.Add(view && view->IsDialogRunning() ? "EditSettings running" : "EditSettings");
+    return settingsOk;
+  }
+  RECT* GetBoundingRect(RECT* r) const override {
+    *r = RECT{10, 10, 20, 20};
+    return r;
+  }
 
   BOOL finishOnDown = FALSE;
   BOOL finishOnUp = FALSE;
   BOOL nextPossible = TRUE;
   int stepBack = 0;
+  BOOL settingsOk = TRUE;
 
  private:
   void Record(const char* what, int x, int y) { calls_.Add(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y)); }

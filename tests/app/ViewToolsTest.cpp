@@ -356,6 +356,61 @@ TEST_F(ViewTools, EditColourGoesToTheFrameValueFirstThenForegroundOrBackground) 
   (void)e;
 }
 
+TEST_F(ViewTools, ARepaintAfterAColourChangeExceptForegroundOfCopyAndPaste) {
+  AddPage(GreyImage(kW, kH, ChartValue));
+  ShowRec(320, 240);
+  struct Case {
+    int kind, value;
+    bool repaint;
+  };
+  for (const Case c : {Case{7, 11, true}, Case{2, 12, false}, Case{3, 13, false}, Case{7, 13, false}}) {
+    StartEdit(c.kind, true);
+    view->UpdateWindow();
+    view->SetEditColor(c.value);
+    EXPECT_EQ(view->HasInvalid(), c.repaint) << c.kind << " " << c.value;
+  }
+}
+
+TEST_F(ViewTools, TextOperationsRunTheirSettingsDialogOkKeepsCancelDrops) {
+  AddPage(GreyImage(kW, kH, ChartValue));
+  ShowRec(320, 240);
+  for (BOOL ok : {TRUE, FALSE}) {
+    calls.log.clear();
+    RecEdit* e = StartEdit(10, true);
+    e->finishOnDown = TRUE;
+    e->shape->SetDrawn(TRUE);
+    e->settingsOk = ok;
+    h.Mouse(*view, ui::WM_LBUTTONDOWN, POINT{30, 40}, ui::MK_LBUTTON);
+    EXPECT_TRUE(calls.Has("EditSettings running"));
+    EXPECT_FALSE(view->IsDialogRunning());
+    if (ok) {
+      ASSERT_NE(view->GetCurrentEdit(), nullptr);
+      EXPECT_TRUE(view->GetCurrentEdit()->shape->IsPlaced());
+      // The text operation does not get the click that placed it.
+      EXPECT_EQ(std::count(calls.log.begin(), calls.log.end(), "Down 30,40"), 1);
+    } else {
+      EXPECT_EQ(view->GetCurrentEdit(), nullptr);
+      EXPECT_EQ(view->GetEditKind(), 0);
+    }
+    h.Mouse(*view, ui::WM_LBUTTONUP, POINT{30, 40});
+    view->SetCurrentEdit(nullptr, 0);
+  }
+  // Escape with nothing to step back: a fresh text operation through its dialog.
+  RecEdit* e = StartEdit(10, true);
+  e->stepBack = 0;
+  calls.log.clear();
+  h.Key(*view, ui::VK_ESCAPE);
+  EXPECT_TRUE(calls.Has("EditSettings running"));
+  ASSERT_NE(view->GetCurrentEdit(), nullptr);
+  EXPECT_NE(view->GetCurrentEdit(), static_cast<CVEdit*>(e));
+  e = static_cast<RecEdit*>(view->GetCurrentEdit());
+  e->settingsOk = FALSE;
+  h.Key(*view, ui::VK_ESCAPE);
+  EXPECT_EQ(view->GetCurrentEdit(), static_cast<CVEdit*>(e)) << "Cancel keeps the old operation";
+  view->SetCurrentEdit(nullptr, 0);
+  ui::SetUserAbort(false);
+}
+
 class PickHost : public RecordingHost {
  public:
   bool IsColorToolVisible() const override { return visible; }
