@@ -428,6 +428,13 @@ TEST_F(ViewTools, ColourUnderTheMouseByDepthAndOnlyWithTheColourPane) {
   mono->EndAccess(1);
   AddPage(std::move(mono));
   AddPage(GreyImage(16, 16, [](int x, int) { return x * 10; }));
+  auto colour = std::make_unique<img::CDib24Bpp>();
+  ASSERT_EQ(colour->Create(16, 16, nullptr, 0, 0, 0, 0, 0, 0), 1);
+  std::vector<BYTE> bgr(size_t(colour->GetLineStride()), 0);
+  for (int x = 0; x < 16; ++x) bgr[size_t(x) * 3] = 1, bgr[size_t(x) * 3 + 1] = 2, bgr[size_t(x) * 3 + 2] = 3;
+  for (int y = 0; y < 16; ++y) colour->WriteLines(bgr.data(), 1);
+  colour->EndAccess(1);
+  AddPage(std::move(colour));
   Show(64, 64);
   Command(ID_VIEW_ZOOM_1_1);
   struct Case {
@@ -435,7 +442,7 @@ TEST_F(ViewTools, ColourUnderTheMouseByDepthAndOnlyWithTheColourPane) {
     POINT image;
     int value;
   };
-  for (const Case c : {Case{0, {0, 3}, 1}, Case{0, {1, 3}, 0}, Case{1, {5, 2}, 50}}) {
+  for (const Case c : {Case{0, {0, 3}, 1}, Case{0, {1, 3}, 0}, Case{1, {5, 2}, 50}, Case{2, {7, 7}, 0x030201}}) {
     doc.GoToPage(c.page);
     doc.SetPickedValue(-1);
     view->PickColorUnderCursor(c.image.x, c.image.y);
