@@ -42,7 +42,7 @@ int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 IViewHost* GetViewHost() { return viewHost; }
 void SetViewHost(IViewHost* host) { viewHost = host; }
 
-CQUILLARNView::CQUILLARNView() : mainFrame_(GetViewHost()) { RegisterViewCursors(); }
+CQUILLARNView::CQUILLARNView() : mainFrame_(GetViewHost()) {}
 
 CQUILLARNView::~CQUILLARNView() = default;
 
@@ -95,6 +95,8 @@ bool CQUILLARNView::Create(ui::Window* parent, const RECT& rect, uint32_t id) {
   uint32_t style = ui::WS_VISIBLE;
   PreCreateWindow(style);
   if (!ui::View::Create(parent, rect, style, id)) return false;
+  // Cursor pictures need the application's graphics: they are made with the first window.
+  RegisterViewCursors();
   // The right-button release raises the context menu, after the zoom band had its chance.
   RaiseContextMenuItself();
   return true;

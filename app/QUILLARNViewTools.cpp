@@ -83,7 +83,7 @@ void CQUILLARNView::OnViewLoupe() {
     FreeClipUnlessBusy();
   }
   loupeMode_ = !loupeMode_;
-  OnSetCursor(1, ui::WM_MOUSEMOVE);
+  if (IsCreated() && !OnSetCursor(1, ui::WM_MOUSEMOVE)) ui::SetCursor(*this, ui::IDC_ARROW);
 }
 
 void CQUILLARNView::OnViewPan() {
