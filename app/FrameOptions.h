@@ -24,6 +24,11 @@ struct FrameOptions {
   // The magnifier's zoom (the frame's m_dDetailZoom): a power of two from 1/16 to 8.
   double detailZoom = 1.0;
   int paperUnit = 0;          // "Paper Unit": lengths of the scan pages, 1 inch, otherwise mm
+  // The main view's loupe and the crop frame's anchor.
+  int magnifyGlassScale = 1;    // "Magnify Glass Scale": 1, 2, 4 or 8
+  int magnifyGlassSizeX = 100;  // "Magnify Glass Size X"
+  int magnifyGlassSizeY = 100;  // "Magnify Glass Size Y"
+  int cropBasePoint = 0;        // "Crop Base Point": 0 centre, 1 top left, 2 bottom left, 3 bottom right, 4 top right
 };
 
 FrameOptions& GetFrameOptions();

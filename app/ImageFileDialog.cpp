@@ -115,6 +115,14 @@ class CImageFileDialog::Panel : public ui::Dialog {
 
 void CImageFileDialog::SetInfoDialog(InfoDialog dialog) { infoDialog = std::move(dialog); }
 
+namespace {
+CImageFileDialog::DocumentInfoDialog documentInfoDialog;
+}
+void CImageFileDialog::SetDocumentInfoDialog(DocumentInfoDialog dialog) { documentInfoDialog = std::move(dialog); }
+void CImageFileDialog::RunDocumentInfo(CQUILLARNDoc& doc) {
+  if (documentInfoDialog) documentInfoDialog(doc);
+}
+
 CImageFileDialog::CImageFileDialog(BOOL open, int initialType, int imageKind, std::string fileName)
     : open_(open), imageKind_(imageKind), currentType_(initialType), fileName_(std::move(fileName)) {
   Build(initialType);

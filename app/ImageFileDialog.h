@@ -16,6 +16,8 @@
 
 namespace kelda {
 
+class CQUILLARNDoc;
+
 class CImageFileDialog {
  public:
   // Controls of the open panel.
@@ -88,6 +90,11 @@ class CImageFileDialog {
   // commands); none installed: nothing shows.
   using InfoDialog = std::function<void(const FltFileInfo& info)>;
   static void SetInfoDialog(InfoDialog dialog);
+  // The same dialog on an open document (the main view's image information); none installed:
+  // nothing shows.
+  using DocumentInfoDialog = std::function<void(CQUILLARNDoc& doc)>;
+  static void SetDocumentInfoDialog(DocumentInfoDialog dialog);
+  static void RunDocumentInfo(CQUILLARNDoc& doc);
 
  private:
   class Panel;

@@ -21,6 +21,10 @@ enum : uint32_t {
   kIdsImageSize = 800,          // "幅: %d 高さ: %d"
   kIdsBitsPerPixel = 801,
   kIdsNoWorkMemory = 1106,
+  kIdsBirdsEyeTitle = 1000,     // "全体図"
+  kIdsCannotMagnify = 1177,     // the loupe's bitmaps could not be made
+  kIdsPrintUpdateFailed = 1169, // the edits could not be burnt in before printing
+  kIdsPrintJobFailed = 61702,   // "印刷ジョブを開始できませんでした。"
   kIdsCannotWrite = 1124,
   kIdsTypeNotSupported = 1125,
   kIdsFileNotFound = 1126,

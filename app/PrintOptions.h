@@ -4,6 +4,8 @@
 // its settings; the printer records live only in memory and follow the system's default printer
 // while the kept one is marked as the default.
 
+#include <string>
+
 #include "frame/MainFrameSettings.h"
 #include "platform/core/Types.h"
 #include "platform/print/PrintRecords.h"
@@ -15,6 +17,8 @@ struct PrintOptions : PrintOptionValues {
   plat::DevNamesHandle m_hDevNames;
   // Whether the last print command printed (the command line's "-Print" reports it).
   BOOL m_bLastPrintDone = FALSE;
+  // The printer the command line named for its print without dialog (empty: the kept one).
+  std::string m_strCommandLinePrinter;
 
   // Brings the kept printer in step with the system's default printer: forced, or with no printer
   // kept, the default replaces it; a kept default printer follows a changed default (and is

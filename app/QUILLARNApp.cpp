@@ -413,6 +413,7 @@ BOOL CQUILLARNApp::ProcessShellCommand(CScanCommandLineInfo& info) {
     m_printOptions.m_bPrintDirect = FALSE;
     m_printOptions.m_bPrintCenter = TRUE;
     m_printOptions.m_bLastPrintDone = FALSE;
+    m_printOptions.m_strCommandLinePrinter = info.m_strPrinter;
     if (!ui::SendCommand(ID_FILE_PRINT_DIRECT) || !m_printOptions.m_bLastPrintDone)
       info.m_nError = kCommandLineActionFailed;
   }

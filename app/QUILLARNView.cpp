@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "app/DetailView.h"
+#include "app/BirdsEyeView.h"
 #include "app/QUILLARNDoc.h"
+#include "app/ViewCursors.h"
 #include "app/ViewHost.h"
 #include "edit/VEdit.h"
 #include "image/Dib.h"
@@ -68,6 +70,19 @@ const ui::CommandMap& CQUILLARNView::Commands() const {
           ui::On(ID_FILE_PRINT, &CQUILLARNView::OnFilePrint),
           ui::On(ID_FILE_PRINT_DIRECT, &CQUILLARNView::OnFilePrintDirect),
           ui::On(ID_FILE_PRINT_SETUP, &CQUILLARNView::OnFilePrintSetup),
+          ui::On(ID_FILE_PAGE_SETUP, &CQUILLARNView::OnFilePageSetup),
+          ui::On(ID_VIEW_LOUPE, &CQUILLARNView::OnViewLoupe),
+          ui::On(ID_VIEW_PAN, &CQUILLARNView::OnViewPan),
+          ui::On(ID_VIEW_BIRDS_EYE, &CQUILLARNView::OnViewBirdsEye),
+          ui::On(ID_VIEW_MEASURE_BASE, &CQUILLARNView::OnViewMeasureBase),
+          ui::On(ID_VIEW_MEASURE, &CQUILLARNView::OnViewMeasure),
+          ui::On(ID_VIEW_IMAGE_INFO, &CQUILLARNView::OnViewImageInfo),
+          ui::OnUpdate(ID_VIEW_LOUPE, &CQUILLARNView::OnUpdateViewLoupe),
+          ui::OnUpdate(ID_VIEW_PAN, &CQUILLARNView::OnUpdateViewPan),
+          ui::OnUpdate(ID_VIEW_BIRDS_EYE, &CQUILLARNView::OnUpdateViewBirdsEye),
+          ui::OnUpdate(ID_VIEW_MEASURE_BASE, &CQUILLARNView::OnUpdateViewTool),
+          ui::OnUpdate(ID_VIEW_MEASURE, &CQUILLARNView::OnUpdateViewTool),
+          ui::OnUpdate(ID_VIEW_IMAGE_INFO, &CQUILLARNView::OnUpdateViewTool),
       });
   return map;
 }
@@ -83,7 +98,12 @@ void CQUILLARNView::PreCreateWindow(uint32_t& style) {
 bool CQUILLARNView::Create(ui::Window* parent, const RECT& rect, uint32_t id) {
   uint32_t style = ui::WS_VISIBLE;
   PreCreateWindow(style);
-  return ui::View::Create(parent, rect, style, id);
+  if (!ui::View::Create(parent, rect, style, id)) return false;
+  // Cursor pictures need the application's graphics: they are made with the first window.
+  RegisterViewCursors();
+  // The right-button release raises the context menu, after the zoom band had its chance.
+  RaiseContextMenuItself();
+  return true;
 }
 
 bool CQUILLARNView::OnEraseBkgnd(plat::HDC) { return true; }
@@ -125,12 +145,8 @@ void CQUILLARNView::OnUpdate(ui::View*, intptr_t hint, void*) {
 }
 
 void CQUILLARNView::OnZoomChanged() {
-  if (!cursorClipped_ || !IsCreated()) return;
-  const RECT c = GetClientRect();
-  const POINT tl = ClientToScreen(POINT{c.left, c.top});
-  const POINT br = ClientToScreen(POINT{c.right, c.bottom});
-  const RECT screen{tl.x, tl.y, br.x, br.y};
-  ui::ClipCursor(&screen);
+  // The client may have changed with the bars: the clip follows it.
+  if (cursorClipped_ && IsCreated()) ClipCursorToView(TRUE);
 }
 
 void CQUILLARNView::UpdatePageNumber() {
@@ -160,6 +176,8 @@ void CQUILLARNView::OnActivateView(bool activate, ui::View* activated, ui::View*
     active_ = TRUE;
     RealizePagePalette(FALSE);
     if (CDetailView* detail = CDetailView::GetMagnifier()) detail->AttachView(this);
+    if (birdsEyeShown_)
+      if (CBirdsEyeView* b = GetBirdsEyeView()) b->Invalidate(true);
   } else {
     active_ = FALSE;
     if ((leftButtonDown_ || rightCaptured_) && ui::Window::GetCapture() == this) ui::Window::ReleaseCapture();
@@ -170,9 +188,9 @@ void CQUILLARNView::OnActivateView(bool activate, ui::View* activated, ui::View*
       ui::ClipCursor(nullptr);
     }
     if (loupeMode_ || panMode_) {
-      loupeMode_ = loupeShown_ = panMode_ = panDragging_ = FALSE;
-      ui::ClipCursor(nullptr);
-      cursorClipped_ = FALSE;
+      LeaveLoupe();
+      LeavePan();
+      ClipCursorToView(FALSE);
     }
     if (toolState_) CancelToolStep(TRUE);
     if (!dialogRunning_) EndCurrentEdit();
@@ -180,7 +198,11 @@ void CQUILLARNView::OnActivateView(bool activate, ui::View* activated, ui::View*
   CZoomView::OnActivateView(activate, activated, deactivated);
 }
 
-void CQUILLARNView::OnSize(uint32_t type, int cx, int cy) { CZoomView::OnSize(type, cx, cy); }
+void CQUILLARNView::OnSize(uint32_t type, int cx, int cy) {
+  CZoomView::OnSize(type, cx, cy);
+  // The overview keeps its size; its own position rule keeps it inside the new client area.
+  if (birdsEyeFrame_ && !birdsEyeFrame_->IsClosed()) birdsEyeFrame_->MoveWindow(birdsEyeFrame_->GetPlacement());
+}
 
 // ---- Tool-menu and editing state ------------------------------------------------------------------
 
@@ -249,6 +271,7 @@ void CQUILLARNView::HideOverlays(BOOL hide) {
     overlaysHidden_ = TRUE;
     ToggleZoomRect(TRUE);
     plat::HDC dc = WindowDC();
+    ToggleLoupe(TRUE, dc);
     if (IsToolBusy()) DrawToolMarkers(0, dc, nullptr, nullptr, nullptr);
     if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, nullptr, FALSE);
   } else {
@@ -256,6 +279,7 @@ void CQUILLARNView::HideOverlays(BOOL hide) {
     plat::HDC dc = WindowDC();
     if (IsToolBusy()) DrawToolMarkers(0, dc, nullptr, nullptr, nullptr);
     if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, nullptr, FALSE);
+    ToggleLoupe(FALSE, dc);
     overlaysHidden_ = FALSE;
   }
 }
@@ -264,6 +288,7 @@ void CQUILLARNView::EraseOverlaysForScroll(bool& hidden) {
   hidden = overlaysHidden_;
   if (hidden) return;
   plat::HDC dc = WindowDC();
+  ToggleLoupe(TRUE, dc);
   if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, nullptr, FALSE);
   if (IsToolBusy()) DrawToolMarkers(0, dc, nullptr, nullptr, nullptr);
   // Repaints inside the scroll leave the overlays out; they are drawn once, afterwards.
@@ -275,6 +300,7 @@ void CQUILLARNView::RedrawOverlaysAfterScroll(bool hidden) {
     plat::HDC dc = WindowDC();
     if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, nullptr, FALSE);
     if (IsToolBusy()) DrawToolMarkers(0, dc, nullptr, nullptr, nullptr);
+    ToggleLoupe(FALSE, dc);
   }
   overlaysHidden_ = overlaysErased_ = FALSE;
   RefreshBirdsEye();
@@ -325,7 +351,7 @@ bool CQUILLARNView::PreTranslateMessage(ui::Message& msg) {
   return CZoomView::PreTranslateMessage(msg);
 }
 
-void CQUILLARNView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
+void CQUILLARNView::ScrollByKey(uint32_t key) {
   const bool shift = Down(ui::VK_SHIFT);
   uint32_t code = 0;
   bool horizontal = false;
@@ -334,18 +360,12 @@ void CQUILLARNView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
     case ui::VK_RIGHT: code = shift ? ui::SB_PAGEDOWN : ui::SB_LINEDOWN; horizontal = true; break;
     case ui::VK_UP: code = shift ? ui::SB_PAGEUP : ui::SB_LINEUP; break;
     case ui::VK_DOWN: code = shift ? ui::SB_PAGEDOWN : ui::SB_LINEDOWN; break;
-    default: CZoomView::OnKeyDown(key, repeat, flags); return;
+    default: return;
   }
   HideOverlays(TRUE);
   if (horizontal) OnHScroll(code, 0);
   else OnVScroll(code, 0);
   HideOverlays(FALSE);
-  UpdateMagnifier();
-}
-
-void CQUILLARNView::OnMouseMove(uint32_t flags, POINT pt) {
-  lastMouse_ = ClientToImage(pt.x, pt.y);
-  CZoomView::OnMouseMove(flags, pt);
   UpdateMagnifier();
 }
 
@@ -383,12 +403,14 @@ void CQUILLARNView::OnViewZoomFit() {
 
 void CQUILLARNView::OnViewZoomIn() {
   if (RefuseDuringStroke() || GetZoomDragState()) return ui::Beep(ui::MB_ICONEXCLAMATION);
+  if (loupeShown_) return StepLoupeMagnification(TRUE);
   if (GetZoom() >= kMaxZoom) return;
   RunZoom(true, [this] { ZoomIn(nullptr, 2.0); });
 }
 
 void CQUILLARNView::OnViewZoomOut() {
   if (RefuseDuringStroke()) return ui::Beep(ui::MB_ICONEXCLAMATION);
+  if (loupeShown_) return StepLoupeMagnification(FALSE);
   if (GetZoom() <= kMinZoom) return;
   RunZoom(true, [this] { ZoomOut(nullptr, 2.0); });
 }

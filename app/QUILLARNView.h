@@ -7,14 +7,19 @@
 #include <cstdint>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/CommandIds.h"
 #include "app/ZoomView.h"
+#include "platform/print/PrintSystem.h"
 #include "platform/raster/Gdi.h"
+#include "platform/ui/Command.h"
 
 namespace kelda {
 
+class CBirdsEyeFrame;
+class CBirdsEyeView;
 class CVEdit;
 class IViewHost;
 
@@ -61,6 +66,13 @@ class CQUILLARNView : public CZoomView {
   void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
   void OnMouseMove(uint32_t flags, POINT pt) override;
   void OnSize(uint32_t type, int cx, int cy) override;
+  void OnLButtonDown(uint32_t flags, POINT pt) override;
+  void OnLButtonUp(uint32_t flags, POINT pt) override;
+  void OnLButtonDblClk(uint32_t flags, POINT pt) override;
+  void OnRButtonDown(uint32_t flags, POINT pt) override;
+  void OnRButtonUp(uint32_t flags, POINT pt) override;
+  bool OnSetCursor(uint32_t hitTest, uint32_t message) override;
+  void OnContextMenu(POINT screen) override;
 
   // ---- this view's own ----
   void UpdatePageNumber();
@@ -77,6 +89,7 @@ class CQUILLARNView : public CZoomView {
   void OnFilePrint();
   void OnFilePrintDirect();
   void OnFilePrintSetup();
+  void OnFilePageSetup();
   BOOL PrintDocument(BOOL showDialog);
 
   void OnViewZoomFit();
@@ -155,10 +168,6 @@ class CQUILLARNView : public CZoomView {
   // The colour commands' table, chained between the zoom view's and the view's own.
   const ui::CommandMap& EditColorCommands() const;
 
-  // ---- the display tools' links (their issue fills them) ----
-  void RefreshBirdsEye() {}
-  // The magnifier shows the image point under the mouse (while this view is active).
-  void UpdateMagnifier();
   // The Tool-menu join shows a partner image beside the page: the joined size and where the page
   // and the partner lie in it. FALSE while no join is shown.
   struct MergedLayout {
@@ -169,6 +178,69 @@ class CQUILLARNView : public CZoomView {
   };
   BOOL GetMergedSize(MergedLayout* layout) const;
   void SetMergedLayout(const MergedLayout* layout);
+  // ---- display tools (QUILLARNViewTools.cpp): loupe, pan, bird's-eye, measuring, information ----
+  void OnViewLoupe();
+  void OnViewPan();
+  void OnViewBirdsEye();
+  void OnViewMeasureBase();
+  void OnViewMeasure();
+  void OnViewImageInfo();
+  void OnUpdateViewLoupe(ui::CommandState& state);
+  void OnUpdateViewPan(ui::CommandState& state);
+  void OnUpdateViewBirdsEye(ui::CommandState& state);
+  void OnUpdateViewTool(ui::CommandState& state);
+  BOOL IsLoupeMode() const { return loupeMode_; }
+  BOOL IsPanMode() const { return panMode_; }
+  BOOL IsPanDragging() const { return panDragging_; }
+  BOOL IsBirdsEyeWanted() const { return birdsEyeShown_; }
+  double GetLoupeMagnification() const { return loupeMagnification_; }
+  RECT GetLoupeRect() const { return loupeRect_; }
+  BOOL IsCursorClipped() const { return cursorClipped_; }
+  void ClipCursorToView(BOOL clip);
+  // The document's overview view (a view of the same document), or null.
+  CBirdsEyeView* GetBirdsEyeView() const;
+  void HideBirdsEye();
+  void ShowBirdsEye();
+  void RefreshBirdsEye();
+  // The magnifier shows the image point under the mouse (while this view is active).
+  void UpdateMagnifier();
+  // The loupe: image points; ShowLoupe is FALSE when its bitmaps cannot be made.
+  BOOL ShowLoupe(POINT imagePoint);
+  void MoveLoupe(POINT imagePoint);
+  void ToggleLoupe(BOOL erase, plat::HDC dc);
+  void EndLoupe();
+  // Zoom in and out while the loupe is shown: its magnification doubles or halves within 1 to 8.
+  void StepLoupeMagnification(BOOL larger);
+  // The current page's applied edits over `imageRect`, at `zoom` (null: the view's).
+  void DrawEdits(plat::HDC dc, const RECT* imageRect, const double* zoom);
+  // The factor the applied edits draw at: the one DrawEdits was given, else the view's zoom.
+  double GetEditZoom() const { return editZoom_ > 0 ? editZoom_ : GetZoom(); }
+
+  // ---- input and colours (QUILLARNViewInput.cpp) ----
+  // A colour of the palette tools in the page image's value form.
+  void SetEditColor(int value);
+  int HitTestMerge(int x, int y) const;
+  void PickColorUnderCursor(int x, int y);
+  // What the editing operations and the Tool-menu commands provide to the input dispatch; the
+  // defaults are what the view does without them.
+  virtual void CommitEdit(CVEdit* edit);
+  virtual CVEdit* CreateLeaderEdit();
+  virtual void TruncateRedoEdits();
+  virtual void DeleteCurrentEdit();
+  virtual void SetToolState(int state);
+  virtual void ToolOnLButtonDown(uint32_t flags, POINT pt);
+  virtual void ToolOnMouseMove(uint32_t flags, POINT pt);
+  virtual BOOL CanInsertEditVertex() const { return FALSE; }
+  virtual BOOL CanDeleteEditVertex() const { return FALSE; }
+  virtual void OnEditTextOnLine() {}
+  CVEdit* GetCurrentEdit() const { return currentEdit_.get(); }
+  // Popup 0 of a context menu resource of the view (106, 109, 110, 111), and the last one shown.
+  static std::vector<ui::MenuItem> ContextMenu(int id);
+  int GetLastContextMenu() const { return lastContextMenu_; }
+  // Tool-menu state 21 with its first point placed (its cursor differs).
+  void SetToolPointPlaced(BOOL placed) { toolPointPlaced_ = placed; }
+  // The page with the printer of `name` looked up among the print system's destinations.
+  static plat::DevNamesHandle MakePrinterDevNames(const std::string& name);
 
  private:
   // Each zoom command: refusals, wait cursor, overlays around the change, window updated.
@@ -180,6 +252,26 @@ class CQUILLARNView : public CZoomView {
   void EraseOverlaysForScroll(bool& hidden);
   void RedrawOverlaysAfterScroll(bool hidden);
   bool IsFrameIconic() const;
+  // Display tools and input (QUILLARNViewTools.cpp, QUILLARNViewInput.cpp).
+  BOOL RefuseModeCommand() const;
+  BOOL EditShapeOpen() const;
+  void LeaveLoupe();
+  void LeavePan();
+  void FreeClipUnlessBusy();
+  struct LoupeGeometry {
+    RECT source;  // image coordinates
+    RECT lens;    // client coordinates
+    int zw, zh;
+  };
+  LoupeGeometry LoupeAt(POINT imagePoint) const;
+  void DrawLens(plat::HDC dc, const LoupeGeometry& g, COLORREF offImage);
+  void PanTo(POINT pt);
+  void TakeNextEdit(CVEdit* next);
+  void FinishEdit(CVEdit* next);
+  void EscapeEdit();
+  void UpdateMagnifierAt(POINT imagePoint);
+  void DestroyRetiredBirdsEye();
+  void ScrollByKey(uint32_t key);
   // The current page's size taken again and fitted; without a page the view keeps size 0.
   void TakePageSize();
   // The colour commands' shared steps (ViewEditColors.cpp).
@@ -201,7 +293,7 @@ class CQUILLARNView : public CZoomView {
   BOOL rapidView_ = FALSE;
   BOOL loupeMode_ = FALSE;
   BOOL loupeShown_ = FALSE;
-  double loupeMagnification_ = 2.0;
+  double loupeMagnification_ = 1.0;
   BOOL panMode_ = FALSE;
   BOOL panDragging_ = FALSE;
   BOOL overlaysHidden_ = FALSE;
@@ -219,6 +311,22 @@ class CQUILLARNView : public CZoomView {
   std::array<COLORREF, 16> customColors_{};
   // The polygon fill's crossings of one row, kept between rows and calls.
   std::vector<int64_t> polygonCrossings_;
+  // The loupe's memory contexts: the screen under the lens and the lens being composed.
+  int loupeWidth_ = 100;
+  int loupeHeight_ = 100;
+  RECT loupeRect_{0, 0, 0, 0};
+  plat::UniqueBitmap loupeSaveBitmap_;
+  plat::UniqueDC loupeSaveDC_;
+  plat::UniqueBitmap loupeLensBitmap_;
+  plat::UniqueDC loupeLensDC_;
+  double editZoom_ = 0.0;
+  POINT panAnchor_{0, 0};
+  int hitCode_ = 0;
+  int lastContextMenu_ = 0;
+  BOOL toolPointPlaced_ = FALSE;
+  std::unique_ptr<CBirdsEyeFrame> birdsEyeFrame_;
+  std::unique_ptr<CBirdsEyeFrame> retiredBirdsEye_;
+  friend class CBirdsEyeFrame;
   // Where OnDraw paints while overlays are shown, before the update region is copied into the
   // store: the raster contexts do not clip to a region, and XOR overlays outside it must stay.
   // The context goes first, so that the bitmap is no longer selected when it is deleted.

@@ -6,11 +6,15 @@
 
 namespace kelda {
 
-void CQUILLARNView::UpdateMagnifier() {
+void CQUILLARNView::UpdateMagnifierAt(POINT imagePoint) {
   if (!active_ || !CDetailView::IsMagnifierShown()) return;
+  CDetailView::GetMagnifier()->SetMagnifyPoint(imagePoint.x, imagePoint.y);
+}
+
+void CQUILLARNView::UpdateMagnifier() {
+  if (!active_ || !IsCreated() || !CDetailView::IsMagnifierShown()) return;
   const POINT client = ScreenToClient(ui::CursorPos());
-  const POINT image = ClientToImage(client.x, client.y);
-  CDetailView::GetMagnifier()->SetMagnifyPoint(image.x, image.y);
+  UpdateMagnifierAt(ClientToImage(client.x, client.y));
 }
 
 BOOL CQUILLARNView::GetMergedSize(MergedLayout* layout) const {

@@ -50,6 +50,10 @@ class IViewHost {
   // The frame's 16 custom colours of the colour setter.
   virtual std::array<COLORREF, 16> GetCustomColors() const { return {}; }
   virtual void SetCustomColors(const std::array<COLORREF, 16>& /*colors*/) {}
+  // The colour pane is shown (it shows the value under the mouse).
+  virtual bool IsColorToolVisible() const { return false; }
+  // The palette tool, when shown, shows `view`'s page colours again (after a pick).
+  virtual void RefreshPaletteTool(CQUILLARNView* view) { (void)view; }
 };
 
 // The application's host (null until the main frame installs itself).

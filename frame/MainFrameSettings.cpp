@@ -510,6 +510,10 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.thumbnailPreview = s.m_bThumbnailPreview;
   o.detailZoom = s.m_dDetailZoom;
   o.paperUnit = s.m_nPaperUnit;
+  o.magnifyGlassScale = s.m_nMagnifyGlassScale;
+  o.magnifyGlassSizeX = s.m_nMagnifyGlassSizeX;
+  o.magnifyGlassSizeY = s.m_nMagnifyGlassSizeY;
+  o.cropBasePoint = s.m_nCropBasePoint;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -527,6 +531,10 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_bThumbnailPreview = o.thumbnailPreview;
   s.m_dDetailZoom = o.detailZoom;
   s.m_nPaperUnit = o.paperUnit;
+  s.m_nMagnifyGlassScale = o.magnifyGlassScale;
+  s.m_nMagnifyGlassSizeX = o.magnifyGlassSizeX;
+  s.m_nMagnifyGlassSizeY = o.magnifyGlassSizeY;
+  s.m_nCropBasePoint = o.cropBasePoint;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

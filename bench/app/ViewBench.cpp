@@ -2,8 +2,9 @@
 //   build/bin/view_bench --benchmark_counters_tabular=true
 // A 25,800 x 36,000 1-bit page (an A0 roll at 600 dpi) in a 1920 x 1080 view: the first screen at
 // fit (the page taken again, fitted and painted) and at 1:1, and one scroll step by line and by
-// page at 1:1 and at 1/4 (the store shifted, the uncovered strip repainted); and one redraw of
-// a 300 x 300 magnifier after a mouse move at 1/16, 1:1 and 8 (goal: under 5 ms on one core).
+// page at 1:1 and at 1/4 (the store shifted, the uncovered strip repainted); one redraw of a
+// 300 x 300 magnifier after a mouse move at 1/16, 1:1 and 8 (goal: under 5 ms on one core); the
+// loupe moved at magnification 8.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/DetailView.h"
+#include "app/FrameOptions.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "bench/ResidentMemory.h"
@@ -123,6 +125,29 @@ void BM_DetailRedraw(benchmark::State& state) {
   Counters(state);
 }
 
+// The loupe (magnification 8, 500 x 500) moved over the page at fit: the old lens's strips put
+// back, the screen under the new one saved, the magnified source drawn. Goal: under 16 ms a move.
+void BM_LoupeMove(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok) return state.SkipWithError("the page cannot be made");
+  FrameOptions& o = GetFrameOptions();
+  o.magnifyGlassScale = 8;
+  o.magnifyGlassSizeX = o.magnifyGlassSizeY = 500;
+  s.view.OnViewZoomFit();
+  s.view.UpdateWindow();
+  POINT at{kScreenWidth / 2, kScreenHeight / 2};
+  if (!s.view.ShowLoupe(s.view.ClientToImage(at.x, at.y))) return state.SkipWithError("no loupe");
+  int step = 0;
+  for (auto _ : state) {
+    // Across the page and back, 7 pixels a move.
+    at.x = kScreenWidth / 2 + ((step / 60) % 2 ? 1 : -1) * (step % 60) * 7;
+    ++step;
+    s.view.MoveLoupe(s.view.ClientToImage(at.x, at.y));
+  }
+  s.view.EndLoupe();
+  Counters(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_DetailRedraw)
@@ -133,6 +158,7 @@ BENCHMARK(BM_DetailRedraw)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(BM_LoupeMove)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FirstScreen)->ArgNames({"one_to_one"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ScrollStep)
     ->ArgNames({"zoom_pct", "page"})

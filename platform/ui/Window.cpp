@@ -566,7 +566,7 @@ bool DeliverInput(Window& target, Message m) {
   if (IsMouseMessage(m.message)) {
     POINT screen = Clamp(target.ClientToScreen(m.pt));
     cursorPos = screen;
-    if (capture) to = capture;
+    if (capture && !m.direct) to = capture;
     m.pt = to->ScreenToClient(screen);
     SetKey(VK_SHIFT, m.flags & MK_SHIFT);
     SetKey(VK_CONTROL, m.flags & MK_CONTROL);
@@ -592,8 +592,14 @@ bool DeliverInput(Window& target, Message m) {
   return true;
 }
 
+void Window::RaiseContextMenuItself() {
+  if (widget_) widget_->setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
 void PostInput(Window& target, const Message& msg) {
-  if (target.Widget()) QCoreApplication::postEvent(target.Widget(), new PostedInputEvent(msg));
+  Message m = msg;
+  m.direct = true;
+  if (target.Widget()) QCoreApplication::postEvent(target.Widget(), new PostedInputEvent(m));
 }
 
 void ClipCursor(const RECT* rect) {

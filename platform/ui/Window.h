@@ -129,6 +129,7 @@ struct Message {
   int wheelDelta = 0;  // 120 a notch
   uint32_t repeat = 1;
   Window* window = nullptr;  // the window it reaches (after capture)
+  bool direct = false;       // posted to its window: the capture does not take it
 };
 
 constexpr bool IsMouseMessage(uint32_t m) { return m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL; }
@@ -206,6 +207,9 @@ class Window {
 
   // Dropped files reach OnDropFiles once accepted.
   void DragAcceptFiles(bool accept = true);
+  // The window raises its context menus itself (from its own right-button handling): the
+  // system's context-menu request is not delivered to it.
+  void RaiseContextMenuItself();
 
   // Handlers.
   // True when the message was taken (it goes no further).
@@ -280,8 +284,9 @@ class Window {
 // The one entry point of input. The point of a mouse message is in the client coordinates of
 // `target`. Returns false when the pump's filter or a pre-translate took the message.
 bool DeliverInput(Window& target, Message msg);
-
-// Queues a message for the window: it enters through DeliverInput when the queue is next pumped.
+// Queues a message for `target` (mouse points in its client coordinates): it enters through
+// DeliverInput when the event loop next runs, for `target` even while another window holds
+// the capture.
 void PostInput(Window& target, const Message& msg);
 
 // Logical pointer confinement (screen coordinates): positions are clamped into the rectangle,
