@@ -120,6 +120,7 @@ TEST_F(OptionsCommandTest, AStartedEditEndsBeforeTheSheetOpens) {
 
 TEST_F(OptionsCommandTest, CancelChangesNothing) {
   frame.m_nMagnifyGlassSizeX = 120;
+  PublishFrameOptions(frame);  // as the frame does once its settings are read
   Options([](DialogDriver& d) {
     d.Select(ui::Sheet::kTabId, 1);
     d.SetText(CViewOptionPage::IDC_MAGNIFY_SIZE_X, "300");
@@ -131,6 +132,7 @@ TEST_F(OptionsCommandTest, CancelChangesNothing) {
 
 TEST_F(OptionsCommandTest, ValuesGoInAndComeBackWithTheirNotices) {
   frame.m_nMagnifyGlassSizeX = 120;
+  PublishFrameOptions(frame);  // as the frame does once its settings are read
   frame.m_nJpegQuality = 75;
   frame.m_nDefaultResolution = 400;
   frame.m_nThumbnailSize = 80;
