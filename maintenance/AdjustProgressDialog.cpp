@@ -26,6 +26,7 @@ bool CAdjustProgressDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   // The bar's bounds are 16-bit, as the control takes them.
   SetItemRange(kBar, static_cast<int16_t>(m_nLower), static_cast<int16_t>(m_nUpper));
+  SetItemPos(kBar, m_nLower);
   if (m_nIDTitle != 0) SetWindowText(AdjustText(m_nIDTitle));
   return true;
 }
