@@ -1,6 +1,7 @@
 #include "maintenance/AdjustCautionMessageDialog.h"
 
 #include "maintenance/AdjustStrings.h"
+#include "platform/ui/Activation.h"
 
 namespace maint {
 
@@ -26,7 +27,7 @@ bool CAdjustCautionMessageDialog::OnInitDialog() {
   SetItemText(kMessage, AdjustText(m_nIDText));
   EnableItem(kProgress, false);
   ShowItem(kProgress, false);
-  CenterWindow(SafeOwner());
+  ui::CenterWindow(*this, SafeOwner());
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "maintenance/NumberField.h"
 #include "platform/core/Format.h"
 #include "platform/core/ProgressBar.h"
+#include "platform/ui/Activation.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Frame.h"
@@ -66,7 +67,7 @@ CAdjustDialog::~CAdjustDialog() = default;
 
 bool CAdjustDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  CenterWindow();
+  ui::CenterWindow(*this);
   return true;
 }
 
@@ -258,7 +259,7 @@ void CAdjustDialog::OnMouseMove(uint32_t flags, POINT pt) {
     return;
   }
   m_pView->TrackImagePoint(-1, -1);
-  if (!IsActiveWindow()) SetActiveWindow();
+  if (!ui::IsActiveWindow(*this)) ui::SetActiveWindow(*this);
 }
 
 void CAdjustDialog::OnRButtonUp(uint32_t flags, POINT pt) {

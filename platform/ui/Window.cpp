@@ -286,20 +286,6 @@ void Window::SetFocus() {
   if (widget_) widget_->setFocus(Qt::OtherFocusReason);
 }
 bool Window::HasFocus() const { return widget_ && widget_->hasFocus(); }
-void Window::SetActiveWindow() {
-  if (widget_) widget_->window()->activateWindow();
-}
-bool Window::IsActiveWindow() const { return widget_ && widget_->isActiveWindow(); }
-void Window::CenterWindow(const Window* over) {
-  if (!widget_) return;
-  if (!over) over = GetParent();
-  const RECT area = over && over->IsCreated() ? over->GetWindowRect() : WorkArea();
-  const RECT own = GetWindowRect();
-  const LONG width = own.right - own.left, height = own.bottom - own.top;
-  const LONG left = area.left + ((area.right - area.left) - width) / 2;
-  const LONG top = area.top + ((area.bottom - area.top) - height) / 2;
-  MoveWindow(RECT{left, top, left + width, top + height});
-}
 
 intptr_t Window::GetProp(const std::string& name) const {
   auto it = props_.find(name);

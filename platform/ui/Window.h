@@ -167,11 +167,6 @@ class Window {
   POINT ScreenToClient(POINT p) const;
   void SetFocus();
   bool HasFocus() const;
-  // The top-level window of this one made the active window; whether it is.
-  void SetActiveWindow();
-  bool IsActiveWindow() const;
-  // Moves the window over the middle of `over` (its parent when null; the work area without one).
-  void CenterWindow(const Window* over = nullptr);
 
   // Properties of the window, inside the process only.
   void SetProp(const std::string& name, intptr_t value) { props_[name] = value; }
