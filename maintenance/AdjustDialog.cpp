@@ -156,9 +156,9 @@ BOOL CAdjustDialog::ScanChart(int nImageType, UINT nScanFlags, int nSensorMode) 
       image = std::make_unique<img::CDib24Bpp>();
       if (!image->Create(g.pixels, g.lines, nullptr, 0, 0, 0, 0, 0, 0)) throw std::bad_alloc();
     }
-    // A line of the buffer as the image takes it: the scanner's bytes and the image's padding.
+    // A line of the image's buffer: the scanner's bytes and the image's padding.
     stride = std::max<size_t>(static_cast<size_t>(g.bytesPerLine), static_cast<size_t>(image->LineStrideFor(g.pixels)));
-    buffer.assign(stride, 0);
+    buffer.assign(stride * kLinesPerCall, 0);
   } catch (const std::bad_alloc&) {
     image.reset();
     exports_.NKScanStop();
@@ -183,12 +183,13 @@ BOOL CAdjustDialog::ScanChart(int nImageType, UINT nScanFlags, int nSensorMode) 
       if (received <= 0) continue;
       const int lines = std::min({received, kLinesPerCall, g.lines - done});
       try {
+        // The image takes a block bottom-up: its first buffer line is the block's lowest.
         for (int i = 0; i < lines; ++i) {
           BYTE* line = block.data() + static_cast<size_t>(i) * g.bytesPerLine;
-          if (stride != static_cast<size_t>(g.bytesPerLine)) line = std::copy_n(line, g.bytesPerLine, buffer.data()) - g.bytesPerLine;
           PrepareChartLine(line, g.pixels, nImageType, nScanFlags, m_nModelCode, form_.repair);
-          if (image->WriteLines(line, 1) != 1) throw std::bad_alloc();
+          std::copy_n(line, g.bytesPerLine, buffer.data() + static_cast<size_t>(lines - 1 - i) * stride);
         }
+        if (image->WriteLines(buffer.data(), lines) != lines) throw std::bad_alloc();
       } catch (const std::exception&) {
         failed = true;
         break;

@@ -1,0 +1,141 @@
+// The maintenance dialogs' chart scan of the widest colour chart (the RKQ887-75's 51,040 x 1,417
+// pixels at 1200 dpi) on an emulated scanner, beside a bare NKGetImage loop over the same window:
+// the chart scan should keep at least 0.9 of the bare loop's lines per second, and its memory
+// beyond the page's tiles should stay that of a few lines.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/QUILLARNDoc.h"
+#include "bench/ResidentMemory.h"
+#include "emulator/EmulatorBackend.h"
+#include "maintenance/AdjustDialog.h"
+#include "platform/devices/StillImage.h"
+#include "scanner/include/norvik32.h"
+
+namespace {
+
+constexpr int kModel = 63;
+constexpr int kResolution = 1200;
+constexpr int kWidth = 51040;
+constexpr int kLength = 1417;
+constexpr UINT kFlags = 0x1 | 0x40;  // calibrated, read in the caller's thread
+
+class BenchDevices {
+ public:
+  BenchDevices() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "chartbenchXXXXXX").string();
+    if (mkdtemp(pattern.data())) dir_ = pattern;
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
+    const std::filesystem::path file = dir_ / "devices.conf";
+    setenv("KELDA_STILL_IMAGE_DEVICES", file.c_str(), 1);
+    const std::string entry = "[scanner]\nmodel = RKQ887-75\nbus = usb\ntarget = 0\nvendor = Veltrane\n";
+    std::ofstream(file, std::ios::binary) << entry;
+    backend_ = emu::InstallEmulatorBackend();
+    backend_->Reset();
+    for (const auto& device : plat::ParseStillImageDeviceFile(entry)) backend_->ScannerFor(device);
+  }
+  ~BenchDevices() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::shared_ptr<emu::CEmulatorBackend> backend_;
+};
+BenchDevices& Devices() {
+  static BenchDevices devices;
+  return devices;
+}
+
+const ui::DialogTemplate& BenchTemplate() {
+  static const ui::DialogTemplate tpl{9001, "", 100, 40, {}};
+  return tpl;
+}
+
+class BenchPort : public maint::IAdjustViewPort {
+ public:
+  kelda::CQUILLARNDoc* AdjustDocument() override { return &doc; }
+  void ClearChart() override {
+    while (doc.GetPageCount() > 0) doc.DeletePage(0);
+  }
+  bool InZoomDrag() const override { return false; }
+  POINT ScreenToViewClient(POINT p) const override { return p; }
+  void PostViewMouse(uint32_t, uint32_t, POINT) override {}
+  void TrackImagePoint(int, int) override {}
+  void SendViewCommand(uint32_t) override {}
+  void CloseAdjustDialog() override {}
+  kelda::CQUILLARNDoc doc;
+};
+
+void Prepare(maint::CAdjustDialog& dlg, BenchPort& port) {
+  dlg.m_nModelCode = kModel;
+  dlg.m_nInterface = NK_INTERFACE_STI_USB;
+  dlg.m_pView = &port;
+  dlg.m_nChartResolution = kResolution;
+  dlg.m_nChartWidth = kWidth;
+  dlg.m_nChartLength = kLength;
+}
+
+void BM_BareGetImage(benchmark::State& state) {
+  Devices();
+  BenchPort port;
+  maint::CAdjustDialog dlg(BenchTemplate());
+  Prepare(dlg, port);
+  const NKScanParams p = maint::ChartScanParams({kResolution, 0, kWidth, kLength}, maint::kImageColour, kFlags, 0);
+  const maint::ChartGeometry g = maint::ChartGeometryOf(p, maint::kImageColour);
+  std::vector<BYTE> block(static_cast<size_t>(g.bytesPerLine) * 16);
+  int64_t lines = 0;
+  for (auto _ : state) {
+    maint::ScannerScope scope(dlg);
+    if (!scope.IsOpen() || NKScanStart(&p, 0, 0) != NK_OK) {
+      state.SkipWithError("the scan did not start");
+      return;
+    }
+    int done = 0;
+    while (done < g.lines) {
+      int32_t got = 0, pending = 0;
+      if (NKGetImage(block.data(), 16, &got, &pending) != NK_OK) break;
+      done += got;
+    }
+    NKScanStop();
+    lines += done;
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
+void BM_ScanChart(benchmark::State& state) {
+  Devices();
+  int64_t lines = 0;
+  int64_t peakAbovePage = 0;
+  for (auto _ : state) {
+    BenchPort port;
+    maint::CAdjustDialog dlg(BenchTemplate());
+    Prepare(dlg, port);
+    const int64_t before = ResidentBytes();
+    maint::ScannerScope scope(dlg);
+    if (!scope.IsOpen() || !dlg.ScanChart(maint::kImageColour, kFlags, 0)) {
+      state.SkipWithError("the chart scan failed");
+      return;
+    }
+    lines += kLength;
+    const int64_t page = static_cast<int64_t>(kWidth / 8 * 8) * 3 * kLength;
+    peakAbovePage = std::max<int64_t>(peakAbovePage, ResidentBytes() - before - page);
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["resident_mb_beyond_page"] = static_cast<double>(peakAbovePage) / (1 << 20);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareGetImage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScanChart)->Unit(benchmark::kMillisecond)->Iterations(1);
