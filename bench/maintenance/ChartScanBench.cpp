@@ -1,7 +1,7 @@
 // The maintenance dialogs' chart scan of the widest colour chart (the RKQ887-75's 51,040 x 1,417
 // pixels at 1200 dpi) on an emulated scanner, beside a bare NKGetImage loop over the same window:
 // the chart scan should keep at least 0.9 of the bare loop's lines per second, and its memory
-// beyond the page's tiles should stay that of a few lines.
+// beyond the page's tiles should stay that of a few lines. The page's own cost is measured alone.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,6 +15,7 @@
 #include "app/QUILLARNDoc.h"
 #include "bench/ResidentMemory.h"
 #include "emulator/EmulatorBackend.h"
+#include "image/Dib24Bpp.h"
 #include "maintenance/AdjustDialog.h"
 #include "platform/devices/StillImage.h"
 #include "scanner/include/norvik32.h"
@@ -135,7 +136,32 @@ void BM_ScanChart(benchmark::State& state) {
   state.counters["resident_mb_beyond_page"] = static_cast<double>(peakAbovePage) / (1 << 20);
 }
 
+// The page alone: the chart's lines written into a 24-bit image in blocks of 16, as the chart scan
+// writes them, without a scanner.
+void BM_PageWriteAlone(benchmark::State& state) {
+  const int pixels = kWidth / 8 * 8;
+  const size_t bytes = static_cast<size_t>(pixels) * 3;
+  std::vector<BYTE> block(bytes * 16, 0x5A);
+  int64_t lines = 0;
+  for (auto _ : state) {
+    img::CDib24Bpp page;
+    if (!page.Create(pixels, kLength, nullptr, 0, 0, 0, 0, 0, 0)) {
+      state.SkipWithError("no page");
+      return;
+    }
+    for (int done = 0; done < kLength;) {
+      const int n = std::min(16, kLength - done);
+      if (page.WriteLines(block.data(), n) != n) break;
+      done += n;
+    }
+    page.EndAccess(1);
+    lines += kLength;
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PageWriteAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareGetImage)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScanChart)->Unit(benchmark::kMillisecond)->Iterations(1);
