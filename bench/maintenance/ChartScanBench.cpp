@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/QUILLARNDoc.h"
+#include "bench/EmulatedBenchDevices.h"
 #include "bench/ResidentMemory.h"
 #include "emulator/EmulatorBackend.h"
 #include "image/Dib24Bpp.h"
@@ -28,33 +29,9 @@ constexpr int kWidth = 51040;
 constexpr int kLength = 1417;
 constexpr UINT kFlags = 0x1 | 0x40;  // calibrated, read in the caller's thread
 
-class BenchDevices {
- public:
-  BenchDevices() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "chartbenchXXXXXX").string();
-    if (mkdtemp(pattern.data())) dir_ = pattern;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
-    const std::filesystem::path file = dir_ / "devices.conf";
-    setenv("KELDA_STILL_IMAGE_DEVICES", file.c_str(), 1);
-    const std::string entry = "[scanner]\nmodel = RKQ887-75\nbus = usb\ntarget = 0\nvendor = Veltrane\n";
-    std::ofstream(file, std::ios::binary) << entry;
-    backend_ = emu::InstallEmulatorBackend();
-    backend_->Reset();
-    for (const auto& device : plat::ParseStillImageDeviceFile(entry)) backend_->ScannerFor(device);
-  }
-  ~BenchDevices() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
- private:
-  std::filesystem::path dir_;
-  std::shared_ptr<emu::CEmulatorBackend> backend_;
-};
-BenchDevices& Devices() {
-  static BenchDevices devices;
+EmulatedBenchDevices& Devices() {
+  static EmulatedBenchDevices devices("[scanner]\nmodel = RKQ887-75\nbus = usb\ntarget = 0\nvendor = Veltrane\n",
+                                      "chartbench");
   return devices;
 }
 
