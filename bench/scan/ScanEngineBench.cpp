@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/EmulatedBenchDevices.h"
 #include "bench/ResidentMemory.h"
 #include "emulator/EmulatorBackend.h"
 #include "platform/devices/StillImage.h"
@@ -28,35 +29,9 @@ constexpr int kModel = 61;
 constexpr int kFullWidth = 44040;  // 1/1200 inch
 constexpr int kDpi = 400;
 
-class BenchDevices {
- public:
-  BenchDevices() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "scanbenchXXXXXX").string();
-    if (mkdtemp(pattern.data())) dir_ = pattern;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
-    const std::filesystem::path file = dir_ / "devices.conf";
-    setenv("KELDA_STILL_IMAGE_DEVICES", file.c_str(), 1);
-    const std::string entry = "[scanner]\nmodel = RKQ847-75\nbus = usb\ntarget = 0\nvendor = Veltrane\n";
-    std::ofstream(file, std::ios::binary) << entry;
-    backend_ = emu::InstallEmulatorBackend();
-    backend_->Reset();
-    for (const auto& device : plat::ParseStillImageDeviceFile(entry)) backend_->ScannerFor(device);
-  }
-  ~BenchDevices() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::filesystem::path& Dir() const { return dir_; }
-
- private:
-  std::filesystem::path dir_;
-  std::shared_ptr<emu::CEmulatorBackend> backend_;
-};
-
-BenchDevices& Devices() {
-  static BenchDevices devices;
+EmulatedBenchDevices& Devices() {
+  static EmulatedBenchDevices devices("[scanner]\nmodel = RKQ847-75\nbus = usb\ntarget = 0\nvendor = Veltrane\n",
+                                      "scanbench");
   return devices;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// The scanner library as the maintenance dialogs call it: one table of the exports they use, so
+// that a test can put a recorder or a scripted answer in front of single calls. The program's
+// table (LibraryAdjustExports) is the library itself.
+
+#include "scanner/include/norvik32.h"
+
+namespace maint {
+
+struct AdjustExports {
+  int32_t (*NKSelectInterface)(int32_t type, const NKSelectInterfaceRecord* record, int32_t size);
+  int32_t (*NKOpen)(const char* modelName, int32_t id, NKScannerInfo* info);
+  void (*NKClose)();
+  int32_t (*NKScanStart)(const NKScanParams* params, int32_t mode, int32_t bandLines);
+  int32_t (*NKGetImage)(uint8_t* buffer, int32_t maxLines, int32_t* linesRead, int32_t* linesPending);
+  void (*NKScanStop)();
+  int32_t (*AdjustSetScannerUniqueInfo)(int16_t kind, const void* data, uint16_t bytes);
+  int32_t (*AdjustGetScannerUniqueInfo)(int16_t kind, void* buffer, uint16_t bytes);
+};
+
+// The scanner library's own exports; the program links the library for them.
+const AdjustExports& LibraryAdjustExports();
+
+}  // namespace maint

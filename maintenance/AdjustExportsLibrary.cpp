@@ -1,0 +1,14 @@
+#include "maintenance/AdjustExports.h"
+
+namespace maint {
+
+const AdjustExports& LibraryAdjustExports() {
+  static const AdjustExports exports = {
+      ::NKSelectInterface, ::NKOpen,     ::NKClose,
+      ::NKScanStart,       ::NKGetImage, ::NKScanStop,
+      ::AdjustSetScannerUniqueInfo, ::AdjustGetScannerUniqueInfo,
+  };
+  return exports;
+}
+
+}  // namespace maint
