@@ -55,6 +55,9 @@ class CQUILLARNDoc {
   BOOL InsertPage(int index, std::unique_ptr<img::CDib> dib, int type, int resolution);
   // Deletes the page with its pending operations; nothing is burnt in.
   void DeletePage(int index);
+  // Deletes every selected page, nothing burnt in. A current page that stays remains current
+  // (with its pending operations); when it goes, the page after it (or the last) becomes current.
+  void DeleteSelectedPages();
   void SetPageSelected(int index, BOOL selected);
   void ClearSelection();
   BOOL IsPageSelected(int index) const;
@@ -83,6 +86,9 @@ class CQUILLARNDoc {
   void ReplacePageDib(int index, std::unique_ptr<img::CDib> newDib, int undoType);
   BOOL HasToolUndo() const;
   void UndoToolOperation();
+
+  // The current page's foreground value as its image's colour; black without a page.
+  COLORREF GetForegroundColor() const;
 
   // ---- editing operations of the current page ----
   // The document takes the operation when TRUE is returned.

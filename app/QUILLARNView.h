@@ -114,6 +114,30 @@ class CQUILLARNView : public CZoomView {
   BOOL IsDialogRunning() const { return dialogRunning_; }
   void SetDialogRunning(BOOL on) { dialogRunning_ = on; }
 
+  // ---- page commands (QUILLARNViewPage.cpp) ----
+  void OnPagePrev();
+  void OnPageNext();
+  void OnPageFirst();
+  void OnPageLast();
+  void OnPageGoto();
+  void OnPageJump();
+  void OnPageCut();
+  void OnPageCopy();
+  void OnPageInsertScan();
+  void OnPageInsertFile();
+  void OnPageAppendScan();
+  void OnPageAppendFile();
+  void OnPagePasteBefore();
+  void OnPagePasteAfter();
+  void OnPagePasteNew();
+  void OnPageDelete();
+  void OnPageSave();
+  void OnPageConvert();
+  void OnUpdatePageCommand(ui::CommandState& state);
+  // The current page's image taken again and fitted, the page number and the other views
+  // refreshed, and the palette tool (when shown) filled for this view.
+  void ShowNewPage(BOOL refreshPaletteTool = TRUE);
+
   // ---- the display tools' links (their issue fills them) ----
   void RefreshBirdsEye() {}
   void UpdateMagnifier() {}
@@ -128,6 +152,21 @@ class CQUILLARNView : public CZoomView {
   void EraseOverlaysForScroll(bool& hidden);
   void RedrawOverlaysAfterScroll(bool hidden);
   bool IsFrameIconic() const;
+  // The page commands' entries, chained before the view's own.
+  const ui::CommandMap& PageCommands() const;
+  // A complete edit shape ended, then FALSE (after a beep) while an interaction is under way.
+  BOOL PassBusyCheck();
+  // The current page selected alone, then the new page shown.
+  void GoAndShow(int index);
+  // Commit of the current page with clearing (message on failure), its kept image dropped.
+  BOOL CommitCurrentPage(uint32_t failureMessage);
+  // The current page committed for a scan or a file read; repaint and other views updated.
+  BOOL CommitBeforeInsert();
+  void InsertFiles(BOOL after);
+  void InsertScan(BOOL after);
+  void PastePagesAt(BOOL after);
+  // The frame's host, taken when it is installed after the view was made.
+  IViewHost* Host();
   // The current page's size taken again and fitted; without a page the view keeps size 0.
   void TakePageSize();
 

@@ -16,6 +16,7 @@ int screenHeight = 1080;
 // The classic workspace grey.
 COLORREF workspaceColor = RGB(0xAB, 0xAB, 0xAB);
 COLORREF highlightColor = RGB(0x00, 0x78, 0xD7);
+COLORREF menuColor = RGB(0xF0, 0xF0, 0xF0);
 
 raster::Target TargetOf(HDC dc) {
   return {dc->Surface(), ColorToValue(dc->textColor_), ColorToValue(dc->bkColor_)};
@@ -49,12 +50,14 @@ int GetSystemMetrics(int index) {
 COLORREF GetSysColor(int index) {
   if (index == COLOR_APPWORKSPACE) return workspaceColor;
   if (index == COLOR_HIGHLIGHT) return highlightColor;
+  if (index == COLOR_MENU) return menuColor;
   return RGB(0xFF, 0xFF, 0xFF);
 }
 
 void SetSysColor(int index, COLORREF color) {
   if (index == COLOR_APPWORKSPACE) workspaceColor = color & 0xFFFFFF;
   if (index == COLOR_HIGHLIGHT) highlightColor = color & 0xFFFFFF;
+  if (index == COLOR_MENU) menuColor = color & 0xFFFFFF;
 }
 
 HDC GetDC(const void*) {
