@@ -2,7 +2,6 @@
 // view; and the neutral state of the colour and edit-tool panes while no image window takes
 // their ids.
 
-#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -45,10 +44,7 @@ std::vector<RGBQUAD> PaletteOf(const CQUILLARNView& view) {
 
 // The control of the pane with that id as a colour swatch (null when it is none).
 IColorSwatch* SwatchOf(ui::Dialog& pane, uint32_t id) {
-  QWidget* widget = pane.Item(id);
-  ui::Window* window = widget ? ui::Window::FromWidget(widget) : nullptr;
-  if (!window || window->Widget() != widget) return nullptr;
-  return dynamic_cast<IColorSwatch*>(window);
+  return dynamic_cast<IColorSwatch*>(ui::Window::AdopterOf(pane.Item(id)));
 }
 
 // The neutral-state steps on the pane's controls.
