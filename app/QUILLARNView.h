@@ -156,12 +156,18 @@ class CQUILLARNView : public CZoomView {
   const ui::CommandMap& PageCommands() const;
   // A complete edit shape ended, then FALSE (after a beep) while an interaction is under way.
   BOOL PassBusyCheck();
-  // The current page selected alone, then the new page shown.
+  // The page at index becomes current, selected alone and shown.
   void GoAndShow(int index);
   // Commit of the current page with clearing (message on failure), its kept image dropped.
   BOOL CommitCurrentPage(uint32_t failureMessage);
-  // The current page committed for a scan or a file read; repaint and other views updated.
-  BOOL CommitBeforeInsert();
+  // Every selected page committed with clearing and its kept image dropped (message on failure).
+  BOOL CommitSelectedPages(uint32_t failureMessage);
+  // After a commit: the view repainted and the other views updated.
+  void RepaintAfterCommit();
+  // The current page committed as CommitCurrentPage, then repainted.
+  BOOL CommitAndRepaint(uint32_t failureMessage);
+  // The current page selected alone and shown.
+  void ShowCurrentAlone();
   void InsertFiles(BOOL after);
   void InsertScan(BOOL after);
   void PastePagesAt(BOOL after);

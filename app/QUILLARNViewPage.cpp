@@ -163,10 +163,7 @@ void CQUILLARNView::ShowNewPage(BOOL refreshPaletteTool) {
 
 void CQUILLARNView::GoAndShow(int index) {
   CQUILLARNDoc* doc = GetDocument();
-  if (!doc->GoToPage(index)) return;
-  doc->ClearSelection();
-  doc->SetPageSelected(index, TRUE);
-  ShowNewPage();
+  if (doc->GoToPage(index)) ShowCurrentAlone();
 }
 
 BOOL CQUILLARNView::CommitCurrentPage(uint32_t failureMessage) {
@@ -181,12 +178,36 @@ BOOL CQUILLARNView::CommitCurrentPage(uint32_t failureMessage) {
   return TRUE;
 }
 
-BOOL CQUILLARNView::CommitBeforeInsert() {
-  if (!CommitCurrentPage(kIdsUpdateFailed)) return FALSE;
+BOOL CQUILLARNView::CommitSelectedPages(uint32_t failureMessage) {
+  CQUILLARNDoc* doc = GetDocument();
+  for (int i = 0; i < doc->GetPageCount(); ++i) {
+    if (!doc->IsPageSelected(i)) continue;
+    if (!doc->CommitEdits(i, TRUE)) {
+      ui::ShowMessage(failureMessage, ui::MB_ICONEXCLAMATION);
+      return FALSE;
+    }
+    doc->ReplacePageDib(i, nullptr, -1);
+  }
+  return TRUE;
+}
+
+void CQUILLARNView::RepaintAfterCommit() {
   Invalidate(true);
   UpdateWindow();
   if (ui::Document* doc = ui::View::GetDocument()) doc->UpdateAllViews(this);
+}
+
+BOOL CQUILLARNView::CommitAndRepaint(uint32_t failureMessage) {
+  if (!CommitCurrentPage(failureMessage)) return FALSE;
+  RepaintAfterCommit();
   return TRUE;
+}
+
+void CQUILLARNView::ShowCurrentAlone() {
+  CQUILLARNDoc* doc = GetDocument();
+  doc->ClearSelection();
+  if (doc->GetCurrentPage() >= 0) doc->SetPageSelected(doc->GetCurrentPage(), TRUE);
+  ShowNewPage();
 }
 
 // ---- navigation ---------------------------------------------------------------------------------
@@ -239,7 +260,7 @@ void CQUILLARNView::OnPageJump() {
 void CQUILLARNView::InsertScan(BOOL after) {
   CQUILLARNDoc* doc = GetDocument();
   IViewHost* host = Host();
-  if (!doc || !CommitBeforeInsert()) return;
+  if (!doc || !CommitAndRepaint(kIdsUpdateFailed)) return;
   const int before = doc->GetPageCount();
   const int at = doc->GetCurrentPage() + (after ? 1 : 0);
   if (host) host->ScanIntoDocument(doc, at);
@@ -286,14 +307,7 @@ void CQUILLARNView::OnPageCut() {
   if (!doc) return;
   // An edit shape of the view belongs to the current page: it goes in before the page may go.
   EndCurrentEdit();
-  for (int i = 0; i < doc->GetPageCount(); ++i) {
-    if (!doc->IsPageSelected(i)) continue;
-    if (!doc->CommitEdits(i, TRUE)) {
-      ui::ShowMessage(kIdsCannotCutPages, ui::MB_ICONEXCLAMATION);
-      return;
-    }
-    doc->ReplacePageDib(i, nullptr, -1);
-  }
+  if (!CommitSelectedPages(kIdsCannotCutPages)) return;
   {
     ui::WaitCursor wait;
     if (!doc->CopySelectedPages()) {
@@ -302,25 +316,13 @@ void CQUILLARNView::OnPageCut() {
     }
     doc->DeleteSelectedPages();
   }
-  doc->ClearSelection();
-  if (doc->GetCurrentPage() >= 0) doc->SetPageSelected(doc->GetCurrentPage(), TRUE);
-  ShowNewPage();
+  ShowCurrentAlone();
 }
 
 void CQUILLARNView::OnPageCopy() {
   CQUILLARNDoc* doc = GetDocument();
-  if (!doc) return;
-  for (int i = 0; i < doc->GetPageCount(); ++i) {
-    if (!doc->IsPageSelected(i)) continue;
-    if (!doc->CommitEdits(i, TRUE)) {
-      ui::ShowMessage(kIdsCannotCopyPages, ui::MB_ICONEXCLAMATION);
-      return;
-    }
-    doc->ReplacePageDib(i, nullptr, -1);
-  }
-  Invalidate(true);
-  UpdateWindow();
-  if (ui::Document* window = ui::View::GetDocument()) window->UpdateAllViews(this);
+  if (!doc || !CommitSelectedPages(kIdsCannotCopyPages)) return;
+  RepaintAfterCommit();
   ui::WaitCursor wait;
   if (!doc->CopySelectedPages()) ui::ShowMessage(kIdsCannotCutPages, ui::MB_ICONEXCLAMATION);
 }
@@ -401,9 +403,7 @@ void CQUILLARNView::OnPageDelete() {
     ui::WaitCursor wait;
     doc->DeleteSelectedPages();
   }
-  doc->ClearSelection();
-  if (doc->GetCurrentPage() >= 0) doc->SetPageSelected(doc->GetCurrentPage(), TRUE);
-  ShowNewPage();
+  ShowCurrentAlone();
 }
 
 // ---- single page --------------------------------------------------------------------------------
@@ -411,10 +411,7 @@ void CQUILLARNView::OnPageDelete() {
 void CQUILLARNView::OnPageSave() {
   CQUILLARNDoc* doc = GetDocument();
   if (!doc || !doc->HasCurrentDib()) return;
-  if (!CommitCurrentPage(kIdsCannotSaveUpdate)) return;
-  Invalidate(true);
-  UpdateWindow();
-  if (ui::Document* window = ui::View::GetDocument()) window->UpdateAllViews(this);
+  if (!CommitAndRepaint(kIdsCannotSaveUpdate)) return;
 
   const int current = doc->GetCurrentPage();
   const CPageInfo& page = doc->GetPage(current);

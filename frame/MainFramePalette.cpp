@@ -70,6 +70,8 @@ class Neutral {
       if (pane_->HasItem(id)) pane_->ShowItem(id, show);
     return *this;
   }
+  // Disabled, and shown or hidden.
+  Neutral& Off(std::initializer_list<uint32_t> ids, bool show) { return Disable(ids).Show(ids, show); }
   Neutral& MenuColor(uint32_t id) {
     if (!pane_) return *this;
     if (IColorSwatch* swatch = SwatchOf(*pane_, id)) swatch->SetColor(plat::GetSysColor(plat::COLOR_MENU));
@@ -271,8 +273,7 @@ void CMainFrame::OnUpdateNeutralGradient(ui::CommandState& state) {
   state.Show(true);
   Neutral(state)
       .Blank({ID_EDIT_GRADIENT_WIDTH})
-      .Disable({ID_EDIT_GRADIENT_WIDTH, ID_EDIT_GRADIENT_LABEL, ID_EDIT_GRADIENT_SPIN})
-      .Show({ID_EDIT_GRADIENT_WIDTH, ID_EDIT_GRADIENT_LABEL, ID_EDIT_GRADIENT_SPIN}, true);
+      .Off({ID_EDIT_GRADIENT_WIDTH, ID_EDIT_GRADIENT_LABEL, ID_EDIT_GRADIENT_SPIN}, true);
 }
 
 void CMainFrame::OnUpdateNeutralReverseGradient(ui::CommandState& state) {
@@ -285,16 +286,14 @@ void CMainFrame::OnUpdateNeutralFlatWidth(ui::CommandState& state) {
   state.Show(true);
   Neutral(state)
       .Blank({ID_EDIT_FLAT_WIDTH})
-      .Disable({ID_EDIT_FLAT_WIDTH_LABEL, ID_EDIT_FLAT_WIDTH_SPIN})
-      .Show({ID_EDIT_FLAT_WIDTH_LABEL, ID_EDIT_FLAT_WIDTH_SPIN}, true);
+      .Off({ID_EDIT_FLAT_WIDTH_LABEL, ID_EDIT_FLAT_WIDTH_SPIN}, true);
 }
 
 void CMainFrame::OnUpdateNeutralShape(ui::CommandState& state) {
   state.Enable(false);
   state.Show(true);
   Neutral(state)
-      .Disable({ID_EDIT_SHAPE_LABEL, ID_EDIT_SHAPE_2, ID_EDIT_SHAPE_3, ID_EDIT_SHAPE_4})
-      .Show({ID_EDIT_SHAPE_LABEL, ID_EDIT_SHAPE_2, ID_EDIT_SHAPE_3, ID_EDIT_SHAPE_4}, true);
+      .Off({ID_EDIT_SHAPE_LABEL, ID_EDIT_SHAPE_2, ID_EDIT_SHAPE_3, ID_EDIT_SHAPE_4}, true);
 }
 
 void CMainFrame::OnUpdateNeutralFrameColor(ui::CommandState& state) {
@@ -303,11 +302,9 @@ void CMainFrame::OnUpdateNeutralFrameColor(ui::CommandState& state) {
   Neutral(state)
       .MenuColor(ID_EDIT_FRAME_COLOR)
       .Blank({ID_EDIT_FRAME_R, ID_EDIT_FRAME_G, ID_EDIT_FRAME_B})
-      .Disable({ID_EDIT_FRAME_COLOR_LABEL, ID_EDIT_FRAME_R, ID_EDIT_FRAME_G, ID_EDIT_FRAME_B, ID_EDIT_FRAME_R_LABEL,
-                ID_EDIT_FRAME_G_LABEL, ID_EDIT_FRAME_B_LABEL})
-      .Show({ID_EDIT_FRAME_COLOR_LABEL, ID_EDIT_FRAME_R, ID_EDIT_FRAME_G, ID_EDIT_FRAME_B, ID_EDIT_FRAME_R_LABEL,
-             ID_EDIT_FRAME_G_LABEL, ID_EDIT_FRAME_B_LABEL},
-            true);
+      .Off({ID_EDIT_FRAME_COLOR_LABEL, ID_EDIT_FRAME_R, ID_EDIT_FRAME_G, ID_EDIT_FRAME_B, ID_EDIT_FRAME_R_LABEL,
+            ID_EDIT_FRAME_G_LABEL, ID_EDIT_FRAME_B_LABEL},
+           true);
 }
 
 void CMainFrame::OnUpdateNeutralLeaderType(ui::CommandState& state) {
@@ -323,12 +320,9 @@ void CMainFrame::OnUpdateNeutralLeaderType(ui::CommandState& state) {
       }
     pane->SetItemSel(ID_EDIT_LEADER_TYPE, match);
   }
-  neutral
-      .Disable({ID_EDIT_LEADER_TYPE_LABEL, ID_EDIT_LEADER_HEIGHT_LABEL, ID_EDIT_LEADER_HEIGHT,
-                ID_EDIT_LEADER_HEIGHT_SPIN, ID_EDIT_LEADER_WIDTH_LABEL, ID_EDIT_LEADER_WIDTH, ID_EDIT_LEADER_WIDTH_SPIN})
-      .Show({ID_EDIT_LEADER_TYPE_LABEL, ID_EDIT_LEADER_HEIGHT_LABEL, ID_EDIT_LEADER_HEIGHT,
-             ID_EDIT_LEADER_HEIGHT_SPIN, ID_EDIT_LEADER_WIDTH_LABEL, ID_EDIT_LEADER_WIDTH, ID_EDIT_LEADER_WIDTH_SPIN},
-            false);
+  neutral.Off({ID_EDIT_LEADER_TYPE_LABEL, ID_EDIT_LEADER_HEIGHT_LABEL, ID_EDIT_LEADER_HEIGHT, ID_EDIT_LEADER_HEIGHT_SPIN,
+               ID_EDIT_LEADER_WIDTH_LABEL, ID_EDIT_LEADER_WIDTH, ID_EDIT_LEADER_WIDTH_SPIN},
+              false);
 }
 
 }  // namespace kelda
