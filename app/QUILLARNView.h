@@ -171,7 +171,7 @@ class CQUILLARNView : public CZoomView {
   void InsertFiles(BOOL after);
   void InsertScan(BOOL after);
   void PastePagesAt(BOOL after);
-  // The frame's host, taken when it is installed after the view was made.
+  // The installed host (null when there is none).
   IViewHost* Host();
   // The current page's size taken again and fitted; without a page the view keeps size 0.
   void TakePageSize();

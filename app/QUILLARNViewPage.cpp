@@ -96,10 +96,8 @@ const ui::CommandMap& CQUILLARNView::PageCommands() const {
   return map;
 }
 
-IViewHost* CQUILLARNView::Host() {
-  if (!mainFrame_) mainFrame_ = GetViewHost();
-  return mainFrame_;
-}
+// Asked afresh each time: the frame's host goes before the frame's last windows do.
+IViewHost* CQUILLARNView::Host() { return GetViewHost(); }
 
 // ---- update handlers ----------------------------------------------------------------------------
 
