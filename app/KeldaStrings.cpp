@@ -140,6 +140,12 @@ const plat::StringEntry kStrings[] = {
     // Documents and pages.
     {kIdsTooManyPages, "%dページ以上のページは作成できません。"},
     {kIdsUpdateFailed, "イメージの更新に失敗しました。"},
+    // Page commands.
+    {kIdsDeleteCurrentPage, "現在のページを削除しますか?"},
+    {kIdsDeleteSelectedPages, "選択しているページを削除しますか?"},
+    {kIdsCannotCutPages, "切り取りできません。"},
+    {kIdsCannotPastePages, "貼り付けできません。"},
+    {kIdsCannotCopyPages, "コピーできません。"},
     {kIdsRotating, "回転しています"},
     {kIdsUpdatingImage, "イメージを更新中です"},
     {kIdsPageOfPages, " [ページ %d / %d]"},

@@ -43,6 +43,11 @@ enum : uint32_t {
   kIdsIgrRle = 1148,
   kIdsBadCompression = 1149,
   kIdsCannotSaveUpdate = 1163,
+  kIdsDeleteCurrentPage = 805,  // "現在のページを削除しますか?"
+  kIdsDeleteSelectedPages = 806,
+  kIdsCannotCutPages = 1151,    // "切り取りできません。"
+  kIdsCannotPastePages = 1152,
+  kIdsCannotCopyPages = 1153,
   kIdsLimitExceeded = 1173,
   kIdsNoFileInfo = 1178,
   kIdsCommandLineError = 1175,  // "コマンドラインの指定に誤りがあります。"

@@ -203,7 +203,12 @@ BOOL CQUILLARNApp::InitInstance() {
 
   // The image document type.
   m_pDocTemplate = &AddDocumentType(std::make_unique<ui::DocumentType>(
-      [] { return std::make_unique<CImageDocument>(); },
+      [this] {
+        auto doc = std::make_unique<CImageDocument>();
+        // Pages are cut, copied and pasted through the main frame's clipboard.
+        if (auto* main = dynamic_cast<CMainFrame*>(frame_.get())) doc->SetPageClipboard(&main->m_pageClipboard);
+        return doc;
+      },
       [](ui::Document&) { return std::make_unique<CChildFrame>(); }));
 
   // Main frame.

@@ -119,6 +119,15 @@ void CQUILLARNDoc::DeletePage(int index) {
   SetModifiedFlag(TRUE);
 }
 
+void CQUILLARNDoc::DeleteSelectedPages() {
+  for (int i = m_nPageCount - 1; i >= 0; --i) {
+    if (!m_pages[static_cast<size_t>(i)].m_bSelected) continue;
+    const bool before = i < m_nCurrentPage;
+    DeletePage(i);
+    if (before) --m_nCurrentPage;
+  }
+}
+
 void CQUILLARNDoc::SetPageSelected(int index, BOOL selected) {
   CPageInfo& page = GetPage(index);
   selected = selected ? TRUE : FALSE;

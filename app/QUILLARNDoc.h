@@ -55,6 +55,9 @@ class CQUILLARNDoc {
   BOOL InsertPage(int index, std::unique_ptr<img::CDib> dib, int type, int resolution);
   // Deletes the page with its pending operations; nothing is burnt in.
   void DeletePage(int index);
+  // Deletes every selected page, nothing burnt in. A current page that stays remains current
+  // (with its pending operations); when it goes, the page after it (or the last) becomes current.
+  void DeleteSelectedPages();
   void SetPageSelected(int index, BOOL selected);
   void ClearSelection();
   BOOL IsPageSelected(int index) const;
@@ -86,7 +89,7 @@ class CQUILLARNDoc {
 
   // ---- edit colours of the current page (QUILLARNDocColors.cpp) ----
   // Values are pixel values of the page image, colours its CDib::ValueToColor of them. Without a
-  // current page they raise std::invalid_argument.
+  // current page they raise std::invalid_argument, but GetForegroundColor answers black.
   COLORREF GetForegroundColor() const;
   COLORREF GetBackgroundColor() const;
   COLORREF GetFrameColor() const;

@@ -11,7 +11,10 @@ COLORREF ColorOf(const CPageInfo& page, int value) { return page.m_pDib ? page.m
 
 }  // namespace
 
-COLORREF CQUILLARNDoc::GetForegroundColor() const { return ColorOf(CurrentPage(), CurrentPage().m_nForeValue); }
+COLORREF CQUILLARNDoc::GetForegroundColor() const {
+  if (!HasCurrentDib()) return RGB(0, 0, 0);
+  return ColorOf(CurrentPage(), CurrentPage().m_nForeValue);
+}
 COLORREF CQUILLARNDoc::GetBackgroundColor() const { return ColorOf(CurrentPage(), CurrentPage().m_nBackValue); }
 COLORREF CQUILLARNDoc::GetFrameColor() const { return ColorOf(CurrentPage(), CurrentPage().m_nFrameValue); }
 

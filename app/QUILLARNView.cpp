@@ -48,12 +48,14 @@ CQUILLARNView::CQUILLARNView() : mainFrame_(GetViewHost()) {}
 CQUILLARNView::~CQUILLARNView() {
   // Also while it is hidden: the magnifier must not keep a view that is gone.
   if (CDetailView* detail = CDetailView::GetMagnifier()) detail->DetachView(this);
+  // The palette tool lets the view go.
+  if (IViewHost* host = Host()) host->UpdatePaletteTool(this, FALSE);
 }
 
 const ui::CommandMap& CQUILLARNView::Commands() const {
   // 1:1 comes before the factor range, so that its own update rule is the one that applies.
   static const ui::CommandMap map(
-      EditColorCommands(),
+      PageCommands(),
       {
           ui::On(ID_VIEW_ZOOM_FIT, &CQUILLARNView::OnViewZoomFit),
           ui::On(ID_VIEW_ZOOM_IN, &CQUILLARNView::OnViewZoomIn),
@@ -196,6 +198,8 @@ void CQUILLARNView::OnActivateView(bool activate, ui::View* activated, ui::View*
     if (!dialogRunning_) EndCurrentEdit();
   }
   CZoomView::OnActivateView(activate, activated, deactivated);
+  // The palette tool follows the active view.
+  if (IViewHost* host = Host()) host->UpdatePaletteTool(this, activate ? TRUE : FALSE);
 }
 
 void CQUILLARNView::OnSize(uint32_t type, int cx, int cy) {

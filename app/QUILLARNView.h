@@ -241,6 +241,29 @@ class CQUILLARNView : public CZoomView {
   void SetToolPointPlaced(BOOL placed) { toolPointPlaced_ = placed; }
   // The page with the printer of `name` looked up among the print system's destinations.
   static plat::DevNamesHandle MakePrinterDevNames(const std::string& name);
+  // ---- page commands (QUILLARNViewPage.cpp) ----
+  void OnPagePrev();
+  void OnPageNext();
+  void OnPageFirst();
+  void OnPageLast();
+  void OnPageGoto();
+  void OnPageJump();
+  void OnPageCut();
+  void OnPageCopy();
+  void OnPageInsertScan();
+  void OnPageInsertFile();
+  void OnPageAppendScan();
+  void OnPageAppendFile();
+  void OnPagePasteBefore();
+  void OnPagePasteAfter();
+  void OnPagePasteNew();
+  void OnPageDelete();
+  void OnPageSave();
+  void OnPageConvert();
+  void OnUpdatePageCommand(ui::CommandState& state);
+  // The current page's image taken again and fitted, the page number and the other views
+  // refreshed, and the palette tool (when shown) filled for this view.
+  void ShowNewPage(BOOL refreshPaletteTool = TRUE);
 
  private:
   // Each zoom command: refusals, wait cursor, overlays around the change, window updated.
@@ -272,6 +295,27 @@ class CQUILLARNView : public CZoomView {
   void UpdateMagnifierAt(POINT imagePoint);
   void DestroyRetiredBirdsEye();
   void ScrollByKey(uint32_t key);
+  // The page commands' entries, chained before the view's own.
+  const ui::CommandMap& PageCommands() const;
+  // A complete edit shape ended, then FALSE (after a beep) while an interaction is under way.
+  BOOL PassBusyCheck();
+  // The page at index becomes current, selected alone and shown.
+  void GoAndShow(int index);
+  // Commit of the current page with clearing (message on failure), its kept image dropped.
+  BOOL CommitCurrentPage(uint32_t failureMessage);
+  // Every selected page committed with clearing and its kept image dropped (message on failure).
+  BOOL CommitSelectedPages(uint32_t failureMessage);
+  // After a commit: the view repainted and the other views updated.
+  void RepaintAfterCommit();
+  // The current page committed as CommitCurrentPage, then repainted.
+  BOOL CommitAndRepaint(uint32_t failureMessage);
+  // The current page selected alone and shown.
+  void ShowCurrentAlone();
+  void InsertFiles(BOOL after);
+  void InsertScan(BOOL after);
+  void PastePagesAt(BOOL after);
+  // The installed host (null when there is none).
+  IViewHost* Host();
   // The current page's size taken again and fitted; without a page the view keeps size 0.
   void TakePageSize();
   // The colour commands' shared steps (ViewEditColors.cpp).

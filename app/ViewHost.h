@@ -12,6 +12,8 @@
 
 namespace kelda {
 
+class CPageClipboard;
+class CQUILLARNDoc;
 class CQUILLARNView;
 class CPaletteToolWindow;
 class CColorSetterWindow;
@@ -33,14 +35,14 @@ class IViewHost {
   virtual ~IViewHost() = default;
   // The page-number edit of the page tool bar shows `text`.
   virtual void SetPageNumberText(std::string_view text) = 0;
+  // What the page-number edit holds (typed by the user).
+  virtual std::string GetPageNumberText() const { return {}; }
   // The main window is minimised (views leave the frame's tool windows alone meanwhile).
   virtual bool IsMainWindowIconic() const { return false; }
-  // The palette tool: the view it is attached to (null: none), whether the user wants it shown,
-  // and making it follow a view (attach FALSE: the view goes).
+  // The palette tool: the view it is attached to (null: none) and making it follow a view (attach
+  // FALSE: the view goes).
   virtual CQUILLARNView* GetPaletteToolView() const { return nullptr; }
   virtual void SetPaletteToolView(CQUILLARNView*) {}
-  virtual bool IsPaletteToolShown() const { return false; }
-  virtual void UpdatePaletteTool(CQUILLARNView* /*view*/, BOOL /*attach*/) {}
   // The pane that holds the control; null when no pane shows it.
   virtual IPaneControls* GetPaneControls(uint32_t /*controlId*/) { return nullptr; }
   // The palette tool's two windows (the palette colour picker for 1-bit and 8-bit pages, the
@@ -54,6 +56,18 @@ class IViewHost {
   virtual bool IsColorToolVisible() const { return false; }
   // The palette tool, when shown, shows `view`'s page colours again (after a pick).
   virtual void RefreshPaletteTool(CQUILLARNView* view) { (void)view; }
+  // The frame's page clipboard (null: copying and pasting pages fail).
+  virtual CPageClipboard* GetPageClipboard() { return nullptr; }
+  // Scans new pages into the document before position `pageIndex`; TRUE when the scan ran.
+  virtual BOOL ScanIntoDocument(CQUILLARNDoc* /*document*/, int /*pageIndex*/) { return FALSE; }
+  // The palette tool follows the view (attach) or lets it go (the frame's UpdatePaletteTool).
+  virtual void UpdatePaletteTool(CQUILLARNView* /*view*/, BOOL /*attach*/) {}
+  // The user wants the palette tool shown.
+  virtual bool IsPaletteToolShown() const { return false; }
+  // The palette tool forgets its view, so that the next update fills it again.
+  virtual void DetachPaletteTool() {}
+  // "無題1", "無題2" ...: the title of the next new document.
+  virtual std::string GetNextUntitledName() { return {}; }
 };
 
 // The application's host (null until the main frame installs itself).

@@ -19,6 +19,7 @@
 #include "app/PrintSetupDialog.h"
 #include "frame/BitmapImage.h"
 #include "frame/CommandPictures.h"
+#include "frame/FrameViewHost.h"
 #include "frame/MainDialogBar.h"
 #include "image/DataFolder.h"
 #include "platform/ui/Placement.h"
@@ -60,6 +61,7 @@ CMainFrame::CMainFrame(Furniture furniture) : furniture_(std::move(furniture)) {
 
 CMainFrame::~CMainFrame() {
   detailFrame_.reset();
+  if (viewHost_ && GetViewHost() == viewHost_.get()) SetViewHost(nullptr);
   if (CMainVisualManager::GetInstance() == &m_visualManager) CMainVisualManager::SetInstance(nullptr);
   m_editClipboard.Empty();
 }
@@ -89,6 +91,19 @@ const ui::CommandMap& CMainFrame::Commands() const {
           ui::On<F>(ID_WINDOW_CASCADE, &F::OnWindowCascade),
           ui::On<F>(ID_WINDOW_TILE_HORZ, &F::OnWindowTile),
           ui::On<F>(ID_TOOL_OPTIONS, &F::OnOptions),
+          ui::On<F>(ID_VIEW_PALETTE_TOOL, &F::OnTogglePaletteTool),
+          ui::OnUpdate<F>(ID_VIEW_PALETTE_TOOL, &F::OnUpdateTogglePaletteTool),
+          ui::OnUpdate<F>(ID_COLOR_FOREGROUND, &F::OnUpdateNeutralForeColor),
+          ui::OnUpdate<F>(ID_COLOR_BACKGROUND, &F::OnUpdateNeutralBackColor),
+          ui::OnUpdate<F>(ID_COLOR_CURRENT, &F::OnUpdateNeutralCurrentColor),
+          ui::OnUpdate<F>(ID_EDIT_TRANSPARENT, &F::OnUpdateNeutralTransparent),
+          ui::OnUpdate<F>(ID_EDIT_LINE_WIDTH, &F::OnUpdateNeutralLineWidth),
+          ui::OnUpdate<F>(ID_EDIT_GRADIENT, &F::OnUpdateNeutralGradient),
+          ui::OnUpdate<F>(ID_EDIT_REVERSE_GRADIENT, &F::OnUpdateNeutralReverseGradient),
+          ui::OnUpdate<F>(ID_EDIT_FLAT_WIDTH, &F::OnUpdateNeutralFlatWidth),
+          ui::OnUpdate<F>(ID_EDIT_SHAPE_RECT, &F::OnUpdateNeutralShape),
+          ui::OnUpdate<F>(ID_EDIT_FRAME_COLOR, &F::OnUpdateNeutralFrameColor),
+          ui::OnUpdate<F>(ID_EDIT_LEADER_TYPE, &F::OnUpdateNeutralLeaderType),
       });
   return map;
 }
@@ -165,6 +180,9 @@ int CMainFrame::OnCreate() {
   }
 
   LoadSettings();
+  // The image views reach the frame through its host, unless another one is installed.
+  if (!viewHost_) viewHost_ = std::make_unique<CFrameViewHost>(*this);
+  if (!GetViewHost()) SetViewHost(viewHost_.get());
   PlacePaletteTools();
   if (m_pSetColorTool) {
     m_pSetColorTool->SetCustomColors(m_customColors);
@@ -223,18 +241,6 @@ void CMainFrame::PlacePaletteTools() {
     if (t) t->SetPosition(m_ptPaletteTool);
 }
 
-void CMainFrame::ShowPaletteTool(bool show) {
-  m_bPaletteToolShown = show;
-  UpdatePaletteTool(show ? GetActiveView() : nullptr, show);
-}
-
-void CMainFrame::UpdatePaletteTool(ui::View* view, bool attach) {
-  m_pPaletteToolView = attach ? view : nullptr;
-  if (view) return;  // which window a page shows is the palette tool's own choice
-  if (m_pSelectColorTool) m_pSelectColorTool->ShowWindow(false);
-  if (m_pSetColorTool) m_pSetColorTool->ShowWindow(false);
-}
-
 int CMainFrame::GetSinglePageScanFileType() const { return SinglePageFileType(m_nScanFileType); }
 
 void CMainFrame::GetUserCropSize(int index, double* width, double* height) const {
@@ -283,8 +289,11 @@ bool CMainFrame::OnClose() {
       const RECT r = shown->GetWindowRect();
       m_ptPaletteTool = POINT{r.left, r.top};
     }
-    // Hidden now, shown again at the next start: the shown flag stays.
-    UpdatePaletteTool(nullptr, false);
+    // Hidden now, shown again at the next start: the shown flag stays (it is off only while the
+    // tool lets go, so that the free colour setter is not shown in its place).
+    m_bPaletteToolShown = FALSE;
+    UpdatePaletteTool(nullptr, FALSE);
+    m_bPaletteToolShown = TRUE;
   }
   if (m_pSetColorTool) {
     m_customColors = m_pSetColorTool->GetCustomColors();

@@ -35,10 +35,12 @@
 namespace kelda {
 
 class CQUILLARNDoc;
+class CQUILLARNView;
 class CPrintSetupDialog;
 class COptionPropSheet;
 class CDetailFrame;
 class CDetailView;
+class CFrameViewHost;
 
 // What the frame asks of a main image view (the view implements it).
 class IMainImageView {
@@ -65,6 +67,18 @@ class CPaletteToolWindow {
   // colour) current.
   virtual void SelectColor(COLORREF /*color*/) {}
   virtual void SelectPaletteIndex(int /*index*/) {}
+  // Attaches the view (attach) or lets it go; true when the view was the tool's view.
+  virtual bool SetView(CQUILLARNView* view, bool attach) = 0;
+  // The values the frame writes before attaching a view: the mode (the image kind shown: 0, 1, 2,
+  // or 4 for the free colour setter) and the foreground colour.
+  virtual void SetMode(int mode) = 0;
+  virtual int GetMode() const = 0;
+  virtual void SetColor(COLORREF color) = 0;
+  // The palette colour picker's own: the number of palette colours, its two selection values
+  // and a copy of the page's palette.
+  virtual void SetColorCount(int /*count*/) {}
+  virtual void SetSelection(int /*first*/, int /*second*/) {}
+  virtual void SetPalette(const std::vector<RGBQUAD>& /*palette*/) {}
 };
 
 class CColorSetterWindow : public CPaletteToolWindow {
@@ -113,10 +127,18 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   BOOL IsColorToolVisible() const;
   std::string GetNextUntitledName();
 
-  // Palette tool (its commands belong to the palette-tool feature): shows or hides the window of
-  // the active page's kind; with no view both are hidden.
+  // Palette tool (MainFramePalette.cpp): the palette colour picker for pages with a palette,
+  // the free colour setter for full-colour pages and when no image window is open, at one place.
+  // UpdatePaletteTool makes it follow a view (attach) or lets the view go; ShowPaletteTool sets
+  // the shown flag and follows the active main view; HidePaletteTool (the windows' close buttons)
+  // clears the flag and hides the visible window, remembering its place.
   void ShowPaletteTool(bool show);
-  void UpdatePaletteTool(ui::View* view, bool attach);
+  void UpdatePaletteTool(CQUILLARNView* view, BOOL attach);
+  void HidePaletteTool();
+  void OnTogglePaletteTool();
+  void OnUpdateTogglePaletteTool(ui::CommandState& state);
+  // The main image view of the active image window (null when there is none).
+  CQUILLARNView* GetActiveMainView() const;
 
   // Page setup of the main view and the file browser: the program's print options and printer.
   int DoPageSetupDialog(CPrintSetupDialog& dialog);
@@ -158,7 +180,7 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   int m_nScanFileType = 0;          // the scan settings' file type code
   BOOL m_bDetailShown = FALSE;      // the detail (magnifier) window
   ui::Window* m_pDetailFrame = nullptr;
-  ui::View* m_pPaletteToolView = nullptr;
+  CQUILLARNView* m_pPaletteToolView = nullptr;
   std::string m_strDefaultFolder;
   int m_nUntitledCount = 0;
   BOOL m_bRefreshDocTypes = FALSE;  // scan-pane refresh flags
@@ -253,6 +275,20 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   void OnWindowTile();
   void PlacePaletteTools();
   void HoldBusyCursor();
+  // The palette tool's window hidden, its place remembered.
+  void HidePaletteWindow(CPaletteToolWindow* window);
+  // Fallback states of the colour and edit-tool panes while no image window takes their ids.
+  void OnUpdateNeutralForeColor(ui::CommandState& state);
+  void OnUpdateNeutralBackColor(ui::CommandState& state);
+  void OnUpdateNeutralCurrentColor(ui::CommandState& state);
+  void OnUpdateNeutralTransparent(ui::CommandState& state);
+  void OnUpdateNeutralLineWidth(ui::CommandState& state);
+  void OnUpdateNeutralGradient(ui::CommandState& state);
+  void OnUpdateNeutralReverseGradient(ui::CommandState& state);
+  void OnUpdateNeutralFlatWidth(ui::CommandState& state);
+  void OnUpdateNeutralShape(ui::CommandState& state);
+  void OnUpdateNeutralFrameColor(ui::CommandState& state);
+  void OnUpdateNeutralLeaderType(ui::CommandState& state);
 
   Furniture furniture_;
   CCustomToolBar m_wndToolBar;
@@ -264,6 +300,8 @@ class CMainFrame : public CStartupFrame, public MainFrameSettings {
   ui::Pane* m_pCopyPane = nullptr;
   std::unique_ptr<CPaletteToolWindow> m_pSelectColorTool;
   std::unique_ptr<CColorSetterWindow> m_pSetColorTool;
+  // What the image views ask of the frame (installed while no other host is).
+  std::unique_ptr<CFrameViewHost> viewHost_;
 };
 
 // The file type of a scan reduced to its single-page kind (multi-page TIFF types to their page

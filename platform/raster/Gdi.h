@@ -68,12 +68,13 @@ constexpr DWORD CBM_INIT = 4;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int COLOR_APPWORKSPACE = 12;
 constexpr int COLOR_HIGHLIGHT = 13;  // selected items' background
-constexpr int COLOR_MENU = 4;       // menus' background; disabled colour swatches show it
+constexpr int COLOR_MENU = 4;       // menus' background, the swatches of panes without an image or disabled
 constexpr int COLOR_BTNFACE = 15;   // buttons' face
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
-// Settings of the headless screen: its size (1920 x 1080 unless set), the workspace and highlight colours.
+// Settings of the headless screen: its size (1920 x 1080 unless set), the workspace, highlight and
+// menu colours.
 void SetScreenSize(int width, int height);
 int GetSystemMetrics(int index);
 COLORREF GetSysColor(int index);

@@ -24,6 +24,8 @@ class QWidget;
 
 namespace ui {
 
+class Dialog;
+
 // Control notification codes, with their usual values.
 enum : uint32_t {
   BN_CLICKED = 0,
@@ -70,6 +72,10 @@ class CommandState {
   void Show(bool on) { shown_ = on; }
   // The popup the item lives in, for an update that rebuilds it; null for bars and panes.
   QMenu* Menu() const { return menu_; }
+  // The pane whose control the update is for (null for menus and bars): a handler reaches the
+  // control, and the pane's other controls, through it.
+  Dialog* Pane() const { return pane_; }
+  void SetPane(Dialog* pane) { pane_ = pane; }
 
   std::optional<bool> enabled_;
   std::optional<int> check_;
@@ -79,6 +85,7 @@ class CommandState {
 
  private:
   QMenu* menu_;
+  Dialog* pane_ = nullptr;
 };
 
 class CommandTarget;

@@ -857,6 +857,7 @@ void Pane::UpdateControls(const Route& route) {
     if (c.kind == ControlKind::Edit || c.kind == ControlKind::Combo) {
       // Edits and combos take a state only from a handler; without one they stay as they are.
       CommandState state(c.id);
+      state.SetPane(this);
       Route full{this};
       full.insert(full.end(), route.begin(), route.end());
       if (RouteUpdate(full, state)) ApplyState(state, Item(c.id));
@@ -866,6 +867,7 @@ void Pane::UpdateControls(const Route& route) {
         c.kind != ControlKind::Radio)
       continue;
     CommandState state(c.id);
+    state.SetPane(this);
     // The pane's own handlers come first, as for its commands.
     Route full{this};
     full.insert(full.end(), route.begin(), route.end());

@@ -37,6 +37,8 @@ Metrics metrics;
 const std::string kOwnerPropertyName =
     "kelda.window." + std::to_string(reinterpret_cast<uintptr_t>(&capture));
 const char* const kOwnerProperty = kOwnerPropertyName.c_str();
+const std::string kAdopterPropertyName = kOwnerPropertyName + ".adopter";
+const char* const kAdopterProperty = kAdopterPropertyName.c_str();
 
 uint32_t MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
   uint32_t f = 0;
@@ -190,6 +192,13 @@ void Window::AdoptWidget(QWidget* widget) {
   owned_ = false;
   filter_ = new AdoptFilter(this, widget);
   widget->installEventFilter(filter_);
+  widget->setProperty(kAdopterProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+}
+
+Window* Window::AdopterOf(const QWidget* widget) {
+  if (!widget) return nullptr;
+  const QVariant v = widget->property(kAdopterProperty);
+  return v.isValid() ? reinterpret_cast<Window*>(v.value<quintptr>()) : nullptr;
 }
 
 void Window::DestroyWindow() {
@@ -198,6 +207,7 @@ void Window::DestroyWindow() {
   widget_ = nullptr;
   if (!w) return;
   if (!owned_) {
+    w->setProperty(kAdopterProperty, QVariant());
     w->removeEventFilter(filter_);
     static_cast<AdoptFilter*>(filter_)->Release();
     delete filter_;

@@ -156,6 +156,9 @@ class Window {
   QWidget* Widget() const;
   // The framework window that owns a widget (or its nearest ancestor that has one).
   static Window* FromWidget(const QWidget* widget);
+  // The window that adopted the widget (a control class bound to a dialog's control); null when
+  // none has.
+  static Window* AdopterOf(const QWidget* widget);
 
   uint32_t GetDlgCtrlID() const { return id_; }
   void SetDlgCtrlID(uint32_t id) { id_ = id; }

@@ -67,6 +67,9 @@ struct ToolWindow : kelda::CColorSetterWindow {
   void SetFullSize(bool) override {}
   bool IsFullSize() const override { return false; }
   void SetColor(COLORREF c) override { colors.push_back(c); }
+  bool SetView(kelda::CQUILLARNView*, bool) override { return false; }
+  void SetMode(int m) override { mode = m; }
+  int GetMode() const override { return mode; }
   int GetNextCustomSlot() const override { return slot; }
   void SetNextCustomSlot(int s) override { slot = s; }
   void SelectColor(COLORREF c) override { colors.push_back(c); }
@@ -75,6 +78,7 @@ struct ToolWindow : kelda::CColorSetterWindow {
   std::vector<bool> shows;
   std::array<COLORREF, 16> custom{};
   int slot = 3;
+  int mode = 0;
   std::vector<COLORREF> colors;
   std::vector<int> indexes;
 };

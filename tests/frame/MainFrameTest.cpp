@@ -304,6 +304,11 @@ struct FakeTool : CColorSetterWindow {
   std::array<COLORREF, 16> GetCustomColors() const override { return colors; }
   void SetFullSize(bool f) override { full = f; }
   bool IsFullSize() const override { return full; }
+  bool SetView(CQUILLARNView*, bool) override { return false; }
+  void SetMode(int m) override { mode = m; }
+  int GetMode() const override { return mode; }
+  void SetColor(COLORREF) override {}
+  int mode = 0;
   RECT rect;
   bool visible = false;
   bool full = false;
