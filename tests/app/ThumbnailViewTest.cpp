@@ -48,6 +48,10 @@ class PaletteHost : public viewtest::RecordingHost {
   void SetPaletteToolView(kelda::CQUILLARNView* view) override { attached = view; }
   bool IsPaletteToolShown() const override { return shown; }
   void UpdatePaletteTool(kelda::CQUILLARNView* view, BOOL attach) override {
+    if (!attach) {  // the view goes (or is deactivated): the tool lets it go
+      if (attached == view) attached = nullptr;
+      return;
+    }
     const bool refill = view != attached;
     if (attach) attached = view;
     const kelda::CQUILLARNDoc* doc = view->GetDocument();
