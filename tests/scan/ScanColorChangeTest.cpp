@@ -11,33 +11,15 @@
 #include "platform/core/Profile.h"
 #include "platform/ui/test/Harness.h"
 #include "scan/pages/ScanImageDialog.h"
-#include "tests/scan/EngineTestSupport.h"
+#include "tests/scan/DialogFixture.h"
 
 namespace scantest {
 namespace {
 
 using scan::CScanImageDialog;
 
-class ScanColorChangeTest : public EngineFixture {
+class ScanColorChangeTest : public DialogFixture {
  protected:
-  void SetUp() override {
-    EngineFixture::SetUp();
-    h_ = std::make_unique<ui::test::Harness>();
-    profile_ = std::make_unique<plat::Profile>(folder_.path() / "profile.ini");
-    kelda::SetAppProfile(profile_.get());
-    std::filesystem::create_directories(folder_.path() / "data");
-    oldData_ = img::DataFolderPath();
-    img::SetDataFolderPath((folder_.path() / "data").string() + "/");
-  }
-  void TearDown() override {
-    kelda::SetAppProfile(nullptr);
-    img::SetDataFolderPath(oldData_);
-    h_.reset();
-    EngineFixture::TearDown();
-  }
-  std::unique_ptr<ui::test::Harness> h_;
-  std::unique_ptr<plat::Profile> profile_;
-  std::string oldData_;
 };
 
 TEST_F(ScanColorChangeTest, EveryColourPageOpensTheDialogAndItsListRecoloursThePage) {

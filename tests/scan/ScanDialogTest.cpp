@@ -25,7 +25,7 @@
 #include "scan/pages/ScanOptionDialog.h"
 #include "scan/pages/ScanPage.h"
 #include "scan/pages/ScannerStatusDialog.h"
-#include "tests/scan/EngineTestSupport.h"
+#include "tests/scan/DialogFixture.h"
 
 namespace scantest {
 namespace {
@@ -37,24 +37,11 @@ using O = CScanOptionDialog;
 
 constexpr uint8_t kScanOpcode = 0x1B;
 
-class ScanDialogTest : public EngineFixture {
+class ScanDialogTest : public DialogFixture {
  protected:
-  void SetUp() override {
-    EngineFixture::SetUp();
-    h_ = std::make_unique<ui::test::Harness>();
-    profile_ = std::make_unique<plat::Profile>(folder_.path() / "profile.ini");
-    kelda::SetAppProfile(profile_.get());
-    std::filesystem::create_directories(folder_.path() / "data");
-    oldData_ = img::DataFolderPath();
-    // The settings sets of every record made here live in the test's folder.
-    img::SetDataFolderPath((folder_.path() / "data").string() + "/");
-  }
   void TearDown() override {
-    kelda::SetAppProfile(nullptr);
-    img::SetDataFolderPath(oldData_);
     scan::SetConnectNetworkScanner({});
-    h_.reset();
-    EngineFixture::TearDown();
+    DialogFixture::TearDown();
   }
   // A dialog with the fixture's settings: "JIS A4", 100 dpi, bilevel, files into the folder.
   std::unique_ptr<CScanImageDialog> MakeDialog() {
@@ -88,9 +75,6 @@ class ScanDialogTest : public EngineFixture {
     return n;
   }
 
-  std::unique_ptr<ui::test::Harness> h_;
-  std::unique_ptr<plat::Profile> profile_;
-  std::string oldData_;
 };
 
 TEST_F(ScanDialogTest, OpensWithTitlePropertyAndStageModes) {

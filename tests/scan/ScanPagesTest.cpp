@@ -32,7 +32,7 @@
 #include "scan/pages/ScanDocumentDialog.h"
 #include "scan/pages/ScanFileDialog.h"
 #include "scan/pages/ScanImageDialog.h"
-#include "tests/scan/EngineTestSupport.h"
+#include "tests/scan/DialogFixture.h"
 
 namespace scantest {
 namespace {
@@ -88,26 +88,17 @@ TEST(OutputPaperTable, RowsByNameAndSize) {
   for (int row = 0; row < scan::kOutputPaperCount; ++row) EXPECT_FALSE(scan::GetOutputPaperName(row).empty()) << row;
 }
 
-class PagesTest : public EngineFixture {
+class PagesTest : public DialogFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    DialogFixture::SetUp();
     // The file types' descriptions are the program's strings.
     kelda::RegisterKeldaStrings();
-    h_ = std::make_unique<ui::test::Harness>();
-    profile_ = std::make_unique<plat::Profile>(folder_.path() / "profile.ini");
-    kelda::SetAppProfile(profile_.get());
-    std::filesystem::create_directories(folder_.path() / "data");
-    oldData_ = img::DataFolderPath();
-    img::SetDataFolderPath((folder_.path() / "data").string() + "/");
     oldUnit_ = kelda::GetFrameOptions().paperUnit;
   }
   void TearDown() override {
     kelda::GetFrameOptions().paperUnit = oldUnit_;
-    kelda::SetAppProfile(nullptr);
-    img::SetDataFolderPath(oldData_);
-    h_.reset();
-    EngineFixture::TearDown();
+    DialogFixture::TearDown();
   }
   std::unique_ptr<CScanImageDialog> MakeDialog() {
     auto dlg = std::make_unique<CScanImageDialog>(model_, nullptr, RecordingExports());
@@ -141,9 +132,6 @@ class PagesTest : public EngineFixture {
   }
   std::string LastPrompt() const { return h_->Prompts().empty() ? std::string() : h_->Prompts().Last().text; }
 
-  std::unique_ptr<ui::test::Harness> h_;
-  std::unique_ptr<plat::Profile> profile_;
-  std::string oldData_;
   int oldUnit_ = 0;
 };
 
