@@ -257,7 +257,7 @@ BOOL CTwainControl::GetImageInfo(TwainImageRecord& record) {
 
   record.nPixelType = info.PixelType;
   auto entry = [&record](int i, BYTE r, BYTE g, BYTE b) {
-    record.palette[i] = TwainRgbQuad{b, g, r, 0};
+    record.palette[i] = RGBQUAD{b, g, r, 0};
   };
   switch (info.PixelType) {
     case TWPT_BW: {

@@ -8,14 +8,7 @@
 
 namespace scan {
 
-// The pending image as the acquisition uses it; RGBQUAD order: blue, green, red, 0.
-struct TwainRgbQuad {
-  BYTE rgbBlue;
-  BYTE rgbGreen;
-  BYTE rgbRed;
-  BYTE rgbReserved;
-};
-
+// The pending image as the acquisition uses it; palette entries blue, green, red, 0.
 struct TwainImageRecord {
   int32_t nWidth;
   int32_t nHeight;
@@ -27,7 +20,7 @@ struct TwainImageRecord {
   int32_t nYResolution;
   int32_t nBitsPerPixel;
   int32_t nColorCount;
-  TwainRgbQuad palette[256];
+  RGBQUAD palette[256];
 };
 
 // Statuses of a transfer block.
