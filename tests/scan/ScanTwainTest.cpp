@@ -161,4 +161,55 @@ TEST_F(ScanTwainTest, PagesGoIntoTheTargetDocument) {
   EXPECT_TRUE(host.messages.empty());
 }
 
+// The backend's manager with one answer altered, for what the backend never does.
+enum class Twist { kNoRowSize, kShortLength, kClosedFirst };
+Twist g_twist = Twist::kNoRowSize;
+
+TW_UINT16 TwistedEntry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                       TW_MEMREF pData) {
+  const TW_UINT16 rc = SaneEntry(pOrigin, pDest, DG, DAT, MSG, pData);
+  if (g_twist == Twist::kNoRowSize && DAT == DAT_IMAGEMEMXFER) static_cast<TW_IMAGEMEMXFER*>(pData)->BytesPerRow = 0;
+  if (g_twist == Twist::kShortLength && DAT == DAT_IMAGEINFO) static_cast<TW_IMAGEINFO*>(pData)->ImageLength -= 10;
+  if (g_twist == Twist::kClosedFirst && DAT == DAT_EVENT && rc == TWRC_DSEVENT) {
+    auto* event = static_cast<TW_EVENT*>(pData);
+    if (event->TWMessage == MSG_XFERREADY) event->TWMessage = MSG_CLOSEDSREQ;
+  }
+  return rc;
+}
+
+TEST_F(ScanTwainTest, ARowSizeOfZeroIsAFailedRequest) {
+  SaneFolder folder("mode Gray\ndepth 8\n");
+  InstallSourceManager(&TwistedEntry);
+  g_twist = Twist::kNoRowSize;
+  scan::CScanTwain acquisition(host);
+  EXPECT_FALSE(acquisition.Acquire());
+  EXPECT_EQ(host.messages, std::vector<int>{1231});
+  EXPECT_TRUE(host.documents_.empty());
+  EXPECT_TRUE(host.Twain().IsSessionClosed());
+}
+
+TEST_F(ScanTwainTest, LinesBeyondTheLengthAreLeftOut) {
+  SaneFolder folder("resolution 100\nmode Gray\ndepth 8\ntest-picture \"Grid\"\n");
+  const Picture peer = ScanimagePicture(folder);
+  InstallSourceManager(&TwistedEntry);
+  g_twist = Twist::kShortLength;
+  scan::CScanTwain acquisition(host);
+  ASSERT_TRUE(acquisition.Acquire());
+  ASSERT_EQ(host.documents_.size(), 1u);
+  EXPECT_EQ(host.documents_[0]->GetPage(0).m_pDib->GetHeight(), peer.height - 10);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ScanTwainTest, ASourceClosedBeforeScanningEndsQuietly) {
+  SaneFolder folder("mode Gray\ndepth 8\n");
+  InstallSourceManager(&TwistedEntry);
+  g_twist = Twist::kClosedFirst;
+  scan::CScanTwain acquisition(host);
+  acquisition.m_bContinuous = TRUE;
+  EXPECT_TRUE(acquisition.Acquire());
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(host.documents_.empty());
+  EXPECT_FALSE(host.Twain().IsDSMOpen());
+}
+
 }  // namespace
