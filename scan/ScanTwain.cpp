@@ -252,27 +252,35 @@ BOOL CScanTwain::TransferImage() {
       doc->SetModifiedFlag(TRUE);
     }
     // A page the document refuses is not lost unreported.
-    if (!doc->InsertPage(doc->GetCurrentPage() < 0 ? 0 : doc->GetCurrentPage(), std::move(m_pImage),
-                         m_nFileType, resolution)) {
-      m_pImage.reset();
-      ShowError(kNoMemory);
-      return FALSE;
-    }
+    if (!InsertInto(*doc, doc->GetCurrentPage() < 0 ? 0 : doc->GetCurrentPage(), resolution)) return FALSE;
     if (host_.ShowDocument(doc)) {
       doc->SetNegativeFlag(FALSE);
       doc->SetMirrorFlag(FALSE);
     }
     m_pNewDoc = nullptr;
   } else if (m_pTargetDoc) {
-    if (!m_pTargetDoc->InsertPage(m_nInsertPage, std::move(m_pImage), m_nFileType, resolution)) {
-      m_pImage.reset();
-      ShowError(kNoMemory);
-      return FALSE;
-    }
+    if (!InsertInto(*m_pTargetDoc, m_nInsertPage, resolution)) return FALSE;
     m_nInsertPage += 1;
   }
   if (!IsMultiPageFileType(m_nFileType)) m_strFileName = IncrementFileNumber(m_strFileName);
   return TRUE;
+}
+
+BOOL CScanTwain::InsertInto(kelda::CQUILLARNDoc& doc, int index, int resolution) {
+  BOOL inserted = FALSE;
+  // A page position the document does not have is a refusal too.
+  if (index >= 0 && index <= doc.GetPageCount()) {
+    try {
+      inserted = doc.InsertPage(index, std::move(m_pImage), m_nFileType, resolution);
+    } catch (...) {
+      inserted = FALSE;
+    }
+  }
+  if (!inserted) {
+    m_pImage.reset();
+    ShowError(kNoMemory);
+  }
+  return inserted;
 }
 
 void CScanTwain::EndTransfer(int status) {

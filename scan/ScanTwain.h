@@ -69,6 +69,8 @@ class CScanTwain {
   void EndTransfer(int status);
   void ShowError(int status);
   BOOL CreateImage();
+  // The finished page into the document at the index; a refusal drops it and reports 10.
+  BOOL InsertInto(kelda::CQUILLARNDoc& doc, int index, int resolution);
   void Pump();
 
   ITwainHost& host_;

@@ -212,4 +212,21 @@ TEST_F(ScanTwainTest, ASourceClosedBeforeScanningEndsQuietly) {
   EXPECT_FALSE(host.Twain().IsDSMOpen());
 }
 
+// A page the document refuses (here a position it does not have) is dropped and reported; a
+// continuous acquisition ends there.
+TEST_F(ScanTwainTest, ARefusedPageIsReported) {
+  SaneFolder folder("mode Gray\ndepth 8\n");
+  kelda::CQUILLARNDoc doc;
+  scan::CScanTwain acquisition(host);
+  acquisition.m_nFileType = 17;
+  acquisition.m_pTargetDoc = &doc;
+  acquisition.m_nInsertPage = 5;
+  acquisition.m_bContinuous = TRUE;
+  EXPECT_FALSE(acquisition.Acquire());
+  EXPECT_EQ(host.messages, std::vector<int>{1106});
+  EXPECT_EQ(doc.GetPageCount(), 0);
+  EXPECT_EQ(acquisition.m_nInsertPage, 5);
+  EXPECT_FALSE(host.Twain().IsDSMOpen());
+}
+
 }  // namespace
