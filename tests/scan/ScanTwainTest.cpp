@@ -39,7 +39,8 @@ std::vector<std::vector<uint8_t>> PageLines(img::CDib& dib) {
   std::vector<std::vector<uint8_t>> lines;
   if (!dib.BeginAccess(0, 0)) return lines;
   for (int y = 0; y < dib.GetHeight(); ++y) {
-    std::vector<uint8_t> line(static_cast<size_t>(dib.GetLineBytes()));
+    // ReadLines fills whole 4-byte-aligned rows.
+    std::vector<uint8_t> line(static_cast<size_t>((dib.GetWidth() * dib.GetBitCount() + 31) / 32 * 4));
     dib.ReadLines(line.data(), 1);
     lines.push_back(std::move(line));
   }

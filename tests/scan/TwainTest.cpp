@@ -274,7 +274,7 @@ TEST_F(TwainScriptTest, TheIdentityIsTheApplications) {
   EXPECT_EQ(id.Version.Language, 68);
   EXPECT_EQ(id.Version.Country, 81);
   EXPECT_STREQ(id.Version.Info, "Orvanta Copy Ver.1.10");
-  EXPECT_EQ(id.SupportedGroups, 3u);
+  EXPECT_EQ(+id.SupportedGroups, 3u);  // a copy: the packed field is not aligned
   EXPECT_STREQ(id.Manufacturer, "VELTRANE CORP.");
   EXPECT_STREQ(id.ProductFamily, "Orvanta");
   EXPECT_STREQ(id.ProductName, "Orvanta Copy");
