@@ -72,9 +72,3 @@ Picture ScanimagePicture(const SaneFolder& folder) {
 }
 
 }  // namespace twaintest
-
-// SANE unloads the test backend at every sane_exit; what the backend keeps of earlier sessions
-// is then reported from an unknown module and cannot be told from a leak of ours. Overruns and
-// undefined behaviour are still caught. (The leak checker reads its own options too.)
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
