@@ -47,6 +47,7 @@
 #include "platform/ui/Pump.h"
 #include "platform/ui/StandardDialogs.h"
 #include "scan/DetectScanner.h"
+#include "scan/ScanTwainLaunch.h"
 #include "scan/pages/ScanDialogLauncher.h"
 #include "scanner/include/norvik32.h"
 
@@ -126,6 +127,7 @@ CQUILLARNApp::~CQUILLARNApp() {
   frame_.reset();
   // The dialog's document hooks point into this application.
   if (ownsScanLauncher_) scan::SetScanDialogLauncher({});
+  if (ownsTwainAcquisition_) scan::SetTwainAcquireFunction({});
   if (theApp == this) theApp = nullptr;
 }
 
@@ -232,6 +234,7 @@ BOOL CQUILLARNApp::InitInstance() {
   // The scan dialog behind the frame's scan commands: each document of a run gets its window
   // with its first page.
   InstallScanDialog();
+  InstallTwainAcquisition();
 
   // Command line.
   ParseCommandLine(m_cmdInfo);

@@ -18,6 +18,7 @@
 #include "frame/StartupFrame.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Application.h"
+#include "scan/TwainControl.h"
 
 class QApplication;
 class QSocketNotifier;
@@ -80,6 +81,8 @@ class CQUILLARNApp : public ui::Application {
   std::string m_szDataFolder;      // ends in '/'
   std::string m_szDocumentFolder;  // ends in '/'
   ui::DocumentType* m_pDocTemplate = nullptr;
+  // The TWAIN client of the acquisitions and of the scanner set-up.
+  scan::CTwainControl m_twain;
   std::string m_strHelpFilePath;
   int m_nRecentFileCount = 4;
 
@@ -98,7 +101,10 @@ class CQUILLARNApp : public ui::Application {
   BOOL ForwardToRunningInstance();
   // Puts the scan dialog behind the frame's scan commands.
   void InstallScanDialog();
+  // The acquisition behind the frame's TWAIN launch.
+  void InstallTwainAcquisition();
   bool ownsScanLauncher_ = false;
+  bool ownsTwainAcquisition_ = false;
   void SeedDataFolder(const std::string& programFolder);
   void ListenForLaterStarts();
 

@@ -187,6 +187,10 @@ class CQUILLARNDoc {
   std::string m_strMake;
   std::string m_strSoftware;
   std::string m_strModel;
+  // The header texts saved files carry as their maker, software and model; null gives empty.
+  void SetMakeText(const char* text) { m_strMake = text ? text : ""; }
+  void SetSoftwareText(const char* text) { m_strSoftware = text ? text : ""; }
+  void SetModelText(const char* text) { m_strModel = text ? text : ""; }
   BOOL m_bUnsavedChange = FALSE;
   BOOL m_bReading = FALSE;
   BOOL m_bPagesChanged = FALSE;

@@ -5,12 +5,14 @@
 
 #include "app/DisplayCheck.h"
 #include "app/QUILLARNApp.h"
+#include "platform/twain/SaneSourceManager.h"
 
 int main(int argc, char** argv) {
   if (const auto missing = kelda::MissingDisplayMessage()) {
     std::fprintf(stderr, "%s\n", missing->c_str());
     return kelda::kNoDisplayExitCode;
   }
+  twain::InstallSourceManager(&twain::SaneEntry);
   kelda::CQUILLARNApp app(argc, argv);
   return app.Run();
 }

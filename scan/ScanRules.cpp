@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/core/Format.h"
 #include "scan/ModelCapabilities.h"
@@ -347,6 +348,10 @@ bool HasSizeLimit16(int type, int output) {
     default:
       return false;
   }
+}
+
+void SwapRedBlue(unsigned char* line, int width) {
+  for (int x = 0; x < width; ++x, line += 3) std::swap(line[0], line[2]);
 }
 
 }  // namespace scan

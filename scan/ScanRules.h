@@ -63,6 +63,9 @@ std::string IncrementFileNumber(const std::string& name);
 
 // Multi-page file types.
 bool IsMultiPageFileType(int type);
+
+// Turns a line of `width` pixels from red-green-blue into blue-green-red order, in place.
+void SwapRedBlue(unsigned char* line, int width);
 // File types whose writers stop at 65535 pixels or lines.
 bool HasSizeLimit16(int type, int output);
 

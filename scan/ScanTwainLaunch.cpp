@@ -32,4 +32,6 @@ BOOL AcquireTwain(TwainAcquisition& acquisition) {
 
 void SetTwainAcquireFunction(TwainAcquireFunction function) { Installed() = std::move(function); }
 
+bool TwainAcquireFunctionInstalled() { return static_cast<bool>(Installed()); }
+
 }  // namespace scan

@@ -1,8 +1,9 @@
 #pragma once
 // The road from the main frame to the TWAIN acquisition (scanner model 900): the frame fills what
 // the acquisition front end takes before it runs and reads the folder and file name it reached.
-// Until the acquisition is installed here, every acquisition fails after the TWAIN device error
-// (1231), as it does when no source manager can be loaded; tests install a double.
+// The application installs the acquisition at start-up; without one, every acquisition fails
+// after the TWAIN device error (1231), as it does when no source manager can be loaded; tests
+// install a double.
 
 #include <functional>
 #include <string>
@@ -36,5 +37,6 @@ BOOL AcquireTwain(TwainAcquisition& acquisition);
 using TwainAcquireFunction = std::function<BOOL(TwainAcquisition&)>;
 // Installs the acquisition (an empty function restores the missing one).
 void SetTwainAcquireFunction(TwainAcquireFunction function);
+bool TwainAcquireFunctionInstalled();
 
 }  // namespace scan
