@@ -473,6 +473,14 @@ void Window::Resized() {
   OnSize(0, c.right, c.bottom);
 }
 
+namespace {
+// Whether an input event the window's handlers saw stops there. A widget of our own has no
+// behaviour beyond its window's handlers. An adopted one is a control with its own (a tab row
+// that switches, a button that clicks, a list that opens): after the window's handlers it acts
+// on the input as it would unbound, unless the pump's filter or a PreTranslateMessage took it.
+bool TakesInput(bool owned, bool delivered) { return owned || !delivered; }
+}  // namespace
+
 bool Window::HandleEvent(QEvent* e) {
   if (detail::GuardGeometry(*this, e)) return true;
   switch (e->type()) {
@@ -486,13 +494,15 @@ bool Window::HandleEvent(QEvent* e) {
       m.flags = MouseFlags(me->buttons(), me->modifiers());
       m.pt = ToPoint(me->position().toPoint());
       const POINT screen = ClientToScreen(m.pt);
-      DeliverInput(*this, m);
+      const bool captured = capture && capture != this;
+      const bool delivered = DeliverInput(*this, m);
       // The logical confinement holds the real pointer too.
       if (clipped) {
         const POINT c = Clamp(screen);
         if (c.x != screen.x || c.y != screen.y) QCursor::setPos(c.x, c.y);
       }
-      return true;
+      // Another window's capture keeps the pointer from the control under it.
+      return TakesInput(owned_, delivered && !captured);
     }
     case QEvent::Wheel: {
       auto* we = static_cast<QWheelEvent*>(e);
@@ -501,8 +511,7 @@ bool Window::HandleEvent(QEvent* e) {
       m.flags = MouseFlags(we->buttons(), we->modifiers());
       m.pt = ToPoint(we->position().toPoint());
       m.wheelDelta = we->angleDelta().y();
-      DeliverInput(*this, m);
-      return true;
+      return TakesInput(owned_, DeliverInput(*this, m));
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -515,19 +524,20 @@ bool Window::HandleEvent(QEvent* e) {
         SetKey(VK_CONTROL, ke->modifiers() & Qt::ControlModifier);
         SetKey(VK_MENU, ke->modifiers() & Qt::AltModifier);
       }
+      bool delivered = true;
       if (vk) {
         Message m;
         m.message = e->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
         m.key = vk;
-        DeliverInput(*this, m);
+        delivered = DeliverInput(*this, m);
       }
       if (e->type() == QEvent::KeyPress && !ke->text().isEmpty() && ke->text().at(0).isPrint()) {
         Message c;
         c.message = WM_CHAR;
         c.key = ke->text().at(0).unicode();
-        DeliverInput(*this, c);
+        if (!DeliverInput(*this, c)) delivered = false;
       }
-      return vk != 0;
+      return owned_ ? vk != 0 : TakesInput(owned_, delivered);
     }
     case QEvent::Resize:
       Resized();

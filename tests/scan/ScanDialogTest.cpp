@@ -515,9 +515,12 @@ class OptionPageTest : public ScanDialogTest {
  protected:
   void Open(std::unique_ptr<CScanImageDialog>& dlg, std::function<void(ui::test::DialogDriver&, CScanOptionDialog&)> script) {
     h_->OnModal(D::IDD, [&](ui::test::DialogDriver& d) {
-      d.Select(D::IDC_TABS, 3);
+      // A mouse click on the tab, through the dialog's tab control class.
+      ASSERT_TRUE(d.Select(D::IDC_TABS, 3));
+      EXPECT_EQ(dlg->m_tabPages.m_nCurPage, 3);
       auto& page = static_cast<CScanOptionDialog&>(*dlg->m_pOptionPage);
       EXPECT_TRUE(page.IsWindowVisible());
+      EXPECT_FALSE(dlg->m_pDocumentPage->IsWindowVisible());
       ui::test::DialogDriver p(page);
       recorder_.calls.clear();
       script(p, page);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -292,7 +293,14 @@ bool DialogDriver::Select(uint32_t id, int index) {
     return true;
   }
   if (auto* t = qobject_cast<QTabBar*>(w)) {
-    t->setCurrentIndex(index);
+    // The user's click on the tab, through whatever control class the dialog bound to the bar.
+    if (index < 0 || index >= t->count() || !t->isTabEnabled(index)) return false;
+    const QPoint at = t->tabRect(index).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, QPointF(at), QPointF(t->mapToGlobal(at)), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(t, &e);
+    }
     return true;
   }
   ADD_FAILURE() << "control " << id << " selects nothing";

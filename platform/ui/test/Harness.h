@@ -57,7 +57,8 @@ class DialogDriver {
   std::string Text(uint32_t id) const { return dlg_.GetItemText(id); }
   // A click: buttons toggle and report; disabled or hidden controls take nothing (false).
   bool Click(uint32_t id);
-  // A list, combo or tab selection by the user (its selection-change notification follows).
+  // A list, combo or tab selection by the user (its selection-change notification follows); a
+  // tab is clicked with the mouse, as on the screen.
   bool Select(uint32_t id, int index);
   // A slider or spin moved by the user.
   bool SetPos(uint32_t id, int pos);

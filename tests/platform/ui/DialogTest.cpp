@@ -15,8 +15,11 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QWidget>
 
+#include "platform/ui/ControlItems.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ReportList.h"
 #include "platform/ui/Sheet.h"
@@ -346,6 +349,85 @@ TEST(DialogTest, ReportListOwnerDrawnRowsToolTipsAndBoundControls) {
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
   EXPECT_FALSE(control.IsCreated()) << "the control let the template's widget go with the dialog";
+}
+
+const ui::DialogTemplate kTabs{
+    600,
+    "Tabs",
+    200,
+    100,
+    {
+        {601, ControlKind::Tab, "", RECT{5, 5, 150, 80}},
+        {ui::IDCANCEL, ControlKind::Push, "Cancel", RECT{160, 7, 35, 14}},
+    }};
+
+// A tab control's class, as a dialog binds it: it sees the pointer before the tabs do.
+class TabControl : public ui::Control {
+ public:
+  void OnLButtonDown(uint32_t, POINT) override { ++presses; }
+  int presses = 0;
+};
+
+class TabDialog : public ui::Dialog {
+ public:
+  TabDialog() : Dialog(kTabs) {}
+  bool OnInitDialog() override {
+    Dialog::OnInitDialog();
+    Bind(601, tabs);
+    for (const char* title : {"One", "Two", "Three"}) ui::InsertTabItem(tabs, ui::GetTabItemCount(tabs), title, 0);
+    return true;
+  }
+  bool OnCommand(uint32_t id, uint32_t code) override {
+    if (id == 601 && code == ui::TCN_SELCHANGE) {
+      changes.push_back(ui::GetTabCurSel(tabs));
+      return true;
+    }
+    return Dialog::OnCommand(id, code);
+  }
+  TabControl tabs;
+  std::vector<int> changes;
+};
+
+// A press and release of the left button at `at`, as the window system delivers them.
+void MouseClick(QWidget* w, QPoint at) {
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+}
+
+TEST(DialogTest, ABoundTabControlSwitchesOnARealClickAndKey) {
+  ui::test::Harness h;
+  TabDialog dlg;
+  h.OnModal(600, [&](ui::test::DialogDriver& d) {
+    auto* bar = d.Dlg().ItemAs<QTabBar>(601);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(dlg.tabs.Widget(), bar);
+    ASSERT_EQ(bar->count(), 3);
+
+    MouseClick(bar, bar->tabRect(2).center());
+    EXPECT_EQ(dlg.tabs.presses, 1) << "the control class saw the press";
+    EXPECT_EQ(ui::GetTabCurSel(dlg.tabs), 2);
+    EXPECT_EQ(dlg.changes, std::vector<int>{2});
+
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(bar, &left);
+    EXPECT_EQ(ui::GetTabCurSel(dlg.tabs), 1);
+
+    // Another window's capture keeps the click from the tabs.
+    d.Dlg().SetCapture();
+    MouseClick(bar, bar->tabRect(0).center());
+    ui::Window::ReleaseCapture();
+    EXPECT_EQ(ui::GetTabCurSel(dlg.tabs), 1);
+
+    // The driver's selection is the same click.
+    EXPECT_TRUE(d.Select(601, 0));
+    EXPECT_EQ(dlg.tabs.presses, 2);
+    EXPECT_EQ(dlg.changes, (std::vector<int>{2, 1, 0}));
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
 }
 
 const ui::DialogTemplate kScrolls{
