@@ -90,6 +90,43 @@ ui::DialogTemplate FilterTemplate() {
     tpl.controls.push_back({g.edit, ControlKind::Edit, "", {178, 153, 28, 12}});
     tpl.controls.push_back({g.unit, ControlKind::Static, "ピクセル", {210, 155, 40, 8}});
   }
+  // The colour options below the colour entries.
+  tpl.controls.push_back({D::IDC_METHOD_LABEL, ControlKind::Static, "減色方法(&M):", {7, 107, 50, 8}});
+  tpl.controls.push_back({D::IDC_METHOD, ControlKind::Combo, "", {58, 105, 80, 60}, ui::CBS_DROPDOWNLIST});
+  tpl.controls.push_back({D::IDC_COLORS_LABEL, ControlKind::Static, "色数(&U):", {145, 107, 40, 8}});
+  tpl.controls.push_back({D::IDC_COLORS, ControlKind::Combo, "", {186, 105, 50, 80}});
+  tpl.controls.push_back({D::IDC_PALETTE_LABEL, ControlKind::Static, "パレット名(&P):", {7, 107, 50, 8}});
+  tpl.controls.push_back({D::IDC_PALETTE, ControlKind::Combo, "", {58, 105, 120, 80}, ui::CBS_DROPDOWNLIST});
+  tpl.controls.push_back({D::IDC_PALETTE_EDIT, ControlKind::Push, "編集(&D)...", {182, 104, 50, 14}});
+  tpl.controls.push_back({D::IDC_PALETTE_SAVE, ControlKind::Check, "スキャン後にパレットを保存(&V)", {7, 122, 130, 10}});
+  tpl.controls.push_back({D::IDC_SAVE_NAME_LABEL, ControlKind::Static, "パレット名(&N):", {140, 123, 50, 8}});
+  tpl.controls.push_back({D::IDC_SAVE_NAME, ControlKind::Edit, "", {192, 121, 76, 12}});
+  tpl.controls.push_back({D::IDC_COLOR_MODIFY, ControlKind::Check, "スキャン後に色を変更する(&Y)", {7, 170, 130, 10}});
+  tpl.controls.push_back({D::IDC_SPECIFY_MODIFY, ControlKind::Check, "色の変更をファイルで指定する(&S)", {14, 184, 140, 10}});
+  tpl.controls.push_back({D::IDC_MODIFY_FILE_LABEL, ControlKind::Static, "ファイル名(&A):", {156, 185, 44, 8}});
+  tpl.controls.push_back({D::IDC_MODIFY_FILE, ControlKind::Combo, "", {200, 183, 68, 80}, ui::CBS_DROPDOWNLIST});
+  tpl.controls.push_back({D::IDC_EXPRESS, ControlKind::Check, "エクスプレス(&X)", {7, 138, 80, 10}});
+  tpl.controls.push_back({D::IDC_COLOR_EDGE, ControlKind::Check, "境界強調(&E)", {110, 138, 80, 10}});
+  tpl.controls.push_back({D::IDC_MOIRE, ControlKind::Check, "モアレ軽減(&O)", {7, 198, 80, 10}});
+  const struct {
+    uint32_t label;
+    const char* text;
+    uint32_t edit, slider;
+    int x, y;
+  } filters[] = {{D::IDC_MOIRE_RADIUS_LABEL, "モアレ除去の半径:", D::IDC_MOIRE_RADIUS, D::IDC_MOIRE_RADIUS_SLIDER, 90, 198},
+                 {D::IDC_MOIRE_STRENGTH_LABEL, "モアレ除去の強さ:", D::IDC_MOIRE_STRENGTH, D::IDC_MOIRE_STRENGTH_SLIDER,
+                  90, 212},
+                 {D::IDC_FOLD_THRESHOLD_LABEL, "折り目軽減のしきい値:", D::IDC_FOLD_THRESHOLD,
+                  D::IDC_FOLD_THRESHOLD_SLIDER, 7, 226},
+                 {D::IDC_FOLD_STRENGTH_LABEL, "折り目軽減の強さ:", D::IDC_FOLD_STRENGTH, D::IDC_FOLD_STRENGTH_SLIDER,
+                  140, 226}};
+  for (const auto& f : filters) {
+    tpl.controls.push_back({f.label, ControlKind::Static, f.text, {f.x, f.y + 1, 60, 8}});
+    tpl.controls.push_back({f.edit, ControlKind::Edit, "", {f.x + 62, f.y, 20, 12}});
+    tpl.controls.push_back({f.slider, ControlKind::Slider, "", {f.x + 84, f.y, 44, 12}});
+  }
+  tpl.controls.push_back({D::IDC_COLOR_SPACE_LABEL, ControlKind::Static, "色空間", {200, 139, 30, 8}});
+  tpl.controls.push_back({D::IDC_COLOR_SPACE, ControlKind::Combo, "", {230, 137, 40, 40}, ui::CBS_DROPDOWNLIST});
   tpl.controls.push_back(
       {D::IDC_ROCKER, ControlKind::Check, "ロッカーモード(&R)", {7, 230, 120, 10}, ui::WS_DISABLED});
   return tpl;
@@ -157,6 +194,24 @@ const ui::CommandMap& CScanFilterDialog::Commands() const {
           ui::OnNotifyRange(IDC_SPECK_SIZE, IDC_SPECK_SIZE, ui::EN_CHANGE, &D::OnChangeTyped),
           ui::OnNotifyRange(IDC_GRAY_SPECK_SIZE, IDC_GRAY_SPECK_SIZE, ui::EN_CHANGE, &D::OnChangeTyped),
           ui::OnNotifyRange(IDC_COLOR_SPECK_SIZE, IDC_COLOR_SPECK_SIZE, ui::EN_CHANGE, &D::OnChangeTyped),
+          ui::OnNotify(IDC_METHOD, ui::CBN_SELCHANGE, &D::OnSelChangeMethod),
+          ui::OnNotify(IDC_COLORS, ui::CBN_SELCHANGE, &D::OnSelChangeColors),
+          ui::OnNotify(IDC_COLORS, ui::CBN_EDITCHANGE, &D::OnEditChangeColors),
+          ui::OnNotify(IDC_PALETTE, ui::CBN_SELCHANGE, &D::OnSelChangePalette),
+          ui::OnNotify(IDC_PALETTE_EDIT, ui::BN_CLICKED, &D::OnEditPalette),
+          ui::OnNotify(IDC_PALETTE_SAVE, ui::BN_CLICKED, &D::OnPaletteSave),
+          ui::OnNotify(IDC_SAVE_NAME, ui::EN_CHANGE, &D::OnChangeSaveName),
+          ui::OnNotify(IDC_COLOR_MODIFY, ui::BN_CLICKED, &D::OnColorModify),
+          ui::OnNotify(IDC_SPECIFY_MODIFY, ui::BN_CLICKED, &D::OnSpecifyModify),
+          ui::OnNotify(IDC_MODIFY_FILE, ui::CBN_SELCHANGE, &D::OnSelChangeModifyFile),
+          ui::OnNotify(IDC_MOIRE, ui::BN_CLICKED, &D::OnMoire),
+          ui::OnNotifyRange(IDC_MOIRE_RADIUS, IDC_MOIRE_RADIUS, ui::EN_CHANGE, &D::OnChangeFilterValue),
+          ui::OnNotifyRange(IDC_MOIRE_STRENGTH, IDC_MOIRE_STRENGTH, ui::EN_CHANGE, &D::OnChangeFilterValue),
+          ui::OnNotifyRange(IDC_FOLD_THRESHOLD, IDC_FOLD_THRESHOLD, ui::EN_CHANGE, &D::OnChangeFilterValue),
+          ui::OnNotifyRange(IDC_FOLD_STRENGTH, IDC_FOLD_STRENGTH, ui::EN_CHANGE, &D::OnChangeFilterValue),
+          ui::OnNotify(IDC_COLOR_SPACE, ui::CBN_SELCHANGE, &D::OnSelChangeColorSpace),
+          ui::OnNotifyRange(IDC_EXPRESS, IDC_EXPRESS, ui::BN_CLICKED, &D::OnColorToggle),
+          ui::OnNotifyRange(IDC_COLOR_EDGE, IDC_COLOR_EDGE, ui::BN_CLICKED, &D::OnColorToggle),
       });
   return map;
 }
@@ -248,6 +303,17 @@ void CScanFilterDialog::DoDataExchange(ui::DataExchange& dx) {
     dx.Check(IDC_GRAY_AUTO_DESPECKLE, s.m_bGrayAutoDespeckle);
   }
   if (s.m_bHasColorAdjust) {
+    dx.Check(IDC_PALETTE_SAVE, s.m_bPaletteSave);
+    dx.Text(IDC_SAVE_NAME, m_strPaletteName);
+    dx.Check(IDC_COLOR_MODIFY, s.m_bColorModify);
+    dx.Check(IDC_SPECIFY_MODIFY, s.m_bSpecifyModifyFile);
+    dx.Check(IDC_EXPRESS, s.m_bExpress);
+    dx.Check(IDC_COLOR_EDGE, s.m_bColorEdgeSharpening);
+    entry(IDC_MOIRE_RADIUS, s.m_nColorMoireRadius, s.m_rangeMoireRadius);
+    entry(IDC_MOIRE_STRENGTH, s.m_nColorMoireThreshold, s.m_rangeMoireThreshold);
+    dx.Check(IDC_MOIRE, s.m_bColorMoireReduction);
+    entry(IDC_FOLD_THRESHOLD, s.m_nColorFoldReduceThreshold, s.m_rangeFoldThreshold);
+    entry(IDC_FOLD_STRENGTH, s.m_nColorFoldReduceStrength, s.m_rangeFoldStrength);
     dx.Check(IDC_COLOR_AUTO_DESKEW, s.m_bColorAutoDeskew);
     dx.Check(IDC_COLOR_AUTO_DESPECKLE, s.m_bColorAutoDespeckle);
   }
@@ -364,7 +430,11 @@ void CScanFilterDialog::ColorStep() {
   group({IDC_COLOR_AUTO_DESKEW}, color && s.m_bHasColorAutoDeskew);
   group({IDC_COLOR_AUTO_DESPECKLE, IDC_COLOR_SPECK_LABEL, IDC_COLOR_SPECK_SIZE, IDC_COLOR_SPECK_UNIT},
         color && s.m_bHasColorAutoDespeckle);
-  if (!color) return;
+  if (!color) {
+    HideColorOptions();
+    return;
+  }
+  ColorOptionsBefore();
   SetChannelTexts();
   LoadShownValues();
   SetItemPos(IDC_GAMMA_SLIDER, m_nShownGamma);
@@ -375,6 +445,7 @@ void CScanFilterDialog::ColorStep() {
   if (s.m_bHasColorAutoDespeckle)
     RefreshSpeckSize(s.m_bColorAutoDespeckle, s.m_nColorAutoDespeckleSize, IDC_COLOR_SPECK_LABEL,
                      IDC_COLOR_SPECK_SIZE, IDC_COLOR_SPECK_UNIT);
+  ColorOptionsAfter();
 }
 
 void CScanFilterDialog::SetChannelTexts() {
@@ -465,6 +536,14 @@ void CScanFilterDialog::OnHScrollItem(uint32_t id, uint32_t code, int pos) {
       s.m_bAdjustChanged = 1;
     }
     SetChannelTexts();
+    if (s.m_bHasMoireReduction) {
+      s.m_nColorMoireRadius = GetItemPos(IDC_MOIRE_RADIUS_SLIDER);
+      s.m_nColorMoireThreshold = GetItemPos(IDC_MOIRE_STRENGTH_SLIDER);
+    }
+    if (s.m_bHasFoldReduce) {
+      s.m_nColorFoldReduceThreshold = GetItemPos(IDC_FOLD_THRESHOLD_SLIDER);
+      s.m_nColorFoldReduceStrength = GetItemPos(IDC_FOLD_STRENGTH_SLIDER);
+    }
   }
   updating_ = true;
   UpdateData(false);
@@ -758,6 +837,7 @@ BOOL CScanFilterDialog::ValidateSettings() {
       !levels(s.m_nOutput == 2, s.m_nGrayWhiteLevel, s.m_nGrayBlackLevel, s.m_rangeGrayWhiteLevel,
               s.m_rangeGrayBlackLevel, IDC_GRAY_BLACK, IDC_GRAY_WHITE_SLIDER, IDC_GRAY_BLACK_SLIDER))
     return FALSE;
+  if (s.m_nOutput == 4 && s.m_bHasColorAdjust && !CheckColorNumber()) return FALSE;
   return TRUE;
 }
 

@@ -7,7 +7,12 @@
 // prescan the tone controls stay enabled and the scan run sends what changed between blocks.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "image/PaletteFile.h"
+#include "imageops/image/ColorModifyFile.h"
 
 #include "frame/ImageControls.h"
 #include "platform/core/Types.h"
@@ -21,7 +26,23 @@ class CScanFilterDialog : public CScanPage {
     IDD = 5600,
     IDC_HALFTONE_LABEL = 5603,
     IDC_HALFTONE = 5604,
+    IDC_METHOD_LABEL = 5605,
+    IDC_METHOD = 5606,
+    IDC_COLORS_LABEL = 5607,
+    IDC_COLORS = 5608,
+    IDC_PALETTE_LABEL = 5609,
+    IDC_PALETTE = 5610,
+    IDC_PALETTE_EDIT = 5611,
+    IDC_PALETTE_SAVE = 5614,
+    IDC_SAVE_NAME_LABEL = 5615,
+    IDC_SAVE_NAME = 5616,
+    IDC_COLOR_MODIFY = 5617,
+    IDC_SPECIFY_MODIFY = 5618,
+    IDC_MODIFY_FILE_LABEL = 5619,
+    IDC_MODIFY_FILE = 5620,
+    IDC_EXPRESS = 5621,
     IDC_GRAY_EDGE = 5623,
+    IDC_COLOR_EDGE = 5624,
     IDC_BRIGHTNESS_LABEL = 5640,
     IDC_BRIGHTNESS = 5641,
     IDC_BRIGHTNESS_SLIDER = 5642,
@@ -80,6 +101,13 @@ class CScanFilterDialog : public CScanPage {
     IDC_SPECK_SIZE = 5695,
     IDC_SPECK_UNIT = 5696,
     IDC_ROCKER = 5697,
+    IDC_MOIRE_RADIUS_LABEL = 5698,
+    IDC_MOIRE_RADIUS = 5699,
+    IDC_MOIRE_RADIUS_SLIDER = 5700,
+    IDC_MOIRE_STRENGTH_LABEL = 5701,
+    IDC_MOIRE_STRENGTH = 5702,
+    IDC_MOIRE_STRENGTH_SLIDER = 5703,
+    IDC_MOIRE = 5704,
     IDC_GRAY_AUTO_DESKEW = 5705,
     IDC_COLOR_AUTO_DESKEW = 5706,
     IDC_GRAY_AUTO_DESPECKLE = 5707,
@@ -96,8 +124,16 @@ class CScanFilterDialog : public CScanPage {
     IDC_BLACK_LABEL = 5718,
     IDC_BLACK = 5719,
     IDC_BLACK_SLIDER = 5720,
+    IDC_FOLD_THRESHOLD_LABEL = 5721,
+    IDC_FOLD_THRESHOLD = 5722,
+    IDC_FOLD_THRESHOLD_SLIDER = 5723,
+    IDC_FOLD_STRENGTH_LABEL = 5724,
+    IDC_FOLD_STRENGTH = 5725,
+    IDC_FOLD_STRENGTH_SLIDER = 5726,
     IDC_GRAY_BALANCE = 1803,
     IDC_GRAY_GRAY_BALANCE = 1804,
+    IDC_COLOR_SPACE_LABEL = 1805,
+    IDC_COLOR_SPACE = 1806,
   };
   // Halftone patterns of the list: string ids 256..259 carry the values 4..7.
   static constexpr int kFirstHalftone = 4;
@@ -124,6 +160,16 @@ class CScanFilterDialog : public CScanPage {
       m_nShownBlackPoint = 0;
   BOOL m_bPickGrayWhite = 0, m_bPickGrayBlack = 0, m_bPickWhitePoint = 0, m_bPickBlackPoint = 0;
   BOOL m_bRockerEnabled = 0;
+  // The palette-name edit (the file title of the palette saved after the scan).
+  std::string m_strPaletteName;
+  // Refreshed when moire reduction or the reduction method changes.
+  CScanPage* m_pDocumentPage = nullptr;
+  CScanPage* m_pOptionPage = nullptr;
+  // The palette files of the settings' palette folder, and the colour-change files (the
+  // settings' list).
+  std::vector<img::CPaletteFile::FileName> m_paletteList;
+  const imgops::ColorModifyFileName* m_pColorModifyFiles = nullptr;
+  int m_nColorModifyFileCount = 0;
 
   kelda::CImageButton m_btnGrayWhite, m_btnGrayBlack, m_btnWhitePoint, m_btnBlackPoint;
 
@@ -132,6 +178,14 @@ class CScanFilterDialog : public CScanPage {
   void HalftoneStep();
   void GrayStep();
   void ColorStep();
+  // The colour-reduction and colour-change options before the tone groups, the filters after.
+  void ColorOptionsBefore();
+  void ColorOptionsAfter();
+  void HideColorOptions();
+  void FillPaletteList();
+  void RefreshColorModify();
+  void RefreshPaletteSave();
+  void ShowGroup(std::initializer_list<uint32_t> ids, bool show);
   void SetChannelTexts();
   void LoadShownValues();
   // The speck-size entry of a group from its flag.
@@ -149,6 +203,22 @@ class CScanFilterDialog : public CScanPage {
   void OnRocker();
   void OnToggle(uint32_t check);
   void OnDespeckle(uint32_t check);
+  void OnSelChangeMethod();
+  void OnSelChangeColors();
+  void OnEditChangeColors();
+  void OnSelChangePalette();
+  void OnEditPalette();
+  void OnPaletteSave();
+  void OnChangeSaveName();
+  void OnColorModify();
+  void OnSpecifyModify();
+  void OnSelChangeModifyFile();
+  void OnMoire();
+  void OnChangeFilterValue(uint32_t edit);
+  void OnSelChangeColorSpace();
+  void OnColorToggle(uint32_t check);
+  // The check of 5608 before a scan.
+  bool CheckColorNumber();
 
   bool updating_ = false;
 };

@@ -256,6 +256,11 @@ bool CScanImageDialog::CreatePages() {
       case ScanPage::kPrint: m_pPrintPage = std::move(page); break;
     }
   }
+  // The filter page refreshes the document and option pages after a moire or method change.
+  if (auto* filter = dynamic_cast<CScanFilterDialog*>(m_pFilterPage.get())) {
+    filter->m_pDocumentPage = m_pDocumentPage.get();
+    filter->m_pOptionPage = m_pOptionPage.get();
+  }
   // The document page refreshes the filter page and the file page's types.
   if (auto* document = dynamic_cast<CScanDocumentDialog*>(m_pDocumentPage.get())) {
     document->m_pFilterPage = m_pFilterPage.get();

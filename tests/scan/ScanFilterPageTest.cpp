@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ControlItems.h"
 #include "platform/ui/test/Harness.h"
@@ -31,6 +34,17 @@ int FindModel(const std::function<bool(const scan::CScanSettings&)>& want) {
     if (s.SetModel(m, TRUE) && want(s)) return m;
   }
   return -1;
+}
+
+std::vector<std::string> Rows(ui::Dialog& d, uint32_t id) {
+  std::vector<std::string> rows;
+  const int keep = d.GetItemSel(id);
+  for (int i = 0; i < d.GetItemCount(id); ++i) {
+    d.SetItemSel(id, i);
+    rows.push_back(d.GetItemText(id));
+  }
+  d.SetItemSel(id, keep);
+  return rows;
 }
 
 bool Colour(const scan::CScanSettings& s) {
@@ -83,7 +97,13 @@ TEST_F(FilterPageTest, GroupsShownPerOutput) {
         EXPECT_EQ(page->IsItemVisible(ids[i]), want) << "model " << model << " output " << r.output << " id " << ids[i];
       }
       // The bilevel-only entries never show for grey or colour.
-      if (r.output >= 2) EXPECT_FALSE(page->IsItemVisible(F::IDC_THRESHOLD_SLIDER));
+      if (r.output >= 2) {
+        EXPECT_FALSE(page->IsItemVisible(F::IDC_THRESHOLD_SLIDER));
+      }
+      // Colour reduction only for the 8-bit colour outputs that reduce.
+      EXPECT_EQ(page->IsItemVisible(F::IDC_METHOD), s.m_bHasColorAdjust && (r.output == 3 || r.output == 4));
+      EXPECT_EQ(page->IsItemVisible(F::IDC_COLORS), s.m_bHasColorAdjust && r.output == 4);
+      EXPECT_EQ(page->IsItemVisible(F::IDC_PALETTE), s.m_bHasColorAdjust && r.output == 6);
     }
   }
 }
@@ -264,6 +284,117 @@ TEST_F(FilterPageTest, LevelsInTheWrongOrderStopOrReturnToTheDefaults) {
     EXPECT_EQ(settings_->m_nWhiteLevel, settings_->m_rangeWhiteLevel.m_nDefault);
     EXPECT_EQ(settings_->m_nBlackLevel, settings_->m_rangeBlackLevel.m_nDefault);
   }
+}
+
+TEST_F(FilterPageTest, ColourOptionsFollowMethodMoireAndResolution) {
+  const int model = FindModel([](const scan::CScanSettings& s) {
+    return s.m_bHasColorAdjust && s.m_bHasMoireReduction && s.m_bHasExpress && s.m_bHasFoldReduce;
+  });
+  ASSERT_GE(model, 0);
+  {
+    auto page = MakePage(model, [](scan::CScanSettings& s) {
+      s.m_nOutput = 3;
+      s.m_nReductionMethod = 0;
+      s.m_bExpress = 1;
+      s.m_nResolution = 200;
+    });
+    for (uint32_t id : {F::IDC_EXPRESS, F::IDC_COLOR_EDGE, F::IDC_MOIRE, F::IDC_MOIRE_RADIUS_SLIDER,
+                        F::IDC_FOLD_THRESHOLD_SLIDER})
+      EXPECT_FALSE(page->IsItemVisible(id)) << id;
+    EXPECT_EQ(settings_->m_bExpress, 0);
+    // Error diffusion offers them again.
+    ui::test::DialogDriver p(*page);
+    ASSERT_TRUE(p.Select(F::IDC_METHOD, 1));
+    EXPECT_EQ(settings_->m_nReductionMethod, 1);
+    EXPECT_TRUE(p.Visible(F::IDC_EXPRESS));
+    EXPECT_TRUE(p.Visible(F::IDC_FOLD_STRENGTH_SLIDER));
+    // Moire on clears rapid and draft scan.
+    settings_->m_bRapidScanMode = 1;  // as the document page left them
+    settings_->m_bScanDraft = 1;
+    ASSERT_TRUE(p.Click(F::IDC_MOIRE));
+    EXPECT_EQ(settings_->m_bColorMoireReduction, 1);
+    EXPECT_EQ(settings_->m_bRapidScanMode, 0);
+    EXPECT_EQ(settings_->m_bScanDraft, 0);
+    // 600 dpi: cleared and disabled.
+    settings_->m_nResolution = 600;
+    page->UpdateControls();
+    EXPECT_EQ(settings_->m_bColorMoireReduction, 0);
+    EXPECT_EQ(p.Checked(F::IDC_MOIRE), 0);
+    EXPECT_FALSE(p.Enabled(F::IDC_MOIRE));
+  }
+  {
+    auto page = MakePage(model, [](scan::CScanSettings& s) {
+      s.m_nOutput = 4;
+      s.m_nReductionMethod = 0;
+    });
+    ui::test::DialogDriver p(*page);
+    EXPECT_EQ(page->GetItemCount(F::IDC_COLORS), 254);
+    settings_->m_nColorNumber = 300;
+    ASSERT_EQ(Rows(*page, F::IDC_METHOD).at(1), Text(827));
+    ASSERT_TRUE(p.Select(F::IDC_METHOD, 1));
+    EXPECT_EQ(settings_->m_nReductionMethod, 2);
+    EXPECT_EQ(settings_->m_nColorNumber, 256);
+    h_->Prompts().Clear();
+    p.SetText(F::IDC_COLORS, "2a");
+    EXPECT_EQ(LastPrompt(), Text(1119));
+    p.SetText(F::IDC_COLORS, "17");
+    EXPECT_EQ(settings_->m_nColorNumber, 17);
+  }
+}
+
+TEST_F(FilterPageTest, PaletteSaveNeedsANameAndAFolder) {
+  const int model = FindModel(Colour);
+  ASSERT_GE(model, 0);
+  auto page = MakePage(model, [](scan::CScanSettings& s) {
+    s.m_nOutput = 4;
+    s.m_nColorNumber = 16;
+    s.m_bPaletteSave = 0;
+  });
+  ui::test::DialogDriver p(*page);
+  EXPECT_FALSE(p.Enabled(F::IDC_SAVE_NAME));
+  ASSERT_TRUE(p.Click(F::IDC_PALETTE_SAVE));
+  EXPECT_EQ(settings_->m_bPaletteSave, 1);
+  EXPECT_TRUE(p.Enabled(F::IDC_SAVE_NAME));
+  p.SetText(F::IDC_SAVE_NAME, "");
+  h_->Prompts().Clear();
+  EXPECT_FALSE(page->ValidateSettings());
+  EXPECT_EQ(LastPrompt(), Text(1267));
+  EXPECT_EQ(p.Focused(), F::IDC_SAVE_NAME);
+  p.SetText(F::IDC_SAVE_NAME, "mine");
+  const std::filesystem::path folder = folder_.path() / "data" / "Palettes";
+  EXPECT_EQ(std::filesystem::path(settings_->m_strSavePaletteFile).parent_path(), folder);
+  EXPECT_EQ(std::filesystem::path(settings_->m_strSavePaletteFile).stem(), "mine");
+  // A missing folder is made; a file in its place is refused.
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(page->ValidateSettings());
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder.string()) << "x";
+  h_->Prompts().Clear();
+  EXPECT_FALSE(page->ValidateSettings());
+  EXPECT_EQ(LastPrompt(), Text(1263));
+}
+
+TEST_F(FilterPageTest, PaletteListAndTheEditorEndingAsCancel) {
+  const int model = FindModel(Colour);
+  ASSERT_GE(model, 0);
+  const std::filesystem::path folder = folder_.path() / "pal";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"b.pal", "A.PAL", "c.txt"}) std::ofstream((folder / name).string()) << "";
+  auto page = MakePage(model, [&](scan::CScanSettings& s) {
+    s.m_nOutput = 6;
+    s.m_strPaletteFolder = folder.string() + "/";
+    s.m_strColorPaletteFile = (folder / "B.PAL").string();  // another case of b.pal
+  });
+  ui::test::DialogDriver p(*page);
+  ASSERT_EQ(page->GetItemCount(F::IDC_PALETTE), 2);
+  EXPECT_EQ(page->GetItemSel(F::IDC_PALETTE), 1);
+  ASSERT_TRUE(p.Select(F::IDC_PALETTE, 0));
+  const std::string chosen = settings_->m_strColorPaletteFile;
+  EXPECT_EQ(std::filesystem::path(chosen).filename(), "A.PAL");
+  ASSERT_TRUE(p.Click(F::IDC_PALETTE_EDIT));
+  EXPECT_EQ(settings_->m_strColorPaletteFile, chosen);
+  EXPECT_EQ(settings_->m_bBusy, 0);
 }
 
 // On the dialog: the tone controls stay usable during a prescan, the rocker check is offered once
