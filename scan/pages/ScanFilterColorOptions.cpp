@@ -31,12 +31,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool AllDigits(const std::string& text) {
-  for (char c : text)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -132,13 +132,6 @@ ui::DialogTemplate FilterTemplate() {
   return tpl;
 }
 
-// Whole text of digits (empty: none).
-bool AllDigits(const std::string& text) {
-  for (char c : text)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
 bool Within(int v, const ValueRange& r) { return v >= r.m_nMin && v <= r.m_nMax; }
 
 // The tone groups that stay usable while a prescan runs.
@@ -157,6 +150,12 @@ bool LacksBilevelDeskew(int model) { return (model >= 41 && model <= 45) || mode
 }  // namespace
 
 CScanFilterDialog::CScanFilterDialog() : CScanPage(FilterTemplate()) {}
+
+bool CScanFilterDialog::AllDigits(const std::string& text) {
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 const ui::CommandMap& CScanFilterDialog::Commands() const {
   static const ui::CommandMap map(
@@ -332,40 +331,31 @@ void CScanFilterDialog::UpdateControls() {
 
 void CScanFilterDialog::BilevelStep() {
   CScanSettings& s = *m_pSettings;
-  auto group = [&](std::initializer_list<uint32_t> ids, bool show) {
-    for (uint32_t id : ids) {
-      ShowItem(id, show);
-      EnableItem(id, show);
-    }
-  };
   const bool bilevel = s.m_nOutput == 0;
   const bool levelsOutput = s.m_nOutput == 0 || s.m_nOutput == 1;
-  group({IDC_BRIGHTNESS_LABEL, IDC_BRIGHTNESS, IDC_BRIGHTNESS_SLIDER}, bilevel && s.m_bHasBrightness2);
-  group({IDC_CONTRAST_LABEL, IDC_CONTRAST, IDC_CONTRAST_SLIDER}, bilevel && s.m_bHasBrightnessCorrection);
-  group({IDC_THRESHOLD_LABEL, IDC_THRESHOLD, IDC_THRESHOLD_SLIDER}, bilevel && s.m_bHasBoundaryAdjust);
+  ShowGroup({IDC_BRIGHTNESS_LABEL, IDC_BRIGHTNESS, IDC_BRIGHTNESS_SLIDER}, bilevel && s.m_bHasBrightness2);
+  ShowGroup({IDC_CONTRAST_LABEL, IDC_CONTRAST, IDC_CONTRAST_SLIDER}, bilevel && s.m_bHasBrightnessCorrection);
+  ShowGroup({IDC_THRESHOLD_LABEL, IDC_THRESHOLD, IDC_THRESHOLD_SLIDER}, bilevel && s.m_bHasBoundaryAdjust);
   if (s.m_bHasBrightness2) SetItemPos(IDC_BRIGHTNESS_SLIDER, s.m_nBrightness);
   if (s.m_bHasBrightnessCorrection) SetItemPos(IDC_CONTRAST_SLIDER, s.m_nContrast);
   if (s.m_bHasBoundaryAdjust) SetItemPos(IDC_THRESHOLD_SLIDER, s.m_nThreshold);
-  group({IDC_WHITE_LABEL, IDC_WHITE, IDC_WHITE_SLIDER, IDC_BLACK_LABEL, IDC_BLACK, IDC_BLACK_SLIDER},
+  ShowGroup({IDC_WHITE_LABEL, IDC_WHITE, IDC_WHITE_SLIDER, IDC_BLACK_LABEL, IDC_BLACK, IDC_BLACK_SLIDER},
         levelsOutput && s.m_bHasLevels);
   if (s.m_bHasLevels) {
     SetItemPos(IDC_WHITE_SLIDER, s.m_nWhiteLevel);
     SetItemPos(IDC_BLACK_SLIDER, s.m_nBlackLevel);
   }
-  group({IDC_AUTO_DESKEW}, levelsOutput && !LacksBilevelDeskew(m_nModel));
-  group({IDC_AUTO_DESPECKLE, IDC_SPECK_LABEL, IDC_SPECK_SIZE, IDC_SPECK_UNIT}, levelsOutput);
+  ShowGroup({IDC_AUTO_DESKEW}, levelsOutput && !LacksBilevelDeskew(m_nModel));
+  ShowGroup({IDC_AUTO_DESPECKLE, IDC_SPECK_LABEL, IDC_SPECK_SIZE, IDC_SPECK_UNIT}, levelsOutput);
   if (levelsOutput)
     RefreshSpeckSize(s.m_bAutoDespeckle, s.m_nAutoDespeckleSize, IDC_SPECK_LABEL, IDC_SPECK_SIZE, IDC_SPECK_UNIT);
-  group({IDC_GRAY_BALANCE}, levelsOutput && s.m_bHasGrayBalance);
+  ShowGroup({IDC_GRAY_BALANCE}, levelsOutput && s.m_bHasGrayBalance);
 }
 
 void CScanFilterDialog::HalftoneStep() {
   CScanSettings& s = *m_pSettings;
   const bool show = s.m_nOutput == 1 && s.m_bHasHalftoneType;
-  for (uint32_t id : {IDC_HALFTONE_LABEL, IDC_HALFTONE}) {
-    ShowItem(id, show);
-    EnableItem(id, show);
-  }
+  ShowGroup({IDC_HALFTONE_LABEL, IDC_HALFTONE}, show);
   if (!show) return;
   ResetItemContent(IDC_HALFTONE);
   int selected = -1;
@@ -380,10 +370,7 @@ void CScanFilterDialog::HalftoneStep() {
   }
   SetItemSel(IDC_HALFTONE, selected);
   if (s.m_bHasBrightness2) {
-    for (uint32_t id : {IDC_BRIGHTNESS_LABEL, IDC_BRIGHTNESS, IDC_BRIGHTNESS_SLIDER}) {
-      ShowItem(id, true);
-      EnableItem(id, true);
-    }
+    ShowGroup({IDC_BRIGHTNESS_LABEL, IDC_BRIGHTNESS, IDC_BRIGHTNESS_SLIDER}, true);
     SetItemPos(IDC_BRIGHTNESS_SLIDER, s.m_nBrightness);
   }
 }
@@ -391,21 +378,15 @@ void CScanFilterDialog::HalftoneStep() {
 void CScanFilterDialog::GrayStep() {
   CScanSettings& s = *m_pSettings;
   const bool gray = s.m_nOutput == 2 && s.m_bHasGrayAdjust;
-  auto group = [&](std::initializer_list<uint32_t> ids, bool show) {
-    for (uint32_t id : ids) {
-      ShowItem(id, show);
-      EnableItem(id, show);
-    }
-  };
-  group({IDC_GRAY_GAMMA_LABEL, IDC_GRAY_GAMMA, IDC_GRAY_GAMMA_SLIDER, IDC_GRAY_BRIGHTNESS_LABEL, IDC_GRAY_BRIGHTNESS,
+  ShowGroup({IDC_GRAY_GAMMA_LABEL, IDC_GRAY_GAMMA, IDC_GRAY_GAMMA_SLIDER, IDC_GRAY_BRIGHTNESS_LABEL, IDC_GRAY_BRIGHTNESS,
          IDC_GRAY_BRIGHTNESS_SLIDER, IDC_GRAY_CONTRAST_LABEL, IDC_GRAY_CONTRAST, IDC_GRAY_CONTRAST_SLIDER,
          IDC_GRAY_WHITE_LABEL, IDC_GRAY_WHITE, IDC_GRAY_WHITE_SLIDER, IDC_GRAY_WHITE_SELECT, IDC_GRAY_BLACK_LABEL,
          IDC_GRAY_BLACK, IDC_GRAY_BLACK_SLIDER, IDC_GRAY_BLACK_SELECT, IDC_GRAY_EDGE},
         gray);
-  group({IDC_GRAY_AUTO_DESKEW}, gray && s.m_bHasGrayAutoDeskew);
-  group({IDC_GRAY_AUTO_DESPECKLE, IDC_GRAY_SPECK_LABEL, IDC_GRAY_SPECK_SIZE, IDC_GRAY_SPECK_UNIT},
+  ShowGroup({IDC_GRAY_AUTO_DESKEW}, gray && s.m_bHasGrayAutoDeskew);
+  ShowGroup({IDC_GRAY_AUTO_DESPECKLE, IDC_GRAY_SPECK_LABEL, IDC_GRAY_SPECK_SIZE, IDC_GRAY_SPECK_UNIT},
         gray && s.m_bHasGrayAutoDespeckle);
-  group({IDC_GRAY_GRAY_BALANCE}, gray && s.m_bHasGrayGrayBalance);
+  ShowGroup({IDC_GRAY_GRAY_BALANCE}, gray && s.m_bHasGrayGrayBalance);
   if (!gray) return;
   SetItemPos(IDC_GRAY_GAMMA_SLIDER, s.m_nGrayGamma);
   SetItemPos(IDC_GRAY_BRIGHTNESS_SLIDER, s.m_nGrayBrightness);
@@ -420,15 +401,9 @@ void CScanFilterDialog::GrayStep() {
 void CScanFilterDialog::ColorStep() {
   CScanSettings& s = *m_pSettings;
   const bool color = s.m_nOutput >= 3 && s.m_nOutput <= 6 && s.m_bHasColorAdjust;
-  auto group = [&](std::initializer_list<uint32_t> ids, bool show) {
-    for (uint32_t id : ids) {
-      ShowItem(id, show);
-      EnableItem(id, show);
-    }
-  };
-  for (uint32_t id = IDC_CHANNEL_RGB; id <= IDC_BLACK_POINT_SELECT; ++id) group({id}, color);
-  group({IDC_COLOR_AUTO_DESKEW}, color && s.m_bHasColorAutoDeskew);
-  group({IDC_COLOR_AUTO_DESPECKLE, IDC_COLOR_SPECK_LABEL, IDC_COLOR_SPECK_SIZE, IDC_COLOR_SPECK_UNIT},
+  for (uint32_t id = IDC_CHANNEL_RGB; id <= IDC_BLACK_POINT_SELECT; ++id) ShowGroup({id}, color);
+  ShowGroup({IDC_COLOR_AUTO_DESKEW}, color && s.m_bHasColorAutoDeskew);
+  ShowGroup({IDC_COLOR_AUTO_DESPECKLE, IDC_COLOR_SPECK_LABEL, IDC_COLOR_SPECK_SIZE, IDC_COLOR_SPECK_UNIT},
         color && s.m_bHasColorAutoDespeckle);
   if (!color) {
     HideColorOptions();

@@ -174,6 +174,8 @@ class CScanFilterDialog : public CScanPage {
   kelda::CImageButton m_btnGrayWhite, m_btnGrayBlack, m_btnWhitePoint, m_btnBlackPoint;
 
  private:
+  // A whole text of digits (an empty one too).
+  static bool AllDigits(const std::string& text);
   void BilevelStep();
   void HalftoneStep();
   void GrayStep();

@@ -397,6 +397,33 @@ TEST_F(FilterPageTest, PaletteListAndTheEditorEndingAsCancel) {
   EXPECT_EQ(settings_->m_bBusy, 0);
 }
 
+// The boundary slider moved between two blocks of a prescan: the next threshold sent carries it.
+TEST_F(FilterPageTest, BoundaryMovedDuringAPrescanIsSentAtTheNextBlock) {
+  auto engine = MakeEngine();
+  scan::CScanSettings& s = engine->m_settings;
+  ASSERT_TRUE(s.m_bHasBoundaryAdjust);
+  auto page = std::make_unique<F>();
+  page->m_nModel = model_;
+  page->m_pSettings = &s;
+  ASSERT_TRUE(page->CreateChild(nullptr));
+  ui::test::DialogDriver p(*page);
+  ASSERT_TRUE(p.Visible(F::IDC_THRESHOLD_SLIDER));
+  const int moved = s.m_nThreshold == s.m_rangeThreshold.m_nMax ? s.m_nThreshold - 7 : s.m_nThreshold + 1;
+  int pumps = 0;
+  host_.onPump = [&]() {
+    ++pumps;
+    if (pumps == 3) {
+      EXPECT_TRUE(p.SetPos(F::IDC_THRESHOLD_SLIDER, moved));
+    }
+    if (pumps == 8) engine->RequestStop();
+  };
+  EXPECT_FALSE(engine->Prescan());
+  EXPECT_EQ(s.m_nThreshold, moved);
+  const std::vector<Call> sent = recorder_.Named("NKSetThreshold");
+  ASSERT_EQ(sent.size(), 1u) << Trace();
+  EXPECT_EQ(sent[0].args[0], moved);
+}
+
 // On the dialog: the tone controls stay usable during a prescan, the rocker check is offered once
 // and cleared at the end.
 TEST_F(FilterPageTest, PrescanKeepsToneControlsAndEndsRockerMode) {
