@@ -15,6 +15,7 @@
 #include "scan/pages/CalibrationStatusDialog.h"
 #include "scan/pages/ScanDocumentDialog.h"
 #include "scan/pages/ScanFileDialog.h"
+#include "scan/pages/ScanFilterDialog.h"
 #include "scan/pages/ScanOptionDialog.h"
 #include "scan/pages/ScanPage.h"
 #include "scan/pages/ScannerStatusDialog.h"
@@ -230,6 +231,8 @@ bool CScanImageDialog::CreatePages() {
         auto file = std::make_unique<CScanFileDialog>();
         file->m_pTargetDoc = m_engine.m_pTargetDoc;
         page = std::move(file);
+      } else if (row.kind == ScanPage::kFilter) {
+        page = std::make_unique<CScanFilterDialog>();
       } else if (row.kind == ScanPage::kOption) {
         auto option = std::make_unique<CScanOptionDialog>();
         option->m_pExports = &exports_;
@@ -252,6 +255,11 @@ bool CScanImageDialog::CreatePages() {
       case ScanPage::kOption: m_pOptionPage = std::move(page); break;
       case ScanPage::kPrint: m_pPrintPage = std::move(page); break;
     }
+  }
+  // The filter page refreshes the document and option pages after a moire or method change.
+  if (auto* filter = dynamic_cast<CScanFilterDialog*>(m_pFilterPage.get())) {
+    filter->m_pDocumentPage = m_pDocumentPage.get();
+    filter->m_pOptionPage = m_pOptionPage.get();
   }
   // The document page refreshes the filter page and the file page's types.
   if (auto* document = dynamic_cast<CScanDocumentDialog*>(m_pDocumentPage.get())) {
