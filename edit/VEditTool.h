@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "platform/raster/Gdi.h"
 
 namespace img {
 class CDib;
@@ -115,12 +116,41 @@ class CVEditTool {
   virtual RECT GetPrevRect() const;
   // The cursor the figure wants while it is drawn; 0: the view's own.
   virtual int GetDefaultCursorId() const { return 0; }
-  // Finishes the figure: not complete, not moving, drawn.
-  virtual void Deactivate() {
-    complete_ = FALSE;
-    moving_ = FALSE;
-    drawn_ = TRUE;
+  // Finishes the figure: its tracker erased, not complete, not moving, drawn; the history
+  // restarts with the finished figure.
+  virtual void Deactivate();
+  // Erases the whole figure first (its outline as placed, with the tracker), then Deactivate.
+  virtual void DeactivateAndErase();
+  // Undoes the last click or reopens a finished figure; -1: nothing to step back.
+  virtual int StepBack() { return -1; }
+
+  // ---- drawing (reversible while the figure is edited) ----
+  // Image area and zoom null: at the view's scroll origin, clipped to its client area.
+  virtual void DrawShapeOutline(plat::HDC dc, const RECT* imageArea, const double* zoom, BOOL placed,
+                                BOOL withTracker) {
+    (void)dc, (void)imageArea, (void)zoom, (void)placed, (void)withTracker;
   }
+  virtual void RenderShape(plat::HDC dc, const RECT* imageArea, const double* zoom, int lastIndex, BOOL reserved,
+                           BOOL feedback) {
+    (void)dc, (void)imageArea, (void)zoom, (void)lastIndex, (void)reserved, (void)feedback;
+  }
+  virtual void DrawTracker(plat::HDC dc) { DrawShapeOutline(dc, nullptr, nullptr, FALSE, TRUE); }
+  // R2_NOTXORPEN while the owner has started a figure and xor is wanted, else R2_COPYPEN.
+  virtual int GetOutlineRop(BOOL wantXor) const;
+  virtual void SetCorners(int x1, int y1, int x2, int y2) { (void)x1, (void)y1, (void)x2, (void)y2; }
+  virtual void SetLine(int x1, int y1, int x2, int y2) { (void)x1, (void)y1, (void)x2, (void)y2; }
+
+  // ---- mouse, client coordinates; TRUE from a button-down: the click missed, commit ----
+  // Free figures.
+  virtual BOOL OnLButtonDown(unsigned flags, int x, int y);
+  virtual BOOL OnMouseMove(unsigned flags, int x, int y);
+  virtual BOOL OnLButtonUp(unsigned flags, int x, int y);
+  virtual BOOL OnLButtonDblClk(unsigned flags, int x, int y) { (void)flags, (void)x, (void)y; return FALSE; }
+  // Placing a figure of the size of an image (paste).
+  virtual BOOL OnLButtonDownPlace(unsigned flags, int x, int y, SIZE image);
+  virtual BOOL OnMouseMovePlace(unsigned flags, int x, int y, SIZE image);
+  virtual BOOL OnLButtonUpPlace(unsigned flags, int x, int y, SIZE image);
+  virtual void SyncWithCursor(int keyFlag, int reserved) { (void)keyFlag, (void)reserved; }
   // The hit code of a client point from the tracker's tests (body only: 1 or 0), stored.
   virtual int HitTest(int x, int y, BOOL bodyOnly);
   // Turns the last hit code into a drag mode, the image point becoming the drag origin of a move.
@@ -183,6 +213,16 @@ class CVEditTool {
   // The owner's mirror state taken when the figure started.
   BOOL OwnerMirror() const;
   void SetOwnerMirror(BOOL on);
+  // The view's window context, null without a created view.
+  plat::HDC ViewDC() const;
+  POINT ToImage(int x, int y) const;
+  void ConfineCursor(BOOL on) const;
+  void RefreshOwnerCursor() const;
+  void TakePageFlags() const;
+  void UpdateOwnerColors(BOOL rubberBand) const;
+  // Repaints the figure's client rectangle grown by 10 with the figure left out.
+  void RepaintWithoutFigure();
+  void DrawOwnerClip(plat::HDC dc, int mode) const;
   void AppendUndo(std::unique_ptr<CVEditToolUndoData> record);
   void GrowRects(POINT p, bool first);
 
