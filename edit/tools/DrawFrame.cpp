@@ -13,8 +13,7 @@ namespace kelda {
 namespace {
 
 RECT Normalized(RECT r) {
-  if (r.left > r.right) std::swap(r.left, r.right);
-  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  CQUILLARNView::NormalizeRect(r);
   return r;
 }
 
@@ -88,13 +87,21 @@ RECT CDrawFrame::SquareToClient(POINT p, const Place& place) const {
   return RECT{a.x, a.y, b.x, b.y};
 }
 
+void CDrawFrame::DrawSides(plat::HDC dc, const Place& place, POINT* corners) const {
+  for (int i = 0; i < 4; ++i) corners[i] = ToClient(points[i], place);
+  for (int i = 0; i < 4; ++i) {
+    const POINT a = corners[i];
+    const POINT b = corners[(i + 1) % 4];
+    view->DrawClippedLine(dc, a.x, a.y, b.x, b.y, &place.clip);
+  }
+}
+
 void CDrawFrame::Draw(plat::HDC dc, const RECT* imageRect, const double* zoom, int, BOOL) {
   if (points.size() < 4 || !view) return;
   const Place place = PlaceOf(imageRect, zoom);
   Ink ink(dc, color);
   POINT c[4];
-  for (int i = 0; i < 4; ++i) c[i] = ToClient(points[i], place);
-  for (int i = 0; i < 4; ++i) view->DrawClippedLine(dc, c[i].x, c[i].y, c[(i + 1) % 4].x, c[(i + 1) % 4].y, &place.clip);
+  DrawSides(dc, place, c);
   body = Normalized(RECT{c[0].x, c[0].y, c[2].x, c[2].y});
   handles.clear();
   for (int i = 0; i < 4; ++i) {
@@ -330,8 +337,7 @@ void CDrawTextFrame::Draw(plat::HDC dc, const RECT* imageRect, const double* zoo
   const Place place = PlaceOf(imageRect, zoom);
   Ink ink(dc, color);
   POINT c[4];
-  for (int i = 0; i < 4; ++i) c[i] = ToClient(points[i], place);
-  for (int i = 0; i < 4; ++i) view->DrawClippedLine(dc, c[i].x, c[i].y, c[(i + 1) % 4].x, c[(i + 1) % 4].y, &place.clip);
+  DrawSides(dc, place, c);
   if (c[0].x == c[1].x || c[0].y == c[1].y)
     body = Union(Normalized(RECT{c[0].x, c[0].y, c[2].x, c[2].y}), Normalized(RECT{c[1].x, c[1].y, c[3].x, c[3].y}));
   else

@@ -84,6 +84,8 @@ class CDrawFrame {
   Place PlaceOf(const RECT* imageRect, const double* zoom) const;
   POINT ToClient(POINT p, const Place& place) const;
   RECT SquareToClient(POINT p, const Place& place) const;
+  // The four corners converted to client points and joined by clipped lines.
+  void DrawSides(plat::HDC dc, const Place& place, POINT* corners) const;
   // Selects the frame's reversible pen and brush for a scope.
   class Ink {
    public:

@@ -16,8 +16,7 @@ namespace kelda {
 namespace {
 
 RECT Normalized(RECT r) {
-  if (r.left > r.right) std::swap(r.left, r.right);
-  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  CQUILLARNView::NormalizeRect(r);
   return r;
 }
 
