@@ -129,6 +129,66 @@ TEST_F(ShapeView, PlaceDragAndDropAnImageSizedFigure) {
   }
 }
 
+// The minimal free figure: the rectangle of its two points while it is drawn, its tracker after.
+class FreeFigure : public CVEditTool {
+ public:
+  using CVEditTool::CVEditTool;
+  void DrawShapeOutline(plat::HDC dc, const RECT* area, const double* zoom, BOOL, BOOL) override {
+    if (!dc) return;
+    if (GetTracker()) {
+      if (IsComplete()) GetTracker()->Draw(dc, area, zoom, 0, FALSE);
+      return;
+    }
+    if (GetPoints().size() < 2) return;
+    CDrawFrame outline(GetOwner()->view);
+    outline.SetRect(GetPoints()[0].x, GetPoints()[0].y, GetPoints()[1].x, GetPoints()[1].y);
+    outline.Draw(dc, area, zoom, 0, FALSE);
+  }
+};
+
+TEST_F(ShapeView, FreeFigureDrawnGrabbedAndCommitted) {
+  AddPage(viewtest::GreyImage(800, 600, [](int x, int y) { return viewtest::ChartValue(x, y); }));
+  Show(kW, kH);
+  view->SetZoom(nullptr, 1.0);
+  view->UpdateWindow();
+  const QImage before = Grab();
+  viewtest::StubEdit edit(view.get());
+  auto* figure = new FreeFigure(&edit);
+  edit.shape = figure;
+  const POINT a = view->ImageToClient(POINT{100, 100});
+  const POINT b = view->ImageToClient(POINT{200, 160});
+  EXPECT_FALSE(figure->OnLButtonDown(0, a.x, a.y));
+  EXPECT_TRUE(figure->IsDrawing());
+  figure->OnMouseMove(0, b.x, b.y);
+  EXPECT_FALSE(figure->OnLButtonDown(0, b.x, b.y));
+  ASSERT_TRUE(figure->IsComplete());
+  EXPECT_FALSE(figure->IsDrawing());
+  EXPECT_EQ(figure->GetBoundRect().right, 200);
+  EXPECT_EQ(figure->GetUndoCount(), 1);
+  // Hovering the bottom-right corner, grabbing and releasing records a step.
+  figure->OnMouseMove(0, b.x + 3, b.y + 3);
+  EXPECT_EQ(figure->GetHitCode(), 5);
+  EXPECT_EQ(figure->GetCursorId(), 4040);
+  EXPECT_FALSE(figure->OnLButtonDown(0x10, b.x + 3, b.y + 3));
+  EXPECT_TRUE(figure->IsMoving());
+  EXPECT_EQ(figure->GetHitCode(), 17);
+  EXPECT_FALSE(figure->OnLButtonUp(0, b.x + 3, b.y + 3));
+  EXPECT_FALSE(figure->IsMoving());
+  EXPECT_EQ(figure->GetUndoCount(), 2);
+  // Ctrl (0x08) keeps the history as it is.
+  EXPECT_FALSE(figure->OnLButtonDown(0x10, b.x + 3, b.y + 3));
+  figure->OnLButtonUp(0x08, b.x + 3, b.y + 3);
+  EXPECT_EQ(figure->GetUndoCount(), 2);
+  // A click away from the figure commits; the tracker is gone with the erase.
+  figure->OnMouseMove(0, kW - 5, kH - 5);
+  EXPECT_TRUE(figure->OnLButtonDown(0, kW - 5, kH - 5));
+  EXPECT_TRUE(figure->IsComplete());
+  figure->DeactivateAndErase();
+  EXPECT_FALSE(figure->IsComplete());
+  EXPECT_TRUE(figure->IsDrawn());
+  EXPECT_TRUE(Grab() == before);
+}
+
 class Picker : public viewtest::ViewFixture {
  protected:
   // Picks the image pixel (x, y), or the client point (x, y) with `client`.
