@@ -196,6 +196,9 @@ class CQUILLARNView : public CZoomView {
   double GetLoupeMagnification() const { return loupeMagnification_; }
   RECT GetLoupeRect() const { return loupeRect_; }
   BOOL IsCursorClipped() const { return cursorClipped_; }
+  // The edit line width in image pixels, as the edit pane sets it.
+  int GetLineWidth() const { return editLineWidth_; }
+  void SetLineWidth(int width) { editLineWidth_ = width > 0 ? width : 1; }
   void ClipCursorToView(BOOL clip);
   // The document's overview view (a view of the same document), or null.
   CBirdsEyeView* GetBirdsEyeView() const;
@@ -350,6 +353,7 @@ class CQUILLARNView : public CZoomView {
   int gradientWidth_ = 50;
   int flatWidth_ = 25;
   IViewHost* mainFrame_ = nullptr;
+  int editLineWidth_ = 1;
   BOOL merged_ = FALSE;
   MergedLayout mergedLayout_;
   std::array<COLORREF, 16> customColors_{};

@@ -38,6 +38,20 @@ class CVEdit {
   // The operation drew something that must be committed.
   virtual BOOL IsDrawn() const;
   virtual BOOL IsTransparent() const { return transparent; }
+  // The fill options the shapes read: a gradient band and its direction, a frame of the pen width
+  // around the painted interior (the operations that have them answer for themselves).
+  virtual BOOL IsGradient() const { return FALSE; }
+  virtual BOOL IsGradientReversed() const { return FALSE; }
+  virtual BOOL HasFrame() const { return FALSE; }
+  // The reference point of Shift snapping; (0, 0) for operations without one.
+  virtual void GetStartPoint(POINT* point) const {
+    if (point) *point = POINT{0, 0};
+  }
+  // Draws the clip image a paste carries: 0 reversibly around every move, 1 opaque, 2 transparent;
+  // operations without a clip draw nothing.
+  virtual void DrawClip(plat::HDC dc, const RECT* imageArea, const double* zoom, int mode) {
+    (void)dc, (void)imageArea, (void)zoom, (void)mode;
+  }
   // The operation draws with the foreground value (else with the background value).
   virtual BOOL UsesForeground() const { return TRUE; }
   virtual BOOL UsesFrameColor() const { return FALSE; }

@@ -1,27 +1,81 @@
 #pragma once
-// The shape an editing operation draws: what the operation and the view ask of every shape
-// (its drawing state and its bounds). The shape kinds, their mouse handling and their spans come
-// with the drawing tools; this base holds only the state they all share.
+// The shape an editing operation draws: the figure's points and rectangles in image pixels of the
+// current page, its life-cycle flags (creating, active, grabbed, finished), the hit codes and drag
+// modes of its tracker frame, the cursor it wants, mirroring when the page is mirrored, and the
+// figure's own undo history while it is still open. The shape kinds derive from it.
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "platform/raster/Gdi.h"
+
+namespace img {
+class CDib;
+class CTile;
+}  // namespace img
 
 namespace kelda {
 
+class CDrawFrame;
+class CVEdit;
+
+// One step of a figure's own undo history.
+class CVEditToolUndoData {
+ public:
+  virtual ~CVEditToolUndoData() = default;
+  std::vector<POINT> points;
+  POINT startPoint{0, 0};
+  POINT currentPoint{0, 0};
+  BOOL mirrorState = FALSE;
+  RECT boundRect{0, 0, 0, 0};
+  int foreValue = 0;
+  int backValue = 0;
+};
+
+// Hit codes, drag modes and the cursors of the shapes.
+enum : int {
+  kHitNone = 0,
+  kHitBody = 1,
+  kHitInner = 2,
+  kHitCorner0 = 3,
+  kHitCorner1 = 4,
+  kHitCorner2 = 5,
+  kHitCorner3 = 6,
+  kHitLeftEdge = 7,
+  kHitRightEdge = 8,
+  kHitTopEdge = 9,
+  kHitBottomEdge = 10,
+  kHitVertex = 11,
+  kHitSegment = 12,
+  kDragMove = 13,
+  kDragVertex = 23,
+  kCursorMove = 4002,
+  kCursorInner = 4010,
+  kCursorNone = 4023,
+  kCursorSegment = 4036,
+  kCursorSizeWE = 4037,
+  kCursorSizeNS = 4038,
+  kCursorSizeNESW = 4039,
+  kCursorSizeNWSE = 4040,
+  kCursorSizeAll = 4041,
+};
+
 class CVEditTool {
  public:
-  CVEditTool() = default;
-  virtual ~CVEditTool() = default;
+  explicit CVEditTool(CVEdit* owner = nullptr);
+  virtual ~CVEditTool();
   CVEditTool(const CVEditTool&) = delete;
   CVEditTool& operator=(const CVEditTool&) = delete;
 
-  // The figure has begun and is being drawn.
+  // ---- life-cycle flags ----
+  // Creating: a rubber band is being drawn.
   BOOL IsDrawing() const { return drawing_; }
-  // The figure is complete and still open for changes.
+  // Active: the figure is complete and can be grabbed, moved and resized.
   BOOL IsComplete() const { return complete_; }
+  // Grabbed: the figure is being dragged.
   BOOL IsMoving() const { return moving_; }
-  // Something was drawn that must be committed.
+  // Finished: something was drawn that must be committed.
   BOOL IsDrawn() const { return drawn_; }
   // The view's Escape handling reads and sets this mark.
   BOOL IsPlaced() const { return placed_; }
@@ -36,6 +90,9 @@ class CVEditTool {
   // circles and ellipses).
   const std::vector<POINT>& GetPoints() const { return points_; }
   void SetPoints(std::vector<POINT> points) { points_ = std::move(points); }
+  // Rebuilds the figure from a record's points, mirrored when the page's mirror state is not the
+  // one the points were stored for.
+  void SetPoints(const CVEditToolUndoData& record);
   // The rectangle the figure was last drawn in (circles and ellipses take their radii from it).
   RECT GetUpdateRect() const { return update_; }
   void SetUpdateRect(const RECT& rect) { update_ = rect; }
@@ -43,17 +100,151 @@ class CVEditTool {
   // Clips a sorted list of crossing positions (taken in pairs as spans) to [left, right] in place.
   static void ClipSpans(std::vector<int>& crossings, int left, int right);
 
-  // Bounds of the figure in image pixels.
-  virtual RECT GetBoundRect() const { return bound_; }
-  virtual void SetBoundRect(const RECT& rect) { bound_ = rect; }
+  // ---- operations every shape may override ----
+  // A new empty tile for the page image's depth (1, 8, 24 bits); null otherwise.
+  virtual std::unique_ptr<img::CTile> CreateTile() const;
+  // Back to no figure: flags cleared, points and rectangles emptied, tracker deleted.
+  virtual void Reset();
+  virtual void ClearUndo();
+  virtual BOOL NeedsMask() const { return FALSE; }
+  virtual BOOL CanDeleteVertex() const { return FALSE; }
+  virtual void DragTo(unsigned flags, int x, int y) { (void)flags, (void)x, (void)y; }
+  // Bounds of the figure in image pixels: the mirror twin while the page's mirror state differs
+  // from the one the figure was made on.
+  virtual RECT GetBoundRect() const;
+  virtual void SetBoundRect(const RECT& rect);
+  virtual RECT GetPrevRect() const;
   // The cursor the figure wants while it is drawn; 0: the view's own.
   virtual int GetDefaultCursorId() const { return 0; }
-  // Finishes the figure: not complete, not moving, drawn.
-  virtual void Deactivate() {
-    complete_ = FALSE;
-    moving_ = FALSE;
-    drawn_ = TRUE;
+  // Finishes the figure: its tracker erased, not complete, not moving, drawn; the history
+  // restarts with the finished figure.
+  virtual void Deactivate();
+  // Erases the whole figure first (its outline as placed, with the tracker), then Deactivate.
+  virtual void DeactivateAndErase();
+  // Undoes the last click or reopens a finished figure; -1: nothing to step back.
+  virtual int StepBack() { return -1; }
+
+  // ---- drawing (reversible while the figure is edited) ----
+  // Image area and zoom null: at the view's scroll origin, clipped to its client area.
+  virtual void DrawShapeOutline(plat::HDC dc, const RECT* imageArea, const double* zoom, BOOL placed,
+                                BOOL withTracker) {
+    (void)dc, (void)imageArea, (void)zoom, (void)placed, (void)withTracker;
   }
+  virtual void RenderShape(plat::HDC dc, const RECT* imageArea, const double* zoom, int lastIndex, BOOL reserved,
+                           BOOL feedback) {
+    (void)dc, (void)imageArea, (void)zoom, (void)lastIndex, (void)reserved, (void)feedback;
+  }
+  virtual void DrawTracker(plat::HDC dc) { DrawShapeOutline(dc, nullptr, nullptr, FALSE, TRUE); }
+  // R2_NOTXORPEN while the owner has started a figure and xor is wanted, else R2_COPYPEN.
+  virtual int GetOutlineRop(BOOL wantXor) const;
+  virtual void SetCorners(int x1, int y1, int x2, int y2) { (void)x1, (void)y1, (void)x2, (void)y2; }
+  virtual void SetLine(int x1, int y1, int x2, int y2) { (void)x1, (void)y1, (void)x2, (void)y2; }
+
+  // ---- mouse, client coordinates; TRUE from a button-down: the click missed, commit ----
+  // Free figures.
+  virtual BOOL OnLButtonDown(unsigned flags, int x, int y);
+  virtual BOOL OnMouseMove(unsigned flags, int x, int y);
+  virtual BOOL OnLButtonUp(unsigned flags, int x, int y);
+  virtual BOOL OnLButtonDblClk(unsigned flags, int x, int y) { (void)flags, (void)x, (void)y; return FALSE; }
+  // Placing a figure of the size of an image (paste).
+  virtual BOOL OnLButtonDownPlace(unsigned flags, int x, int y, SIZE image);
+  virtual BOOL OnMouseMovePlace(unsigned flags, int x, int y, SIZE image);
+  virtual BOOL OnLButtonUpPlace(unsigned flags, int x, int y, SIZE image);
+  virtual void SyncWithCursor(int keyFlag, int reserved) { (void)keyFlag, (void)reserved; }
+  // The hit code of a client point from the tracker's tests (body only: 1 or 0), stored.
+  virtual int HitTest(int x, int y, BOOL bodyOnly);
+  // Turns the last hit code into a drag mode, the image point becoming the drag origin of a move.
+  virtual int BeginDrag(int x, int y);
+  virtual int GetCursorId() const;
+  virtual void AddPoint(int x, int y, BOOL close);
+  // The whole figure mirrored about the page width; the rectangles exchanged with their twins.
+  virtual void Mirror();
+  // The undo history inside the figure.
+  virtual void RecordUndo();
+  virtual BOOL Undo();
+  virtual BOOL Redo();
+  virtual void RestoreUndo(const CVEditToolUndoData& record);
+  BOOL CanUndo() const { return undoPos_ >= 0; }
+  BOOL CanRedo() const { return undoPos_ + 1 < static_cast<int>(undo_.size()); }
+  // A new plain tracker frame on the owner's view at the bounding rectangle.
+  virtual void CreateDrawFrame();
+  virtual void SetPenWidth(int width);
+
+  // ---- non-virtual helpers ----
+  void SetBoundRect(POINT a, POINT b);
+  void SetPrevRect(POINT a, POINT b);
+  void ExtendBounds(POINT p);
+  // Recomputes the twins from the page width (the twin step of Mirror).
+  void UpdateMirroredRects();
+  // The point snapped to the horizontal, vertical or a diagonal through `start`.
+  static POINT SnapAngle(POINT point, POINT start);
+  static int MmToPixels(double mm, int dpi);
+
+  // A seam for the tests: the next appends of undo records fail as when memory runs out, while
+  // the history holds more than this many records (-1: never).
+  static int failAppendAbove;
+
+  CVEdit* GetOwner() const { return owner_; }
+  CDrawFrame* GetTracker() const { return tracker_.get(); }
+  void SetTracker(std::unique_ptr<CDrawFrame> tracker);
+  int GetHitCode() const { return hitCode_; }
+  void SetHitCode(int code) { hitCode_ = code; }
+  POINT GetDragOrigin() const { return dragOrigin_; }
+  int GetPenWidth() const { return penWidth_; }
+  int GetLastFixed() const { return lastFixed_; }
+  int GetUndoPosition() const { return undoPos_; }
+  int GetUndoCount() const { return static_cast<int>(undo_.size()); }
+  const CVEditToolUndoData* GetUndoRecord(int i) const { return undo_.at(static_cast<size_t>(i)).get(); }
+  RECT GetBoundField() const { return bound_; }
+  RECT GetBoundTwin() const { return boundTwin_; }
+  RECT GetPrevField() const { return prev_; }
+  RECT GetPrevTwin() const { return prevTwin_; }
+  POINT GetStartPoint() const { return start_; }
+  POINT GetCurrentPoint() const { return current_; }
+  void SetLinePoints(POINT start, POINT current) { start_ = start, current_ = current; }
+  int GetArrowLength() const { return arrowLength_; }
+  int GetArrowWidth() const { return arrowWidth_; }
+
+ protected:
+  // The owner's page: its width, its current mirror flag; 0 and FALSE without one.
+  int PageWidth() const;
+  BOOL PageMirror() const;
+  BOOL MirrorDiffers() const;
+  // The owner's mirror state taken when the figure started.
+  BOOL OwnerMirror() const;
+  void SetOwnerMirror(BOOL on);
+  // The view's window context, null without a created view.
+  plat::HDC ViewDC() const;
+  POINT ToImage(int x, int y) const;
+  void ConfineCursor(BOOL on) const;
+  void RefreshOwnerCursor() const;
+  void TakePageFlags() const;
+  void UpdateOwnerColors(BOOL rubberBand) const;
+  // Repaints the figure's client rectangle grown by 10 with the figure left out.
+  void RepaintWithoutFigure();
+  void DrawOwnerClip(plat::HDC dc, int mode) const;
+  void AppendUndo(std::unique_ptr<CVEditToolUndoData> record);
+  void GrowRects(POINT p, bool first);
+
+  CVEdit* owner_ = nullptr;  // not owned
+  int lastFixed_ = -1;
+  int penWidth_ = 1;
+  RECT boundTwin_{0, 0, 0, 0};
+  RECT prev_{0, 0, 0, 0};
+  RECT prevTwin_{0, 0, 0, 0};
+  POINT start_{0, 0};
+  POINT current_{0, 0};
+  int arrowLength_ = 10;
+  int arrowWidth_ = 10;
+  std::unique_ptr<CDrawFrame> tracker_;
+  int hitCode_ = 0;
+  POINT dragOrigin_{0, 0};
+  int vertexIndex_ = 0;
+  int segmentIndex_ = 0;
+  BOOL storedMirror_ = FALSE;
+  std::vector<std::unique_ptr<CVEditToolUndoData>> undo_;
+  int undoPos_ = -1;
+  std::unique_ptr<img::CDib> savedImage_;
 
  private:
   BOOL drawing_ = FALSE;
