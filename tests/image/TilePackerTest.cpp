@@ -165,8 +165,14 @@ TEST(TilePacker, FailedPackingIsRaised) {
     CTilePacker packer(2, 4);
     packer.Add(FinishedTile(src, kCodecPng), 0);
     packer.Add(FinishedTile(src, kNoSuchCodec), 1);
-    packer.Add(FinishedTile(src, kCodecPng), 2);
-    EXPECT_THROW(packer.Finish(), std::bad_alloc);
+    // The failure comes out of whichever call first finds it done: the next Add or Finish.
+    bool raised = false;
+    try {
+      packer.Add(FinishedTile(src, kCodecPng), 2);
+    } catch (const std::bad_alloc&) {
+      raised = true;
+    }
+    if (!raised) EXPECT_THROW(packer.Finish(), std::bad_alloc);
   }
   {
     CTilePacker packer(1, 1);
