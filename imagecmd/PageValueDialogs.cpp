@@ -124,7 +124,7 @@ bool CDeskewDialog::OnInitDialog() {
   ShowAngle();
   EnableItem(kReadAngle, m_bCanRead != 0);
   ShowItem(kReadAngle, m_bCanRead != 0);
-  return false;
+  return true;
 }
 
 void CDeskewDialog::ShowAngle() {
@@ -179,7 +179,7 @@ bool CDespeckleDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   SelectItemText(kSpeckSize);
   FocusItem(kSpeckSize);
-  return false;
+  return true;
 }
 
 bool CDespeckleDialog::OnHelpInfo(uint32_t controlId) {
@@ -203,7 +203,7 @@ bool CCropSizeDialog::OnInitDialog() {
   SetItemText(kCropHeight, plat::Format("%.2f", shown(m_dHeight)));
   SelectItemText(kCropWidth);
   FocusItem(kCropWidth);
-  return false;
+  return true;
 }
 
 bool CCropSizeDialog::ReadLength(uint32_t id, double* mm) {
