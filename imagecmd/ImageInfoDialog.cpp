@@ -156,7 +156,10 @@ void CImageInfoDialog::FillPage(int type, int bits, int page, int pages, uint32_
 void CImageInfoDialog::FillInfo() {
   const int fallback = GetFrameOptions().defaultResolution > 0 ? GetFrameOptions().defaultResolution : 400;
   if (m_pDoc) {
-    if (!m_pDoc->HasCurrentDib()) return;
+    if (!m_pDoc->HasCurrentDib()) {
+      UpdateData(false);
+      return;
+    }
     const int p = m_pDoc->GetCurrentPage();
     const CPageInfo& page = m_pDoc->GetPage(p);
     // A page without a resolution is measured at the default one, as files without one are.
