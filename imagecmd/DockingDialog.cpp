@@ -99,13 +99,7 @@ void CDockingDialog::OnOverlap() {
   if (m_bOverlap) {
     m_bCorrect = m_bSavedCorrect;
     EnableItem(kCorrect, true);
-    if (m_bCorrect) {
-      m_bSizeMatch = m_bSavedSizeMatch;
-      EnableItem(kSizeMatch, true);
-    } else {
-      EnableItem(kSizeMatch, false);
-      m_bSizeMatch = 0;
-    }
+    FollowCorrect();
     m_bCutOverlap = m_bSavedCutOverlap;
     EnableItem(kCutOverlap, true);
   } else {
@@ -117,15 +111,14 @@ void CDockingDialog::OnOverlap() {
   UpdateData(false);
 }
 
+void CDockingDialog::FollowCorrect() {
+  EnableItem(kSizeMatch, m_bCorrect != 0);
+  m_bSizeMatch = m_bCorrect ? m_bSavedSizeMatch : 0;
+}
+
 void CDockingDialog::OnCorrect() {
   m_bCorrect = m_bSavedCorrect = IsItemChecked(kCorrect) ? 1 : 0;
-  if (m_bCorrect) {
-    m_bSizeMatch = m_bSavedSizeMatch;
-    EnableItem(kSizeMatch, true);
-  } else {
-    EnableItem(kSizeMatch, false);
-    m_bSizeMatch = 0;
-  }
+  FollowCorrect();
   UpdateData(false);
 }
 

@@ -46,6 +46,8 @@ class CDockingDialog : public ui::Dialog {
   const ui::CommandMap& Commands() const override;
 
  private:
+  // Size match follows correct: its saved choice while correct is on, off and disabled otherwise.
+  void FollowCorrect();
   void OnPosition(uint32_t id);
   void OnOverlap();
   void OnCorrect();
