@@ -24,6 +24,13 @@ struct FrameOptions {
   // The magnifier's zoom (the frame's m_dDetailZoom): a power of two from 1/16 to 8.
   double detailZoom = 1.0;
   int paperUnit = 0;          // "Paper Unit": lengths of the scan pages, 1 inch, otherwise mm
+  // The length unit of the measuring and point correction dialogs and its scale.
+  int unit = 1;               // "Unit": 0 pixel, 1 mm, 2 cm, 3 m, 4 km, 5 inch
+  int scale = 1;              // "Scale": divisor of the scale factor
+  int scaleBase = 1;          // "Scale Base": multiplier of the scale factor
+  int twoPointCorrect = 0;    // "2 PointCorrect Correct"
+  int twoPointSizeFix = 0;    // "2 PointCorrect Size Fix"
+  int fourPointCrop = 0;      // "4 PointCorrect Crop"
   // The main view's loupe and the crop frame's anchor.
   int magnifyGlassScale = 1;    // "Magnify Glass Scale": 1, 2, 4 or 8
   int magnifyGlassSizeX = 100;  // "Magnify Glass Size X"

@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "app/AboutDlg.h"
+#include "app/AppImageDialogs.h"
 #include "app/AppProfile.h"
 #include "app/ChildFrame.h"
 #include "app/DisplayCheck.h"
@@ -235,6 +236,7 @@ BOOL CQUILLARNApp::InitInstance() {
   // with its first page.
   InstallScanDialog();
   InstallTwainAcquisition();
+  InstallImageDialogs(m_pDocTemplate);
 
   // Command line.
   ParseCommandLine(m_cmdInfo);

@@ -510,6 +510,12 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.thumbnailPreview = s.m_bThumbnailPreview;
   o.detailZoom = s.m_dDetailZoom;
   o.paperUnit = s.m_nPaperUnit;
+  o.unit = s.m_nUnit;
+  o.scale = s.m_nScale;
+  o.scaleBase = s.m_nScaleBase;
+  o.twoPointCorrect = s.m_b2PointCorrectCorrect;
+  o.twoPointSizeFix = s.m_b2PointCorrectSizeFix;
+  o.fourPointCrop = s.m_b4PointCorrectCrop;
   o.magnifyGlassScale = s.m_nMagnifyGlassScale;
   o.magnifyGlassSizeX = s.m_nMagnifyGlassSizeX;
   o.magnifyGlassSizeY = s.m_nMagnifyGlassSizeY;
@@ -531,6 +537,12 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_bThumbnailPreview = o.thumbnailPreview;
   s.m_dDetailZoom = o.detailZoom;
   s.m_nPaperUnit = o.paperUnit;
+  s.m_nUnit = o.unit;
+  s.m_nScale = o.scale;
+  s.m_nScaleBase = o.scaleBase;
+  s.m_b2PointCorrectCorrect = o.twoPointCorrect;
+  s.m_b2PointCorrectSizeFix = o.twoPointSizeFix;
+  s.m_b4PointCorrectCrop = o.fourPointCrop;
   s.m_nMagnifyGlassScale = o.magnifyGlassScale;
   s.m_nMagnifyGlassSizeX = o.magnifyGlassSizeX;
   s.m_nMagnifyGlassSizeY = o.magnifyGlassSizeY;
