@@ -624,6 +624,11 @@ BOOL CScanEngine::RunScan() {
       FinishScan(10);
       return FALSE;
     }
+    if (s.m_bCopyMode && ScanRun() && !StartCopyPrinting()) {
+      nk_.NKScanStop();
+      FinishScan(0);
+      return FALSE;
+    }
     if (ScanPage() == PageEnd::kStop) return FALSE;
   }
   if (ScanRun() && s.m_bDirectFileSave && IsMultiPageFileType(s.m_nFileType) && m_hOutFile) {
@@ -985,6 +990,9 @@ void CScanEngine::FinishScan(int code) {
       m_previewKey = PreviewKey{};
     }
   }
+
+  // 5. The copies of a copy run.
+  PrintCopies(code);
 
   // 6.
   FreeLineStores();

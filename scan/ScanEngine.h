@@ -14,6 +14,7 @@
 #include "platform/core/Types.h"
 #include "scan/ScanExports.h"
 #include "scan/ScanHost.h"
+#include "scan/ScanPrinter.h"
 #include "scan/ScanSettings.h"
 #include "scanner/include/norvik32.h"
 
@@ -95,6 +96,9 @@ class CScanEngine {
   BOOL PrepareScan(int band);
   void FinishScan(int code);
   void ShowScanError(int code);
+  // One copy of m_pImage on m_dcPrinter in bands (ScanPrint.cpp); FALSE when the printer cannot
+  // stretch, printing failed (reported) or the user aborted.
+  BOOL PrintImageCopy();
   int GetDeviceResolution() const;
 
   // Launch values.
@@ -118,6 +122,9 @@ class CScanEngine {
   BOOL m_bPreviewScan = 0;
   BOOL m_bPrescan = 0;
   BOOL m_bPrintStarted = 0;
+  // The printer context of a copy run and its job's document name.
+  CScanPrinterDC m_dcPrinter;
+  std::string m_strPrintTitle = "Kelda";
   BOOL m_bScanToImage = 0;
   BOOL m_bLargeScanConfirmed = 0;
   BOOL m_bFeedEnd = 0;
@@ -215,6 +222,9 @@ class CScanEngine {
   // page stopped.
   BOOL PassOn(int count, bool last);
   void FreeLineFilters();
+  // ScanPrint.cpp: the copy run's printer and job (FALSE after message 1306), and its copies.
+  BOOL StartCopyPrinting();
+  void PrintCopies(int code);
   BOOL OpenOutputFile();
   BOOL FillPalette();
   BOOL StartScanner();
