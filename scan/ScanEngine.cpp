@@ -898,6 +898,11 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
   if (!readingKept_) nk_.NKScanStop();
   FinishScan(0);
   if (DirectToFile() || m_bScanToImage) ++m_nFilePagesWritten;
+  if (ScanRun() && s.m_bCopyMode && m_pNewDoc) {
+    // The copies went to the printer: the run's empty document is not kept.
+    host_.CloseDocument(m_pNewDoc);
+    m_pNewDoc = nullptr;
+  }
   if (ScanRun() && !s.m_bCopyMode) {
     if (!s.m_bDirectFileSave) {
       if (!HandOverPage()) return PageEnd::kStop;
