@@ -563,6 +563,8 @@ BOOL CScanEngine::PrepareScan(int band) {
     return FALSE;
   }
 
+  if (ScanRun() && s.m_bDirectFileSave && s.m_bSendMail && !CheckMailAccount()) return FALSE;
+
   if (ScanRun() && s.m_bDirectFileSave) {
     if (!OpenOutputFile()) {
       nk_.NKScanStop();
@@ -978,7 +980,10 @@ void CScanEngine::FinishScan(int code) {
       nk_.FltCloseFile(m_hOutFile, 0);
       m_hOutFile = nullptr;
     } else if (!multi) {
+      // Only a committed file goes to the mail program: a failed commit may leave an older file
+      // of that name behind.
       if (nk_.FltCloseFile(m_hOutFile, 1)) Message(1124, ui::MB_OK | kExclamation);
+      else if (s.m_bSendMail) HandOffMail(OutputPath());
       m_hOutFile = nullptr;
     }
   }

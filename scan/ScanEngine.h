@@ -76,7 +76,10 @@ class CScanEngine {
   BOOL PreviewCommitted();
   BOOL PrescanCommitted();
   // Cancel while a scan runs: the loop stops at its next pump.
-  void RequestStop() { m_bScanning = 0; }
+  void RequestStop() {
+    m_bScanning = 0;
+    stopRequested_ = true;
+  }
 
   // Commits the scan area of the selected paper, measuring the sheet first when the paper is
   // automatic or a deskew needs its angle; the dialog's check before Scan, Preview and Prescan.
@@ -125,6 +128,8 @@ class CScanEngine {
   // The printer context of a copy run and its job's document name.
   CScanPrinterDC m_dcPrinter;
   std::string m_strPrintTitle = "Kelda";
+  // The mail program; empty: "mrpost" in the program's folder.
+  std::string m_strMailProgram;
   BOOL m_bScanToImage = 0;
   BOOL m_bLargeScanConfirmed = 0;
   BOOL m_bFeedEnd = 0;
@@ -225,6 +230,11 @@ class CScanEngine {
   // ScanPrint.cpp: the copy run's printer and job (FALSE after message 1306), and its copies.
   BOOL StartCopyPrinting();
   void PrintCopies(int code);
+  // ScanMail.cpp: the account check (FALSE: the run stopped after its message) and the hand-off
+  // of a committed file.
+  std::string MailProgram() const;
+  BOOL CheckMailAccount();
+  void HandOffMail(const std::string& path);
   BOOL OpenOutputFile();
   BOOL FillPalette();
   BOOL StartScanner();
@@ -260,6 +270,7 @@ class CScanEngine {
   IScanHost& host_;
   const ScanExports& nk_;
   bool open_ = false;
+  bool stopRequested_ = false;
   bool readingKept_ = false;
   bool pagePostProcessed_ = false;
   std::unique_ptr<imgops::CConvertIndex> paletteMapper_;
