@@ -563,6 +563,8 @@ BOOL CScanEngine::PrepareScan(int band) {
     return FALSE;
   }
 
+  if (ScanRun() && s.m_bDirectFileSave && s.m_bSendMail && !CheckMailAccount()) return FALSE;
+
   if (ScanRun() && s.m_bDirectFileSave) {
     if (!OpenOutputFile()) {
       nk_.NKScanStop();
@@ -622,6 +624,11 @@ BOOL CScanEngine::RunScan() {
     if (!CreatePageFilters()) {
       nk_.NKScanStop();
       FinishScan(10);
+      return FALSE;
+    }
+    if (s.m_bCopyMode && ScanRun() && !StartCopyPrinting()) {
+      nk_.NKScanStop();
+      FinishScan(0);
       return FALSE;
     }
     if (ScanPage() == PageEnd::kStop) return FALSE;
@@ -893,6 +900,11 @@ CScanEngine::PageEnd CScanEngine::ScanPage() {
   if (!readingKept_) nk_.NKScanStop();
   FinishScan(0);
   if (DirectToFile() || m_bScanToImage) ++m_nFilePagesWritten;
+  if (ScanRun() && s.m_bCopyMode && m_pNewDoc) {
+    // The copies went to the printer: the run's empty document is not kept.
+    host_.CloseDocument(m_pNewDoc);
+    m_pNewDoc = nullptr;
+  }
   if (ScanRun() && !s.m_bCopyMode) {
     if (!s.m_bDirectFileSave) {
       if (!HandOverPage()) return PageEnd::kStop;
@@ -968,7 +980,10 @@ void CScanEngine::FinishScan(int code) {
       nk_.FltCloseFile(m_hOutFile, 0);
       m_hOutFile = nullptr;
     } else if (!multi) {
+      // Only a committed file goes to the mail program: a failed commit may leave an older file
+      // of that name behind.
       if (nk_.FltCloseFile(m_hOutFile, 1)) Message(1124, ui::MB_OK | kExclamation);
+      else if (s.m_bSendMail) HandOffMail(OutputPath());
       m_hOutFile = nullptr;
     }
   }
@@ -985,6 +1000,9 @@ void CScanEngine::FinishScan(int code) {
       m_previewKey = PreviewKey{};
     }
   }
+
+  // 5. The copies of a copy run.
+  PrintCopies(code);
 
   // 6.
   FreeLineStores();

@@ -14,6 +14,7 @@
 #include "platform/core/Types.h"
 #include "scan/ScanExports.h"
 #include "scan/ScanHost.h"
+#include "scan/ScanPrinter.h"
 #include "scan/ScanSettings.h"
 #include "scanner/include/norvik32.h"
 
@@ -75,7 +76,10 @@ class CScanEngine {
   BOOL PreviewCommitted();
   BOOL PrescanCommitted();
   // Cancel while a scan runs: the loop stops at its next pump.
-  void RequestStop() { m_bScanning = 0; }
+  void RequestStop() {
+    m_bScanning = 0;
+    stopRequested_ = true;
+  }
 
   // Commits the scan area of the selected paper, measuring the sheet first when the paper is
   // automatic or a deskew needs its angle; the dialog's check before Scan, Preview and Prescan.
@@ -95,6 +99,9 @@ class CScanEngine {
   BOOL PrepareScan(int band);
   void FinishScan(int code);
   void ShowScanError(int code);
+  // One copy of m_pImage on m_dcPrinter in bands (ScanPrint.cpp); FALSE when the printer cannot
+  // stretch, printing failed (reported) or the user aborted.
+  BOOL PrintImageCopy();
   int GetDeviceResolution() const;
 
   // Launch values.
@@ -118,6 +125,11 @@ class CScanEngine {
   BOOL m_bPreviewScan = 0;
   BOOL m_bPrescan = 0;
   BOOL m_bPrintStarted = 0;
+  // The printer context of a copy run and its job's document name.
+  CScanPrinterDC m_dcPrinter;
+  std::string m_strPrintTitle = "Kelda";
+  // The mail program; empty: "mrpost" in the program's folder.
+  std::string m_strMailProgram;
   BOOL m_bScanToImage = 0;
   BOOL m_bLargeScanConfirmed = 0;
   BOOL m_bFeedEnd = 0;
@@ -215,6 +227,14 @@ class CScanEngine {
   // page stopped.
   BOOL PassOn(int count, bool last);
   void FreeLineFilters();
+  // ScanPrint.cpp: the copy run's printer and job (FALSE after message 1306), and its copies.
+  BOOL StartCopyPrinting();
+  void PrintCopies(int code);
+  // ScanMail.cpp: the account check (FALSE: the run stopped after its message) and the hand-off
+  // of a committed file.
+  std::string MailProgram() const;
+  BOOL CheckMailAccount();
+  void HandOffMail(const std::string& path);
   BOOL OpenOutputFile();
   BOOL FillPalette();
   BOOL StartScanner();
@@ -250,6 +270,7 @@ class CScanEngine {
   IScanHost& host_;
   const ScanExports& nk_;
   bool open_ = false;
+  bool stopRequested_ = false;
   bool readingKept_ = false;
   bool pagePostProcessed_ = false;
   std::unique_ptr<imgops::CConvertIndex> paletteMapper_;

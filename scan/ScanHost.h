@@ -37,6 +37,9 @@ class IScanHost {
   virtual void ShowStatusWindow() {}
   virtual bool StatusWindowAborted() { return false; }
   virtual void HideStatusWindow() {}
+  // The same window as the print status of a copy run, showing `text`; its Cancel sets the
+  // framework's user-abort flag. HideStatusWindow ends it.
+  virtual void ShowPrintStatus(const std::string& text) { (void)text; }
 
   // Documents. A new empty document of the run (null: no memory); its page has been added;
   // the run drops it (close without saving). The paths of the open documents, for the overwrite

@@ -26,6 +26,9 @@ class PrivateProfile;
 
 namespace scan {
 
+class CScanPrinterDC;
+struct PrinterInfo;
+
 struct ValueRange {
   int m_nMin = 0;
   int m_nMax = 0;
@@ -333,6 +336,23 @@ class CScanSettings : public ScanSettingValues {
   std::string m_strColorFolder;    // ends in '/'
   plat::DevModeHandle m_hDevMode;
   plat::DevNamesHandle m_hDevNames;
+
+  // The printer of scan-and-print (ScanPrinter.cpp). The names record from the three names.
+  void SetDevNames(const char* driver, const char* device, const char* port);
+  // Take over a record; null detaches the kept one and hands it back to the caller.
+  plat::DevNamesHandle SetDevNamesHandle(plat::DevNamesHandle h);
+  plat::DevModeHandle SetDevModeHandle(plat::DevModeHandle h);
+  // The printer's own settings, with `stored` taken over where it fits: whole for the same
+  // driver version, else orientation, paper and quality (and the paper's length and width for a
+  // user size, no size, or when it carries them). Null when the printer is not there.
+  void CreateDevMode(const char* printer, const plat::PrintMode* stored);
+  plat::PrintNames* LockDevNames() { return m_hDevNames.get(); }
+  plat::PrintMode* LockDevMode() { return m_hDevMode.get(); }
+  // The printer's names as the print system has them; null when it is not there.
+  static std::unique_ptr<PrinterInfo> GetPrinterInfo(const char* printer);
+  // The printer context from the two records (the printer's defaults without a mode); FALSE
+  // without names or when the printer is not there.
+  BOOL CreatePrinterDC(CScanPrinterDC& dc) const;
 
  private:
   void ClearCapabilities();

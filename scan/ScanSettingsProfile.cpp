@@ -3,6 +3,8 @@
 
 #include "platform/core/Format.h"
 #include "platform/core/Profile.h"
+#include "platform/print/PrintSystem.h"
+#include "scan/ScanPrinter.h"
 #include "scan/ScanSettings.h"
 #include "scan/SettingFields.h"
 
@@ -181,10 +183,10 @@ void CScanSettings::LoadFromProfile(const plat::Profile& profile, const std::str
     }
   }
 
-  // The printer and its blocks come with printing: no printer is known, so none is the default
-  // and both blocks stay null.
   const std::string print = s + "\\Print";
-  m_strPrinter = profile.GetString(print, "Printer", "");
+  std::string defaultPrinter;
+  if (const std::optional<plat::PrintDestination> d = plat::ThePrintSystem().Default()) defaultPrinter = d->Name();
+  m_strPrinter = profile.GetString(print, "Printer", defaultPrinter);
   m_nPrintPaperSize = profile.GetInt(print, "Paper Size", 0);
   m_nScale = profile.GetInt(print, "Scale", 100);
   m_bScaleFit = profile.GetInt(print, "Scale Fit", 0);
@@ -192,6 +194,16 @@ void CScanSettings::LoadFromProfile(const plat::Profile& profile, const std::str
   m_bOffsetCenter = profile.GetInt(print, "Offset Center", 1);
   m_dPrintOffsetLeft = ReadSize(profile, print, "Offset Left Size", 0);
   m_dPrintOffsetTop = ReadSize(profile, print, "Offset Top Size", 0);
+  // The printer's blocks: its names, and its settings merged with the stored ones. A stored
+  // block that does not hold what its sizes say is not used (the printer's defaults are).
+  m_hDevNames.reset();
+  m_hDevMode.reset();
+  if (const std::unique_ptr<PrinterInfo> info = GetPrinterInfo(m_strPrinter.c_str())) {
+    std::optional<plat::PrintMode> stored;
+    if (const auto bytes = profile.GetBinary(print, "DevMode")) stored = plat::PrintMode::FromBytes(*bytes);
+    SetDevNames(info->driverName.c_str(), m_strPrinter.c_str(), info->portName.c_str());
+    CreateDevMode(m_strPrinter.c_str(), stored ? &*stored : nullptr);
+  }
 
   const std::string colors = s + "\\ColorOperate";
   for (int i = 0; i < 16; ++i) {
@@ -251,6 +263,7 @@ bool CScanSettings::SaveToProfile(plat::Profile& profile, const std::string& sec
   profile.WriteInt(print, "Offset Center", m_bOffsetCenter);
   profile.WriteString(print, "Offset Left Size", FormatSize(m_dPrintOffsetLeft));
   profile.WriteString(print, "Offset Top Size", FormatSize(m_dPrintOffsetTop));
+  if (m_hDevMode) profile.WriteBinary(print, "DevMode", m_hDevMode->ToBytes());
 
   const std::string colors = s + "\\ColorOperate";
   for (int i = 0; i < 16; ++i) profile.WriteInt(colors, plat::Format(kCustomColor, i), int(m_anCustomColors[i]));

@@ -208,6 +208,27 @@ SpawnResult Spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
   }
   if (options.input) FeedInput(inWrite.Get(), *options.input);
   inWrite.Reset();
+  if (options.keepWaiting) {
+    for (;;) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        if (WIFEXITED(status)) {
+          result.exited = true;
+          result.exitCode = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+          result.signal = WTERMSIG(status);
+        }
+        return result;
+      }
+      if (r < 0 && errno != EINTR) return result;
+      if (!options.keepWaiting()) break;
+    }
+    ::kill(options.newProcessGroup ? -pid : pid, SIGKILL);
+    WaitForChild(pid, result);
+    result.timedOut = true;
+    return result;
+  }
   WaitForChild(pid, result);
   return result;
 }

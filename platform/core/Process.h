@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct SpawnOptions {
   bool wait = true;
   // The child leads a process group of its own.
   bool newProcessGroup = false;
+  // With wait: asked between short polls of the child while it runs; false ends the wait, and
+  // the child (with its process group when it leads one) is killed and reaped (timedOut).
+  std::function<bool()> keepWaiting;
 };
 
 struct SpawnResult {
@@ -30,6 +34,7 @@ struct SpawnResult {
   bool exited = false;  // waited for and ended normally: exitCode holds its status
   int exitCode = -1;
   int signal = 0;   // waited for and ended by this signal
+  bool timedOut = false;  // keepWaiting ended the wait
 };
 
 // argv[0] is the program: a path, or a name searched for in $PATH when it holds no '/'.

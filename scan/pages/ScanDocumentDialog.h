@@ -124,12 +124,6 @@ class CScanDocumentDialog : public CScanPage {
   void AreaChanged(uint32_t id);
   // After a new resolution: the moire rule, the filter page, the preview.
   void ResolutionChanged(uint32_t id);
-  // The message of a refused entry, then the page in front, the text selected and focused.
-  void RefuseEntry(uint32_t id, int page, const std::string& message);
-  // Both readers: the number of the entry's text, times `scale` for a length.
-  template <typename T>
-  BOOL ReadEntry(uint32_t id, int page, BOOL quiet, T* value, T min, T max, const std::string& rangeMessage,
-                 double scale);
 
   void OnSelChangePaper();
   void OnSelChangeOrientation();

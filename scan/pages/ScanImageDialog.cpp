@@ -17,6 +17,7 @@
 #include "scan/pages/ScanFileDialog.h"
 #include "scan/pages/ScanFilterDialog.h"
 #include "scan/pages/ScanOptionDialog.h"
+#include "scan/pages/ScanPrintDialog.h"
 #include "scan/pages/ScanPage.h"
 #include "scan/pages/ScannerStatusDialog.h"
 
@@ -238,6 +239,10 @@ bool CScanImageDialog::CreatePages() {
         option->m_pExports = &exports_;
         option->m_pDocumentPage = m_pDocumentPage.get();
         page = std::move(option);
+      } else if (row.kind == ScanPage::kPrint) {
+        auto print = std::make_unique<CScanPrintDialog>();
+        print->m_pDocumentPage = dynamic_cast<CScanDocumentDialog*>(m_pDocumentPage.get());
+        page = std::move(print);
       } else {
         page = std::make_unique<CStandInPage>(row.templateId, row.kind == ScanPage::kDocument);
       }
@@ -449,6 +454,16 @@ void CScanImageDialog::ShowStatusWindow() {
 bool CScanImageDialog::StatusWindowAborted() { return ui::UserAbort(); }
 
 void CScanImageDialog::HideStatusWindow() { status_.reset(); }
+
+void CScanImageDialog::ShowPrintStatus(const std::string& text) {
+  // One window for all copies: a new one would clear a Cancel given during the last copy.
+  if (!status_) {
+    status_ = std::make_unique<CScannerStatusDialog>(this);
+    status_->ShowWindow(ui::SW_SHOW);
+  }
+  status_->SetItemText(CScannerStatusDialog::IDC_TEXT, text);
+  status_->UpdateWindow();
+}
 
 void CScanImageDialog::BeginCalibrationStatus(bool visible) {
   if (!visible) return;

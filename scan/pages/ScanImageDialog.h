@@ -119,6 +119,7 @@ class CScanImageDialog : public ui::Dialog, public IScanHost {
   void ShowStatusWindow() override;
   bool StatusWindowAborted() override;
   void HideStatusWindow() override;
+  void ShowPrintStatus(const std::string& text) override;
   void EnablePages(bool enable) override;
   void BringPageToFront(ScanPage page) override;
   void FileNameChanged() override;

@@ -232,6 +232,7 @@ BOOL CScanImageDialog::CreateScanWindows(const RECT& preview, const RECT& detail
 void CScanImageDialog::UpdatePreviewArea(BOOL recompute) {
   // The preview and detail views draw the area: until they exist only the kept image goes.
   if (recompute && !m_engine.m_bScanning) m_engine.m_pImage.reset();
+  if (m_pPrintPage) m_pPrintPage->CalcPrintLayout();
 }
 
 void CScanImageDialog::OnWindowPosChanging(ui::WindowPos& pos) {

@@ -40,6 +40,8 @@ class CScanPage : public ui::Dialog {
   virtual BOOL CheckFileName() { return TRUE; }
   virtual void EnableRockerMode() {}
   virtual BOOL HasPrinter() { return TRUE; }
+  // The print page's layout from the settings (the scan dialog's area update calls it).
+  virtual void CalcPrintLayout() {}
   // The document page's thickness indicator; the file page's type list after a paper change.
   virtual void SetPaperTypeText(uint32_t stringId) { (void)stringId; }
   virtual void FillFileTypeList() {}

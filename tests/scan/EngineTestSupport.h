@@ -94,6 +94,11 @@ class ScriptedHost : public scan::IScanHost {
   void ShowStatusWindow() override { ++statusShown; statusVisible = true; }
   bool StatusWindowAborted() override { return abortStatus && abortStatus(); }
   void HideStatusWindow() override { statusVisible = false; }
+  void ShowPrintStatus(const std::string& text) override {
+    printStatus.push_back(text);
+    statusVisible = true;
+    if (onPrintStatus) onPrintStatus(text);
+  }
   void EnableRockerMode() override { ++rockerOffers; }
   void BeginCalibrationStatus(bool visible) override { calibrationWindows.push_back(visible); }
   void EndCalibrationStatus() override { ++calibrationClosed; }
@@ -112,6 +117,8 @@ class ScriptedHost : public scan::IScanHost {
   std::vector<int> prompts;
   std::vector<std::string> texts;
   std::function<void()> onPump;
+  std::function<void(const std::string&)> onPrintStatus;
+  std::vector<std::string> printStatus;
   std::function<bool()> abortStatus;
   std::function<void(const unsigned char*, int, int, int)> onDraw;
   std::function<void(kelda::CQUILLARNDoc&)> onNewDocument;
