@@ -223,6 +223,8 @@ BOOL CQUILLARNApp::InitInstance() {
     };
   if (!services.disconnectNetworkScanner)
     services.disconnectNetworkScanner = [](BOOL forced) { scan::DisconnectNetworkScanner(forced); };
+  // Detection reads the scanner library's device list.
+  scan::SetDeviceListCalls({::NKCreateDeviceList, ::NKGetDeviceListSize, ::NKGetDeviceInfo, ::NKDeleteDeviceList});
   frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(ProgramFurniture());
   if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
   ui::SetMainFrame(frame_.get());
