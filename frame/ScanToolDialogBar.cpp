@@ -13,7 +13,7 @@ const ui::DialogTemplate& ScanPaneTemplate() {
                                       20,
                                       {
                                           {B::IDC_DOC_TYPE_LABEL, K::Static, "原稿の種類:", {4, 6, 40, 8}},
-                                          {B::IDC_DOC_TYPE, K::Combo, "", {46, 4, 90, 120}, ui::CBS_DROPDOWNLIST},
+                                          {B::IDC_DOC_TYPE, K::Combo, "", {46, 4, 90, 14}, ui::CBS_DROPDOWNLIST},
                                           {B::IDC_SCAN, K::Push, "スキャン実行", {140, 3, 54, 14}},
                                           {B::IDC_FILE_GROUP, K::Group, "ファイル設定:", {198, 0, 270, 19}},
                                           {B::IDC_FOLDER_LABEL, K::Static, "フォルダ名:", {202, 6, 36, 8}},
