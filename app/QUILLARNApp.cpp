@@ -49,6 +49,7 @@
 #include "platform/ui/StandardDialogs.h"
 #include "scan/DetectScanner.h"
 #include "scan/ScanTwainLaunch.h"
+#include "scan/pages/ModelSetupService.h"
 #include "scan/pages/ScanDialogLauncher.h"
 #include "scanner/include/norvik32.h"
 
@@ -224,6 +225,13 @@ BOOL CQUILLARNApp::InitInstance() {
     };
   if (!services.disconnectNetworkScanner)
     services.disconnectNetworkScanner = [](BOOL forced) { scan::DisconnectNetworkScanner(forced); };
+  // Detection reads the scanner library's device list.
+  scan::SetDeviceListCalls({::NKCreateDeviceList, ::NKGetDeviceListSize, ::NKGetDeviceInfo, ::NKDeleteDeviceList});
+  // The model command's dialog.
+  if (!services.modelSetup)
+    services.modelSetup = [this](ModelSetupValues& v) {
+      return scan::RunModelSetup(v, TheFrameServices().scanner, &m_twain);
+    };
   frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(ProgramFurniture());
   if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
   ui::SetMainFrame(frame_.get());

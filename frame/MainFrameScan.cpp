@@ -13,6 +13,7 @@
 #include "app/CommandIds.h"
 #include "app/QUILLARNDoc.h"
 #include "frame/CopyToolDlgBar.h"
+#include "frame/ScanToolDialogBar.h"
 #include "frame/MainFrame.h"
 #include "frame/NameDialogs.h"
 #include "frame/ScanSaveDialog.h"
@@ -44,6 +45,7 @@ std::string SlotSection(uint32_t slot) { return plat::Format("Scan%d", slot); }
 CMainFrame::Furniture ProgramFurniture() {
   CMainFrame::Furniture furniture;
   furniture.copyPane = MakeCopyPane;
+  furniture.scanPane = MakeScanPane;
   return furniture;
 }
 

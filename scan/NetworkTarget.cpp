@@ -21,4 +21,12 @@ const NetworkConnectionState& GetNetworkConnectionState() { return g_state; }
 
 void SetNetworkConnected(BOOL connected) { g_state.bConnected = connected ? TRUE : FALSE; }
 
+void SetNetworkKept(BOOL keep) { g_state.bKeep = keep ? TRUE : FALSE; }
+
+void SetNetworkConnectFailed(BOOL failed) { g_state.bConnectFailed = failed ? TRUE : FALSE; }
+
+BOOL HasNetworkConnectFailed() { return g_state.bConnectFailed; }
+
+void ResetNetworkConnectionState() { g_state = NetworkConnectionState{}; }
+
 }  // namespace scan

@@ -15,6 +15,7 @@ struct NetworkConnectionState {
   uint32_t nAddress = 0;  // network order
   std::array<BYTE, 6> abNodeAddress{};
   BOOL bConnected = 0;
+  BOOL bKeep = 0;  // the connection stays until a forced disconnect
   BOOL bConnectFailed = 0;
 };
 
@@ -24,5 +25,11 @@ void SetNetworkTarget(BOOL connect, uint32_t address, const BYTE* nodeAddress);
 const NetworkConnectionState& GetNetworkConnectionState();
 // The connection itself sets these.
 void SetNetworkConnected(BOOL connected);
+void SetNetworkKept(BOOL keep);
+void SetNetworkConnectFailed(BOOL failed);
+// The failed flag of the last connect attempt.
+BOOL HasNetworkConnectFailed();
+// The state of a fresh process (tests).
+void ResetNetworkConnectionState();
 
 }  // namespace scan

@@ -54,11 +54,6 @@ ui::DialogTemplate ScanTemplate() {
       }};
 }
 
-ConnectNetworkScannerFunction& ConnectFunction() {
-  static ConnectNetworkScannerFunction connect;
-  return connect;
-}
-
 struct PageRow {
   ScanPage kind;
   uint32_t templateId;
@@ -102,15 +97,6 @@ void ClampAxis(LONG& low, LONG& high, LONG origin, LONG extent) {
 }
 
 }  // namespace
-
-void SetConnectNetworkScanner(ConnectNetworkScannerFunction connect) { ConnectFunction() = std::move(connect); }
-
-BOOL ConnectNetworkScanner(int model, BOOL factoryMode, BOOL quiet) {
-  const ConnectNetworkScannerFunction& connect = ConnectFunction();
-  return connect ? connect(model, factoryMode, quiet) : TRUE;
-}
-
-void DisconnectNetworkScanner(BOOL) {}
 
 CScanImageDialog::CScanImageDialog(int model, ui::Window* parent, const ScanExports& exports)
     : Dialog(ScanTemplate(), parent), m_engine(model, *this, exports), m_settings(m_engine.m_settings), m_nModel(model),

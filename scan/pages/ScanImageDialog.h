@@ -17,6 +17,7 @@
 #include "platform/ui/Placement.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanExports.h"
+#include "scan/NetworkConnection.h"
 #include "scan/ScanHost.h"
 #include "scan/ScanSettingSet.h"
 #include "scan/pages/ScanOptionTabCtrl.h"
@@ -29,12 +30,6 @@ class CScannerStatusDialog;
 class CCalibrationStatusDialog;
 struct DocumentTypePreset;
 
-// Connects a scanner behind a network device server before the dialog opens it (model, factory
-// mode, quiet); FALSE ends the dialog. Until network scanners are reached this does nothing.
-using ConnectNetworkScannerFunction = std::function<BOOL(int model, BOOL factoryMode, BOOL quiet)>;
-void SetConnectNetworkScanner(ConnectNetworkScannerFunction connect);
-BOOL ConnectNetworkScanner(int model, BOOL factoryMode, BOOL quiet);
-void DisconnectNetworkScanner(BOOL quiet);
 
 class CScanImageDialog : public ui::Dialog, public IScanHost {
  public:

@@ -512,7 +512,9 @@ TEST(RealProgram, ActionsThatDidNotHappenExit18) {
   // Each failed open was reported by the document.
   EXPECT_EQ(user.Prompts().size(), 4u);
   EXPECT_EQ(user.Run({"-T"}), 18);
-  EXPECT_EQ(user.Prompts().back(), "48\tスキャナが見つかりません。");
+  // No scanner in the device list.
+  EXPECT_EQ(user.Prompts().back(),
+            "48\tスキャナが見つかりません。\\nスキャナが正しく接続されていること、省電力モードに入っていないことを確認してください。");
 }
 
 TEST(RealProgram, APrintThatNothingPrintsExits18) {

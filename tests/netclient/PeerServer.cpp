@@ -188,13 +188,14 @@ void PeerNetwork::Handle(Server& server, const Bytes& request, const Sender& fro
   seen_.push_back({server.last, request});
   for (auto& [datagram, to] : server.held) SendRaw(server.fd, datagram, to);
   server.held.clear();
-  const ServerModel& model = server.model;
+  ServerModel& model = server.model;
   if (Get16(request, 0) == 4 && Get16(request, 2) == 0x9506) {
     Send(server, DiscoveryAnswer(model.name, model.mac, model.reportedAddress, model.discoveryAnswerSize), from);
     return;
   }
   if (request.size() < 88) return;
   const std::string command = SeenRequest{server.last, request}.Command();
+  if (Get16(request, 0) == 1 && server.model.onCommand) server.model.onCommand(command, server.model);
   const Bytes* data = nullptr;
   size_t matched = 0;
   for (const auto& [text, reply] : model.replies) {

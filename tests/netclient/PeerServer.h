@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,9 @@ struct ServerModel {
   bool closesExchange = true;  // answers op 3 with op 3
   size_t chunkSize = 512;
   std::deque<Fault> script;  // for the datagrams the server sends, in order
+  // Called (on the network's thread) with the command of each exchange's first request before it
+  // is answered; it may change the model, e.g. the replies a later request gets.
+  std::function<void(const std::string& command, ServerModel& model)> onCommand;
 };
 
 struct SeenRequest {
