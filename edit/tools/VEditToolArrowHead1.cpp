@@ -78,21 +78,16 @@ void CVEditToolArrowHead1::SetPenWidth(int width) {
 
 void CVEditToolArrowHead1::RenderShape(plat::HDC dc, const RECT* imageArea, const double* zoom, int lastIndex, BOOL,
                                        BOOL feedback) {
-  if (!dc || !owner_) return;
-  Place place;
-  if (!PlaceOf(imageArea, zoom, feedback, &place)) return;
-  const std::vector<POINT>& pts = GetPoints();
-  if (pts.size() < 2) return;
-  UpdateOwnerColors(feedback);
-  const int rop = GetOutlineRop(feedback);
-  const BOOL masked = rop == plat::R2_NOTXORPEN ? FALSE : owner_->IsTransparent();
-  Ink ink(dc, owner_->foreColor, rop);
-  const int last = static_cast<int>(pts.size()) - 2;
-  const int first = lastIndex >= 0 ? std::min(lastIndex, last) : 0;
-  const int end = lastIndex >= 0 ? first : last;
-  for (int i = first; i <= end; ++i)
-    DrawSegment(dc, MirroredPoint(pts[static_cast<size_t>(i) + 1]), MirroredPoint(pts[static_cast<size_t>(i)]),
-                place.origin, place.clientClip, &place.zoom, masked, feedback, nullptr, FALSE);
+  Render(dc, imageArea, zoom, feedback, [&](const Place& place) {
+    const std::vector<POINT>& pts = GetPoints();
+    const BOOL masked = GetOutlineRop(feedback) == plat::R2_NOTXORPEN ? FALSE : owner_->IsTransparent();
+    const int last = static_cast<int>(pts.size()) - 2;
+    const int first = lastIndex >= 0 ? std::min(lastIndex, last) : 0;
+    const int end = lastIndex >= 0 ? first : last;
+    for (int i = first; i <= end; ++i)
+      DrawSegment(dc, MirroredPoint(pts[static_cast<size_t>(i) + 1]), MirroredPoint(pts[static_cast<size_t>(i)]),
+                  place.origin, place.clientClip, &place.zoom, masked, feedback, nullptr, FALSE);
+  });
 }
 
 }  // namespace kelda

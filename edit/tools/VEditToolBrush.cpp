@@ -7,6 +7,7 @@
 
 #include "app/QUILLARNView.h"
 #include "edit/VEdit.h"
+#include "edit/tools/DrawFrame.h"
 #include "image/Dib.h"
 #include "platform/raster/Lines.h"
 #include "platform/raster/Pens.h"
@@ -27,6 +28,8 @@ RECT Union(const RECT& a, const RECT& b) {
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Grown(const RECT& r) { return RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}; }
 
 int Channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
@@ -56,20 +59,6 @@ void CVEditToolBrush::GetPenRect(RECT* out, POINT point, int width) const {
 POINT CVEditToolBrush::GetPoint(int index) const {
   const std::vector<POINT>& pts = GetPoints();
   return index >= 0 && index < static_cast<int>(pts.size()) ? pts[static_cast<size_t>(index)] : POINT{0, 0};
-}
-
-CVEditToolBrush::Ink::Ink(plat::HDC dc, COLORREF color, int rop)
-    : dc_(dc),
-      rop_(plat::SetROP2(dc, rop)),
-      pen_(plat::CreatePen(plat::PS_INSIDEFRAME, 1, color)),
-      brush_(plat::CreateSolidBrush(color)),
-      oldPen_(plat::SelectObject(dc, pen_.get())),
-      oldBrush_(plat::SelectObject(dc, brush_.get())) {}
-
-CVEditToolBrush::Ink::~Ink() {
-  if (oldPen_) plat::SelectObject(dc_, oldPen_);
-  if (oldBrush_) plat::SelectObject(dc_, oldBrush_);
-  if (rop_) plat::SetROP2(dc_, rop_);
 }
 
 // ---- the stroke protocol ----
@@ -176,17 +165,24 @@ RECT CVEditToolBrush::ClientSquare(POINT p, POINT origin, double zoom) const {
   return RECT{a.x, a.y, b.x, b.y};
 }
 
-void CVEditToolBrush::RenderShape(plat::HDC dc, const RECT* imageArea, const double* zoom, int lastIndex, BOOL,
-                                  BOOL feedback) {
-  if (!dc || !owner_) return;
+void CVEditToolBrush::Render(plat::HDC dc, const RECT* imageArea, const double* zoom, BOOL feedback,
+                             const std::function<void(const Place&)>& segments) {
+  if (!dc || !owner_ || GetPoints().size() < 2) return;
   Place place;
   if (!PlaceOf(imageArea, zoom, feedback, &place)) return;
-  const std::vector<POINT>& pts = GetPoints();
-  if (pts.size() < 2) return;
   UpdateOwnerColors(feedback);
-  const int rop = GetOutlineRop(feedback);
-  const bool xorMode = rop == plat::R2_NOTXORPEN;
-  Ink ink(dc, owner_->foreColor, rop);
+  CDrawFrame::Ink ink(dc, owner_->foreColor, GetOutlineRop(feedback));
+  segments(place);
+}
+
+void CVEditToolBrush::RenderShape(plat::HDC dc, const RECT* imageArea, const double* zoom, int lastIndex, BOOL,
+                                  BOOL feedback) {
+  Render(dc, imageArea, zoom, feedback, [&](const Place& place) { RenderSegments(dc, place, lastIndex, feedback); });
+}
+
+void CVEditToolBrush::RenderSegments(plat::HDC dc, const Place& place, int lastIndex, BOOL feedback) {
+  const std::vector<POINT>& pts = GetPoints();
+  const bool xorMode = GetOutlineRop(feedback) == plat::R2_NOTXORPEN;
   const BOOL transparent = owner_->IsTransparent();
   // The stroke mask: white where no segment of this stroke has painted yet.
   plat::UniqueBitmap maskBitmap;
@@ -211,26 +207,25 @@ void CVEditToolBrush::RenderShape(plat::HDC dc, const RECT* imageArea, const dou
     for (int i = 0; i <= last; ++i)
       DrawSegment(dc, MirroredPoint(pts[static_cast<size_t>(i)]), MirroredPoint(pts[static_cast<size_t>(i) + 1]),
                   place.origin, place.clientClip, z, xorMode ? FALSE : transparent, feedback, maskDC.get(), FALSE);
-  } else {
-    const int k = std::min(lastIndex, last);
-    const POINT a = MirroredPoint(pts[static_cast<size_t>(k)]);
-    const POINT b = MirroredPoint(pts[static_cast<size_t>(k) + 1]);
-    // Only the mask where segment k lies matters to it: earlier segments elsewhere are passed by.
-    const RECT reach = Union(ClientSquare(a, place.origin, place.zoom), ClientSquare(b, place.origin, place.zoom));
-    for (int i = 0; i < k; ++i) {
-      const POINT p = MirroredPoint(pts[static_cast<size_t>(i)]);
-      const POINT q = MirroredPoint(pts[static_cast<size_t>(i) + 1]);
-      if (!xorMode) {
-        if (!maskDC) continue;
-        RECT box = Union(ClientSquare(p, place.origin, place.zoom), ClientSquare(q, place.origin, place.zoom));
-        box = RECT{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
-        if (Empty(Intersect(box, RECT{reach.left - 1, reach.top - 1, reach.right + 1, reach.bottom + 1}))) continue;
-      }
-      DrawSegment(dc, p, q, place.origin, place.clientClip, z, TRUE, feedback, maskDC.get(), TRUE);
-    }
-    DrawSegment(dc, a, b, place.origin, place.clientClip, z, xorMode ? FALSE : transparent, feedback, maskDC.get(),
-                FALSE);
+    return;
   }
+  const int k = std::min(lastIndex, last);
+  const POINT a = MirroredPoint(pts[static_cast<size_t>(k)]);
+  const POINT b = MirroredPoint(pts[static_cast<size_t>(k) + 1]);
+  // Only the mask where segment k lies matters to it: earlier segments elsewhere are passed by.
+  const RECT reach = Grown(Union(ClientSquare(a, place.origin, place.zoom), ClientSquare(b, place.origin, place.zoom)));
+  for (int i = 0; i < k; ++i) {
+    const POINT p = MirroredPoint(pts[static_cast<size_t>(i)]);
+    const POINT q = MirroredPoint(pts[static_cast<size_t>(i) + 1]);
+    if (!xorMode) {
+      if (!maskDC) continue;
+      const RECT box = Grown(Union(ClientSquare(p, place.origin, place.zoom), ClientSquare(q, place.origin, place.zoom)));
+      if (Empty(Intersect(box, reach))) continue;
+    }
+    DrawSegment(dc, p, q, place.origin, place.clientClip, z, TRUE, feedback, maskDC.get(), TRUE);
+  }
+  DrawSegment(dc, a, b, place.origin, place.clientClip, z, xorMode ? FALSE : transparent, feedback, maskDC.get(),
+              FALSE);
 }
 
 void CVEditToolBrush::DrawSegment(plat::HDC dc, POINT a, POINT b, POINT origin, const RECT& clientClip,
@@ -265,7 +260,7 @@ void CVEditToolBrush::DrawSegment(plat::HDC dc, POINT a, POINT b, POINT origin, 
     const RECT all{0, 0, bw, bh};
     plat::FillRect(segmentDC.get(), &all, RGB(0, 0, 0));
     {
-      Ink white(segmentDC.get(), RGB(255, 255, 255), plat::R2_COPYPEN);
+      CDrawFrame::Ink white(segmentDC.get(), RGB(255, 255, 255), plat::R2_COPYPEN);
       const RECT clip{clientClip.left - box.left, clientClip.top - box.top, clientClip.right - box.left,
                       clientClip.bottom - box.top};
       if (w < 2) {

@@ -4,6 +4,8 @@
 // tracker. The brush and rub-out operations burn the stroke from its points and pen squares; the
 // polyline and the outline arrow heads derive from it and draw the same way.
 
+#include <functional>
+
 #include "edit/VEditTool.h"
 #include "platform/raster/Lines.h"
 #include "platform/raster/Pens.h"
@@ -55,24 +57,15 @@ class CVEditToolBrush : public CVEditTool {
   BOOL PlaceOf(const RECT* imageArea, const double* zoom, BOOL feedback, Place* place) const;
   // x replaced by the page width - x while the page's mirror flag differs from the owner's.
   POINT MirroredPoint(POINT p) const;
-  // The pen and brush of the owner's drawing colour and the mix mode, for a scope.
-  class Ink {
-   public:
-    Ink(plat::HDC dc, COLORREF color, int rop);
-    ~Ink();
-    Ink(const Ink&) = delete;
-    Ink& operator=(const Ink&) = delete;
-
-   private:
-    plat::HDC dc_;
-    int rop_;
-    plat::UniquePen pen_;
-    plat::UniqueBrush brush_;
-    plat::HPEN oldPen_;
-    plat::HBRUSH oldBrush_;
-  };
+  // A drawing on the view: the place, the owner's colours refreshed, the pen and brush of the
+  // drawing colour and the mix mode selected while `segments` draws; nothing without two points
+  // or outside the area.
+  void Render(plat::HDC dc, const RECT* imageArea, const double* zoom, BOOL feedback,
+              const std::function<void(const Place&)>& segments);
   // The pen square of an image point in client coordinates.
   RECT ClientSquare(POINT p, POINT origin, double zoom) const;
+  // The segments of RenderShape in a prepared drawing.
+  void RenderSegments(plat::HDC dc, const Place& place, int lastIndex, BOOL feedback);
   // Paints the newest segment (or drops the stroke) as the stroke protocol's steps do.
   void AppendStrokePoint(POINT p);
   // Composes the pixels of `box` (client coordinates of dc) that are white in `segment` with the

@@ -63,16 +63,7 @@ double Inside(const std::vector<P>& hull, P p) {
 
 class StrokeView : public viewtest::ViewFixture {
  protected:
-  QImage Grab() const {
-    const plat::CBitmap& store = view->BackingStore();
-    QImage image(store.Width(), store.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < store.Height(); ++y)
-      for (int x = 0; x < store.Width(); ++x) {
-        const COLORREF c = store.GetPixel(x, y);
-        image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-      }
-    return image;
-  }
+  QImage Grab() const { return shapetest::Grab(*view); }
   void Repaint() {
     view->InvalidateRect(nullptr);
     view->UpdateWindow();
