@@ -41,7 +41,9 @@ class BenchEdit : public CVEdit {
 
 std::unique_ptr<img::CDib> GreyPage(int w, int h) {
   auto dib = std::make_unique<img::CDib8Bpp>();
-  if (dib->Create(w, h, nullptr, 0, 0, 0, 0, 0, 0) != 1) return nullptr;
+  std::vector<RGBQUAD> ramp(256);
+  for (int i = 0; i < 256; ++i) ramp[static_cast<size_t>(i)] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  if (dib->Create(w, h, ramp.data(), 0, 0, 0, 0, 0, 0) != 1) return nullptr;
   std::vector<BYTE> row(static_cast<size_t>(dib->GetLineStride()), 200);
   for (int y = 0; y < h; ++y)
     if (dib->WriteLines(row.data(), 1) != 1) return nullptr;
