@@ -46,8 +46,9 @@ class CVEditToolBrush : public CVEditTool {
   static RECT PenSquare(POINT point, int width);
 
  protected:
-  // Where a drawing goes: the client origin of image (0, 0) scaled, the zoom, and the area in
-  // image pixels; FALSE when nothing is to be drawn.
+  // Where a drawing goes: the drawing origin (the scroll origin, or the given area's top-left
+  // corner zoomed), the zoom, the area in image pixels and its client clip; PlaceOf answers FALSE
+  // when nothing is to be drawn.
   struct Place {
     POINT origin{0, 0};
     double zoom = 1;
@@ -66,7 +67,7 @@ class CVEditToolBrush : public CVEditTool {
   RECT ClientSquare(POINT p, POINT origin, double zoom) const;
   // The segments of RenderShape in a prepared drawing.
   void RenderSegments(plat::HDC dc, const Place& place, int lastIndex, BOOL feedback);
-  // Paints the newest segment (or drops the stroke) as the stroke protocol's steps do.
+  // Appends a stroke point and grows the bounds by its pen square.
   void AppendStrokePoint(POINT p);
   // Composes the pixels of `box` (client coordinates of dc) that are white in `segment` with the
   // owner's fill mode: key colour or a blend with the drawing colour.
