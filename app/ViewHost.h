@@ -68,6 +68,9 @@ class IViewHost {
   virtual void DetachPaletteTool() {}
   // "無題1", "無題2" ...: the title of the next new document.
   virtual std::string GetNextUntitledName() { return {}; }
+  // The leader's head length and width in millimetres ("Leader Height", "Leader Width").
+  virtual int GetLeaderHeightMm() const { return 10; }
+  virtual int GetLeaderWidthMm() const { return 10; }
 };
 
 // The application's host (null until the main frame installs itself).

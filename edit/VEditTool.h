@@ -169,6 +169,20 @@ class CVEditTool {
   // A new plain tracker frame on the owner's view at the bounding rectangle.
   virtual void CreateDrawFrame();
   virtual void SetPenWidth(int width);
+  // The pen square of an image point for a pen width, right and bottom exclusive; the base leaves
+  // the rectangle as it is.
+  virtual void GetPenRect(RECT* out, POINT point, int width) const { (void)out, (void)point, (void)width; }
+  // The two-click line protocol of the arrow shapes, driven by the owner's line stage (0 first
+  // click, 1 second point following the mouse, 2 finishing click). Bit 0x01 of the flags allows
+  // Shift snapping; a button-down outside an active figure answers TRUE.
+  virtual BOOL OnLButtonDownLine(unsigned flags, int x, int y);
+  virtual BOOL OnMouseMoveLine(unsigned flags, int x, int y);
+  // While the second point follows the mouse: it takes the cursor's place (snapped while Shift is
+  // down) and the head is rebuilt; the caller redraws.
+  virtual void OnShiftKey(int keyFlag, int reserved);
+  // Vertex editing of the polyline-like shapes on the last hit; TRUE in the base.
+  virtual BOOL InsertVertex(int x, int y) { (void)x, (void)y; return TRUE; }
+  virtual BOOL DeleteVertex() { return TRUE; }
 
   // ---- non-virtual helpers ----
   void SetBoundRect(POINT a, POINT b);
@@ -179,6 +193,8 @@ class CVEditTool {
   // The point snapped to the horizontal, vertical or a diagonal through `start`.
   static POINT SnapAngle(POINT point, POINT start);
   static int MmToPixels(double mm, int dpi);
+  // Millimetres at the current page's resolution.
+  int PageMmToPixels(int mm) const;
 
   // A seam for the tests: the next appends of undo records fail as when memory runs out, while
   // the history holds more than this many records (-1: never).
@@ -225,6 +241,16 @@ class CVEditTool {
   void DrawOwnerClip(plat::HDC dc, int mode) const;
   void AppendUndo(std::unique_ptr<CVEditToolUndoData> record);
   void GrowRects(POINT p, bool first);
+  // The undo record of the arrow shapes: the two points of the line, no outline points.
+  void RecordArrowUndo();
+  // The figure's points, for the shapes that build them point by point.
+  std::vector<POINT>& PointsRef() { return points_; }
+  // Both rectangles (with their twins) set to one rectangle.
+  void SetBothRects(const RECT& rect);
+  // The Shift key is down.
+  static bool ShiftDown();
+  // The cursor's position in image pixels.
+  POINT CursorImagePoint() const;
 
   CVEdit* owner_ = nullptr;  // not owned
   int lastFixed_ = -1;

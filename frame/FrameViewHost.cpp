@@ -44,4 +44,8 @@ bool CFrameViewHost::IsColorToolVisible() const { return frame_.IsColorToolVisib
 
 std::string CFrameViewHost::GetNextUntitledName() { return frame_.GetNextUntitledName(); }
 
+int CFrameViewHost::GetLeaderHeightMm() const { return frame_.m_nLeaderHeight; }
+
+int CFrameViewHost::GetLeaderWidthMm() const { return frame_.m_nLeaderWidth; }
+
 }  // namespace kelda

@@ -27,6 +27,8 @@ class CFrameViewHost : public IViewHost {
   CColorSetterWindow* GetSetColorTool() const override;
   bool IsColorToolVisible() const override;
   std::string GetNextUntitledName() override;
+  int GetLeaderHeightMm() const override;
+  int GetLeaderWidthMm() const override;
 
  private:
   CMainFrame& frame_;

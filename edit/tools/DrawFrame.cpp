@@ -30,9 +30,9 @@ RECT Around(POINT p, int d) { return RECT{p.x - d, p.y - d, p.x + d, p.y + d}; }
 
 bool CDrawLineFrame::failTableAllocation = false;
 
-CDrawFrame::Ink::Ink(plat::HDC dc, COLORREF color)
+CDrawFrame::Ink::Ink(plat::HDC dc, COLORREF color, int rop)
     : dc_(dc),
-      rop_(plat::SetROP2(dc, plat::R2_NOTXORPEN)),
+      rop_(plat::SetROP2(dc, rop)),
       pen_(plat::CreatePen(plat::PS_INSIDEFRAME, 1, color)),
       brush_(plat::CreateSolidBrush(color)),
       oldPen_(plat::SelectObject(dc, pen_.get())),

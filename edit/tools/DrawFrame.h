@@ -9,6 +9,7 @@
 
 #include "platform/core/Types.h"
 #include "platform/raster/Gdi.h"
+#include "platform/raster/Lines.h"
 #include "platform/raster/Pens.h"
 
 namespace kelda {
@@ -86,10 +87,13 @@ class CDrawFrame {
   RECT SquareToClient(POINT p, const Place& place) const;
   // The four corners converted to client points and joined by clipped lines.
   void DrawSides(plat::HDC dc, const Place& place, POINT* corners) const;
-  // Selects the frame's reversible pen and brush for a scope.
+
+ public:
+  // Selects a 1-pixel inside-frame pen and a solid brush of one colour and a mix mode (the
+  // frames' reversible one unless given) for a scope; the shapes draw with it too.
   class Ink {
    public:
-    Ink(plat::HDC dc, COLORREF color);
+    Ink(plat::HDC dc, COLORREF color, int rop = plat::R2_NOTXORPEN);
     ~Ink();
     Ink(const Ink&) = delete;
     Ink& operator=(const Ink&) = delete;

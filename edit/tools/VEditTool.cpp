@@ -277,6 +277,19 @@ void CVEditTool::RecordUndo() {
   AppendUndo(std::move(record));
 }
 
+void CVEditTool::RecordArrowUndo() {
+  if (undoPos_ + 1 < static_cast<int>(undo_.size())) undo_.resize(static_cast<size_t>(undoPos_ + 1));
+  auto record = std::make_unique<CVEditToolUndoData>();
+  record->startPoint = start_;
+  record->currentPoint = current_;
+  record->mirrorState = OwnerMirror();
+  if (owner_) {
+    record->foreValue = owner_->foreValue;
+    record->backValue = owner_->backValue;
+  }
+  AppendUndo(std::move(record));
+}
+
 BOOL CVEditTool::Undo() {
   if (!CanUndo()) return FALSE;
   --undoPos_;

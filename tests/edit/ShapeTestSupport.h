@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,18 @@
 namespace shapetest {
 
 using TestEdit = viewtest::StubEdit;
+
+// The view's backing store as a picture.
+inline QImage Grab(const kelda::CQUILLARNView& view) {
+  const plat::CBitmap& store = view.BackingStore();
+  QImage image(store.Width(), store.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < store.Height(); ++y)
+    for (int x = 0; x < store.Width(); ++x) {
+      const COLORREF c = store.GetPixel(x, y);
+      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+    }
+  return image;
+}
 
 // A white 32-bit memory surface.
 struct Surface {

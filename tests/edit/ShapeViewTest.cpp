@@ -47,16 +47,7 @@ class PlacedFigure : public CVEditTool {
 
 class ShapeView : public viewtest::ViewFixture {
  protected:
-  QImage Grab() const {
-    const plat::CBitmap& store = view->BackingStore();
-    QImage image(store.Width(), store.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < store.Height(); ++y)
-      for (int x = 0; x < store.Width(); ++x) {
-        const COLORREF c = store.GetPixel(x, y);
-        image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-      }
-    return image;
-  }
+  QImage Grab() const { return shapetest::Grab(*view); }
   // Pixels that differ from `before`, and how many of them lie outside `where`.
   static int Changed(const QImage& image, const QImage& before, const RECT& where, int* outside) {
     int n = 0;
