@@ -258,16 +258,19 @@ void CScanDetailView::DrawPickRect() {
   RECT r = m_rcPick;
   if (r.left > r.right) std::swap(r.left, r.right);
   if (r.top > r.bottom) std::swap(r.top, r.bottom);
-  plat::HPEN pen = plat::CreatePen(plat::PS_DOT, 1, RGB(0, 0, 0));
-  if (!pen) return;
-  plat::HPEN oldPen = plat::SelectObject(dc, pen);
-  plat::HBRUSH oldBrush = plat::SelectObject(dc, plat::GetStockBrush(plat::NULL_BRUSH));
-  const int oldRop = plat::SetROP2(dc, plat::R2_NOTXORPEN);
-  plat::Rectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1);
-  plat::SetROP2(dc, oldRop);
-  plat::SelectObject(dc, oldBrush);
-  plat::SelectObject(dc, oldPen);
-  plat::DeleteObject(pen);
+  // Each pixel once: drawn twice, the rectangle is gone.
+  const int R = r.right, B = r.bottom;
+  auto dots = [dc](int x1, int y1, int x2, int y2) {
+    plat::DrawDottedLine(dc, x1, y1, x2, y2, RGB(0, 0, 0), plat::R2_NOTXORPEN);
+  };
+  if (R == r.left || B == r.top) {
+    dots(r.left, r.top, R + 1, B + (R == r.left ? 1 : 0));
+  } else {
+    dots(r.left, r.top, R, r.top);
+    dots(R, r.top, R, B);
+    dots(R, B, r.left, B);
+    dots(r.left, B, r.left, r.top);
+  }
   UpdateWindow();
 }
 

@@ -40,20 +40,22 @@ void PushInside(RECT& r, int w, int h) {
   if (r.top < 0) r = Offset(r, 0, -r.top);
 }
 
-// An inverting rectangle outline of the pen's colour and style.
-void InvertFrame(plat::HDC dc, const RECT& r, COLORREF color, int style) {
-  if (!dc) return;
-  plat::HPEN pen = plat::CreatePen(style, 1, color);
-  if (!pen) return;
-  plat::HPEN oldPen = plat::SelectObject(dc, pen);
-  plat::HBRUSH oldBrush = plat::SelectObject(dc, plat::GetStockBrush(plat::NULL_BRUSH));
-  const int oldRop = plat::SetROP2(dc, plat::R2_NOTXORPEN);
-  plat::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-  plat::SetROP2(dc, oldRop);
-  plat::SelectObject(dc, oldBrush);
-  plat::SelectObject(dc, oldPen);
-  plat::DeleteObject(pen);
+// The outline of [left, right) x [top, bottom) in one colour and raster operation, solid or
+// dotted (every other pixel of each edge).
+void Outline(plat::HDC dc, const RECT& r, COLORREF color, int rop2, bool dotted = false) {
+  if (!dc || r.right <= r.left || r.bottom <= r.top) return;
+  if (!dotted) {
+    plat::FrameRectangle(dc, r, color, rop2);
+    return;
+  }
+  const int R = r.right - 1, B = r.bottom - 1;
+  plat::DrawDottedLine(dc, r.left, r.top, R, r.top, color, rop2);
+  plat::DrawDottedLine(dc, R, r.top, R, B, color, rop2);
+  plat::DrawDottedLine(dc, R, B, r.left, B, color, rop2);
+  plat::DrawDottedLine(dc, r.left, B, r.left, r.top, color, rop2);
 }
+
+void InvertFrame(plat::HDC dc, const RECT& r, COLORREF color) { Outline(dc, r, color, plat::R2_NOTXORPEN); }
 
 }  // namespace
 
@@ -417,7 +419,7 @@ RECT CScanPreview::DetailOnClient() const {
 void CScanPreview::DrawDetailRect(plat::HDC dc) {
   if (Scanning()) {
     const RECT r = BandOnDisplay();
-    if (!Empty(r)) InvertFrame(dc, r, kRed, plat::PS_SOLID);
+    if (!Empty(r)) InvertFrame(dc, r, kRed);
     return;
   }
   // After a scan the mark lives on the finished image only; painting forgets it.
@@ -425,9 +427,9 @@ void CScanPreview::DrawDetailRect(plat::HDC dc) {
     m_rcLastMark = RECT{0, 0, 0, 0};
     return;
   }
-  if (!Empty(m_rcLastMark)) InvertFrame(dc, m_rcLastMark, kRed, plat::PS_SOLID);
+  if (!Empty(m_rcLastMark)) InvertFrame(dc, m_rcLastMark, kRed);
   const RECT r = DetailOnClient();
-  if (!Empty(r)) InvertFrame(dc, r, kRed, plat::PS_SOLID);
+  if (!Empty(r)) InvertFrame(dc, r, kRed);
   m_rcLastMark = r;
 }
 
@@ -482,18 +484,9 @@ void CScanPreview::OnDraw(plat::HDC dc) {
     }
   }
   if (CopyMode()) {
-    auto outline = [dc](RECT r, COLORREF color, int style) {
-      plat::HPEN pen = plat::CreatePen(style, 1, color);
-      if (!pen) return;
-      plat::HPEN oldPen = plat::SelectObject(dc, pen);
-      plat::HBRUSH oldBrush = plat::SelectObject(dc, plat::GetStockBrush(plat::NULL_BRUSH));
-      plat::Rectangle(dc, r.left - 1, r.top - 1, r.right, r.bottom);
-      plat::SelectObject(dc, oldBrush);
-      plat::SelectObject(dc, oldPen);
-      plat::DeleteObject(pen);
-    };
-    outline(m_rcPaper, kBackground, plat::PS_DOT);
-    outline(m_rcImageArea, RGB(0, 0, 0), plat::PS_SOLID);
+    auto outside = [](RECT r) { return RECT{r.left - 1, r.top - 1, r.right, r.bottom}; };
+    Outline(dc, outside(m_rcPaper), kBackground, plat::R2_COPYPEN, true);
+    Outline(dc, outside(m_rcImageArea), RGB(0, 0, 0), plat::R2_COPYPEN);
   }
   if (image && !scanning) DrawDetailRect(dc);
 }
