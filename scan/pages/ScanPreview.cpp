@@ -161,6 +161,8 @@ int CScanPreview::CreateImage(int width, int lines, int bits, int colors) {
   if (int r = BuildBlockHeader(s, width, bits, colors, m_pBitmapInfo)) return r;
   try {
     m_pShrinkImage = NewScanImage(bits, bits == 8 && s.m_nOutput == 2 ? 2 : 3);
+    // Colour on colour keeps one pixel of those a reduction merges: the image's nearest reduction.
+    if (bits != 1) m_pShrinkImage->SetReductionMode(1);
   } catch (const std::bad_alloc&) {
     m_pBitmapInfo.clear();
     return 10;
@@ -214,11 +216,11 @@ void CScanPreview::StretchBlock(plat::HDC dc, const RECT& dest, const RECT& sour
   const int sw = Width(src), sh = Height(src);
   std::vector<BYTE> reduced;
   std::vector<BYTE> reducedHeader;
+  std::vector<BYTE> picked;
   const BYTE* bits = rows;
   BITMAPINFO* useInfo = info;
   // The rows are given top first: the header says so with a negative height.
   info->bmiHeader.biHeight = -count;
-  (void)stride;  // the rows are padded as a device-independent bitmap's
   if (m_pShrinkImage && sw > 0 && sh > 0) {
     BITMAPINFOHEADER size = info->bmiHeader;
     size.biHeight = count;
@@ -232,7 +234,31 @@ void CScanPreview::StretchBlock(plat::HDC dc, const RECT& dest, const RECT& sour
     if (dw < sw && dh < sh && (m_nBitCount == 1 || dh > 1)) {
       // The whole block to the destination's scale; the source rectangle follows.
       const int rw = std::max(1, MulDiv64(m_nImageWidth, dw, sw));
-      reduced = m_pShrinkImage->MakeReducedBits(size, rows, SIZE{rw, dh}, m_nStretchMode);
+      const BYTE* from = rows;
+      if (m_nBitCount != 1) {
+        // A nearest reduction keeps, of the rows that fall on one row, the last: only those are
+        // handed over, so that the rest of the block is never read.
+        try {
+          picked.resize(static_cast<size_t>(stride) * dh);
+        } catch (const std::bad_alloc&) {
+          return;
+        }
+        int64_t acc = 0;
+        int j = 0;
+        for (int k = 0; k < count; ++k) {
+          if (acc >= count) {
+            if (j < dh - 1) ++j;
+            acc -= count;
+          }
+          acc += dh;
+          if (acc >= count || k == count - 1)
+            std::memcpy(&picked[static_cast<size_t>(j) * stride], rows + static_cast<int64_t>(k) * stride,
+                        static_cast<size_t>(stride));
+        }
+        size.biHeight = dh;
+        from = picked.data();
+      }
+      reduced = m_pShrinkImage->MakeReducedBits(size, from, SIZE{rw, dh}, m_nStretchMode);
       if (!reduced.empty()) {
         useReduced(rw, dh);
         const int left = MulDiv64(src.left, rw, m_nImageWidth);
