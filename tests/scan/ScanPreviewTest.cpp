@@ -304,6 +304,67 @@ TEST_F(PreviewTest, BilevelInversionWrapAndLongPages) {
   });
 }
 
+// The dialog with a record of the blocks its preview drew (line, count, next row before and after)
+// and a hook in its pump.
+class RecordingDialog : public CScanImageDialog {
+ public:
+  using CScanImageDialog::CScanImageDialog;
+  struct Block {
+    int first, count, before, after;
+  };
+  void DrawLines(const unsigned char* lines, int first, int count, int stride) override {
+    const int before = m_pPreview->m_nNextY;
+    CScanImageDialog::DrawLines(lines, first, count, stride);
+    blocks.push_back(Block{first, count, before, m_pPreview->m_nNextY});
+  }
+  void PumpMessages() override {
+    CScanImageDialog::PumpMessages();
+    if (onPump) onPump();
+  }
+  std::vector<Block> blocks;
+  std::function<void()> onPump;
+};
+
+TEST_F(PreviewTest, PrescanOnTheEmulatedScannerDrawsBlocksAtTheirRows) {
+  auto dlg = std::make_unique<RecordingDialog>(kModel, nullptr, RecordingExports());
+  ApplyFixtureSettings(dlg->m_settings);
+  dlg->m_settings.m_nOutput = 2;
+  int pumps = 0;
+  dlg->onPump = [&] {
+    if (++pumps == 7) dlg->m_engine.RequestStop();
+  };
+  h_->OnModal(D::IDD, [&](ui::test::DialogDriver& d) {
+    CScanPreview& p = *dlg->m_pPreview;
+    SizeClient(*dlg->m_pDetailFrame, *dlg->m_pDetailView, 200, 150);
+    EXPECT_EQ(dlg->m_engine.m_nBandLines, 150);
+    dlg->OnPrescan();
+    ASSERT_GE(dlg->blocks.size(), 3u) << Trace();
+    const int lines = dlg->m_engine.m_nLines;
+    EXPECT_EQ(p.m_nImageLines, lines);
+    const int64_t dh = p.m_rcDisplay.bottom - p.m_rcDisplay.top;
+    ASSERT_GT(dh, 0);
+    int64_t next = 0;
+    for (const RecordingDialog::Block& b : dlg->blocks) {
+      EXPECT_LE(b.count, 150);
+      int64_t y = dh * b.first / lines, h = dh * b.count / lines;
+      if (y > next) h += y - next, y = next;
+      h = std::max<int64_t>(h, 1);
+      EXPECT_EQ(b.before, next) << b.first;
+      EXPECT_EQ(b.after, y + h) << b.first;
+      next = y + h;
+    }
+    // Nothing below the last block; the detail view holds lines read.
+    for (int x = p.m_rcDisplay.left + 1; x < p.m_rcDisplay.right - 1; x += 5)
+      EXPECT_EQ(At(p, x, p.m_rcDisplay.top + static_cast<int>(next) + 1), kWhite) << x;
+    EXPECT_GT(dlg->m_pDetailView->m_nLineY, 0);
+    EXPECT_LE(dlg->m_pDetailView->m_nLineY, 150);
+    EXPECT_EQ(dlg->m_engine.m_bScanning, 0);
+    EXPECT_TRUE(dlg->m_pDetailView->m_pBitmapInfo.empty());
+    d.Click(ui::IDCANCEL);
+  });
+  dlg->DoModal();
+}
+
 // ---- the detail view ----------------------------------------------------------------------------
 
 TEST_F(PreviewTest, DetailShowsLinesOneToOneAndScrolls) {
