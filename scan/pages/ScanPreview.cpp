@@ -398,7 +398,7 @@ void CScanPreview::UpdateDetailRectSize() {
   if (m_rcDetail.bottom > wh.cy) m_rcDetail = Offset(m_rcDetail, 0, wh.cy - m_rcDetail.bottom);
   if (m_rcDetail.left < 0) m_rcDetail = Offset(m_rcDetail, -m_rcDetail.left, 0);
   if (m_rcDetail.top < 0) m_rcDetail = Offset(m_rcDetail, 0, -m_rcDetail.top);
-  ToggleDetailRect();
+  if (!Scanning()) ToggleDetailRect();
 }
 
 void CScanPreview::OffsetDetailRect(POINT& offset) {
@@ -413,7 +413,8 @@ void CScanPreview::OffsetDetailRect(POINT& offset) {
   m_rcDetail = Offset(m_rcDetail, offset.x, offset.y);
   const SIZE wh = ShownSize();
   PushInside(m_rcDetail, wh.cx, wh.cy);
-  ToggleDetailRect();
+  // While scanning the band is shown, not the viewport.
+  if (!Scanning()) ToggleDetailRect();
 }
 
 // ---- the red rectangle ------------------------------------------------------------------------------
@@ -514,7 +515,8 @@ void CScanPreview::OnDraw(plat::HDC dc) {
     Outline(dc, outside(m_rcPaper), kBackground, plat::R2_COPYPEN, true);
     Outline(dc, outside(m_rcImageArea), RGB(0, 0, 0), plat::R2_COPYPEN);
   }
-  if (image && !scanning) DrawDetailRect(dc);
+  // The band drawn once on what was painted, so that the blocks' toggles keep it shown.
+  if (scanning || image) DrawDetailRect(dc);
 }
 
 // ---- mouse --------------------------------------------------------------------------------------
