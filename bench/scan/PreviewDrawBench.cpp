@@ -3,11 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/ui/test/Harness.h"
 #include "scan/ScanSettings.h"
 #include "scan/pages/ScanPreview.h"
 
@@ -17,16 +16,6 @@ constexpr int kWidth = 14032;
 constexpr int kBlock = 255;
 constexpr int kLines = 20000;
 
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "preview-bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
-
 std::vector<BYTE> Block(int* stride) {
   *stride = ((24 * kWidth + 31) / 32) * 4;
   std::vector<BYTE> rows(static_cast<size_t>(*stride) * kBlock);
@@ -35,7 +24,7 @@ std::vector<BYTE> Block(int* stride) {
 }
 
 void BM_PreviewDrawLines(benchmark::State& state) {
-  EnsureApplication();
+  ui::test::Harness harness;
   scan::CScanSettings settings;
   settings.m_nOutput = 5;
   settings.m_bForwardScan = 1;
