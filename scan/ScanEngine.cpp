@@ -486,6 +486,10 @@ BOOL CScanEngine::PrepareScan(int band) {
     FinishScan(10);
     return FALSE;
   }
+  if (int r = host_.BeginScanViews(m_nWidthPixels, m_nLines, imageBits, imageBits == 1 ? 2 : imageBits == 8 ? 256 : 0)) {
+    FinishScan(r);
+    return FALSE;
+  }
   if (!FillPalette()) {
     FinishScan(901);
     return FALSE;
@@ -559,6 +563,13 @@ BOOL CScanEngine::PrepareScan(int band) {
       return FALSE;
     }
     keptRead_ = 0;
+    if (s.m_nOutput == 3 && s.m_nReductionMethod == 0 && m_pPreviewImage->GetBitCount() == 8) {
+      // The kept image's colours are the page's and the windows'.
+      m_pPalette.assign(256, RGBQUAD{255, 255, 255, 0});
+      m_pPreviewImage->GetPalette(m_pPalette.data());
+      if (m_pImage) m_pImage->SetPalette(m_pPalette.data());
+      host_.SetScanViewColors(m_pPalette.data());
+    }
   } else if (!StartScanner()) {
     return FALSE;
   }
@@ -593,6 +604,7 @@ BOOL CScanEngine::PrepareScan(int band) {
   }
 
   m_bScanning = 1;
+  host_.RefreshPreviewArea();
   host_.EnablePages(false);
   if (m_bPrescan) host_.BringPageToFront(ScanPage::kFilter);
   return TRUE;
@@ -965,6 +977,7 @@ void CScanEngine::FinishScan(int code) {
   m_pOutBuf.clear();
   m_pOutBuf.shrink_to_fit();
   FreeLineFilters();
+  host_.EndScanViews();
 
   // 2. Report. A page image that may keep its tiles in work files can also lack disk space.
   if (code == 10 && m_pImage && m_pImage->IsLargeImage()) Message(1244, ui::MB_OK | kExclamation);
@@ -1027,6 +1040,7 @@ void CScanEngine::FinishScan(int code) {
   host_.EnablePages(true);
   CloseScanner();
   m_bScanning = m_bPrintStarted = m_bAutoStart = m_bDeviceEventScan = 0;
+  host_.RefreshPreviewArea();
 }
 
 }  // namespace scan

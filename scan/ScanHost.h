@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Types.h"
+
 namespace kelda {
 class CQUILLARNDoc;
 }
@@ -76,6 +78,17 @@ class IScanHost {
   virtual void ResetDetailLines() {}
   // The filter page may now offer the rocker mode (the first band of a prescan has arrived).
   virtual void EnableRockerMode() {}
+  // The preview and detail windows around a scan: told the scan's size, bits and colour entries
+  // (0, or 10 / 901 which stop the start), its colour table when the palette comes from a kept
+  // image, and the end of the scan (their scan images freed). RefreshPreviewArea shows the area
+  // again without recomputing it (at the start and the finish of a run).
+  virtual int BeginScanViews(int width, int lines, int bits, int colors) {
+    (void)width, (void)lines, (void)bits, (void)colors;
+    return 0;
+  }
+  virtual void SetScanViewColors(const RGBQUAD* table) { (void)table; }
+  virtual void EndScanViews() {}
+  virtual void RefreshPreviewArea() {}
 
   // The colour-change dialog on the finished page with the settings' change list, its three
   // options and the custom colours. OK (true) has copied them back into the settings; Cancel

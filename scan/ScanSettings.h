@@ -270,6 +270,8 @@ class CScanSettings : public ScanSettingValues {
   BOOL m_bRockerApplied = 0;
   BOOL m_bForwardScan = 0;
   BOOL m_bFlushPending = 0;
+  // The rocker band in effect: while a change waits for one more block, the state last sent.
+  BOOL IsRockerActive() const { return m_bFlushPending ? m_bRockerApplied : m_bRockerMode; }
   BOOL m_bAdjustChanged = 0;
 
   // Model selection and limits.

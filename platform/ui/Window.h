@@ -178,6 +178,8 @@ class Window {
   // Window rectangle in the parent's client coordinates (top-level: screen).
   void MoveWindow(const RECT& rect);
   RECT GetWindowRect() const;  // screen
+  // The smallest size the user can drag a top-level window to (its minimum tracking size).
+  void SetMinTrackSize(int width, int height);
   RECT GetClientRect() const;  // (0, 0, width, height) less the window's scroll bars
   POINT ClientToScreen(POINT p) const;
   POINT ScreenToClient(POINT p) const;

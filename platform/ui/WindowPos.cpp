@@ -1,5 +1,7 @@
 // Position changes and the system menu of a window (Window.h), and the work area of the metrics.
 
+#include <algorithm>
+
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QWidget>
@@ -20,6 +22,10 @@ RECT GeometryOf(const QWidget& w) { return RECT{w.x(), w.y(), w.x() + w.width(),
 
 void Window::OnWindowPosChanging(WindowPos&) {}
 bool Window::OnSysCommand(uint32_t) { return true; }
+
+void Window::SetMinTrackSize(int width, int height) {
+  if (QWidget* w = Widget()) w->setMinimumSize(std::max(width, 0), std::max(height, 0));
+}
 
 bool Window::SendSysCommand(uint32_t command) {
   QWidget* w = Widget();

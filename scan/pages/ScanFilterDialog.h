@@ -151,6 +151,8 @@ class CScanFilterDialog : public CScanPage {
   void SyncRockerCheck();
   // A colour picked in the detail view while a pick mode is on (COLORREF, red in the low byte).
   void SetPickedLevel(COLORREF colour);
+  // Any of the four pick requests is on.
+  BOOL IsPicking() const { return m_bPickGrayWhite || m_bPickGrayBlack || m_bPickWhitePoint || m_bPickBlackPoint; }
 
   void OnHScrollItem(uint32_t id, uint32_t code, int pos) override;
   const ui::CommandMap& Commands() const override;

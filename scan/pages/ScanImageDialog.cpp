@@ -416,6 +416,8 @@ void CScanImageDialog::OnDestroy() {
   calibration_.reset();
   DisconnectNetworkScanner(FALSE);
   m_engine.m_pPreviewImage.reset();
+  m_pPreview = nullptr;
+  m_pDetailView = nullptr;
   m_pDetailFrame.reset();
   m_pPreviewFrame.reset();
   m_pDocumentPage.reset();

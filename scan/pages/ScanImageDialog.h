@@ -28,6 +28,8 @@ class CScanPage;
 class CScanOptionDialog;
 class CScannerStatusDialog;
 class CCalibrationStatusDialog;
+class CScanPreview;
+class CScanDetailView;
 struct DocumentTypePreset;
 
 
@@ -65,6 +67,9 @@ class CScanImageDialog : public ui::Dialog, public IScanHost {
   CScanOptionTabCtrl m_tabPages;
   std::unique_ptr<CScanPage> m_pDocumentPage, m_pFilterPage, m_pFilePage, m_pOptionPage, m_pPrintPage;
   std::unique_ptr<ui::FrameWindow> m_pPreviewFrame, m_pDetailFrame;
+  // The views of the two frames (null while the frames are stand-ins or missing).
+  CScanPreview* m_pPreview = nullptr;
+  CScanDetailView* m_pDetailView = nullptr;
   RECT m_rcClient{0, 0, 0, 0};
   int m_nCurSettingsSet = -1;
   std::vector<ScanSettingSet> m_pSettingsSets;
@@ -122,6 +127,17 @@ class CScanImageDialog : public ui::Dialog, public IScanHost {
   void BeginCalibrationStatus(bool visible) override;
   void EndCalibrationStatus() override;
   void EnableRockerMode() override;
+  // The preview and detail views of a run (ScanImageDialogViews.cpp).
+  void DrawLines(const unsigned char* lines, int first, int count, int stride) override;
+  int PreviewNextLine() override;
+  void SetPreviewScanPosition(int line) override;
+  void PreviewLinesDrawn(int count, bool forward) override;
+  int DetailCurrentLine() override;
+  void ResetDetailLines() override;
+  int BeginScanViews(int width, int lines, int bits, int colors) override;
+  void SetScanViewColors(const RGBQUAD* table) override;
+  void EndScanViews() override;
+  void RefreshPreviewArea() override { UpdatePreviewArea(FALSE); }
   // The colour change dialog on the finished page (ScanColorChange.cpp).
   bool EditColorChanges(img::CDib& page, CScanSettings& settings) override;
 

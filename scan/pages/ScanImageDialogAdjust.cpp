@@ -23,9 +23,6 @@ constexpr uint32_t kExclamation = ui::MB_ICONEXCLAMATION;
 
 std::string TitleOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
-// A stand-in frame: the window and its title, nothing drawn yet.
-class CStandInFrame : public ui::FrameWindow {};
-
 }  // namespace
 
 BOOL CScanImageDialog::ValidatePages(BOOL noDetection) {
@@ -214,25 +211,6 @@ void CScanImageDialog::OnPresetCommand(uint32_t id) {
   ApplySelectedSettingsSet();
   FillOutputCombo();
   UpdatePageControls();
-}
-
-BOOL CScanImageDialog::CreateScanWindows(const RECT& preview, const RECT& detail) {
-  if (m_makeScanWindows) return m_makeScanWindows(*this, preview, detail) ? TRUE : FALSE;
-  auto previewFrame = std::make_unique<CStandInFrame>();
-  if (!previewFrame->CreateOwnedFrame(std::string(ScanStrings().Get(1034)), *this, preview)) return FALSE;
-  auto detailFrame = std::make_unique<CStandInFrame>();
-  if (!detailFrame->CreateOwnedFrame(std::string(ScanStrings().Get(1035)), *this, detail)) return FALSE;
-  previewFrame->ShowWindow(ui::SW_SHOW);
-  detailFrame->ShowWindow(ui::SW_SHOW);
-  m_pPreviewFrame = std::move(previewFrame);
-  m_pDetailFrame = std::move(detailFrame);
-  return TRUE;
-}
-
-void CScanImageDialog::UpdatePreviewArea(BOOL recompute) {
-  // The preview and detail views draw the area: until they exist only the kept image goes.
-  if (recompute && !m_engine.m_bScanning) m_engine.m_pImage.reset();
-  if (m_pPrintPage) m_pPrintPage->CalcPrintLayout();
 }
 
 void CScanImageDialog::OnWindowPosChanging(ui::WindowPos& pos) {
