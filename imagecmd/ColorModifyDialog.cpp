@@ -9,6 +9,7 @@
 #include "image/Dib.h"
 #include "imagecmd/ColorChooser.h"
 #include "imagecmd/ImageCmdStrings.h"
+#include "imagecmd/PreviewPlacement.h"
 #include "imageops/image/ColorModifyFile.h"
 #include "platform/raster/Lines.h"
 #include "platform/ui/Cursor.h"
@@ -623,34 +624,11 @@ void CColorModifyDialog::ReleasePanes() {
   if (m_pAfterView) m_pAfterView->Detach();
 }
 
-void CColorModifyDialog::SavePlacement() {
-  if (!IsCreated()) return;
-  ui::SavePlacement(AppProfile(), kPlacementSection, ui::GetWindowPlacement(*this));
-}
+void CColorModifyDialog::SavePlacement() { SaveDialogPlacement(*this, kPlacementSection); }
 
 void CColorModifyDialog::RestorePlacement() {
-  std::optional<ui::WindowPlacement> stored = ui::LoadPlacement(AppProfile(), kPlacementSection);
-  if (!stored) return;
-  const ui::Metrics& m = ui::GetMetrics();
-  RECT r = stored->normal;
-  const int minW = m_rcInitClient.right - m_rcInitClient.left + 2 * m.sizeFrameWidth;
-  const int minH = m_rcInitClient.bottom - m_rcInitClient.top + 2 * m.sizeFrameHeight + m.captionHeight;
-  if (r.right - r.left < minW) r.right = r.left + minW;
-  if (r.bottom - r.top < minH) r.bottom = r.top + minH;
-  auto axis = [](LONG& lo, LONG& hi, int screen) {
-    const int size = hi - lo;
-    if (lo < 0) lo = 0, hi = size;
-    if (hi > screen) {
-      const int shift = std::min<int>(hi - screen, lo);
-      lo -= shift;
-      hi -= shift;
-      if (hi > screen) hi = screen;
-    }
-  };
-  axis(r.left, r.right, m.screenWidth);
-  axis(r.top, r.bottom, m.screenHeight);
-  stored->normal = r;
-  ui::SetWindowPlacement(*this, *stored);
+  RestoreDialogPlacement(*this, kPlacementSection,
+                         SIZE{m_rcInitClient.right - m_rcInitClient.left, m_rcInitClient.bottom - m_rcInitClient.top});
 }
 
 void CColorModifyDialog::OnWindowPosChanging(ui::WindowPos& pos) { ui::Dialog::OnWindowPosChanging(pos); }
