@@ -42,12 +42,12 @@ ui::DialogTemplate Template() {
       {kErrorDiffusion, ControlKind::Radio, "誤差拡散(&E)", RECT{89, 206, 64, 10}},
       {kMaps, ControlKind::Radio, "地図/図面用(&M)", RECT{89, 224, 64, 10}},
       {kColorsLabel, ControlKind::Static, "色数(&C)", RECT{7, 252, 60, 8}},
-      {kColors, ControlKind::Combo, "", RECT{74, 250, 40, 100}},
+      {kColors, ControlKind::Combo, "", RECT{74, 250, 40, 14}},
       {kPaletteLabel, ControlKind::Static, "パレット(&J):", RECT{7, 272, 60, 8}},
-      {kPaletteFile, ControlKind::Combo, "", RECT{74, 269, 80, 100}, ui::CBS_DROPDOWNLIST},
+      {kPaletteFile, ControlKind::Combo, "", RECT{74, 269, 80, 14}, ui::CBS_DROPDOWNLIST},
       {kEditPalette, ControlKind::Push, "編集(&D)...", RECT{157, 269, 38, 14}},
       {kFileTypeLabel, ControlKind::Static, "ファイルの種類(&T):", RECT{7, 288, 66, 8}},
-      {kFileType, ControlKind::Combo, "", RECT{74, 287, 123, 100}, ui::CBS_DROPDOWNLIST},
+      {kFileType, ControlKind::Combo, "", RECT{74, 286, 123, 14}, ui::CBS_DROPDOWNLIST},
   };
   t.controls.insert(t.controls.end() - 2, own.begin(), own.end());
   return t;

@@ -39,7 +39,7 @@ ui::DialogTemplate Template() {
       {kVariability, ControlKind::Edit, "", RECT{74, 254, 20, 14}},
       {kVariabilitySlider, ControlKind::Slider, "", RECT{95, 252, 102, 15}},
       {kFileTypeLabel, ControlKind::Static, "ファイルの種類(&T):", RECT{7, 290, 66, 8}},
-      {kFileType, ControlKind::Combo, "", RECT{74, 289, 127, 100}, ui::CBS_DROPDOWNLIST},
+      {kFileType, ControlKind::Combo, "", RECT{74, 288, 127, 14}, ui::CBS_DROPDOWNLIST},
   };
   t.controls.insert(t.controls.end() - 2, own.begin(), own.end());
   return t;

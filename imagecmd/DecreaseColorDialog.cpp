@@ -78,9 +78,7 @@ ui::DialogTemplate CommonTemplate(uint32_t id, const char* caption, int cx, int 
 
 }  // namespace beforeafter
 
-CDecreaseColorDialog::CDecreaseColorDialog(const ui::DialogTemplate& tpl, ui::Window* parent) : ui::Dialog(tpl, parent) {
-  RegisterPanCursor();
-}
+CDecreaseColorDialog::CDecreaseColorDialog(const ui::DialogTemplate& tpl, ui::Window* parent) : ui::Dialog(tpl, parent) {}
 
 CDecreaseColorDialog::~CDecreaseColorDialog() { DetachPanes(); }
 
@@ -100,6 +98,7 @@ bool CDecreaseColorDialog::OnInitDialog() {
 }
 
 void CDecreaseColorDialog::InitPreview() {
+  RegisterPanCursor();
   for (size_t i = 0; i < m_imageButtons.size(); ++i) {
     const Tool& t = kTools[i];
     m_imageButtons[i].SetBitmaps(MakePreviewFace(t.face, PreviewFaceState::kUp),
