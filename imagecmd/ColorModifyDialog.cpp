@@ -9,6 +9,7 @@
 #include "image/Dib.h"
 #include "imagecmd/ColorChooser.h"
 #include "imagecmd/ImageCmdStrings.h"
+#include "imagecmd/PreviewBand.h"
 #include "imagecmd/PreviewPlacement.h"
 #include "imageops/image/ColorModifyFile.h"
 #include "platform/raster/Lines.h"
@@ -711,10 +712,7 @@ void CColorModifyDialog::DrawDialogLine(POINT a, POINT b) {
 void CColorModifyDialog::DrawRubberBand() {
   CImagePreView* pane = (m_bBandInAfter ? m_pAfterView : m_pBeforeView).get();
   if (!pane || !pane->IsAttached()) return;
-  const POINT a = pane->ScreenToClient(ScreenPoint(POINT{m_rcBand.left, m_rcBand.top}));
-  const POINT b = pane->ScreenToClient(ScreenPoint(POINT{m_rcBand.right, m_rcBand.bottom}));
-  RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
-  plat::FrameRectangle(pane->SurfaceDC(), r, m_penDot.color, plat::R2_NOTXORPEN);
+  plat::FrameRectangle(pane->SurfaceDC(), BandInPane(*pane, *this, m_rcBand, 1), m_penDot.color, plat::R2_NOTXORPEN);
 }
 
 void CColorModifyDialog::DrawCrossHair() {
@@ -745,10 +743,7 @@ void CColorModifyDialog::OnRButtonDown(uint32_t, POINT pt) {
 void CColorModifyDialog::OnRButtonUp(uint32_t, POINT) {
   if (!m_bBandInBefore && !m_bBandInAfter) return;
   DrawRubberBand();
-  CImagePreView* pane = (m_bBandInAfter ? m_pAfterView : m_pBeforeView).get();
-  const POINT a = pane->ScreenToClient(ScreenPoint(POINT{m_rcBand.left, m_rcBand.top}));
-  const POINT b = pane->ScreenToClient(ScreenPoint(POINT{m_rcBand.right, m_rcBand.bottom}));
-  const RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const RECT r = BandInPane(*(m_bBandInAfter ? m_pAfterView : m_pBeforeView), *this, m_rcBand);
   if (r.right > r.left && r.bottom > r.top) {
     m_bFitMode = FALSE;
     m_pBeforeView->ZoomToRect(r);

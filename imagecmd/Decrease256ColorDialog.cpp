@@ -15,6 +15,7 @@
 #include "imageops/DecPaletteTreeOptErr.h"
 #include "imageops/DecPaletteTreePalHue.h"
 #include "imageops/FullColorTo256Color.h"
+#include "imageops/NeutralAdjust.h"
 #include "imageops/FullColorTo256ColorOptErr.h"
 #include "imageops/FullColorTo256ErrorDiff.h"
 #include "platform/core/Format.h"
@@ -78,17 +79,6 @@ bool AllDigits(const std::string& text) {
   for (unsigned char c : text)
     if (!std::isalnum(c) || std::isalpha(c)) return false;
   return true;
-}
-
-void SetNeutral(imgops::ConvertDepthInfo& info) {
-  for (int c = 0; c < 3; ++c) {
-    info.brightness[c] = info.contrast[c] = 50;
-    info.gamma[c] = 100;
-    info.whiteThreshold[c] = 255;
-    info.blackThreshold[c] = 0;
-  }
-  info.nearWhiteLevel = 255;
-  info.nearWhiteSpread = 0;
 }
 
 std::vector<BYTE> RowBuffer(img::CDib& image) { return std::vector<BYTE>(size_t(image.GetLineStride()) + 4, 0); }
@@ -346,7 +336,7 @@ BOOL CDecrease256ColorDialog::Reduce() {
     info.bitsPerPixel = page->GetBitCount();
     info.paletteEntries = colors;
     info.palette = m_palWork.data();
-    SetNeutral(info);
+    imgops::SetNeutralAdjustments(info);
     if (!converter->Init(&info)) return FALSE;
 
     std::vector<BYTE> in = RowBuffer(*page), out = RowBuffer(*result);

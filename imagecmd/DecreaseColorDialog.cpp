@@ -7,6 +7,7 @@
 #include "edit/VEdit.h"
 #include "image/Dib.h"
 #include "imagecmd/ImageCmdStrings.h"
+#include "imagecmd/PreviewBand.h"
 #include "imagecmd/PreviewButtonFaces.h"
 #include "imagecmd/PreviewPlacement.h"
 #include "platform/core/Format.h"
@@ -350,10 +351,7 @@ void CDecreaseColorDialog::OnRButtonDown(uint32_t, POINT pt) {
 void CDecreaseColorDialog::OnRButtonUp(uint32_t, POINT) {
   if (!m_bBandInBefore && !m_bBandInAfter) return;
   DrawRubberBand();
-  CImagePreView* pane = (m_bBandInAfter ? m_pAfterView : m_pBeforeView).get();
-  const POINT a = pane->ScreenToClient(ClientToScreen(POINT{m_rcBand.left, m_rcBand.top}));
-  const POINT b = pane->ScreenToClient(ClientToScreen(POINT{m_rcBand.right, m_rcBand.bottom}));
-  const RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const RECT r = BandInPane(*(m_bBandInAfter ? m_pAfterView : m_pBeforeView), *this, m_rcBand);
   if (r.right > r.left && r.bottom > r.top) {
     const BOOL changed = m_pBeforeView->ZoomToRect(r);
     m_pAfterView->ZoomToRect(r);
@@ -375,10 +373,7 @@ void CDecreaseColorDialog::DrawRubberBand() {
   // A dialog has no surface of its own: the band is drawn on the pane it was started over.
   CImagePreView* pane = (m_bBandInAfter ? m_pAfterView : m_pBeforeView).get();
   if (!pane || !pane->IsAttached()) return;
-  const POINT a = pane->ScreenToClient(ClientToScreen(POINT{m_rcBand.left, m_rcBand.top}));
-  const POINT b = pane->ScreenToClient(ClientToScreen(POINT{m_rcBand.right, m_rcBand.bottom}));
-  const RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
-  plat::FrameRectangle(pane->SurfaceDC(), r, m_penDot.color, plat::R2_NOTXORPEN);
+  plat::FrameRectangle(pane->SurfaceDC(), BandInPane(*pane, *this, m_rcBand, 1), m_penDot.color, plat::R2_NOTXORPEN);
 }
 
 // The window
