@@ -9,6 +9,8 @@
 #include "image/Dib.h"
 #include "imagecmd/ColorChooser.h"
 #include "imagecmd/ImageCmdStrings.h"
+#include "imagecmd/PreviewBand.h"
+#include "imagecmd/PreviewPlacement.h"
 #include "imageops/image/ColorModifyFile.h"
 #include "platform/raster/Lines.h"
 #include "platform/ui/Cursor.h"
@@ -623,34 +625,11 @@ void CColorModifyDialog::ReleasePanes() {
   if (m_pAfterView) m_pAfterView->Detach();
 }
 
-void CColorModifyDialog::SavePlacement() {
-  if (!IsCreated()) return;
-  ui::SavePlacement(AppProfile(), kPlacementSection, ui::GetWindowPlacement(*this));
-}
+void CColorModifyDialog::SavePlacement() { SaveDialogPlacement(*this, kPlacementSection); }
 
 void CColorModifyDialog::RestorePlacement() {
-  std::optional<ui::WindowPlacement> stored = ui::LoadPlacement(AppProfile(), kPlacementSection);
-  if (!stored) return;
-  const ui::Metrics& m = ui::GetMetrics();
-  RECT r = stored->normal;
-  const int minW = m_rcInitClient.right - m_rcInitClient.left + 2 * m.sizeFrameWidth;
-  const int minH = m_rcInitClient.bottom - m_rcInitClient.top + 2 * m.sizeFrameHeight + m.captionHeight;
-  if (r.right - r.left < minW) r.right = r.left + minW;
-  if (r.bottom - r.top < minH) r.bottom = r.top + minH;
-  auto axis = [](LONG& lo, LONG& hi, int screen) {
-    const int size = hi - lo;
-    if (lo < 0) lo = 0, hi = size;
-    if (hi > screen) {
-      const int shift = std::min<int>(hi - screen, lo);
-      lo -= shift;
-      hi -= shift;
-      if (hi > screen) hi = screen;
-    }
-  };
-  axis(r.left, r.right, m.screenWidth);
-  axis(r.top, r.bottom, m.screenHeight);
-  stored->normal = r;
-  ui::SetWindowPlacement(*this, *stored);
+  RestoreDialogPlacement(*this, kPlacementSection,
+                         SIZE{m_rcInitClient.right - m_rcInitClient.left, m_rcInitClient.bottom - m_rcInitClient.top});
 }
 
 void CColorModifyDialog::OnWindowPosChanging(ui::WindowPos& pos) { ui::Dialog::OnWindowPosChanging(pos); }
@@ -733,10 +712,7 @@ void CColorModifyDialog::DrawDialogLine(POINT a, POINT b) {
 void CColorModifyDialog::DrawRubberBand() {
   CImagePreView* pane = (m_bBandInAfter ? m_pAfterView : m_pBeforeView).get();
   if (!pane || !pane->IsAttached()) return;
-  const POINT a = pane->ScreenToClient(ScreenPoint(POINT{m_rcBand.left, m_rcBand.top}));
-  const POINT b = pane->ScreenToClient(ScreenPoint(POINT{m_rcBand.right, m_rcBand.bottom}));
-  RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
-  plat::FrameRectangle(pane->SurfaceDC(), r, m_penDot.color, plat::R2_NOTXORPEN);
+  plat::FrameRectangle(pane->SurfaceDC(), BandInPane(*pane, *this, m_rcBand, 1), m_penDot.color, plat::R2_NOTXORPEN);
 }
 
 void CColorModifyDialog::DrawCrossHair() {
@@ -767,10 +743,7 @@ void CColorModifyDialog::OnRButtonDown(uint32_t, POINT pt) {
 void CColorModifyDialog::OnRButtonUp(uint32_t, POINT) {
   if (!m_bBandInBefore && !m_bBandInAfter) return;
   DrawRubberBand();
-  CImagePreView* pane = (m_bBandInAfter ? m_pAfterView : m_pBeforeView).get();
-  const POINT a = pane->ScreenToClient(ScreenPoint(POINT{m_rcBand.left, m_rcBand.top}));
-  const POINT b = pane->ScreenToClient(ScreenPoint(POINT{m_rcBand.right, m_rcBand.bottom}));
-  const RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const RECT r = BandInPane(*(m_bBandInAfter ? m_pAfterView : m_pBeforeView), *this, m_rcBand);
   if (r.right > r.left && r.bottom > r.top) {
     m_bFitMode = FALSE;
     m_pBeforeView->ZoomToRect(r);

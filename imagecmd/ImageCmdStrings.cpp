@@ -66,6 +66,7 @@ std::span<const plat::StringEntry> ImageCmdStringEntries() { return kStrings; }
 
 std::string ImageCmdText(uint32_t id) {
   if (plat::ProgramStrings().Contains(id)) return std::string(plat::ProgramStrings().Get(id));
+  if (!Table().Contains(id) && BeforeAfterStrings().Contains(id)) return std::string(BeforeAfterStrings().Get(id));
   return std::string(Table().Get(id));
 }
 

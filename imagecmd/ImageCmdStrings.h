@@ -12,5 +12,7 @@ namespace kelda {
 
 std::span<const plat::StringEntry> ImageCmdStringEntries();
 std::string ImageCmdText(uint32_t id);
+// The before/after dialogs' own texts (BeforeAfterStrings.cpp).
+const plat::StringTable& BeforeAfterStrings();
 
 }  // namespace kelda

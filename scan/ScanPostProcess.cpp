@@ -23,6 +23,7 @@
 #include "imageops/DecPaletteTreeHue.h"
 #include "imageops/Deskew.h"
 #include "imageops/FullColorTo256Color.h"
+#include "imageops/NeutralAdjust.h"
 #include "imageops/FullColorTo256ErrorDiff.h"
 #include "imageops/image/4PCorrect.h"
 #include "imageops/image/ColorOperate.h"
@@ -61,18 +62,6 @@ void Require(bool ok) {
 }
 
 std::string Text(int id) { return std::string(ScanStrings().Get(id)); }
-
-// The adjustments that leave colours as they are on the scan scale.
-void SetNeutral(imgops::ConvertDepthInfo& info) {
-  for (int c = 0; c < 3; ++c) {
-    info.brightness[c] = info.contrast[c] = 50;
-    info.gamma[c] = 100;
-    info.whiteThreshold[c] = 255;
-    info.blackThreshold[c] = 0;
-  }
-  info.nearWhiteLevel = 255;
-  info.nearWhiteSpread = 0;
-}
 
 RGBQUAD Quad(COLORREF c) {
   return RGBQUAD{static_cast<BYTE>((c >> 16) & 0xFF), static_cast<BYTE>((c >> 8) & 0xFF), static_cast<BYTE>(c & 0xFF),
@@ -334,7 +323,7 @@ BOOL CScanEngine::ReduceColours() {
   info.width = image.GetWidth();
   info.bitsPerPixel = image.GetBitCount();
   info.foreColor = image.GetForeColor();
-  SetNeutral(info);
+  imgops::SetNeutralAdjustments(info);
   info.palette = palette.data();
   info.paletteEntries = entries;
   Require(converter->Init(&info));
@@ -411,7 +400,7 @@ BOOL CScanEngine::ConvertToFullColour() {
   info.width = image.GetWidth();
   info.bitsPerPixel = bits;
   info.foreColor = image.GetForeColor();
-  SetNeutral(info);
+  imgops::SetNeutralAdjustments(info);
   info.palette = palette.data();
   info.paletteEntries = bits == 8 ? 256 : 2;
   imgops::C24BppColor converter;

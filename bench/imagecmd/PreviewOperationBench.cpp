@@ -10,35 +10,22 @@
 #include <memory>
 #include <vector>
 
-#include "image/Dib24Bpp.h"
+#include "bench/imagecmd/A0Page.h"
 #include "imagecmd/ImagePreView.h"
 #include "imageops/image/ColorOperate.h"
 
 namespace {
 
-constexpr int kWidth = 14032;
-
-int Rows() {
-  const char* rows = std::getenv("KELDA_BENCH_ROWS");
-  return rows ? std::max(1, std::atoi(rows)) : 20000;
-}
+using benchpage::kWidth;
 
 img::CDib& Page() {
-  static std::unique_ptr<img::CDib> page = [] {
-    auto dib = std::make_unique<img::CDib24Bpp>();
-    dib->Create(kWidth, Rows(), nullptr, 0, 0, 0, 0, 0, 0);
-    std::vector<BYTE> row(size_t(dib->GetLineStride()) + 4);
-    for (int y = 0; y < dib->GetHeight(); ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        row[size_t(x) * 3] = BYTE((x / 64 + y / 64) % 2 ? 40 : 220);
-        row[size_t(x) * 3 + 1] = BYTE(x / 512 * 16);
-        row[size_t(x) * 3 + 2] = BYTE(y / 512 * 16);
-      }
-      dib->WriteLines(row.data(), 1);
+  static std::unique_ptr<img::CDib> page = benchpage::MakePage([](int y, BYTE* row) {
+    for (int x = 0; x < kWidth; ++x) {
+      row[size_t(x) * 3] = BYTE((x / 64 + y / 64) % 2 ? 40 : 220);
+      row[size_t(x) * 3 + 1] = BYTE(x / 512 * 16);
+      row[size_t(x) * 3 + 2] = BYTE(y / 512 * 16);
     }
-    dib->EndAccess(1);
-    return std::unique_ptr<img::CDib>(std::move(dib));
-  }();
+  });
   return *page;
 }
 

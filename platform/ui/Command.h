@@ -39,6 +39,7 @@ enum : uint32_t {
   CBN_SETFOCUS = 3,
   CBN_KILLFOCUS = 4,
   CBN_EDITCHANGE = 5,
+  CBN_EDITUPDATE = 6,  // before CBN_EDITCHANGE, for every change of a combo's edit text
   CBN_DROPDOWN = 7,
   CBN_CLOSEUP = 8,
   CBN_SELENDOK = 9,

@@ -372,7 +372,10 @@ void Dialog::Connect(const ControlTemplate& c, QWidget* w) {
     QObject::connect(p, &QPlainTextEdit::textChanged, p, [notify] { notify(EN_CHANGE); });
   } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
     QObject::connect(cb, &QComboBox::activated, cb, [notify] { notify(CBN_SELCHANGE); });
-    QObject::connect(cb, &QComboBox::editTextChanged, cb, [notify] { notify(CBN_EDITCHANGE); });
+    QObject::connect(cb, &QComboBox::editTextChanged, cb, [notify] {
+      notify(CBN_EDITUPDATE);
+      notify(CBN_EDITCHANGE);
+    });
   } else if (auto* l = qobject_cast<QListWidget*>(w)) {
     if (c.style & LBS_EXTENDEDSEL)
       QObject::connect(l, &QListWidget::itemSelectionChanged, l, [notify] { notify(LBN_SELCHANGE); });
@@ -442,6 +445,7 @@ int Dialog::DoModal() {
     // Initialisation refused: the dialog never shows.
     if (!result_) result_ = -1;
   }
+  if (!result_) RefreshMinMaxInfo();
   if (!result_) {
     // The owner's top-level window takes no input while the dialog runs.
     QPointer<QWidget> disabled = ownerWidget && ownerWidget->isEnabled() ? ownerWidget : nullptr;

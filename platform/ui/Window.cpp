@@ -465,6 +465,20 @@ void Window::OnKillFocus() {}
 void Window::OnHScroll(uint32_t, int) {}
 void Window::OnVScroll(uint32_t, int) {}
 void Window::OnDropFiles(const std::vector<std::string>&, POINT) {}
+void Window::OnGetMinMaxInfo(MinMaxInfo&) {}
+
+void Window::RefreshMinMaxInfo() {
+  if (!widget_) return;
+  MinMaxInfo info;
+  OnGetMinMaxInfo(info);
+  // The widget's sizes are its client's: the frame and the caption are the desktop's.
+  const Metrics& m = GetMetrics();
+  const int frameX = 2 * m.sizeFrameWidth, frameY = 2 * m.sizeFrameHeight + m.captionHeight;
+  if (info.minTrackSize.x > 0 || info.minTrackSize.y > 0)
+    widget_->setMinimumSize(std::max(0, int(info.minTrackSize.x) - frameX), std::max(0, int(info.minTrackSize.y) - frameY));
+  if (info.maxTrackSize.x > 0 && info.maxTrackSize.y > 0)
+    widget_->setMaximumSize(std::max(1, int(info.maxTrackSize.x) - frameX), std::max(1, int(info.maxTrackSize.y) - frameY));
+}
 bool Window::Paint(QEvent*) { return false; }
 
 void Window::Resized() {

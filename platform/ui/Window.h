@@ -20,6 +20,12 @@ class QObject;
 
 namespace ui {
 
+// WM_GETMINMAXINFO's record: sizes of the whole window.
+struct MinMaxInfo {
+  POINT minTrackSize{0, 0};
+  POINT maxTrackSize{0, 0};
+};
+
 class Window;
 
 // Message codes, key codes and mouse flags with their usual values.
@@ -249,6 +255,11 @@ class Window {
   virtual void OnHScroll(uint32_t code, int pos);
   virtual void OnVScroll(uint32_t code, int pos);
   virtual void OnDropFiles(const std::vector<std::string>& files, POINT pt);
+  // The size limits of a top-level window, frame and caption included (0: no limit). Asked when
+  // a modal dialog is shown and by RefreshMinMaxInfo; the user cannot size the window below the
+  // minimum tracking size.
+  virtual void OnGetMinMaxInfo(MinMaxInfo& info);
+  void RefreshMinMaxInfo();
 
   // Position changes and the system menu. Before a move or size (MoveWindow; the user's moves
   // and sizes of a top-level window are put back when refused), SWP_NOMOVE and SWP_NOSIZE in the
