@@ -138,9 +138,16 @@ BOOL CVEditToolEllipse::PrepareDistanceTest(int tolerance, const RECT* rect, con
 }
 
 BOOL CVEditToolEllipse::IsNearOutline(int x, int y, double* d2) const {
-  long double dx = x - centreX_;
-  if (dx > 0) dx += 1;
-  const long double dy = y - centreY_;
+  const int ix = x - centreX_ + (x - centreX_ > 0 ? 1 : 0), iy = y - centreY_;
+  if (halfWidth_ > 0 && halfHeight_ > 0) {
+    // Far inside or far outside the band (by more than a pixel): no need of the exact distance.
+    const double fa = halfWidth_, fb = halfHeight_;
+    const double q = ix * static_cast<double>(ix) / (fa * fa) + iy * static_cast<double>(iy) / (fb * fb);
+    const double band = (std::sqrt(squaredTolerance_) + 1) / std::min(fa, fb);
+    if (band < 1 && q < (1 - band) * (1 - band)) return FALSE;
+    if (q > (1 + band) * (1 + band)) return FALSE;
+  }
+  const long double dx = ix, dy = iy;
   const long double a = halfWidth_, b = halfHeight_;
   long double d;
   if (a == 0 && b == 0)

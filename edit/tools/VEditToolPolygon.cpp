@@ -499,7 +499,10 @@ void CVEditToolPolygon::FreeEdgeTables() {
 
 BOOL CVEditToolPolygon::IsNearOutline(int x, int y, double* d2) const {
   double best = squaredTolerance_ + 1;
+  // An edge whose extent lies a band's width away on either axis cannot come closer.
+  const double reach = std::sqrt(squaredTolerance_);
   for (size_t e = 0; e < static_cast<size_t>(edgeCount_); ++e) {
+    if (x + reach < minX_[e] || x - reach > maxX_[e] || y + reach < minY_[e] || y - reach > maxY_[e]) continue;
     const double ends = std::min(Squared(x - startX_[e], y - startY_[e]), Squared(x - endX_[e], y - endY_[e]));
     double f = ends;
     if (startX_[e] == endX_[e]) {
