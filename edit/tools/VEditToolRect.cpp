@@ -9,7 +9,6 @@
 #include "edit/tools/ShapeFill.h"
 #include "image/Dib.h"
 #include "platform/raster/Pens.h"
-#include "platform/ui/Window.h"
 
 namespace kelda {
 namespace {
@@ -62,8 +61,7 @@ void CVEditToolRect::SyncWithCursor(int keyFlag, int) {
   if (!IsDrawing() || keyFlag != 0 || !owner_ || !owner_->view) return;
   std::vector<POINT> pts = GetPoints();
   if (pts.size() < 2) return;
-  const POINT client = owner_->view->ScreenToClient(ui::CursorPos());
-  pts[1] = ToImage(client.x, client.y);
+  pts[1] = shapefill::CursorImagePoint(*owner_->view);
   SetPoints(std::move(pts));
 }
 
@@ -224,8 +222,7 @@ int CVEditTool::StepBackBox() {
     if (doc && !doc->IsAnyPageEdited() && doc->IsModified()) doc->SetModifiedFlag(FALSE);
     std::vector<POINT> pts = GetPoints();
     if (pts.size() >= 2) {
-      const POINT client = view->ScreenToClient(ui::CursorPos());
-      pts[1] = ToImage(client.x, client.y);
+      pts[1] = shapefill::CursorImagePoint(*view);
       SetPoints(std::move(pts));
     }
   }
