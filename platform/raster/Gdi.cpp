@@ -297,18 +297,12 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
       std::memcpy(row, bitmap->Row(y), static_cast<size_t>(std::min<int64_t>(stride, bitmap->Stride())));
       continue;
     }
-    // The colour store keeps blue, green, red and a spare byte a pixel.
-    const BYTE* from = bitmap->Row(y);
-    if (bpp == 32) {
-      std::memcpy(row, from, size_t{4} * static_cast<size_t>(bitmap->Width()));
-      for (int x = 0; x < bitmap->Width(); ++x) row[int64_t{x} * 4 + 3] = 0;
-      continue;
-    }
-    for (int x = 0; x < bitmap->Width(); ++x, from += 4) {
-      BYTE* p = row + int64_t{x} * 3;
-      p[0] = from[0];
-      p[1] = from[1];
-      p[2] = from[2];
+    for (int x = 0; x < bitmap->Width(); ++x) {
+      const uint32_t v = bitmap->GetValue(x, y);
+      BYTE* p = row + int64_t{x} * (bpp / 8);
+      p[0] = static_cast<BYTE>(v);
+      p[1] = static_cast<BYTE>(v >> 8);
+      p[2] = static_cast<BYTE>(v >> 16);
     }
   }
   return count;
