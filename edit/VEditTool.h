@@ -184,6 +184,47 @@ class CVEditTool {
   virtual BOOL InsertVertex(int x, int y) { (void)x, (void)y; return TRUE; }
   virtual BOOL DeleteVertex() { return TRUE; }
 
+  // ---- filled figures: row spans, distance to the outline, previews composed through a mask ----
+  // The crossings of image row `row` within [left, right], sorted, read in pairs (start included,
+  // end excluded; a last unpaired value is ignored); null: none. The caller owns the list.
+  virtual std::unique_ptr<std::vector<int>> GetSpans(int row, int left, int right) {
+    (void)row, (void)left, (void)right;
+    return nullptr;
+  }
+  virtual std::unique_ptr<std::vector<int>> GetRowSpans(int row) { return GetSpans(row, 0, PageWidth()); }
+  // Prepares IsNearOutline for a band of `tolerance` pixels around the outline of `rect` (box
+  // figures) or of `points` (polygons); both null: the figure itself. FALSE: nothing prepared.
+  virtual BOOL PrepareDistanceTest(int tolerance, const RECT* rect, const std::vector<POINT>* points) {
+    (void)tolerance, (void)rect, (void)points;
+    return FALSE;
+  }
+  // TRUE when (x, y) lies within the prepared band; the squared distance goes to `d2` if given.
+  virtual BOOL IsNearOutline(int x, int y, double* d2) const {
+    (void)x, (void)y, (void)d2;
+    return FALSE;
+  }
+  virtual void FreeEdgeTables() {}
+  // Applies the owner's fill mode to [left, right) x [top, bottom) of `dc`: only where `mask` (the
+  // figure white on black, of the area's size) is white, or everywhere without one.
+  virtual void CompositeArea(plat::HDC dc, plat::HDC mask, int left, int top, int right, int bottom, int fillMode,
+                             BOOL invert);
+  // One pixel (blue, green, red) moved towards `color` (same order) by `amount`, in place.
+  virtual void BlendPixelNegative(BYTE* pixel, const BYTE* color, float amount) const;
+  virtual void BlendPixel(BYTE* pixel, const BYTE* color, float amount) const;
+  virtual void DarkenPixelNegative(BYTE* pixel, const BYTE* color, float amount) const;
+  virtual void DarkenPixel(BYTE* pixel, const BYTE* color, float amount) const;
+  // Paste: another operation's shape takes this figure; the figure re-expressed inside an outer
+  // rectangle; the figure moved by (x, y) onto an image of `image`'s size.
+  virtual void CopyShapeTo(void* reserved1, void* reserved2, CVEdit* other) { (void)reserved1, (void)reserved2, (void)other; }
+  virtual void MakeRelative(const RECT* outer, const RECT* inner, const std::vector<POINT>* points, void* reserved) {
+    (void)outer, (void)inner, (void)points, (void)reserved;
+  }
+  virtual void MakeNormalizedRect(RECT* out, POINT a, POINT b) const;
+  virtual int SetImageRect(int x, int y, SIZE image) {
+    (void)x, (void)y, (void)image;
+    return 0;
+  }
+
   // ---- non-virtual helpers ----
   void SetBoundRect(POINT a, POINT b);
   void SetPrevRect(POINT a, POINT b);
@@ -251,6 +292,9 @@ class CVEditTool {
   static bool ShiftDown();
   // The cursor's position in image pixels.
   POINT CursorImagePoint() const;
+  // The step back of the box figures (rectangle, ellipse, circle): reopens a finished figure,
+  // turns an active one back into a rubber band, or drops a rubber band.
+  int StepBackBox();
 
   CVEdit* owner_ = nullptr;  // not owned
   int lastFixed_ = -1;

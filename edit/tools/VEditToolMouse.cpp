@@ -107,7 +107,8 @@ BOOL CVEditTool::OnLButtonDown(unsigned flags, int x, int y) {
     DrawShapeOutline(dc, nullptr, nullptr, FALSE, TRUE);
     ConfineCursor(FALSE);
     if (points_.size() >= 2) points_[1] = ToImage(x, y);
-    const RECT r = points_.size() >= 2 ? Ordered(points_[0], points_[1]) : RECT{0, 0, 0, 0};
+    RECT r{0, 0, 0, 0};
+    if (points_.size() >= 2) MakeNormalizedRect(&r, points_[0], points_[1]);
     SetCorners(r.left, r.top, r.right, r.bottom);
     SetBoundRect(POINT{r.left, r.top}, POINT{r.right, r.bottom});
     SetPrevRect(POINT{r.left, r.top}, POINT{r.right, r.bottom});

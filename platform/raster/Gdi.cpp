@@ -308,6 +308,37 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
   return count;
 }
 
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+  if (!dc || !bitmap || !bits || !info || usage != DIB_RGB_COLORS) return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const int bpp = h.biBitCount;
+  if ((bpp != 1 && bpp != 24 && bpp != 32) || (bpp == 1) != bitmap->IsMono() || h.biCompression != BI_RGB) return 0;
+  if (h.biWidth != bitmap->Width()) return 0;
+  const bool bottomUp = h.biHeight >= 0;
+  const int64_t stride = (int64_t{bitmap->Width()} * bpp + 31) / 32 * 4;
+  if (start >= static_cast<UINT>(bitmap->Height())) return 0;
+  const int count = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(bitmap->Height()) - start));
+  const auto* in = static_cast<const BYTE*>(bits);
+  for (int i = 0; i < count; ++i) {
+    const int line = static_cast<int>(start) + i;
+    const int y = bottomUp ? bitmap->Height() - 1 - line : line;
+    const BYTE* row = in + i * stride;
+    if (bpp == 1) {
+      std::memcpy(bitmap->Row(y), row, static_cast<size_t>(std::min<int64_t>(stride, bitmap->Stride())));
+      continue;
+    }
+    BYTE* to = bitmap->Row(y);
+    for (int x = 0; x < bitmap->Width(); ++x, to += 4) {
+      const BYTE* p = row + int64_t{x} * (bpp / 8);
+      to[0] = p[0];
+      to[1] = p[1];
+      to[2] = p[2];
+      to[3] = 0;
+    }
+  }
+  return count;
+}
+
 int FillRect(HDC dc, const RECT* rect, COLORREF color) {
   if (!dc || !rect) return 0;
   if (dc->sink_) return dc->sink_->FillRect(*rect, color);

@@ -117,6 +117,10 @@ int StretchDIBits(HDC dst, int x, int y, int width, int height, int xSrc, int yS
 // (from a 1-bit bitmap), 24-bit or 32-bit device-independent bitmap; null bits fills in the
 // header's image size only. The lines copied, 0 on failure.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+// The reverse of GetDIBits: lines start .. start + lines - 1 of a 24-bit or 32-bit
+// device-independent bitmap (or a 1-bit one into a 1-bit bitmap) written into the bitmap. The
+// lines written, 0 on failure.
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 // A rectangle in one colour, as with a solid brush.
 int FillRect(HDC dc, const RECT* rect, COLORREF color);
 
