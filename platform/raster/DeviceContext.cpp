@@ -20,6 +20,7 @@ CDeviceContext::~CDeviceContext() {
   if (selected_) selected_->SetSelectedInto(nullptr);
   if (pen_) --pen_->selections_;
   if (brush_) --brush_->selections_;
+  if (fontUse_) --*fontUse_;
 }
 
 CBitmap& CDeviceContext::Surface() {
