@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 namespace plat {
@@ -163,6 +164,13 @@ int CountedLength(std::string_view text) {
 
 bool ChooseFace(const FontRequest& request, FaceChoice* choice) {
   std::lock_guard<std::mutex> lock(LibraryMutex());
+  // The matcher is slow beside the fonts made from its answers: each question is asked once.
+  static std::map<std::tuple<std::string, bool, bool, int>, FaceChoice> known;
+  const auto key = std::make_tuple(request.face, request.weight >= 600, request.italic, request.charSet);
+  if (auto it = known.find(key); it != known.end()) {
+    *choice = it->second;
+    return true;
+  }
   const std::string family = request.face.empty() ? "sans-serif" : request.face;
   UniquePattern pattern = StylePattern(family.c_str(), request, LanguageOf(request.charSet));
   if (!pattern) return false;
@@ -177,7 +185,9 @@ bool ChooseFace(const FontRequest& request, FaceChoice* choice) {
       if (again) match = std::move(again);
     }
   }
-  return match && Describe(match.get(), choice);
+  if (!match || !Describe(match.get(), choice)) return false;
+  known[key] = *choice;
+  return true;
 }
 
 struct CFont::Glyphs {
