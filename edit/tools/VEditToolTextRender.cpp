@@ -33,7 +33,8 @@ struct MonoCanvas {
   MonoCanvas(plat::HDC like, int w, int h) : dc(plat::CreateCompatibleDC(like)), bitmap(plat::CreateBitmap(w, h, 1, 1, nullptr)) {
     if (!dc || !bitmap) return;
     plat::SelectObject(dc.get(), bitmap.get());
-    plat::BitBlt(dc.get(), 0, 0, w, h, nullptr, 0, 0, plat::WHITENESS);
+    // White: every bit set (the same as WHITENESS, without the raster engine).
+    std::fill(bitmap->Row(0), bitmap->Row(0) + bitmap->Stride() * bitmap->Height(), BYTE{0xFF});
   }
   ~MonoCanvas() {
     if (dc && font) plat::SelectObject(dc.get(), font);
@@ -136,14 +137,20 @@ std::unique_ptr<img::CDibMonoColor> CVEditToolText::RenderTextMask(plat::HDC dc)
       const int stride = mask->LineStrideFor(pw);
       rows.assign(static_cast<size_t>(stride) * ph, 0xFF);
       const plat::CBitmap& bm = *canvas.bitmap;
+      const int x0 = part.left - box.left;
+      const int shift = x0 & 7;
+      const int bytes = (pw + 7) / 8;
+      const int64_t srcBytes = bm.Stride();
       for (int y = 0; y < ph; ++y) {
-        const BYTE* src = bm.Row(part.top - box.top + y);
+        const BYTE* src = bm.Row(part.top - box.top + y) + (x0 >> 3);
         BYTE* dst = rows.data() + static_cast<size_t>(ph - 1 - y) * stride;
-        const int x0 = part.left - box.left;
-        for (int x = 0; x < pw; ++x) {
-          const int sx = x0 + x;
-          if (!(src[sx >> 3] & (0x80 >> (sx & 7)))) dst[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
+        const int64_t left = srcBytes - (x0 >> 3);
+        for (int k = 0; k < bytes; ++k) {
+          const unsigned hi = src[k];
+          const unsigned lo = k + 1 < left ? src[k + 1] : 0xFF;
+          dst[k] = static_cast<BYTE>(shift ? (hi << shift) | (lo >> (8 - shift)) : hi);
         }
+        if (pw & 7) dst[bytes - 1] |= static_cast<BYTE>(0xFF >> (pw & 7));
       }
       const RECT at{part.left - bound.left, part.top - bound.top, part.right - bound.left, part.bottom - bound.top};
       if (!mask->PutRect(at, rows.data(), nullptr, 1)) return nullptr;
@@ -255,13 +262,8 @@ void CVEditToolText::DrawPreview(plat::HDC dc, const RECT* imageArea, const doub
     if (!imageArea) device = Intersect(device, view->GetClientRect());
     const int vw = device.right - device.left, vh = device.bottom - device.top;
     if (vw <= 0 || vh <= 0 || IsEmptyRect(src)) return;
-    plat::UniqueDC sDC(plat::CreateCompatibleDC(dc)), cDC(plat::CreateCompatibleDC(dc));
-    plat::UniqueBitmap s(plat::CreateCompatibleBitmap(dc, vw, vh)), c(plat::CreateCompatibleBitmap(dc, bw, bh));
     MonoCanvas t(dc, bw, bh);
-    if (!sDC || !cDC || !s || !c || !t.Ok()) return;
-    plat::CSelectBitmap holdS(sDC.get(), s.get());
-    plat::CSelectBitmap holdC(cDC.get(), c.get());
-    plat::BitBlt(sDC.get(), 0, 0, vw, vh, dc, device.left, device.top, plat::SRCCOPY);
+    if (!t.Ok()) return;
     t.Text(previewFont_.get(), previewOrigin_.x, previewOrigin_.y, text_.data(), static_cast<int>(text_.size()));
     if (OwnerMirror() != textMirror_) {
       plat::CBitmap& bm = *t.bitmap;
@@ -272,14 +274,15 @@ void CVEditToolText::DrawPreview(plat::HDC dc, const RECT* imageArea, const doub
           bm.SetValue(bw - 1 - x, y, a);
         }
     }
-    const RECT all{0, 0, bw, bh};
-    plat::FillRect(cDC.get(), &all, owner_->foreColor);
-    plat::SetTextColor(cDC.get(), RGB(0, 0, 0));
-    plat::SetBkColor(cDC.get(), RGB(255, 255, 255));
-    plat::BitBlt(cDC.get(), 0, 0, bw, bh, t.dc.get(), 0, 0, plat::SRCPAINT);
-    plat::StretchBlt(sDC.get(), 0, 0, vw, vh, cDC.get(), src.left, src.top, src.right - src.left, src.bottom - src.top,
-                     plat::SRCINVERT);
-    plat::BitBlt(dc, device.left, device.top, vw, vh, sDC.get(), 0, 0, plat::NOTSRCCOPY);
+    // Text pixels become NOT(screen XOR foreground), the rest stays: one stretch of the 1-bit
+    // text with the text colour NOT foreground and the background black, combined by XOR. Drawn
+    // twice it gives the screen back.
+    const COLORREF oldText = plat::SetTextColor(dc, ~owner_->foreColor & 0xFFFFFF);
+    const COLORREF oldBack = plat::SetBkColor(dc, RGB(0, 0, 0));
+    plat::StretchBlt(dc, device.left, device.top, vw, vh, t.dc.get(), src.left, src.top, src.right - src.left,
+                     src.bottom - src.top, plat::SRCINVERT);
+    plat::SetTextColor(dc, oldText);
+    plat::SetBkColor(dc, oldBack);
   } catch (const std::exception&) {
     // Nothing more is drawn; the contexts and bitmaps go with their holders.
   }
