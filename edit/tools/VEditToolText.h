@@ -133,6 +133,9 @@ class CVEditToolText : public CVEditTool {
 
  private:
   plat::HFONT MakeFont(int height, int width, int escapement, DWORD quality) const;
+  // The text in that font on that context: each character measured alone, the widths summed,
+  // the height of the last.
+  SIZE SumOfCharacters(plat::HDC dc, plat::HFONT font) const;
   // Measure with the view's context along P1 -> P2 and frame from the first point.
   void MeasureAndFrame(plat::HDC dc);
   void FrameFrom(plat::HDC dc, POINT a, POINT b, POINT anchor);

@@ -140,17 +140,23 @@ BOOL CVEditToolText::MeasureText(plat::HDC dc, int x1, int y1, int x2, int y2, S
     dc = own.get();
   }
   if (!dc) return FALSE;
-  plat::HFONT old = plat::SelectObject(dc, font.get());
+  *size = SumOfCharacters(dc, font.get());
+  return TRUE;
+}
+
+SIZE CVEditToolText::SumOfCharacters(plat::HDC dc, plat::HFONT font) const {
+  SIZE size{0, 0};
+  plat::HFONT old = plat::SelectObject(dc, font);
   for (size_t i = 0; i < text_.size();) {
     const size_t n = plat::Utf8SequenceLength(text_, i);
     SIZE one{0, 0};
     plat::GetTextExtentPoint32(dc, text_.data() + i, static_cast<int>(n), &one);
-    size->cx += one.cx;
-    size->cy = one.cy;
+    size.cx += one.cx;
+    size.cy = one.cy;
     i += n;
   }
   plat::SelectObject(dc, old);
-  return TRUE;
+  return size;
 }
 
 void CVEditToolText::LimitScales() {

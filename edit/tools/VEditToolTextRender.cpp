@@ -229,17 +229,7 @@ void CVEditToolText::DrawPreview(plat::HDC dc, const RECT* imageArea, const doub
       if (!font) return;
       plat::UniqueDC measure(plat::CreateCompatibleDC(dc));
       if (!measure) return;
-      plat::HFONT old = plat::SelectObject(measure.get(), font.get());
-      SIZE size{0, 0};
-      for (size_t i = 0; i < text_.size();) {
-        const size_t n = plat::Utf8SequenceLength(text_, i);
-        SIZE one{0, 0};
-        plat::GetTextExtentPoint32(measure.get(), text_.data() + i, static_cast<int>(n), &one);
-        size.cx += one.cx;
-        size.cy = one.cy;
-        i += n;
-      }
-      plat::SelectObject(measure.get(), old);
+      const SIZE size = SumOfCharacters(measure.get(), font.get());
       CVEditToolText box(owner_);
       box.text_ = text_;
       box.italic_ = italic_;

@@ -49,10 +49,6 @@ class CDeviceContext {
   class CBrush* brush_ = nullptr;
   int rop2_ = 13;  // R2_COPYPEN
   POINT position_{0, 0};
-  // The font text is drawn with (Text.h; null: the stock font) and the background mode.
-  class CFontObject* font_ = nullptr;
-  int* fontUse_ = nullptr;  // the selected font's count of selections
-  int bkMode_ = 2;  // OPAQUE
 
  private:
   Kind kind_;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <unordered_map>
+
+#include "platform/raster/ContextHooks.h"
 
 namespace plat {
 namespace {
@@ -19,7 +23,43 @@ CFontObject* StockFont() {
   return stock;
 }
 
-CFontObject* FontOf(HDC dc) { return dc && dc->font_ ? dc->font_ : StockFont(); }
+// The text state of each context that has one: its font (null: the stock font) and background mode.
+struct TextState {
+  CFontObject* font = nullptr;
+  int bkMode = OPAQUE;
+};
+
+std::mutex& StatesMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::unordered_map<const CDeviceContext*, TextState>& States() {
+  static auto* states = [] {
+    auto* map = new std::unordered_map<const CDeviceContext*, TextState>();
+    // A context that goes lets its font go.
+    raster::onContextGone = [](const CDeviceContext* dc) {
+      std::lock_guard<std::mutex> lock(StatesMutex());
+      auto it = States().find(dc);
+      if (it == States().end()) return;
+      if (it->second.font) --it->second.font->selections_;
+      States().erase(it);
+    };
+    return map;
+  }();
+  return *states;
+}
+
+TextState StateOf(HDC dc) {
+  std::lock_guard<std::mutex> lock(StatesMutex());
+  auto it = States().find(dc);
+  return it == States().end() ? TextState{} : it->second;
+}
+
+CFontObject* FontOf(HDC dc) {
+  CFontObject* font = dc ? StateOf(dc).font : nullptr;
+  return font ? font : StockFont();
+}
 
 std::string_view View(const char* text, int length) {
   if (!text) return {};
@@ -34,7 +74,7 @@ void Draw(HDC dc, CFont& font, std::string_view text, double x, double y, const 
   if (c.left >= c.right || c.top >= c.bottom) return;
   const double angle = font.Request().escapement / 10.0 * 3.14159265358979323846 / 180.0;
   const double cosA = std::cos(angle), sinA = std::sin(angle);
-  if (dc->bkMode_ != TRANSPARENT) {
+  if (StateOf(dc).bkMode != TRANSPARENT) {
     // The cells: along the baseline for the advance, down for the cell height.
     const double length = font.Extent(text).cx, height = font.Height();
     for (int py = c.top; py < c.bottom; ++py)
@@ -83,11 +123,13 @@ HFONT CreateFont(int height, int width, int escapement, int, int weight, DWORD i
 
 HFONT SelectObject(HDC dc, HFONT font) {
   if (!dc || !font) return nullptr;
-  HFONT previous = dc->font_;
+  States();
+  std::lock_guard<std::mutex> lock(StatesMutex());
+  TextState& state = States()[dc];
+  HFONT previous = state.font;
   if (previous) --previous->selections_;
-  dc->font_ = font == StockFont() ? nullptr : font;
-  dc->fontUse_ = dc->font_ ? &dc->font_->selections_ : nullptr;
-  if (dc->font_) ++dc->font_->selections_;
+  state.font = font == StockFont() ? nullptr : font;
+  if (state.font) ++state.font->selections_;
   return previous ? previous : StockFont();
 }
 
@@ -99,12 +141,15 @@ BOOL DeleteObject(HFONT font) {
 
 int SetBkMode(HDC dc, int mode) {
   if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  const int previous = dc->bkMode_;
-  dc->bkMode_ = mode;
+  States();
+  std::lock_guard<std::mutex> lock(StatesMutex());
+  TextState& state = States()[dc];
+  const int previous = state.bkMode;
+  state.bkMode = mode;
   return previous;
 }
 
-int GetBkMode(HDC dc) { return dc ? dc->bkMode_ : 0; }
+int GetBkMode(HDC dc) { return dc ? StateOf(dc).bkMode : 0; }
 
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size) {
   CFontObject* font = FontOf(dc);
