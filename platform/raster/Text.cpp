@@ -77,8 +77,19 @@ void Draw(HDC dc, CFont& font, std::string_view text, double x, double y, const 
   if (StateOf(dc).bkMode != TRANSPARENT) {
     // The cells: along the baseline for the advance, down for the cell height.
     const double length = font.Extent(text).cx, height = font.Height();
-    for (int py = c.top; py < c.bottom; ++py)
-      for (int px = c.left; px < c.right; ++px) {
+    // Only the pixels around the turned cells.
+    double minX = x, maxX = x, minY = y, maxY = y;
+    for (double u : {0.0, length})
+      for (double v : {0.0, height}) {
+        const double px = x + u * cosA + v * sinA, py = y - u * sinA + v * cosA;
+        minX = std::min(minX, px), maxX = std::max(maxX, px), minY = std::min(minY, py), maxY = std::max(maxY, py);
+      }
+    const int x0 = std::max<int>(c.left, static_cast<int>(std::floor(minX)));
+    const int x1 = std::min<int>(c.right, static_cast<int>(std::ceil(maxX)));
+    const int y0 = std::max<int>(c.top, static_cast<int>(std::floor(minY)));
+    const int y1 = std::min<int>(c.bottom, static_cast<int>(std::ceil(maxY)));
+    for (int py = y0; py < y1; ++py)
+      for (int px = x0; px < x1; ++px) {
         const double dx = px + 0.5 - x, dy = py + 0.5 - y;
         const double u = dx * cosA - dy * sinA, v = dx * sinA + dy * cosA;
         if (u >= 0 && u < length && v >= 0 && v < height) surface.SetPixel(px, py, dc->bkColor_);

@@ -200,6 +200,31 @@ TEST(Text, DrawTextLaysOutOneLine) {
   EXPECT_TRUE(plat::DeleteObject(font.release()));
 }
 
+TEST(Text, OpaqueTextFillsItsCells) {
+  Canvas canvas(200, 60);
+  auto font = Font(30, 0, "DejaVu Sans");
+  plat::HFONT old = plat::SelectObject(canvas.dc.get(), font.get());
+  plat::SetBkMode(canvas.dc.get(), plat::OPAQUE);
+  plat::SetBkColor(canvas.dc.get(), RGB(0, 0, 255));
+  plat::SetTextColor(canvas.dc.get(), RGB(255, 0, 0));
+  SIZE extent{};
+  plat::GetTextExtentPoint32(canvas.dc.get(), "Hi", 2, &extent);
+  plat::TextOut(canvas.dc.get(), 10, 10, "Hi", 2);
+  int red = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const COLORREF c = canvas.bitmap->GetPixel(x, y);
+      const bool inside = x >= 10 && x < 10 + extent.cx && y >= 10 && y < 40;
+      if (inside)
+        EXPECT_TRUE(c == RGB(0, 0, 255) || c == RGB(255, 0, 0)) << x << "," << y;
+      else
+        EXPECT_EQ(c, RGB(255, 255, 255)) << x << "," << y;
+      red += c == RGB(255, 0, 0);
+    }
+  EXPECT_GT(red, 50);
+  plat::SelectObject(canvas.dc.get(), old);
+}
+
 TEST(Text, CountedLengthsAndSequences) {
   EXPECT_EQ(plat::CountedLength("abc"), 3);
   EXPECT_EQ(plat::CountedLength(kJapanese), 12);
