@@ -77,8 +77,8 @@ TEST(Text, FacesAreThoseFontconfigChooses) {
 }
 
 TEST(Text, EveryCharacterOfAJapaneseLineHasInk) {
+  auto font = Font(40, 0, kMincho);  // made first: it outlives the context it is selected into
   Canvas canvas(400, 80);
-  auto font = Font(40, 0, kMincho);
   ASSERT_TRUE(font);
   plat::SelectObject(canvas.dc.get(), font.get());
   ASSERT_TRUE(plat::TextOut(canvas.dc.get(), 5, 5, kJapanese, static_cast<int>(sizeof kJapanese - 1)));
@@ -117,16 +117,16 @@ TEST(Text, ExtentIsTheSumOfTheCharacters) {
 
 TEST(Text, TurnedTextIsThePlainTextTurned) {
   const std::string text = std::string("Ag") + kJapanese;
-  Canvas plain(600, 600);
   auto font0 = Font(36, 0, kGothic);
+  Canvas plain(600, 600);
   plat::SelectObject(plain.dc.get(), font0.get());
   const int rx = 300, ry = 300;
   plat::TextOut(plain.dc.get(), rx, ry, text.data(), static_cast<int>(text.size()));
   const auto reference = plain.Ink();
   ASSERT_GT(reference.size(), 500u);
   for (int escapement : {900, 1800, 2700}) {
-    Canvas turned(600, 600);
     auto font = Font(36, escapement, kGothic);
+    Canvas turned(600, 600);
     plat::SelectObject(turned.dc.get(), font.get());
     plat::TextOut(turned.dc.get(), rx, ry, text.data(), static_cast<int>(text.size()));
     const auto ink = turned.Ink();
