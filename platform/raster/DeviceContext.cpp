@@ -1,9 +1,13 @@
 #include "platform/raster/DeviceContext.h"
 
+#include "platform/raster/ContextHooks.h"
+
 #include "platform/raster/Gdi.h"
 #include "platform/raster/Pens.h"
 
 namespace plat {
+
+void (*raster::onContextGone)(const CDeviceContext* dc) = nullptr;
 
 CDeviceContext::CDeviceContext(Kind kind, int width, int height)
     : rasterCaps_(RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB),
@@ -20,6 +24,7 @@ CDeviceContext::~CDeviceContext() {
   if (selected_) selected_->SetSelectedInto(nullptr);
   if (pen_) --pen_->selections_;
   if (brush_) --brush_->selections_;
+  if (raster::onContextGone) raster::onContextGone(this);
 }
 
 CBitmap& CDeviceContext::Surface() {

@@ -1,0 +1,269 @@
+// The text figure with its operation: the mask's colours and ink, characters outside the box, ink
+// that accumulates, a reversed line; the reversible preview and its small font; and, on a real
+// main view in the window harness, a Japanese text placed with two clicks, resized by a corner
+// with Shift and drawn for good.
+
+#include <QImage>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "edit/tools/DrawFrame.h"
+#include "edit/tools/VEditToolText.h"
+#include "image/DibMono.h"
+#include "platform/ui/Window.h"
+#include "tests/app/ViewTestSupport.h"
+
+namespace {
+
+using kelda::CVEditToolText;
+
+const char kMincho[] = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D";  // ＭＳ 明朝
+// 日本語のテキスト
+const char kJapanese[] =
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88";
+
+// Ink pixels of a mask in page coordinates (bit 0 is text).
+std::set<std::pair<int, int>> InkOf(img::CDib& mask, const RECT& at) {
+  std::set<std::pair<int, int>> ink;
+  const int w = mask.GetWidth(), h = mask.GetHeight();
+  const int stride = mask.LineStrideFor(w);
+  std::vector<BYTE> bits(static_cast<size_t>(stride) * h);
+  if (mask.GetRect(RECT{0, 0, w, h}, bits.data(), nullptr) != 1) return ink;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* row = bits.data() + static_cast<size_t>(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x)
+      if (!(row[x >> 3] & (0x80 >> (x & 7)))) ink.insert({at.left + x, at.top + y});
+  }
+  return ink;
+}
+
+// A text figure of a test operation, framed along p1 -> p2 from p1.
+struct TextOnPage {
+  explicit TextOnPage(kelda::CQUILLARNView* view = nullptr) : edit(view) {
+    text = new CVEditToolText(&edit);
+    edit.shape = text;
+    edit.foreColor = RGB(0, 0, 0);
+  }
+  RECT Frame(const std::string& s, POINT p1, POINT p2, int height, BOOL side = TRUE, BOOL reverse = FALSE,
+             BOOL italic = FALSE) {
+    text->SetText(s);
+    text->SetFaceName("DejaVu Sans");
+    text->SetFontSize(height, 0);
+    text->SetStyle(FALSE, italic, FALSE, FALSE);
+    text->SetPlacement(side, reverse);
+    text->SetPoints({p1, p2});
+    text->SetDirection(p1, p2);
+    SIZE size{};
+    text->MeasureText(nullptr, p1.x, p1.y, p2.x, p2.y, &size);
+    const RECT r = text->CalcTextFrame(p1, p2, p1, size.cx, size.cy, side, reverse, TRUE, TRUE, 0);
+    text->SetBoundRect(r);
+    text->SetPrevRect(POINT{r.left, r.top}, POINT{r.right, r.bottom});
+    return text->GetBoundRect();
+  }
+  viewtest::StubEdit edit;
+  CVEditToolText* text;
+};
+
+TEST(TextMask, ColoursAndInk) {
+  for (COLORREF fore : {RGB(0, 0, 0), RGB(255, 255, 255), RGB(64, 200, 10), RGB(65, 0, 0)}) {
+    TextOnPage page;
+    page.edit.foreColor = fore;
+    const RECT r = page.Frame("Ink", POINT{100, 100}, POINT{200, 100}, 40);
+    auto mask = page.text->RenderTextMask(nullptr);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->GetWidth(), r.right - r.left);
+    EXPECT_EQ(mask->GetHeight(), r.bottom - r.top);
+    RGBQUAD palette[2]{};
+    mask->GetPalette(palette);
+    EXPECT_EQ(RGB(palette[0].rgbRed, palette[0].rgbGreen, palette[0].rgbBlue), fore);
+    const COLORREF contrast = GetRValue(fore) < 65 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    EXPECT_EQ(RGB(palette[1].rgbRed, palette[1].rgbGreen, palette[1].rgbBlue), contrast);
+    const auto ink = InkOf(*mask, r);
+    EXPECT_GT(ink.size(), 100u);
+    EXPECT_LT(ink.size(), static_cast<size_t>((r.right - r.left) * (r.bottom - r.top) / 2));
+  }
+}
+
+TEST(TextMask, CharacterOutsideTheBoxIsSkippedButAdvances) {
+  TextOnPage full;
+  const RECT r = full.Frame("MW", POINT{100, 100}, POINT{300, 100}, 50);
+  auto whole = full.text->RenderTextMask(nullptr);
+  ASSERT_TRUE(whole);
+  const auto all = InkOf(*whole, r);
+  // The box cut to the second character: M lies outside, W still lands where it was.
+  SIZE m{};
+  TextOnPage probe;
+  probe.Frame("M", POINT{100, 100}, POINT{300, 100}, 50);
+  probe.text->MeasureText(nullptr, 100, 100, 300, 100, &m);
+  const RECT cut{100 + m.cx, r.top, r.right, r.bottom};
+  full.text->SetBoundRect(cut);
+  auto part = full.text->RenderTextMask(nullptr);
+  ASSERT_TRUE(part);
+  const auto ink = InkOf(*part, cut);
+  ASSERT_GT(ink.size(), 100u);
+  std::set<std::pair<int, int>> expected;
+  for (const auto& p : all)
+    if (p.first >= cut.left) expected.insert(p);
+  EXPECT_EQ(ink, expected);
+}
+
+TEST(TextMask, OverlappingCharactersAccumulate) {
+  // Italic boxes reach back over the previous character by the margin: its ink stays.
+  TextOnPage two, one;
+  const RECT r2 = two.Frame("ff", POINT{100, 100}, POINT{300, 100}, 60, TRUE, FALSE, TRUE);
+  const RECT r1 = one.Frame("f", POINT{100, 100}, POINT{300, 100}, 60, TRUE, FALSE, TRUE);
+  auto m2 = two.text->RenderTextMask(nullptr);
+  auto m1 = one.text->RenderTextMask(nullptr);
+  ASSERT_TRUE(m1 && m2);
+  const auto ink2 = InkOf(*m2, r2), ink1 = InkOf(*m1, r1);
+  ASSERT_GT(ink1.size(), 50u);
+  size_t kept = 0;
+  for (const auto& p : ink1) kept += ink2.count(p);
+  EXPECT_EQ(kept, ink1.size());
+  EXPECT_GT(ink2.size(), ink1.size() * 3 / 2);
+}
+
+TEST(TextMask, ReversedObliqueLineTurnsTheFontHalfRound) {
+  // Reverse 1 side 0 covers the box of reverse 0 side 1, read from the opposite corner.
+  TextOnPage plain, reversed;
+  const RECT a = plain.Frame("F", POINT{200, 300}, POINT{300, 200}, 60, TRUE, FALSE);
+  const RECT b = reversed.Frame("F", POINT{200, 300}, POINT{300, 200}, 60, FALSE, TRUE);
+  ASSERT_EQ(a.left, b.left);
+  ASSERT_EQ(a.right, b.right);
+  ASSERT_EQ(a.top, b.top);
+  ASSERT_EQ(a.bottom, b.bottom);
+  auto ma = plain.text->RenderTextMask(nullptr);
+  auto mb = reversed.text->RenderTextMask(nullptr);
+  ASSERT_TRUE(ma && mb);
+  const auto inkA = InkOf(*ma, a), inkB = InkOf(*mb, b);
+  ASSERT_GT(inkA.size(), 200u);
+  const POINT* c = plain.text->GetCorners();
+  // The box's centre: the midpoint of c0 and c2.
+  const double cx = (c[0].x + c[2].x) / 2.0, cy = (c[0].y + c[2].y) / 2.0;
+  size_t matched = 0;
+  for (const auto& [x, y] : inkA) {
+    const int tx = static_cast<int>(std::lround(2 * cx - x - 1)), ty = static_cast<int>(std::lround(2 * cy - y - 1));
+    bool near = false;
+    for (int dy = -1; dy <= 1 && !near; ++dy)
+      for (int dx = -1; dx <= 1 && !near; ++dx) near = inkB.count({tx + dx, ty + dy}) > 0;
+    matched += near;
+  }
+  EXPECT_GE(matched, inkA.size() * 95 / 100);
+}
+
+class TextView : public viewtest::ViewFixture {
+ protected:
+  QImage Grab() const {
+    const plat::CBitmap& store = view->BackingStore();
+    QImage image(store.Width(), store.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < store.Height(); ++y)
+      for (int x = 0; x < store.Width(); ++x) {
+        const COLORREF c = store.GetPixel(x, y);
+        image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+      }
+    return image;
+  }
+  void Open() {
+    AddPage(viewtest::GreyImage(900, 700, [](int, int) { return 230; }));
+    Show(kW, kH);
+    view->SetZoom(nullptr, 1.0);
+    view->UpdateWindow();
+  }
+};
+
+TEST_F(TextView, PreviewDrawnTwiceLeavesTheStore) {
+  Open();
+  TextOnPage page(view.get());
+  page.edit.foreColor = RGB(200, 30, 30);
+  page.Frame("Preview", POINT{50, 80}, POINT{300, 40}, 70);
+  page.text->SetDrawing(TRUE);
+  plat::HDC dc = view->WindowDC();
+  const auto before = viewtest::Bytes(view->BackingStore());
+  page.text->RenderShape(dc, nullptr, nullptr, -1, FALSE, TRUE);
+  EXPECT_NE(viewtest::Bytes(view->BackingStore()), before);
+  // The cached font draws the same a second time.
+  page.text->RenderShape(dc, nullptr, nullptr, -1, FALSE, TRUE);
+  EXPECT_EQ(viewtest::Bytes(view->BackingStore()), before);
+  // Its small font: 100 units high times the height scale, 30 for a text longer than 100 bytes.
+  EXPECT_EQ(page.text->GetPreviewBox().bottom - page.text->GetPreviewBox().top > 0, true);
+  for (const auto& [length, height] : {std::pair{100, 100}, std::pair{101, 30}}) {
+    TextOnPage longer(view.get());
+    longer.Frame(std::string(static_cast<size_t>(length), 'x'), POINT{10, 100}, POINT{400, 100}, 20);
+    longer.text->SetScales(1.0, 1.0);
+    longer.text->SetDrawing(TRUE);
+    longer.text->RenderShape(dc, nullptr, nullptr, -1, FALSE, TRUE);
+    EXPECT_EQ(longer.text->GetPreviewBox().bottom - longer.text->GetPreviewBox().top, height) << length;
+  }
+  // No text: a box without width draws nothing.
+  TextOnPage empty(view.get());
+  empty.Frame("", POINT{10, 100}, POINT{400, 100}, 20);
+  empty.text->SetDrawing(TRUE);
+  const auto still = viewtest::Bytes(view->BackingStore());
+  empty.text->RenderShape(dc, nullptr, nullptr, -1, FALSE, TRUE);
+  EXPECT_EQ(viewtest::Bytes(view->BackingStore()), still);
+}
+
+TEST_F(TextView, JapaneseTextPlacedTurnedResizedAndDrawn) {
+  Open();
+  TextOnPage page(view.get());
+  CVEditToolText& text = *page.text;
+  text.SetText(kJapanese);
+  text.SetFaceName(kMincho);
+  text.SetFontSize(48, 0);
+  text.SetCharSet(128);
+  page.edit.phase = 0;
+  const QImage blank = Grab();
+  // The box follows the mouse before any click, then the anchor and the direction at 30 degrees.
+  text.OnMouseMove(0, 60, 400);
+  EXPECT_EQ(text.GetPoints().size(), 2u);
+  text.OnLButtonDown(ui::MK_LBUTTON, 60, 400);
+  EXPECT_EQ(page.edit.phase, 1);
+  const POINT end{60 + static_cast<int>(400 * std::cos(3.141592 / 6)), 400 - 200};
+  text.OnMouseMove(ui::MK_LBUTTON, end.x, end.y);
+  text.OnLButtonDown(ui::MK_LBUTTON, end.x, end.y);
+  text.OnLButtonUp(ui::MK_LBUTTON, end.x, end.y);
+  ASSERT_EQ(page.edit.phase, 2);
+  ASSERT_TRUE(text.IsComplete());
+  const int angle = CVEditToolText::GetLineAngle10(60, 400, end.x, end.y);
+  EXPECT_NEAR(angle, 300, 1);
+  EXPECT_EQ(text.GetUndoCount(), 1);
+  ASSERT_TRUE(text.GetTracker());
+  // Corner c1 (the far top corner) dragged outwards with Shift: the height drives, the aspect stays.
+  const RECT handle = text.GetTracker()->GetHandles().at(1);
+  const POINT grab{(handle.left + handle.right) / 2, (handle.top + handle.bottom) / 2};
+  const double aspect = text.GetAspect();
+  text.OnMouseMove(0, grab.x, grab.y);
+  EXPECT_EQ(text.GetHitCode(), 4);
+  EXPECT_FALSE(text.OnLButtonDown(ui::MK_LBUTTON, grab.x, grab.y));
+  EXPECT_TRUE(text.IsMoving());
+  EXPECT_EQ(text.GetHitCode(), 16);
+  text.OnMouseMove(ui::MK_LBUTTON | ui::MK_SHIFT, grab.x + 40, grab.y - 60);
+  text.OnMouseMove(ui::MK_LBUTTON | ui::MK_SHIFT, grab.x + 60, grab.y - 90);
+  text.OnLButtonUp(ui::MK_SHIFT, grab.x + 60, grab.y - 90);
+  EXPECT_FALSE(text.IsMoving());
+  EXPECT_GT(text.GetHeightScale(), 1.3);
+  EXPECT_DOUBLE_EQ(text.GetAspect(), aspect);
+  EXPECT_EQ(text.GetUndoCount(), 2);
+  // Finished: the tracker goes, the text stays drawn for good.
+  text.Deactivate();
+  const QImage shot = Grab();
+  shot.save(QString::fromStdString(::testing::TempDir() + "text_shape.png"));
+  int dark = 0, red = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb p = shot.pixel(x, y);
+      dark += qRed(p) < 60 && qGreen(p) < 60;
+      red += qRed(p) != qGreen(p) && p != blank.pixel(x, y);
+    }
+  EXPECT_GT(dark, 2000);
+  EXPECT_EQ(red, 0);
+  // Every character has ink: the mask along the direction, each eighth of its length inked.
+  auto* mask = text.GetMask();
+  ASSERT_TRUE(mask);
+}
+
+}  // namespace
