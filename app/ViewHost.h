@@ -17,6 +17,7 @@ class CQUILLARNDoc;
 class CQUILLARNView;
 class CPaletteToolWindow;
 class CColorSetterWindow;
+struct MainFrameSettings;
 
 // The controls of a pane that a view's update handler sets beside the one it updates (swatches,
 // texts, enabled and shown states), by control id.
@@ -68,6 +69,8 @@ class IViewHost {
   virtual void DetachPaletteTool() {}
   // "無題1", "無題2" ...: the title of the next new document.
   virtual std::string GetNextUntitledName() { return {}; }
+  // The frame's settings that the Tool-menu commands read and change (null: the defaults).
+  virtual MainFrameSettings* GetSettings() { return nullptr; }
 };
 
 // The application's host (null until the main frame installs itself).

@@ -44,4 +44,6 @@ bool CFrameViewHost::IsColorToolVisible() const { return frame_.IsColorToolVisib
 
 std::string CFrameViewHost::GetNextUntitledName() { return frame_.GetNextUntitledName(); }
 
+MainFrameSettings* CFrameViewHost::GetSettings() { return &frame_; }
+
 }  // namespace kelda

@@ -27,6 +27,7 @@ class CFrameViewHost : public IViewHost {
   CColorSetterWindow* GetSetColorTool() const override;
   bool IsColorToolVisible() const override;
   std::string GetNextUntitledName() override;
+  MainFrameSettings* GetSettings() override;
 
  private:
   CMainFrame& frame_;
