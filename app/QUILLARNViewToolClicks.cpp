@@ -387,22 +387,16 @@ void CQUILLARNView::CancelToolStep(BOOL cancelAll) {
       erase();
       endJoin();
       break;
+    case 20:
+      // A join of one point pair asks its question here: it is not stepped back.
+      if (!JoinUsesSecondPoint()) break;
+      [[fallthrough]];
     case 19: case 21:
       erase();
       if (cancelAll) {
         endJoin();
       } else {
         SetToolState(toolState_ - 1);
-        if (dc) DrawToolMarkers(0, dc, nullptr, nullptr, nullptr);
-      }
-      break;
-    case 20:
-      if (!JoinUsesSecondPoint()) break;
-      erase();
-      if (cancelAll) {
-        endJoin();
-      } else {
-        SetToolState(19);
         if (dc) DrawToolMarkers(0, dc, nullptr, nullptr, nullptr);
       }
       break;

@@ -2,7 +2,13 @@
 // one-level undo, the click interaction with its markers, the paper frames and the frame crop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <map>
 #include <set>
 #include <utility>
@@ -17,6 +23,7 @@
 #include "image/DibMono.h"
 #include "platform/raster/Lines.h"
 #include "platform/raster/Pens.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/ViewToolsSupport.h"
 
 namespace {
@@ -443,6 +450,73 @@ TEST_F(ToolMenu, MarkersDrawnTwiceLeaveTheStoreAndMatchAReference) {
     }
   }
   view->SetToolState(0);
+}
+
+
+// The page as a netpbm file: 1-bit pages as PBM (1 is black, the palette's index 0), 24-bit as PPM.
+std::string Pnm(img::CDib& dib) {
+  const int w = dib.GetWidth(), h = dib.GetHeight();
+  const bool mono = dib.GetBitCount() == 1;
+  std::string out = std::string(mono ? "P4\n" : "P6\n") + std::to_string(w) + " " + std::to_string(h) + "\n" +
+                    (mono ? "" : "255\n");
+  for (const auto& row : apptest::Rows(dib)) {
+    if (mono) {
+      for (int i = 0; i < (w + 7) / 8; ++i) {
+        BYTE b = BYTE(~row[size_t(i)]);
+        if (i == w / 8) b = BYTE(b & (0xFF << (8 - w % 8)));  // the padding bits are 0
+        out += char(b);
+      }
+    } else {
+      for (int x = 0; x < w; ++x) out += {char(row[size_t(x) * 3 + 2]), char(row[size_t(x) * 3 + 1]), char(row[size_t(x) * 3])};
+    }
+  }
+  return out;
+}
+
+// The frame crop of the command against the netpbm cutter padding with black, for a frame over
+// the top-left and one over the bottom-right corner of the page.
+TEST_F(ToolMenu, CommandCropEqualsThePeerCutter) {
+  if (std::system("pamcut -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "pamcut is not installed";
+  auto mono = Filled<img::CDibMono>(45, 30, 1, 0x5A);
+  auto colour = std::make_unique<img::CDib24Bpp>();
+  ASSERT_EQ(colour->Create(37, 29, nullptr, 0, 0, 0, 0, 0, 0), 1);
+  std::vector<BYTE> row(size_t(colour->GetLineStride()), 0);
+  for (int y = 0; y < 29; ++y) {
+    for (size_t i = 0; i < 37 * 3; ++i) row[i] = BYTE(i * 7 + size_t(y) * 13);
+    colour->WriteLines(row.data(), 1);
+  }
+  colour->EndAccess(1);
+  AddPage(std::move(mono));
+  AddPage(std::move(colour));
+  Show(200, 150);
+  GetFrameOptions().cropBasePoint = 1;
+  const std::string dir = ::testing::TempDir();
+  for (int page : {0, 1}) {
+    for (const POINT at : {POINT{-10, -5}, POINT{15, 12}}) {
+      SCOPED_TRACE(std::to_string(page) + " at " + std::to_string(at.x) + "," + std::to_string(at.y));
+      doc.m_nCurrentPage = page;
+      doc.GetPage(page).m_nBackValue = 0;
+      img::CDib* source = view->GetCurrentDib();
+      const int w = source->GetWidth(), hgt = source->GetHeight();
+      const std::string in = dir + "/tool_crop_in.pnm", out = dir + "/tool_crop_out.pnm";
+      std::ofstream(in, std::ios::binary) << Pnm(*source);
+      // pamcut counts negative edges from the far side: a frame over the near edges is padded first.
+      const int padX = std::max<int>(0, -at.x), padY = std::max<int>(0, -at.y);
+      const std::string command = "pnmpad -black -left " + std::to_string(padX) + " -top " + std::to_string(padY) +
+                                  " " + in + " | pamcut -left " + std::to_string(at.x + padX) + " -top " +
+                                  std::to_string(at.y + padY) + " -width " + std::to_string(w) + " -height " +
+                                  std::to_string(hgt) + " -pad > " + out + " 2>/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      std::stringstream peer;
+      peer << std::ifstream(out, std::ios::binary).rdbuf();
+      view->OnCmdMsg(ID_CROP_CURRENT, ui::kCommand);
+      view->ToolOnLButtonDown(0, at);
+      ASSERT_NE(view->GetCurrentDib(), source);
+      EXPECT_EQ(Pnm(*view->GetCurrentDib()), peer.str());
+      view->OnCmdMsg(ID_TOOL_UNDO, ui::kCommand);
+      ASSERT_EQ(view->GetCurrentDib(), source);
+    }
+  }
 }
 
 }  // namespace
