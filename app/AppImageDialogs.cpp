@@ -4,6 +4,9 @@
 #include "app/ImageFileDialog.h"
 #include "imagecmd/DockingDialog.h"
 #include "imagecmd/ImageInfoDialog.h"
+#include "imagecmd/MeasureDialog.h"
+#include "imagecmd/PageValueDialogs.h"
+#include "app/ToolDialogs.h"
 #include "platform/ui/Document.h"
 
 namespace kelda {
@@ -11,6 +14,34 @@ namespace kelda {
 void InstallImageDialogs(ui::DocumentType* images) {
   CImageFileDialog::SetInfoDialog([](const FltFileInfo& info) { imageinfo::ShowForFile(info); });
   CImageFileDialog::SetDocumentInfoDialog([](CQUILLARNDoc& doc) { imageinfo::ShowForDocument(doc); });
+  tooldialogs::SetCropSizeDialog([](double* width, double* height) {
+    CCropSizeDialog dialog;
+    dialog.m_dWidth = *width;
+    dialog.m_dHeight = *height;
+    if (dialog.DoModal() != ui::IDOK) return FALSE;
+    *width = dialog.m_dWidth;
+    *height = dialog.m_dHeight;
+    return TRUE;
+  });
+  tooldialogs::SetMeasureDialogs(
+      [](POINT first, POINT second, int resolution, double* scale) {
+        CMeasureDialog dialog;
+        dialog.m_nStartX = first.x, dialog.m_nStartY = first.y;
+        dialog.m_nEndX = second.x, dialog.m_nEndY = second.y;
+        dialog.m_nResolution = resolution;
+        dialog.m_dScale = *scale;
+        if (dialog.DoModal() != ui::IDOK) return FALSE;
+        *scale = dialog.m_dScale;
+        return TRUE;
+      },
+      [](POINT first, POINT second, int resolution, double scale) {
+        CMeasureViewDialog dialog;
+        dialog.m_nStartX = first.x, dialog.m_nStartY = first.y;
+        dialog.m_nEndX = second.x, dialog.m_nEndY = second.y;
+        dialog.m_nResolution = resolution;
+        dialog.m_dScale = scale;
+        dialog.DoModal();
+      });
   docking::SetImageDocuments([images] {
     std::vector<CQUILLARNDoc*> docs;
     if (!images) return docs;

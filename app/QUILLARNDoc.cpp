@@ -320,6 +320,10 @@ void CQUILLARNDoc::UndoToolOperation() {
   if (!IsAnyPageEdited() && !m_bUnsavedChange) SetModifiedFlag(FALSE);
 }
 
+int CQUILLARNDoc::GetCurrentPageResolution() const { return CurrentPage().m_nResolution; }
+
+void CQUILLARNDoc::SetCurrentPageResolution(int resolution) { CurrentPage().m_nResolution = resolution; }
+
 // ---- editing operations ---------------------------------------------------------------------------
 
 BOOL CQUILLARNDoc::AddEdit(CVEdit* edit) {

@@ -86,6 +86,9 @@ class CQUILLARNDoc {
   void ReplacePageDib(int index, std::unique_ptr<img::CDib> newDib, int undoType);
   BOOL HasToolUndo() const;
   void UndoToolOperation();
+  // Dots per inch of the current page (std::invalid_argument without one).
+  int GetCurrentPageResolution() const;
+  void SetCurrentPageResolution(int resolution);
 
   // ---- edit colours of the current page (QUILLARNDocColors.cpp) ----
   // Values are pixel values of the page image, colours its CDib::ValueToColor of them. Without a

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/DetailView.h"
+#include "app/FrameOptions.h"
 #include "app/BirdsEyeView.h"
 #include "app/QUILLARNDoc.h"
 #include "app/ViewCursors.h"
@@ -43,7 +44,7 @@ int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 IViewHost* GetViewHost() { return viewHost; }
 void SetViewHost(IViewHost* host) { viewHost = host; }
 
-CQUILLARNView::CQUILLARNView() : mainFrame_(GetViewHost()) {}
+CQUILLARNView::CQUILLARNView() : mainFrame_(GetViewHost()) { rapidView_ = GetFrameOptions().rapidView ? TRUE : FALSE; }
 
 CQUILLARNView::~CQUILLARNView() {
   // Also while it is hidden: the magnifier must not keep a view that is gone.
@@ -220,12 +221,6 @@ BOOL CQUILLARNView::IsToolBusy() const {
       return FALSE;
   }
 }
-
-void CQUILLARNView::CancelToolStep(BOOL cancelAll) {
-  if (cancelAll) toolState_ = 0;
-}
-
-void CQUILLARNView::DrawToolMarkers(int, plat::HDC, const POINT*, const RECT*, const double*) {}
 
 void CQUILLARNView::DrawMergePreview(plat::HDC dc) {
   const RECT c = GetClientRect();

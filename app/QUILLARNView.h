@@ -20,6 +20,7 @@ namespace kelda {
 
 class CBirdsEyeFrame;
 class CBirdsEyeView;
+class CCropFrame;
 class CVEdit;
 class IViewHost;
 
@@ -244,6 +245,57 @@ class CQUILLARNView : public CZoomView {
   void SetToolPointPlaced(BOOL placed) { toolPointPlaced_ = placed; }
   // The page with the printer of `name` looked up among the print system's destinations.
   static plat::DevNamesHandle MakePrinterDevNames(const std::string& name);
+  // ---- the Tool menu (QUILLARNViewToolMenu.cpp): availability, queries, one-level undo ----
+  BOOL IsRapidView() const { return rapidView_; }
+  // An area is being selected: the current operation is a select area whose shape has started.
+  BOOL IsSelectingArea() const;
+  BOOL IsEditShapeComplete() const;
+  BOOL CanCutOrCopy() const;
+  BOOL CanUseTransparent() const;
+  BOOL CanUseTranslucent() const;
+  BOOL CanUseGradient() const;
+  // The page's size, or while a join partner is shown the size of the joined canvas.
+  SIZE GetMergedSize() const;
+  void OnUpdateToolCommand(ui::CommandState& state);
+  void OnToolUndo();
+  // The view's page image replaced by `result` (kept for the Tool-menu undo), its flags cleared
+  // unless only an area changed, the view refreshed; `undoType` -1 keeps the file type.
+  void ReplacePageImage(std::unique_ptr<img::CDib> result, int undoType, BOOL areaOnly, BOOL paletteChanged);
+  // The size of the current page taken again (page step 100, line step 10) and fitted, repainted.
+  void RefreshAfterReplace();
+  // The number of open image documents the join needs (more than one); the view's document type.
+  int CountImageDocuments() const;
+
+  // ---- the Tool-menu interaction (QUILLARNViewToolClicks.cpp) ----
+  // The prompt of each state (string ids, 24 entries).
+  static uint32_t ToolPrompt(int state);
+  POINT GetToolPoint(int index) const { return toolPoints_[static_cast<size_t>(index)]; }
+  void SetToolPoint(int index, POINT p) { toolPoints_[static_cast<size_t>(index)] = p; }
+  double GetMeasureScale() const { return measureScale_; }
+  void SetMeasureScale(double scale) { measureScale_ = scale; }
+  void SetCropCorner(int x, int y);
+  void OnCropFrameClick(uint32_t flags, int x, int y);
+  void OnMeasureClick(uint32_t flags, int x, int y);
+  void OnToolFourPointCorrect();
+  void OnToolTwoPointCorrect();
+  void OnToolCropToPaper(uint32_t id);
+  void DrawCorrectionMarker(plat::HDC dc, const POINT* origin, const RECT* clip, const double* zoom);
+  void DrawLineMarker(plat::HDC dc, const POINT* origin, const RECT* clip, const double* zoom);
+  void DrawFrameMarker(plat::HDC dc, const POINT* origin, const RECT* clip, const double* zoom);
+  void DrawFixedFrameMarker(plat::HDC dc, const POINT* origin, const RECT* clip, const double* zoom);
+  // The fixed frame's centre for a click at (x, y) with the "Crop Base Point" setting.
+  static POINT FixedFrameCentre(int x, int y, int width, int height, int basePoint);
+  // The clicks and markers of the deskew line, the point corrections and the join
+  // (QUILLARNViewToolSteps.cpp until those commands are here: they do nothing).
+  void OnDeskewLineClick(uint32_t flags, int x, int y);
+  void OnFourPointClick(uint32_t flags, int x, int y);
+  void OnTwoPointClick(uint32_t flags, int x, int y);
+  void OnJoinClick(uint32_t flags, int x, int y);
+  void DrawJoinMarkers(plat::HDC dc, const POINT* origin, const RECT* clip, const double* zoom);
+  BOOL JoinUsesSecondPoint() const;
+  // The Tool-menu command table, chained between the colour commands' and the page commands'.
+  const ui::CommandMap& ToolMenuCommands() const;
+
   // ---- page commands (QUILLARNViewPage.cpp) ----
   void OnPagePrev();
   void OnPageNext();
@@ -372,6 +424,15 @@ class CQUILLARNView : public CZoomView {
   int hitCode_ = 0;
   int lastContextMenu_ = 0;
   BOOL toolPointPlaced_ = FALSE;
+  // The interaction's points P1 to P5 (P5: the fixed frame's size) and the measuring scale.
+  std::array<POINT, 5> toolPoints_{};
+  double measureScale_ = 0.0;
+  // Leaves the loupe and pan modes as a Tool-menu command that starts an interaction does.
+  void LeavePointerModes();
+  // The end of an interaction that hid the bird's-eye window.
+  void EndWithBirdsEye();
+  // A crop of the page to `frame`; 1123 on failure.
+  void CropToFrame(CCropFrame& frame, BOOL current);
   std::unique_ptr<CBirdsEyeFrame> birdsEyeFrame_;
   std::unique_ptr<CBirdsEyeFrame> retiredBirdsEye_;
   friend class CBirdsEyeFrame;

@@ -104,12 +104,6 @@ void CQUILLARNView::DeleteCurrentEdit() {
   editKind_ = 0;
 }
 
-void CQUILLARNView::SetToolState(int state) { toolState_ = state; }
-
-void CQUILLARNView::ToolOnLButtonDown(uint32_t, POINT) {}
-
-void CQUILLARNView::ToolOnMouseMove(uint32_t, POINT) {}
-
 // ---- the current edit operation -----------------------------------------------------------------
 
 void CQUILLARNView::TakeNextEdit(CVEdit* next) {
@@ -211,7 +205,7 @@ void CQUILLARNView::OnLButtonDown(uint32_t flags, POINT pt) {
     }
     return UpdateMagnifierAt(p);
   }
-  if (toolState_) ToolOnLButtonDown(flags, pt);
+  if (toolState_) ToolOnLButtonDown(flags, p);
   if (currentEdit_) {
     const bool band = GetZoomDragState() && !overlaysHidden_;
     if (band) DrawZoomRect();
@@ -291,7 +285,7 @@ void CQUILLARNView::OnMouseMove(uint32_t flags, POINT pt) {
   } else {
     if (toolState_) {
       SetToolState(toolState_);
-      ToolOnMouseMove(flags, pt);
+      ToolOnMouseMove(flags, lastMouse_);
     }
     if (currentEdit_) currentEdit_->OnMouseMove(flags, pt.x, pt.y);
   }

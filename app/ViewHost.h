@@ -17,6 +17,7 @@ class CQUILLARNDoc;
 class CQUILLARNView;
 class CPaletteToolWindow;
 class CColorSetterWindow;
+struct MainFrameSettings;
 
 // The controls of a pane that a view's update handler sets beside the one it updates (swatches,
 // texts, enabled and shown states), by control id.
@@ -71,6 +72,8 @@ class IViewHost {
   // The leader's head length and width in millimetres ("Leader Height", "Leader Width").
   virtual int GetLeaderHeightMm() const { return 10; }
   virtual int GetLeaderWidthMm() const { return 10; }
+  // The frame's settings that the Tool-menu commands read and change (null: the defaults).
+  virtual MainFrameSettings* GetSettings() { return nullptr; }
 };
 
 // The application's host (null until the main frame installs itself).

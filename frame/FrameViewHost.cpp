@@ -47,5 +47,6 @@ std::string CFrameViewHost::GetNextUntitledName() { return frame_.GetNextUntitle
 int CFrameViewHost::GetLeaderHeightMm() const { return frame_.m_nLeaderHeight; }
 
 int CFrameViewHost::GetLeaderWidthMm() const { return frame_.m_nLeaderWidth; }
+MainFrameSettings* CFrameViewHost::GetSettings() { return &frame_; }
 
 }  // namespace kelda

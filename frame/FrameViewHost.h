@@ -29,6 +29,7 @@ class CFrameViewHost : public IViewHost {
   std::string GetNextUntitledName() override;
   int GetLeaderHeightMm() const override;
   int GetLeaderWidthMm() const override;
+  MainFrameSettings* GetSettings() override;
 
  private:
   CMainFrame& frame_;

@@ -472,6 +472,18 @@ MainFrameSettings::MainFrameSettings() {
   }
 }
 
+void MainFrameSettings::GetUserCropSize(int n, double* widthMm, double* heightMm) const {
+  const bool valid = n >= 0 && n < kUserCropSizes;
+  if (widthMm) *widthMm = valid ? m_dUserCropWidth[static_cast<size_t>(n)] : 210.0;
+  if (heightMm) *heightMm = valid ? m_dUserCropHeight[static_cast<size_t>(n)] : 297.0;
+}
+
+void MainFrameSettings::SetUserCropSize(int n, double widthMm, double heightMm) {
+  if (n < 0 || n >= kUserCropSizes) return;
+  m_dUserCropWidth[static_cast<size_t>(n)] = widthMm;
+  m_dUserCropHeight[static_cast<size_t>(n)] = heightMm;
+}
+
 void ReadProfileColors(const plat::Profile& profile, const std::string& section, const std::string& name,
                        COLORREF* colors, int count, COLORREF fill) {
   const std::optional<std::vector<uint8_t>> block = profile.GetBinary(section, name);

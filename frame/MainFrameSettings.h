@@ -61,6 +61,9 @@ using CustomColors = std::array<COLORREF, 16>;
 
 struct MainFrameSettings {
   MainFrameSettings();
+  // User crop size n (0 to 3) in millimetres; another n gives the default and stores nothing.
+  void GetUserCropSize(int n, double* widthMm, double* heightMm) const;
+  void SetUserCropSize(int n, double widthMm, double heightMm);
 
   // Section "Option".
   std::string m_strCurrentFolder;

@@ -17,19 +17,40 @@ ui::MenuItem Item(uint32_t id, std::string text) { return {id, std::move(text), 
 ui::MenuItem Separator() { return {0, {}, {}}; }
 ui::MenuItem Popup(std::string text, std::vector<ui::MenuItem> items) { return {0, std::move(text), std::move(items)}; }
 
+// The menu texts of the paper rows, in the crop frame's order.
+std::vector<std::string> PaperNames() {
+  std::vector<std::string> names = {"A0キャリアシート横", "A0キャリアシート縦", "A1キャリアシート横", "A1キャリアシート縦"};
+  const auto series = [&names](const char* prefix, const char* const* sizes, int count, const char* side) {
+    for (int i = 0; i < count; ++i) names.push_back(std::string(prefix) + sizes[i] + side);
+  };
+  static const char* const kA[] = {"A0", "A1", "A2", "A3", "A4"};
+  static const char* const kB[] = {"B0", "B1", "B2", "B3", "B4"};
+  static const char* const kAnsi[] = {"E", "D", "C", "B", "A"};
+  static const char* const kArch[] = {"E1", "E", "D", "C", "B", "A"};
+  series("JIS ", kA, 5, "横");
+  series("JIS ", kB, 5, "横");
+  series("JIS ", kA, 5, "縦");
+  series("JIS ", kB, 5, "縦");
+  series("ANSI ", kAnsi, 5, "横");
+  series("ANSI ", kAnsi, 5, "縦");
+  series("ARCH ", kArch, 6, "横");
+  series("ARCH ", kArch, 6, "縦");
+  series("DIN ", kA, 5, "横");
+  series("DIN ", kA, 5, "縦");
+  return names;
+}
+
 std::vector<ui::MenuItem> PaperCrops() {
   std::vector<ui::MenuItem> items;
-  for (int i = 0; i < CCropFrame::kPaperCount; ++i) {
-    const auto& p = CCropFrame::kPapers[i];
-    char text[48];
-    std::snprintf(text, sizeof text, "%g x %g mm", p.widthMm, p.heightMm);
-    items.push_back(Item(CCropFrame::kFirstPaperId + static_cast<uint32_t>(i), text));
-  }
+  const std::vector<std::string> names = PaperNames();
+  for (int i = 0; i < CCropFrame::kPaperCount; ++i)
+    items.push_back(Item(CCropFrame::kFirstPaperId + static_cast<uint32_t>(i), names[static_cast<size_t>(i)]));
   items.push_back(Separator());
-  for (uint32_t i = 0; i < 4; ++i) items.push_back(Item(ID_CROP_USER1 + i, "ユーザ" + std::to_string(i + 1)));
+  for (uint32_t i = 0; i < 4; ++i)
+    items.push_back(Item(ID_CROP_USER1 + i, "ユーザ" + std::to_string(i + 1) + "(&" + std::to_string(i + 1) + ")"));
   items.push_back(Separator());
   items.push_back(Item(ID_CROP_FRAME, "枠指定(&R)"));
-  items.push_back(Item(ID_CROP_CURRENT, "現在のサイズ(&C)"));
+  items.push_back(Item(ID_CROP_CURRENT, "移動(&M)"));
   return items;
 }
 
@@ -92,11 +113,13 @@ ui::MenuTable BuildMainMenu() {
              Item(ID_TOOL_DESPECKLE, "ゴミ取り(&D)..."), Item(ID_TOOL_DESKEW, "傾き補正(&S)..."),
              Item(ID_TOOL_4POINT, "4点補正(&4)"), Item(ID_TOOL_2POINT, "2点補正(&2)"), Item(ID_TOOL_JOIN, "結合(&K)..."),
              Item(ID_TOOL_RESIZE, "サイズ変更(&Z)..."), Item(ID_TOOL_SMOOTH, "平滑化(&M)"),
-             Item(ID_TOOL_EDGE, "境界強調(&E)..."), Item(ID_TOOL_ADJUST, "調整(&J)..."), Separator(),
-             Item(ID_TOOL_SELECT_AREA, "範囲選択(&L)"), Popup("枠外削除(&P)", PaperCrops()), Separator(),
-             Item(ID_TOOL_BILEVEL, "2値白黒(&B)..."), Item(ID_TOOL_GRAY, "グレースケール(&G)..."),
-             Item(ID_TOOL_8BIT_COLOR, "8ビットカラー(&8)..."), Item(ID_TOOL_8BIT_COLOR_2, "8ビットカラー(パレット)..."),
-             Item(ID_TOOL_24BIT_COLOR, "24ビットカラー(&4)..."), Item(ID_TOOL_PALETTE_EDIT, "パレットの編集と保存(&L)..."),
+             Item(ID_TOOL_EDGE, "境界強調(&E)..."), Popup("色の操作(&N)", {Item(ID_TOOL_ADJUST, "調整(&J)...")}),
+             Separator(), Item(ID_TOOL_SELECT_AREA, "範囲選択(&L)"), Popup("枠外削除(&P)", PaperCrops()), Separator(),
+             Item(ID_TOOL_GRAY, "グレースケール(&G)..."),
+             Popup("減色(&R)", {Item(ID_TOOL_BILEVEL, "2値白黒(&B)..."), Item(ID_TOOL_8BIT_COLOR_2, "8ビットカラー(&8)...")}),
+             Popup("増色(&I)",
+                   {Item(ID_TOOL_8BIT_COLOR, "8ビットカラー(&8)..."), Item(ID_TOOL_24BIT_COLOR, "24ビットカラー(&4)...")}),
+             Item(ID_TOOL_PALETTE_EDIT, "パレットの編集と保存(&L)..."),
              Item(ID_TOOL_COLOR_DELETE, "色の削除(&D)..."), Item(ID_TOOL_COLOR_MODIFY, "色の変更(&M)..."),
              Item(ID_TOOL_COLOR_EXTRACT, "色の抽出(&E)..."), Separator(),
              Item(ID_TOOL_CUSTOMIZE, "ツールバーのカスタマイズ(&T)..."), Item(ID_TOOL_SCANNER_ADJUST, "スキャナの調整(&A)..."),
