@@ -1,9 +1,11 @@
 #include "frame/CommandImages.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include "frame/CommandPictures.h"
+#include "platform/ui/Dialog.h"
 
 namespace kelda {
 
@@ -65,6 +67,19 @@ plat::UniqueBitmap LoadBitmapResource(uint32_t id) {
   if (maker) return maker();
   if (id >= kFirstCommandBitmap && id < kFirstCommandBitmap + kCommandBitmapCount)
     return MakeCommandBitmap(static_cast<int>(id - kFirstCommandBitmap));
+  return nullptr;
+}
+
+plat::UniqueBitmap LoadBitmapResource(std::string_view name) {
+  constexpr std::string_view kFaces[] = {"SELECTU", "SELECTD", "SELECTX"};
+  for (int state = 0; state < 3; ++state) {
+    if (name != kFaces[state]) continue;
+    const RECT size = ui::DialogUnitsToPixels(RECT{0, 0, 16, 14});
+    plat::UniqueBitmap bmp(plat::CreateBitmap(std::max<int>(size.right, 1), std::max<int>(size.bottom, 1), 1, 32, nullptr));
+    if (!bmp) return nullptr;
+    DrawPickButtonFace(*bmp, state);
+    return bmp;
+  }
   return nullptr;
 }
 

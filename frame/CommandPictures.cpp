@@ -964,6 +964,48 @@ bool DrawCommandPicture(uint32_t command, plat::CBitmap& target) {
   return true;
 }
 
+void DrawPickButtonFace(plat::CBitmap& target, int state) {
+  const int w = target.Width(), h = target.Height();
+  if (w < 4 || h < 4) return;
+  const uint32_t face = kPictureTransparent, light = 0xFFFFFFu, shadow = 0x808080u, dark = 0x000000u;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) target.SetValue(x, y, face);
+  const bool down = state == 1;
+  // The raised edge (white and grey, black outside) or, pressed, the sunken one.
+  for (int x = 0; x < w; ++x) {
+    target.SetValue(x, 0, down ? dark : light);
+    target.SetValue(x, h - 1, down ? light : dark);
+    if (x > 0 && x < w - 1) target.SetValue(x, down ? 1 : h - 2, shadow);
+  }
+  for (int y = 0; y < h; ++y) {
+    target.SetValue(0, y, down ? dark : light);
+    target.SetValue(w - 1, y, down ? light : dark);
+    if (y > 0 && y < h - 1) target.SetValue(down ? 1 : w - 2, y, shadow);
+  }
+  // The dropper in the middle, one pixel down and right while pressed; disabled, its outline
+  // embossed in grey over white.
+  Canvas c;
+  c.Draw(kDropper, 1, 2);
+  const int x0 = (w - kW) / 2 + (down ? 1 : 0), y0 = (h - kH) / 2 + (down ? 1 : 0);
+  auto put = [&](int x, int y, uint32_t v) {
+    if (x >= 2 && y >= 2 && x < w - 2 && y < h - 2) target.SetValue(x, y, v);
+  };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t v = c.Get(x, y);
+      if (v == kPictureTransparent) continue;
+      if (state == 2) {
+        if (v == 0x000000u) put(x0 + x + 1, y0 + y + 1, light);
+      } else {
+        put(x0 + x, y0 + y, v);
+      }
+    }
+  if (state == 2)
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (c.Get(x, y) == 0x000000u) put(x0 + x, y0 + y, shadow);
+}
+
 plat::UniqueBitmap MakeProgramIcon() {
   constexpr int kScale = 2;
   plat::UniqueBitmap bmp(plat::CreateBitmap(16 * kScale, 16 * kScale, 1, 32, nullptr));

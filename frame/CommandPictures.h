@@ -16,6 +16,9 @@ constexpr uint32_t kPictureTransparent = 0xC0C0C0u;
 // command has none. Command 0 stands for the spare picture that no command row uses.
 bool DrawCommandPicture(uint32_t command, plat::CBitmap& target);
 
+// The pick button's face (a dropper) over the whole bitmap: 0 up, 1 down, 2 disabled.
+void DrawPickButtonFace(plat::CBitmap& target, int state);
+
 // The program's icon: a scanner feeding a drawing, 32 x 32, empty pixels kPictureTransparent.
 plat::UniqueBitmap MakeProgramIcon();
 

@@ -20,6 +20,16 @@ bool CBitmapButton::LoadBitmaps(uint32_t normal, uint32_t selected, uint32_t foc
   return m_bitmap != nullptr;
 }
 
+bool CBitmapButton::AutoLoad(std::string_view name) {
+  const std::string base(name);
+  m_bitmap = LoadBitmapResource(base + "U");
+  m_bitmapSel = LoadBitmapResource(base + "D");
+  m_bitmapFocus = LoadBitmapResource(base + "F");
+  m_bitmapDisabled = LoadBitmapResource(base + "X");
+  if (IsCreated()) Invalidate(true);
+  return m_bitmap != nullptr;
+}
+
 void CBitmapButton::SetBitmaps(plat::UniqueBitmap normal, plat::UniqueBitmap selected, plat::UniqueBitmap focus,
                                plat::UniqueBitmap disabled) {
   m_bitmap = std::move(normal);

@@ -5,6 +5,8 @@
 // shows), so their pixels are the same headless and on a screen.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/raster/Gdi.h"
 #include "platform/ui/Dialog.h"
@@ -28,6 +30,8 @@ class CBitmapButton : public ui::Control {
  public:
   // Bitmap resources by id (0: none); false when the normal one is missing.
   bool LoadBitmaps(uint32_t normal, uint32_t selected = 0, uint32_t focus = 0, uint32_t disabled = 0);
+  // The named pictures of a caption: name + "U" (needed), "D", "F" and "X"; false without "U".
+  bool AutoLoad(std::string_view name);
   // Takes the pictures (null: none).
   void SetBitmaps(plat::UniqueBitmap normal, plat::UniqueBitmap selected = nullptr, plat::UniqueBitmap focus = nullptr,
                   plat::UniqueBitmap disabled = nullptr);

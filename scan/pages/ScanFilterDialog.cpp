@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include "platform/ui/ControlItems.h"
 #include "platform/ui/Prompter.h"
@@ -259,6 +260,11 @@ bool CScanFilterDialog::OnInitDialog() {
   Bind(IDC_GRAY_BLACK_SELECT, m_btnGrayBlack);
   Bind(IDC_WHITE_POINT_SELECT, m_btnWhitePoint);
   Bind(IDC_BLACK_POINT_SELECT, m_btnBlackPoint);
+  const std::pair<uint32_t, kelda::CImageButton*> pickButtons[] = {{IDC_GRAY_WHITE_SELECT, &m_btnGrayWhite},
+                                                                    {IDC_GRAY_BLACK_SELECT, &m_btnGrayBlack},
+                                                                    {IDC_WHITE_POINT_SELECT, &m_btnWhitePoint},
+                                                                    {IDC_BLACK_POINT_SELECT, &m_btnBlackPoint}};
+  for (const auto& [id, button] : pickButtons) button->AutoLoad(GetItemText(id));
   UpdateControls();
   return true;
 }

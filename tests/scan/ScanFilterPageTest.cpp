@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/CommandImages.h"
 #include "platform/ui/ControlItems.h"
 #include "platform/ui/test/Harness.h"
 #include "scan/ScanSettings.h"
@@ -191,6 +193,46 @@ TEST_F(FilterPageTest, PickingTakesTheRedByteOrAllThreeAndReleasesTheButton) {
     EXPECT_EQ(p.Text(F::IDC_WHITE_POINT), "180");
     EXPECT_FALSE(page->m_btnWhitePoint.IsPressed());
   }
+}
+
+// The pick buttons show the dropper faces named by their caption: up, latched down, disabled.
+TEST_F(FilterPageTest, PickButtonsShowTheirFacesByCaption) {
+  const int model = FindModel(Colour);
+  ASSERT_GE(model, 0);
+  auto page = MakePage(model, [](scan::CScanSettings& s) { s.m_nOutput = 2; });
+  ui::test::DialogDriver p(*page);
+  // The button's pixels over the picture equal the named bitmap's.
+  auto shows = [](kelda::CImageButton& button, const char* name) {
+    plat::UniqueBitmap want = kelda::LoadBitmapResource(name);
+    plat::UniqueBitmap got = button.Render();
+    if (!want || !got) return false;
+    const int w = std::min(want->Width(), got->Width()), h = std::min(want->Height(), got->Height());
+    if (w < 16 || h < 15) return false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (want->GetValue(x, y) != got->GetValue(x, y)) return false;
+    return true;
+  };
+  EXPECT_TRUE(shows(page->m_btnGrayWhite, "SELECTU"));
+  ASSERT_TRUE(p.Click(F::IDC_GRAY_WHITE_SELECT));
+  EXPECT_TRUE(shows(page->m_btnGrayWhite, "SELECTD"));
+  EXPECT_TRUE(shows(page->m_btnGrayBlack, "SELECTU"));
+  page->EnableItem(F::IDC_GRAY_BLACK_SELECT, false);
+  EXPECT_TRUE(shows(page->m_btnGrayBlack, "SELECTX"));
+  // Three different faces, and nothing under other names.
+  plat::UniqueBitmap up = kelda::LoadBitmapResource("SELECTU"), down = kelda::LoadBitmapResource("SELECTD"),
+                     off = kelda::LoadBitmapResource("SELECTX");
+  ASSERT_TRUE(up && down && off);
+  int differUpDown = 0, differUpOff = 0;
+  for (int y = 0; y < up->Height(); ++y)
+    for (int x = 0; x < up->Width(); ++x) {
+      differUpDown += up->GetValue(x, y) != down->GetValue(x, y);
+      differUpOff += up->GetValue(x, y) != off->GetValue(x, y);
+    }
+  EXPECT_GT(differUpDown, 20);
+  EXPECT_GT(differUpOff, 20);
+  EXPECT_FALSE(kelda::LoadBitmapResource("SELECTF"));
+  EXPECT_FALSE(kelda::CImageButton().AutoLoad("NOSUCH"));
 }
 
 TEST_F(FilterPageTest, TypedEntries) {
