@@ -39,7 +39,9 @@ class MrpostTest : public ::testing::Test {
         {"python3", script.string(), (dir_.path() / "port").string(), dir_.path().string(), "desk", "pass word"}, o);
     ASSERT_TRUE(r.started);
     receiver_ = r.pid;
-    for (int i = 0; i < 200 && !fs::exists(dir_.path() / "port"); ++i)
+    // The receiver writes its port file whole (by a rename) once it listens; a loaded machine may
+    // take a while to start Python.
+    for (int i = 0; i < 1200 && !fs::exists(dir_.path() / "port"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     port_ = Read(dir_.path() / "port");
     ASSERT_FALSE(port_.empty());
