@@ -3,6 +3,9 @@
 // at load time; elsewhere they are built once.
 
 #if defined(__x86_64__)
+#include <cstdlib>
+#include <cstring>
+
 #define JPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 // Bit-serial code gains from the shifts and masks that take their count in any register.
 #define JPEG_BITS_CLONES __attribute__((target_clones("bmi2", "default")))
@@ -27,12 +30,26 @@
 #endif
 
 namespace jpeg {
+// The widest hand-written vector path that may run: 0 SSE2, 1 AVX2, 2 AVX-512. KELDA_JPEG_VECTORS
+// set to "sse2" or "avx2" lowers it (for checking and measuring each path on one machine); any
+// other value, or none, leaves the processor's own limit. The compiler's clones
+// (JPEG_VECTOR_CLONES) follow the processor alone; they give the same results either way.
+inline int JpegVectorCap() {
+  static const int kCap = [] {
+    const char* v = std::getenv("KELDA_JPEG_VECTORS");
+    if (v != nullptr && std::strcmp(v, "sse2") == 0) return 0;
+    if (v != nullptr && std::strcmp(v, "avx2") == 0) return 1;
+    return 2;
+  }();
+  return kCap;
+}
 inline bool JpegHasAvx2() {
-  static const bool kAvx2 = __builtin_cpu_supports("avx2");
+  static const bool kAvx2 = JpegVectorCap() >= 1 && __builtin_cpu_supports("avx2");
   return kAvx2;
 }
 inline bool JpegHasAvx512() {
-  static const bool kAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  static const bool kAvx512 =
+      JpegVectorCap() >= 2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return kAvx512;
 }
 }  // namespace jpeg

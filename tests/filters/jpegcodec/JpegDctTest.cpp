@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "filters/jpegcodec/JpegDct.h"
+#include "filters/jpegcodec/JpegTarget.h"
 
 namespace jpeg::test {
 namespace {
@@ -245,3 +248,21 @@ TEST(JpegDct, ForwardMatchesThePlainTransform) {
 
 }  // namespace
 }  // namespace jpeg::test
+
+#if defined(__x86_64__)
+// The suite also runs with the vector paths lowered (KELDA_JPEG_VECTORS); there the wider paths
+// must stay off, or those runs would check the widest path again.
+TEST(JpegVectorCap, LowersTheWidestPath) {
+  const char* v = std::getenv("KELDA_JPEG_VECTORS");
+  const std::string cap = v != nullptr ? v : "";
+  if (cap == "sse2") {
+    EXPECT_FALSE(jpeg::JpegHasAvx2());
+    EXPECT_FALSE(jpeg::JpegHasAvx512());
+  } else if (cap == "avx2") {
+    EXPECT_EQ(jpeg::JpegHasAvx2(), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_FALSE(jpeg::JpegHasAvx512());
+  } else {
+    EXPECT_EQ(jpeg::JpegHasAvx512(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"));
+  }
+}
+#endif
