@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -305,6 +306,38 @@ TEST(BrushIntervals, TouchingRunsMerge) {
   CVEditBrush::InsertInterval(list, 0, 2);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].x, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An operation that runs out of memory after painting part of the page.
+class HalfBurnt : public viewtest::StubEdit {
+ public:
+  using StubEdit::StubEdit;
+  BOOL RenderImage(img::CDib* image, const RECT*) override {
+    std::vector<BYTE> row(size_t(image->GetLineStride()), 0);
+    image->PutRect(RECT{0, 0, image->GetWidth(), 1}, row.data(), nullptr, 0);
+    throw std::bad_alloc();
+  }
+  RECT* GetBoundingRect(RECT* rect) const override {
+    *rect = RECT{0, 0, 8, 8};
+    return rect;
+  }
+};
+
+TEST(BrushBurnIn, RunningOutOfMemoryLeavesThePageAsItWas) {
+  ui::test::Harness h;
+  viewtest::ImageDoc doc;
+  kelda::CQUILLARNView view;
+  ASSERT_TRUE(doc.InsertPage(0, Page(8, 200), 0, 200));
+  view.SetImageDocument(&doc);
+  const auto before = Bytes(*doc.GetPage(0).m_pDib);
+  ASSERT_TRUE(doc.AddEdit(new HalfBurnt(&view)));
+  EXPECT_FALSE(doc.CommitEdits(0, FALSE));
+  EXPECT_EQ(Bytes(*doc.GetPage(0).m_pDib), before);
+  EXPECT_EQ(doc.GetPage(0).m_undo.GetCount(), 1);
 }
 
 }  // namespace
