@@ -110,7 +110,14 @@ BOOL CQUILLARNDoc::CommitEdits(int page, BOOL clearList) {
     if (!record.m_pDib) return FALSE;
     std::string label(plat::LoadText(kIdsUpdatingImage));
     if (m_nPageCount >= 2) label += plat::FormatText(kIdsPageOfPages, page + 1, m_nPageCount);
-    std::unique_ptr<img::CDib> burnt = RenderEditedImage(page, nullptr, &label);
+    std::unique_ptr<img::CDib> burnt;
+    // Running out of memory part way leaves a half-burnt copy: it is dropped and the page stays
+    // as it was, for the caller to report.
+    try {
+      burnt = RenderEditedImage(page, nullptr, &label);
+    } catch (const std::bad_alloc&) {
+      return FALSE;
+    }
     if (!burnt) return FALSE;
     record.m_pDib = std::move(burnt);
   }

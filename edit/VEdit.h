@@ -106,6 +106,39 @@ class CVEdit {
   virtual void SetCursorById(int id) { shownCursorId_ = id; }
   int GetShownCursorId() const { return shownCursorId_; }
 
+  // The stroke operations clip their finished stroke to the page; FALSE for the others.
+  virtual BOOL ClipToImage() { return FALSE; }
+
+  // ---- colours and pixels of the current page (VEditRaster.cpp) ----
+  // The current page as the operation sees it: its image and depth, its negative and mirror flags.
+  struct PageState {
+    img::CDib* dib = nullptr;
+    int bitCount = 0;
+    int width = 0;
+    BOOL negative = FALSE;
+    BOOL mirror = FALSE;
+  };
+  // FALSE without a page; the operations that live with the views read their view's page.
+  virtual BOOL ReadPage(PageState* state) const {
+    (void)state;
+    return FALSE;
+  }
+  // The raster value the rasterisers paint with: 0 or 255 on a 1-bit page, the palette index on an
+  // 8-bit page, the colour itself on a 24-bit page.
+  virtual int ColorToPixelValue(img::CDib* image, COLORREF color) const;
+  // The page's foreground and background values, each taken to a colour and back by the image.
+  virtual void ReloadPageColors();
+  // The colours for burning in, inverted while the page's negative flag differs (not on 8-bit).
+  virtual void UpdateRenderColors();
+  // Row layout at the page's depth: 4-byte and 2-byte aligned rows, bytes of a pixel count and the
+  // byte offset of a pixel column.
+  virtual int GetRowBytes(int width) const;
+  virtual int GetWordRowBytes(int width) const;
+  virtual int PixelsToBytes(int count) const;
+  virtual int PixelOffsetToBytes(int x) const;
+  // Paints pixels x0 to x1 (both included, from the row start) of one row in the fill mode.
+  virtual BOOL FillSpan(int x0, int x1, BYTE* row, RECT strip, int fore, int back, const RGBQUAD* palette);
+
   // Fields, in the order every operation keeps them.
   CVEditTool* shape = nullptr;  // owned
   int negativeState = 0;

@@ -1,0 +1,294 @@
+#include "edit/VEditBrush.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/QUILLARNDoc.h"
+#include "app/QUILLARNView.h"
+#include "edit/tools/VEditToolBrush.h"
+#include "image/Dib.h"
+
+namespace kelda {
+
+namespace {
+
+// Capability bits of the edit pane: line width, transparency.
+constexpr int kCapLineWidth = 0x010;
+constexpr int kCapTransparency = 0x020;
+constexpr int64_t kStripBytes = 65535;
+
+bool Overlaps(const RECT& a, const RECT& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+// The x range an edge from a to b contributes to row y, or false.
+bool EdgeRange(POINT a, POINT b, int y, int* lo, int* hi) {
+  if (a.x > b.x) std::swap(a, b);
+  const int64_t xa = a.x, ya = a.y, xb = b.x, yb = b.y;
+  if (y < std::min(ya, yb) || y > std::max(ya, yb)) return false;
+  if (ya == yb) {
+    *lo = static_cast<int>(xa), *hi = static_cast<int>(xb);
+    return true;
+  }
+  if (xa == xb) {
+    *lo = *hi = static_cast<int>(xb);
+    return true;
+  }
+  const int64_t ddx = xb - xa, ddy = yb - ya;
+  const int64_t x0 = ((y - yb) * ddx + ddy * xb) / ddy;
+  const int64_t next = ddy < 0 ? y - 1 : y + 1;
+  int64_t x1 = ((next - yb) * ddx + ddy * xb) / ddy;
+  if (x1 > x0) --x1;
+  const bool in0 = x0 >= xa && x0 <= xb, in1 = x1 >= xa && x1 <= xb;
+  int64_t l, h;
+  if (in0 && in1) {
+    l = std::min(x0, x1), h = std::max(x0, x1);
+  } else if (in0) {
+    if (x1 > xb) l = x0, h = xb;
+    else l = xa, h = x0;
+  } else if (in1) {
+    if (x0 > xb) l = x1, h = xb;
+    else l = xa, h = x1;
+  } else {
+    return false;
+  }
+  *lo = static_cast<int>(l), *hi = static_cast<int>(h);
+  return true;
+}
+
+}  // namespace
+
+CVEditBrush::CVEditBrush(CQUILLARNView* owner) : CVEdit(owner) {
+  progressTextId = 1520;
+  failureMessageId = 1155;
+  capabilities = kCapLineWidth;
+  PageState page;
+  if (ReadPage(&page) && page.bitCount > 1) capabilities |= kCapTransparency;
+  if (owner) editKind = owner->GetEditKind();
+}
+
+CVEditBrush::~CVEditBrush() = default;
+
+BOOL CVEditBrush::ReadPage(PageState* state) const {
+  img::CDib* dib = view ? view->GetCurrentDib() : nullptr;
+  if (!dib || !state) return FALSE;
+  state->dib = dib;
+  state->bitCount = dib->GetBitCount();
+  state->width = dib->GetWidth();
+  state->negative = view->GetPageNegativeFlag();
+  state->mirror = view->GetPageMirrorFlag();
+  return TRUE;
+}
+
+void CVEditBrush::SetTransparent(BOOL on, int mode) {
+  transparent = on;
+  fillMode = mode;
+}
+
+BOOL CVEditBrush::ClipToImage() {
+  if (!shape || shape->GetPoints().empty()) return FALSE;
+  PageState page;
+  RECT bound;
+  GetBoundingRect(&bound);
+  const RECT image = ReadPage(&page) ? RECT{0, 0, page.width, page.dib->GetHeight()} : RECT{0, 0, 0, 0};
+  if (!Overlaps(bound, image)) {
+    shape->Reset();
+    return FALSE;
+  }
+  shape->SetDrawing(FALSE);
+  shape->SetComplete(FALSE);
+  shape->SetDrawn(TRUE);
+  return TRUE;
+}
+
+CVEditBrush* CVEditBrush::MakeNext(CQUILLARNView* owner) const {
+  auto* next = new (std::nothrow) CVEditBrush(owner);
+  if (!next) return nullptr;
+  // The view keeps no transparency settings of its own yet: the next stroke takes this one's.
+  next->SetTransparent(transparent, fillMode);
+  next->transparencyValue = transparencyValue;
+  return next;
+}
+
+CVEdit* CVEditBrush::CreateNext(CQUILLARNView* owner) {
+  std::unique_ptr<CVEditBrush> next(MakeNext(owner ? owner : view));
+  if (!next) return nullptr;
+  next->editKind = editKind;
+  if (!CreateShape(next.get())) return nullptr;
+  return next.release();
+}
+
+BOOL CVEditBrush::CreateShape(CVEdit* target) {
+  if (!target) target = this;
+  auto* stroke = new (std::nothrow) CVEditToolBrush(target);
+  if (!stroke) return FALSE;
+  delete target->shape;
+  target->shape = stroke;
+  return TRUE;
+}
+
+BOOL CVEditBrush::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
+  if (!image) return TRUE;
+  std::vector<RGBQUAD> palette(256);
+  image->GetPalette(palette.data());
+  UpdateRenderColors();
+  return RenderStroke(rows, strip, ColorToPixelValue(image, foreColor), ColorToPixelValue(image, backColor),
+                      palette.data(), nullptr);
+}
+
+BOOL CVEditBrush::RenderImage(img::CDib* image, const RECT* given) {
+  if (!image) return TRUE;
+  RECT area = given ? *given : RECT{0, 0, image->GetWidth(), image->GetHeight()};
+  if (area.left > area.right) std::swap(area.left, area.right);
+  if (area.top > area.bottom) std::swap(area.top, area.bottom);
+  std::vector<RGBQUAD> palette(256);
+  image->GetPalette(palette.data());
+  RECT bound;
+  GetBoundingRect(&bound);
+  if (!Overlaps(bound, area)) return TRUE;
+  UpdateRenderColors();
+  const int fore = ColorToPixelValue(image, foreColor), back = ColorToPixelValue(image, backColor);
+  const int64_t stride = GetRowBytes(area.right - area.left);
+  const int height = area.bottom - area.top;
+  int rows = stride > 0 ? static_cast<int>(kStripBytes / stride) : 1;
+  rows = std::max(1, std::min(rows, height));
+  std::vector<BYTE> buffer(static_cast<size_t>(rows * stride));
+  // Each strip is read out and written back whole: the image's rectangle access knows how it
+  // presents its pixels.
+  for (int top = area.top; top < area.bottom; top += rows) {
+    const int bottom = std::min(top + rows, static_cast<int>(area.bottom));
+    const RECT local{0, top - area.top, area.right - area.left, bottom - area.top};
+    if (!image->GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
+    RenderStroke(buffer.data(), RECT{area.left, top, area.right, bottom}, fore, back, palette.data(), nullptr);
+    if (!image->PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
+  }
+  return TRUE;
+}
+
+void CVEditBrush::InsertInterval(std::vector<POINT>& list, int start, int end) {
+  // POINT x: first pixel, y: last pixel.
+  auto first = std::lower_bound(list.begin(), list.end(), start,
+                                [](const POINT& iv, int s) { return static_cast<int64_t>(iv.y) + 1 < s; });
+  auto last = first;
+  while (last != list.end() && last->x <= static_cast<int64_t>(end) + 1) {
+    start = std::min(start, static_cast<int>(last->x));
+    end = std::max(end, static_cast<int>(last->y));
+    ++last;
+  }
+  first = list.erase(first, last);
+  list.insert(first, POINT{start, end});
+}
+
+BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const RGBQUAD* palette,
+                               CVEditToolBrush* stroke) {
+  CVEditTool* figure = stroke ? stroke : shape;
+  if (!figure || !rows) return TRUE;
+  const std::vector<POINT>& points = figure->GetPoints();
+  if (points.empty()) return TRUE;
+  const int width = figure->GetPenWidth();
+  const RECT bound = figure->GetBoundRect();
+  const RECT meet{std::max(bound.left, strip.left), std::max(bound.top, strip.top), std::min(bound.right, strip.right),
+                  std::min(bound.bottom, strip.bottom)};
+  if (meet.left >= meet.right || meet.top >= meet.bottom) return TRUE;
+  PageState page;
+  const BOOL haveState = ReadPage(&page);
+  const bool mirror = haveState && (page.mirror ? 1 : 0) != (mirrorState ? 1 : 0);
+  const int pageWidth = haveState ? page.width : 0;
+  const int stripWidth = strip.right - strip.left;
+  const int64_t rowBytes = GetRowBytes(stripWidth);
+
+  // The runs are found where the stroke was drawn and mirrored as a whole while the flags differ,
+  // so that the stroke lands exactly on the twin columns x -> W - 1 - x.
+  const RECT drawn = mirror ? RECT{pageWidth - strip.right, strip.top, pageWidth - strip.left, strip.bottom} : strip;
+  std::vector<RECT> squares(points.size());
+  for (size_t j = 0; j < points.size(); ++j) squares[j] = CVEditToolBrush::PenSquare(points[j], width);
+  const std::vector<POINT>& at = points;
+
+  std::vector<POINT> list;
+  for (int y = meet.top; y < meet.bottom; ++y) {
+    list.clear();
+    for (size_t j = 0; j < points.size(); ++j) {
+      const RECT& sj = squares[j];
+      if (j > 0 && (at[j].x != at[j - 1].x || at[j].y != at[j - 1].y)) {
+        const RECT& si = squares[j - 1];
+        const RECT both{std::min(si.left, sj.left), std::min(si.top, sj.top), std::max(si.right, sj.right),
+                        std::max(si.bottom, sj.bottom)};
+        if (Overlaps(both, drawn) && y >= both.top && y < both.bottom) {
+          const int dx = at[j].x - at[j - 1].x, dy = at[j].y - at[j - 1].y;
+          const bool opposite = (dx < 0 && dy > 0) || (dx > 0 && dy < 0);
+          auto cornerA = [&](const RECT& s) {
+            return opposite ? POINT{s.left, s.top} : POINT{s.left, s.bottom - 1};
+          };
+          auto cornerB = [&](const RECT& s) {
+            return opposite ? POINT{s.right - 1, s.bottom - 1} : POINT{s.right - 1, s.top};
+          };
+          const POINT edges[4][2] = {{cornerA(si), cornerA(sj)},
+                                     {cornerA(sj), cornerB(sj)},
+                                     {cornerB(si), cornerB(sj)},
+                                     {cornerA(si), cornerB(si)}};
+          int lo = 0, hi = -1;
+          bool any = false;
+          for (const auto& e : edges) {
+            int l, h;
+            if (!EdgeRange(e[0], e[1], y, &l, &h)) continue;
+            lo = any ? std::min(lo, l) : l;
+            hi = any ? std::max(hi, h) : h;
+            any = true;
+          }
+          if (any) InsertInterval(list, lo, hi);
+        }
+      }
+      if (y >= sj.top && y <= sj.bottom - 1 && sj.left <= drawn.right - 1 && sj.right - 1 >= 0)
+        InsertInterval(list, sj.left, sj.right - 1);
+    }
+    BYTE* row = rows + (strip.bottom - y - 1) * rowBytes;
+    for (const POINT& iv : list) {
+      const int s0 = mirror ? pageWidth - 1 - iv.y : iv.x, s1 = mirror ? pageWidth - 1 - iv.x : iv.y;
+      const int x0 = std::max(s0 - strip.left, 0);
+      const int x1 = std::min(s1 - strip.left, stripWidth - 1);
+      if (x1 >= 0 && x0 < stripWidth && x0 <= x1) FillSpan(x0, x1, row, strip, fore, back, palette);
+    }
+  }
+  return TRUE;
+}
+
+void CVEditBrush::Draw(plat::HDC dc, const RECT* rect, CQUILLARNView*, BOOL applied) {
+  if (shape && (IsDrawn() || IsStarted())) shape->RenderShape(dc, rect, nullptr, -1, applied, FALSE);
+}
+
+BOOL CVEditBrush::OnLButtonUp(unsigned flags, int x, int y) {
+  if (!shape) return FALSE;
+  const BOOL result = shape->OnLButtonUp(flags, x, y);
+  // The stroke shape finishes a stroke as drawn rather than complete.
+  CQUILLARNDoc* doc = view ? view->GetDocument() : nullptr;
+  if ((shape->IsComplete() || shape->IsDrawn()) && doc && !doc->IsModified()) doc->SetModifiedFlag(TRUE);
+  return result;
+}
+
+BOOL CVEditBrush::OnMouseMove(unsigned flags, int x, int y) { return shape ? shape->OnMouseMove(flags, x, y) : FALSE; }
+
+BOOL CVEditBrush::OnLButtonDown(unsigned flags, int x, int y) {
+  return shape ? shape->OnLButtonDown(flags, x, y) : FALSE;
+}
+
+BOOL CVEditBrush::OnLButtonDblClk(unsigned, int, int) { return FALSE; }
+
+CVEditRubout::CVEditRubout(CQUILLARNView* owner) : CVEditBrush(owner) {
+  progressTextId = 1517;
+  failureMessageId = 1150;
+  capabilities &= ~kCapTransparency;
+}
+
+void CVEditRubout::UpdateRenderColors() {
+  PageState page;
+  if (!ReadPage(&page)) return;
+  const COLORREF flip = page.bitCount != 8 && (page.negative ? 1 : 0) != (negativeState ? 1 : 0) ? 0xFFFFFF : 0;
+  foreColor = backColor = page.dib->ValueToColor(backValue) ^ flip;
+}
+
+CVEditBrush* CVEditRubout::MakeNext(CQUILLARNView* owner) const { return new (std::nothrow) CVEditRubout(owner); }
+
+}  // namespace kelda

@@ -1,0 +1,343 @@
+// The stroke operations burnt into pages of every depth: pixel layout, the span painter, the
+// stroke's rows and bands, translucency, rub-out under a later negative, mirroring, and the strip
+// and whole-image paths giving the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <memory>
+#include <vector>
+
+#include "app/QUILLARNView.h"
+#include "edit/VEditBrush.h"
+#include "edit/tools/VEditToolBrush.h"
+#include "image/Dib.h"
+#include "image/Dib24Bpp.h"
+#include "image/Dib8Bpp.h"
+#include "image/DibMono.h"
+#include "platform/ui/test/Harness.h"
+#include "tests/app/ViewTestSupport.h"
+
+namespace {
+
+using kelda::CVEditBrush;
+using kelda::CVEditRubout;
+using kelda::CVEditToolBrush;
+
+constexpr int kW = 64, kH = 48;
+
+// A page of the depth filled with one byte value (1-bit: black and white palette).
+std::unique_ptr<img::CDib> Page(int bits, BYTE fill) {
+  std::unique_ptr<img::CDib> dib;
+  std::vector<RGBQUAD> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  if (bits == 1) {
+    palette[1] = RGBQUAD{255, 255, 255, 0};
+    dib = std::make_unique<img::CDibMono>();
+  } else if (bits == 8) {
+    dib = std::make_unique<img::CDib8Bpp>();
+  } else {
+    dib = std::make_unique<img::CDib24Bpp>();
+  }
+  EXPECT_EQ(dib->Create(kW, kH, bits == 24 ? nullptr : palette.data(), 0, 0, 0, 0, 0, 0), 1);
+  std::vector<BYTE> row(size_t(dib->GetLineStride()), fill);
+  for (int y = 0; y < kH; ++y) EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
+  dib->EndAccess(1);
+  return dib;
+}
+
+// Every row of the image, top to bottom.
+std::vector<BYTE> Bytes(img::CDib& dib) {
+  const int stride = dib.GetLineStride();
+  std::vector<BYTE> all(size_t(stride) * dib.GetHeight());
+  EXPECT_TRUE(dib.GetRect(RECT{0, 0, dib.GetWidth(), dib.GetHeight()}, all.data(), nullptr));
+  return all;
+}
+
+// One pixel: the 1-bit pixel's bit, the 8-bit index, the 24-bit colour.
+COLORREF Pixel(img::CDib& dib, int x, int y) {
+  BYTE b[4] = {0, 0, 0, 0};
+  EXPECT_TRUE(dib.GetRect(RECT{x, y, x + 1, y + 1}, b, nullptr));
+  switch (dib.GetBitCount()) {
+    case 1: return b[0] >> 7;
+    case 8: return b[0];
+    default: return RGB(b[2], b[1], b[0]);
+  }
+}
+
+class Brush : public ::testing::TestWithParam<int> {
+ protected:
+  void Load(int bits, BYTE fill) {
+    ASSERT_TRUE(doc.InsertPage(0, Page(bits, fill), 0, 200));
+    view.SetImageDocument(&doc);
+  }
+  // A stroke through the points at the pen width, as the shape would have recorded it.
+  template <class Edit = CVEditBrush>
+  std::unique_ptr<Edit> Stroke(const std::vector<POINT>& points, int width) {
+    auto edit = std::make_unique<Edit>(&view);
+    EXPECT_TRUE(edit->CreateShape(nullptr));
+    auto* stroke = static_cast<CVEditToolBrush*>(edit->shape);
+    stroke->SetPenWidth(width);
+    stroke->SetPoints(points);
+    RECT bound = CVEditToolBrush::PenSquare(points[0], width);
+    for (POINT p : points) {
+      const RECT s = CVEditToolBrush::PenSquare(p, width);
+      bound = RECT{std::min(bound.left, s.left), std::min(bound.top, s.top), std::max(bound.right, s.right),
+                   std::max(bound.bottom, s.bottom)};
+    }
+    stroke->SetBoundRect(bound);
+    stroke->SetDrawn(TRUE);
+    return edit;
+  }
+  img::CDib& PageDib() { return *doc.GetPage(0).m_pDib; }
+  // The page with the stroke burnt in over the whole image.
+  std::unique_ptr<img::CDib> Burnt(CVEditBrush& edit) {
+    auto copy = PageDib().Duplicate(nullptr);
+    EXPECT_TRUE(edit.RenderImage(copy.get(), nullptr));
+    return copy;
+  }
+  // The same through strips of `rows` rows.
+  std::unique_ptr<img::CDib> BurntInStrips(CVEditBrush& edit, int rows) {
+    auto copy = PageDib().Duplicate(nullptr);
+    const int stride = copy->GetLineStride();
+    std::vector<BYTE> buffer(size_t(stride) * rows);
+    for (int top = 0; top < kH; top += rows) {
+      const int bottom = std::min(top + rows, kH);
+      const RECT local{0, top, kW, bottom};
+      EXPECT_TRUE(copy->GetRect(local, buffer.data(), nullptr));
+      EXPECT_TRUE(edit.RenderStrip(buffer.data(), copy.get(), local));
+      EXPECT_TRUE(copy->PutRect(local, buffer.data(), nullptr, 0));
+    }
+    return copy;
+  }
+  // Painted pixels: those whose value differs from the page's.
+  std::vector<std::vector<bool>> Painted(img::CDib& before, img::CDib& after) {
+    std::vector<std::vector<bool>> out(kH, std::vector<bool>(kW));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) out[y][x] = Pixel(before, x, y) != Pixel(after, x, y);
+    return out;
+  }
+
+  ui::test::Harness h;
+  viewtest::ImageDoc doc;
+  kelda::CQUILLARNView view;
+};
+
+TEST_P(Brush, RowLayoutOfThePageDepth) {
+  const int bits = GetParam();
+  Load(bits, 0);
+  CVEditBrush edit(&view);
+  const struct {
+    int bits, one, w33;
+  } table[] = {{1, 4, 8}, {8, 4, 36}, {24, 4, 100}};
+  for (const auto& t : table)
+    if (t.bits == bits) {
+      EXPECT_EQ(edit.GetRowBytes(1), t.one);
+      EXPECT_EQ(edit.GetRowBytes(33), t.w33);
+    }
+  EXPECT_EQ(edit.PixelsToBytes(9), bits == 1 ? 2 : 9);
+  EXPECT_EQ(edit.PixelOffsetToBytes(10), bits == 1 ? 1 : bits == 24 ? 30 : 10);
+  EXPECT_EQ(edit.GetWordRowBytes(17), bits == 1 ? 4 : 18);
+}
+
+TEST_P(Brush, StrokeShapesPaintTheirRowsOnceAndStripsMatchTheWholeImage) {
+  const int bits = GetParam();
+  Load(bits, bits == 1 ? 0xFF : 200);
+  // Value 0 is black on every page (palette entry 0, colour 0 on 24-bit).
+  const struct {
+    std::vector<POINT> points;
+    int width;
+    RECT painted;  // the bounds of the painted pixels
+  } cases[] = {
+      {{{5, 5}}, 1, {5, 5, 6, 6}},
+      {{{7, 7}, {7, 7}}, 4, {6, 6, 10, 10}},
+      {{{10, 10}, {20, 10}}, 3, {9, 9, 22, 12}},
+      {{{10, 20}, {30, 40}}, 3, {9, 19, 32, 42}},
+      {{{40, 20}, {20, 40}}, 3, {19, 19, 42, 42}},
+      {{{3, 30}, {12, 33}, {6, 44}}, 2, {3, 30, 14, 46}},
+  };
+  for (const auto& c : cases) {
+    auto edit = Stroke(c.points, c.width);
+    auto whole = Burnt(*edit);
+    auto painted = Painted(PageDib(), *whole);
+    RECT got{kW, kH, 0, 0};
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (painted[y][x]) {
+          got = RECT{std::min<LONG>(got.left, x), std::min<LONG>(got.top, y), std::max<LONG>(got.right, x + 1),
+                     std::max<LONG>(got.bottom, y + 1)};
+          EXPECT_EQ(Pixel(*whole, x, y), 0u) << x << "," << y;
+        }
+    EXPECT_EQ(got.left, c.painted.left) << c.width;
+    EXPECT_EQ(got.top, c.painted.top);
+    EXPECT_EQ(got.right, c.painted.right);
+    EXPECT_EQ(got.bottom, c.painted.bottom);
+    // No gaps: the pen square of every pixel of a straight segment is painted.
+    for (size_t j = 1; j < c.points.size(); ++j) {
+      const POINT a = c.points[j - 1], b = c.points[j];
+      const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+      if (steps == 0 || (std::abs(b.x - a.x) != std::abs(b.y - a.y) && a.y != b.y)) continue;
+      for (int i = 0; i <= steps; ++i) {
+        const POINT p{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps};
+        const RECT s = CVEditToolBrush::PenSquare(p, c.width);
+        for (int y = s.top; y < s.bottom; ++y)
+          for (int x = s.left; x < s.right; ++x) EXPECT_TRUE(painted[y][x]) << x << "," << y;
+      }
+    }
+    for (int rows : {1, 5, kH}) EXPECT_EQ(Bytes(*BurntInStrips(*edit, rows)), Bytes(*whole)) << rows;
+  }
+}
+
+TEST_P(Brush, MirroredPagesBurnTheStrokeAtTheTwinColumns) {
+  const int bits = GetParam();
+  Load(bits, bits == 1 ? 0xFF : 200);
+  auto edit = Stroke({{4, 6}, {15, 9}}, 3);
+  auto plain = Burnt(*edit);
+  doc.GetPage(0).m_bMirror = TRUE;
+  auto mirrored = Burnt(*edit);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) EXPECT_EQ(Pixel(*mirrored, kW - 1 - x, y), Pixel(*plain, x, y)) << x;
+  EXPECT_EQ(Bytes(*BurntInStrips(*edit, 7)), Bytes(*mirrored));
+  doc.GetPage(0).m_bMirror = FALSE;
+  EXPECT_EQ(Bytes(*Burnt(*edit)), Bytes(*plain));
+}
+
+TEST_P(Brush, AStrokeOutsideTheStripPaintsNothing) {
+  const int bits = GetParam();
+  Load(bits, 200);
+  auto edit = Stroke({{10, 40}, {20, 40}}, 3);
+  std::vector<BYTE> strip(size_t(PageDib().GetLineStride()) * 10, 0x5A);
+  const auto before = strip;
+  EXPECT_TRUE(edit->RenderStrip(strip.data(), &PageDib(), RECT{0, 0, kW, 10}));
+  EXPECT_EQ(strip, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, Brush, ::testing::Values(1, 8, 24));
+
+class BrushOn24 : public Brush {};
+
+TEST_F(BrushOn24, OneBitSpansChangeOnlyTheirBits) {
+  Load(1, 0);
+  CVEditBrush edit(&view);
+  BYTE row[4] = {0, 0, 0, 0};
+  edit.FillSpan(3, 4, row, RECT{0, 0, 32, 1}, 255, 0, nullptr);
+  EXPECT_EQ(row[0], 0x18);
+  BYTE wide[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  edit.FillSpan(5, 26, wide, RECT{0, 0, 32, 1}, 0, 0, nullptr);
+  EXPECT_EQ(wide[0], 0xF8);
+  EXPECT_EQ(wide[1], 0x00);
+  EXPECT_EQ(wide[2], 0x00);
+  EXPECT_EQ(wide[3], 0x1F);
+}
+
+TEST_F(BrushOn24, TranslucentBlackAtFiftyOverWhiteIsGrey128) {
+  Load(24, 0xFF);
+  auto edit = Stroke({{10, 10}, {20, 10}}, 3);
+  edit->SetTransparent(TRUE, 2);
+  edit->transparencyValue = 50;
+  auto burnt = Burnt(*edit);
+  EXPECT_EQ(Pixel(*burnt, 15, 10), RGB(128, 128, 128));
+  EXPECT_EQ(Pixel(*burnt, 15, 13), RGB(255, 255, 255));
+  EXPECT_EQ(Bytes(*BurntInStrips(*edit, 4)), Bytes(*burnt));
+}
+
+TEST_F(BrushOn24, ColourKeyReplacesOnlyMatchingPixels) {
+  Load(24, 200);
+  for (int tolerance : {0, 255}) {
+    auto edit = Stroke({{10, 10}}, 1);
+    edit->SetTransparent(TRUE, 1);
+    edit->transparencyValue = tolerance;
+    edit->SetBackgroundValue(0x00FFFFFF);  // white key; the page is grey 200
+    auto burnt = Burnt(*edit);
+    EXPECT_EQ(Pixel(*burnt, 10, 10), tolerance == 0 ? RGB(200, 200, 200) : RGB(0, 0, 0)) << tolerance;
+  }
+}
+
+TEST_F(BrushOn24, RuboutUnderALaterNegativePaintsTheInvertedBackground) {
+  Load(24, 200);
+  auto edit = Stroke<CVEditRubout>({{10, 10}}, 1);
+  edit->SetBackgroundValue(0x00FFFFFF);
+  EXPECT_EQ(Pixel(*Burnt(*edit), 10, 10), RGB(255, 255, 255));
+  doc.GetPage(0).m_bNegative = TRUE;
+  EXPECT_EQ(Pixel(*Burnt(*edit), 10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(edit->GetCursorId(), 4012);
+  EXPECT_FALSE(edit->UsesForeground());
+}
+
+TEST_F(BrushOn24, RuboutOnEightBitKeepsTheValue) {
+  Load(8, 200);
+  auto edit = Stroke<CVEditRubout>({{10, 10}}, 1);
+  edit->SetBackgroundValue(255);
+  doc.GetPage(0).m_bNegative = TRUE;
+  EXPECT_EQ(Pixel(*Burnt(*edit), 10, 10), 255u);
+}
+
+TEST_F(BrushOn24, NextStrokeKeepsClassKindAndTransparency) {
+  Load(24, 200);
+  CVEditBrush edit(&view);
+  edit.editKind = 6;
+  edit.SetTransparent(TRUE, 3);
+  edit.transparencyValue = 40;
+  std::unique_ptr<kelda::CVEdit> next(edit.CreateNext(nullptr));
+  ASSERT_TRUE(next);
+  EXPECT_NE(dynamic_cast<CVEditBrush*>(next.get()), nullptr);
+  EXPECT_NE(next->shape, nullptr);
+  EXPECT_EQ(next->editKind, 6);
+  EXPECT_EQ(next->fillMode, 3);
+  EXPECT_EQ(next->capabilities, 0x030);
+  CVEditRubout rubout(&view);
+  std::unique_ptr<kelda::CVEdit> other(rubout.CreateNext(nullptr));
+  EXPECT_NE(dynamic_cast<CVEditRubout*>(other.get()), nullptr);
+  EXPECT_EQ(rubout.capabilities, 0x010);
+}
+
+TEST(BrushIntervals, TouchingRunsMerge) {
+  std::vector<POINT> list;
+  CVEditBrush::InsertInterval(list, 10, 12);
+  CVEditBrush::InsertInterval(list, 20, 22);
+  CVEditBrush::InsertInterval(list, 13, 15);  // touches the first
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].x, 10);
+  EXPECT_EQ(list[0].y, 15);
+  CVEditBrush::InsertInterval(list, 16, 19);  // joins both
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].y, 22);
+  CVEditBrush::InsertInterval(list, 0, 2);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].x, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An operation that runs out of memory after painting part of the page.
+class HalfBurnt : public viewtest::StubEdit {
+ public:
+  using StubEdit::StubEdit;
+  BOOL RenderImage(img::CDib* image, const RECT*) override {
+    std::vector<BYTE> row(size_t(image->GetLineStride()), 0);
+    image->PutRect(RECT{0, 0, image->GetWidth(), 1}, row.data(), nullptr, 0);
+    throw std::bad_alloc();
+  }
+  RECT* GetBoundingRect(RECT* rect) const override {
+    *rect = RECT{0, 0, 8, 8};
+    return rect;
+  }
+};
+
+TEST(BrushBurnIn, RunningOutOfMemoryLeavesThePageAsItWas) {
+  ui::test::Harness h;
+  viewtest::ImageDoc doc;
+  kelda::CQUILLARNView view;
+  ASSERT_TRUE(doc.InsertPage(0, Page(8, 200), 0, 200));
+  view.SetImageDocument(&doc);
+  const auto before = Bytes(*doc.GetPage(0).m_pDib);
+  ASSERT_TRUE(doc.AddEdit(new HalfBurnt(&view)));
+  EXPECT_FALSE(doc.CommitEdits(0, FALSE));
+  EXPECT_EQ(Bytes(*doc.GetPage(0).m_pDib), before);
+  EXPECT_EQ(doc.GetPage(0).m_undo.GetCount(), 1);
+}
+
+}  // namespace
