@@ -284,6 +284,9 @@ class CVEditTool {
   void GrowRects(POINT p, bool first);
   // The undo record of the arrow shapes: the two points of the line, no outline points.
   void RecordArrowUndo();
+  // The deactivation of the filled and round heads: the figure drawn once more as it stands
+  // instead of erasing a tracker, then finished as by Deactivate.
+  void DeactivateArrow();
   // The figure's points, for the shapes that build them point by point.
   std::vector<POINT>& PointsRef() { return points_; }
   // Both rectangles (with their twins) set to one rectangle.
