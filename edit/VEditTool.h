@@ -261,6 +261,8 @@ class CVEditTool {
   void SetLinePoints(POINT start, POINT current) { start_ = start, current_ = current; }
   int GetArrowLength() const { return arrowLength_; }
   int GetArrowWidth() const { return arrowWidth_; }
+  // The leader head's length and width in pixels (as the first click takes them from the settings).
+  void SetHeadSize(int length, int width) { arrowLength_ = length, arrowWidth_ = width; }
 
  protected:
   // The owner's page: its width, its current mirror flag; 0 and FALSE without one.

@@ -19,9 +19,6 @@ class CVEditToolArrowHead2 : public CVEditToolCircle {
   void RecordUndo() override { RecordArrowUndo(); }
   // Drawn once more as it stands instead of erasing a tracker, then finished.
   void Deactivate() override { DeactivateArrow(); }
-
-  // The head's length and width in pixels (as the first click takes them from the settings).
-  void SetHeadSize(int length, int width) { arrowLength_ = length, arrowWidth_ = width; }
 };
 
 }  // namespace kelda

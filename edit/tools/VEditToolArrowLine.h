@@ -42,8 +42,6 @@ class CVEditToolArrowLine : public CVEditToolPolygon {
 
   int GetStyle() const { return style_; }
   void SetStyle(int style) { style_ = style; }
-  // The head's length and width in pixels (as the first click takes them from the settings).
-  void SetHeadSize(int length, int width) { arrowLength_ = length, arrowWidth_ = width; }
 
  protected:
   virtual bool Diamond() const { return false; }
