@@ -261,6 +261,8 @@ class CVEditTool {
   void SetLinePoints(POINT start, POINT current) { start_ = start, current_ = current; }
   int GetArrowLength() const { return arrowLength_; }
   int GetArrowWidth() const { return arrowWidth_; }
+  // The leader head's length and width in pixels (as the first click takes them from the settings).
+  void SetHeadSize(int length, int width) { arrowLength_ = length, arrowWidth_ = width; }
 
  protected:
   // The owner's page: its width, its current mirror flag; 0 and FALSE without one.
@@ -284,6 +286,9 @@ class CVEditTool {
   void GrowRects(POINT p, bool first);
   // The undo record of the arrow shapes: the two points of the line, no outline points.
   void RecordArrowUndo();
+  // The deactivation of the filled and round heads: the figure drawn once more as it stands
+  // instead of erasing a tracker, then finished as by Deactivate.
+  void DeactivateArrow();
   // The figure's points, for the shapes that build them point by point.
   std::vector<POINT>& PointsRef() { return points_; }
   // Both rectangles (with their twins) set to one rectangle.

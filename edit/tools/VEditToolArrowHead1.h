@@ -34,8 +34,6 @@ class CVEditToolArrowHead1 : public CVEditToolLine {
 
   int GetStyle() const { return style_; }
   void SetStyle(int style) { style_ = style; }
-  // The head's length and width in pixels (as the first click takes them from the settings).
-  void SetHeadSize(int length, int width) { arrowLength_ = length, arrowWidth_ = width; }
 
  private:
   int style_ = kOpenV;

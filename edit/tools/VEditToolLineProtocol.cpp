@@ -103,6 +103,15 @@ BOOL CVEditTool::OnMouseMoveLine(unsigned flags, int x, int y) {
   return FALSE;
 }
 
+void CVEditTool::DeactivateArrow() {
+  RenderShape(ViewDC(), nullptr, nullptr, -1, TRUE, FALSE);
+  complete_ = FALSE;
+  moving_ = FALSE;
+  drawn_ = TRUE;
+  ClearUndo();
+  RecordUndo();
+}
+
 void CVEditTool::OnShiftKey(int keyFlag, int) {
   if (!drawing_ || !owner_ || owner_->phase != 1 || keyFlag != 0) return;
   POINT p = CursorImagePoint();

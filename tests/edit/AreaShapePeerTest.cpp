@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/tools/VEditToolArrowLine.h"
 #include "edit/tools/VEditToolEllipse.h"
 #include "edit/tools/VEditToolPolygon.h"
 #include "edit/tools/VEditToolRect.h"
@@ -88,6 +89,32 @@ class AreaPeer : public shapetest::ShapeFixture {
     }
     return t;
   }
+  static void ExpectWithinOnePixel(const std::vector<std::vector<int>>& ours, const std::vector<std::vector<int>>& peer,
+                                   const std::vector<POINT>& pts, const std::string& what) {
+    // Where the two differ, the pixel lies within one pixel (across, down or diagonally) of an
+    // outline, the peer's or ours: along a shallow edge a row's end may move far across while the outline
+    // stays within a pixel.
+    for (int y = 0; y < kPageH; ++y)
+      for (int x = 0; x < kPageW; ++x) {
+        if (ours[y][x] == peer[y][x]) continue;
+        bool onOutline = false;
+        // At a vertex the row through it counts the vertex twice: a one-pixel span or gap there.
+        for (POINT v : pts) onOutline = onOutline || (std::abs(v.x - x) <= 1 && std::abs(v.y - y) <= 1);
+        // Two edges crossing the row within a pixel of each other: a sliver one rule keeps as a
+        // one-pixel span or gap and the other merges.
+        for (const auto* rows : {&ours, &peer}) {
+          const std::vector<int>& r = (*rows)[y];
+          if (x > 0 && x + 1 < kPageW && r[x - 1] != r[x] && r[x + 1] != r[x]) onOutline = true;
+        }
+        for (const auto* rows : {&ours, &peer})
+          for (int dy = -1; dy <= 1 && !onOutline; ++dy)
+            for (int dx = -1; dx <= 1 && !onOutline; ++dx) {
+              const int u = x + dx, v = y + dy;
+              if (u >= 0 && v >= 0 && u < kPageW && v < kPageH && (*rows)[v][u] != (*rows)[y][x]) onOutline = true;
+            }
+        ASSERT_TRUE(onOutline) << what << " pixel " << x << "," << y << Dump(ours, peer, y);
+      }
+  }
   shapetest::TestEdit edit{&view};
 };
 
@@ -128,30 +155,7 @@ TEST_F(AreaPeer, RandomPolygonSpanEndsWithinOnePixel) {
     const auto ours = Ours(*shape);
     const auto peer = Peer(draw.str(), true);
     ASSERT_FALSE(peer.empty());
-    // Where the two differ, the pixel lies within one pixel (across, down or diagonally) of an
-    // outline, the peer's or ours: along a shallow edge a row's end may move far across while the outline
-    // stays within a pixel.
-    for (int y = 0; y < kPageH; ++y)
-      for (int x = 0; x < kPageW; ++x) {
-        if (ours[y][x] == peer[y][x]) continue;
-        bool onOutline = false;
-        // At a vertex the row through it counts the vertex twice: a one-pixel span or gap there.
-        for (POINT v : pts) onOutline = onOutline || (std::abs(v.x - x) <= 1 && std::abs(v.y - y) <= 1);
-        // Two edges crossing the row within a pixel of each other: a sliver one rule keeps as a
-        // one-pixel span or gap and the other merges.
-        for (const auto* rows : {&ours, &peer}) {
-          const std::vector<int>& r = (*rows)[y];
-          if (x > 0 && x + 1 < kPageW && r[x - 1] != r[x] && r[x + 1] != r[x]) onOutline = true;
-        }
-        for (const auto* rows : {&ours, &peer})
-          for (int dy = -1; dy <= 1 && !onOutline; ++dy)
-            for (int dx = -1; dx <= 1 && !onOutline; ++dx) {
-              const int u = x + dx, v = y + dy;
-              if (u >= 0 && v >= 0 && u < kPageW && v < kPageH && (*rows)[v][u] != (*rows)[y][x]) onOutline = true;
-            }
-        ASSERT_TRUE(onOutline) << "run " << run << " (" << n << " vertices) pixel " << x << "," << y
-                               << Dump(ours, peer, y);
-      }
+    ExpectWithinOnePixel(ours, peer, pts, "run " + std::to_string(run) + " (" + std::to_string(n) + " vertices)");
     delete shape;
     edit.shape = nullptr;
   }
@@ -179,6 +183,28 @@ TEST_F(AreaPeer, EllipsesCoverThePeersAreaWithinOnePercent) {
     delete shape;
     edit.shape = nullptr;
   }
+}
+
+TEST_F(AreaPeer, FilledHeadSpansWithinOnePixel) {
+  const POINT tip{200, 150};
+  const POINT seconds[] = {{380, 270}, {30, 40}, {350, 150}, {200, 10}, {60, 280}, {390, 20}};
+  for (POINT second : seconds)
+    for (bool diamond : {false, true}) {
+      kelda::CVEditToolArrowLine* shape =
+          diamond ? new kelda::CVEditToolArrowLine2(&edit) : new kelda::CVEditToolArrowLine(&edit);
+      edit.shape = shape;
+      shape->SetHeadSize(60, 40);
+      shape->SetPenWidth(9);
+      shape->SetLine(tip.x, tip.y, second.x, second.y);
+      std::ostringstream draw;
+      draw << "polygon";
+      for (POINT p : shape->GetPoints()) draw << " " << p.x << "," << p.y + 0.5;
+      const auto peer = Peer(draw.str(), true);
+      ASSERT_FALSE(peer.empty());
+      ExpectWithinOnePixel(Ours(*shape), peer, shape->GetPoints(), draw.str());
+      delete shape;
+      edit.shape = nullptr;
+    }
 }
 
 }  // namespace

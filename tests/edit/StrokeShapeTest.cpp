@@ -13,6 +13,8 @@
 #include "edit/tools/ArrowGeometry.h"
 #include "edit/tools/DrawFrame.h"
 #include "edit/tools/VEditToolArrowHead1.h"
+#include "edit/tools/VEditToolArrowHead2.h"
+#include "edit/tools/VEditToolArrowLine.h"
 #include "edit/tools/VEditToolBrush.h"
 #include "edit/tools/VEditToolLine.h"
 #include "platform/core/StringTable.h"
@@ -337,6 +339,126 @@ TEST_F(Shapes, TheTwoClickProtocolTakesTheLeaderSizes) {
   head->SetPenWidth(3);
   EXPECT_EQ(head->GetPoints().size(), 3u);
   EXPECT_TRUE(head->GetBoundRect() == (RECT{99, 60, 417, 142}));
+}
+
+TEST(LeaderHeads, TheFilledHeadsAreTheArrowOutlines) {
+  const POINT tip{100, 100};
+  const struct {
+    POINT second;
+    int pen;
+  } cases[] = {{{300, 220}, 1}, {{300, 220}, 5}, {{20, 30}, 5}, {{300, 100}, 5}, {{100, 20}, 3}, {{100, 100}, 1}};
+  for (const auto& c : cases)
+    for (bool diamond : {false, true}) {
+      std::unique_ptr<kelda::CVEditToolArrowLine> head;
+      if (diamond)
+        head = std::make_unique<kelda::CVEditToolArrowLine2>();
+      else
+        head = std::make_unique<kelda::CVEditToolArrowLine>();
+      EXPECT_EQ(head->GetStyle(), 4);
+      EXPECT_FALSE(head->NeedsMask());
+      head->SetHeadSize(10, 10);
+      head->SetPenWidth(c.pen);
+      head->SetLine(tip.x, tip.y, c.second.x, c.second.y);
+      const std::vector<POINT> want = kelda::FilledArrowOutline(tip, c.second, 10, 10, c.pen, diamond);
+      EXPECT_EQ(Str(head->GetPoints()), Str(want)) << c.second.x << "," << c.second.y << " pen " << c.pen;
+      // Closed on the tip; the bounds hold every vertex.
+      EXPECT_EQ(head->GetLastFixed(), 0);
+      const RECT b = head->GetBoundRect();
+      for (POINT p : head->GetPoints()) EXPECT_TRUE(p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom);
+      RECT square{0, 0, 0, 0};
+      head->GetPenRect(&square, tip, 4);
+      EXPECT_TRUE(square == CVEditToolBrush::PenSquare(tip, 4));
+    }
+  // Pen 1: the triangle only; pen 5 on a long line: the shaft to the far side of the second square.
+  kelda::CVEditToolArrowLine thin, wide;
+  thin.SetHeadSize(10, 10);
+  thin.SetLine(100, 100, 300, 100);
+  EXPECT_EQ(Str(Relative(thin.GetPoints(), tip)), "(0,0)(10,-5)(10,5)(0,0)");
+  wide.SetHeadSize(10, 10);
+  wide.SetPenWidth(5);
+  wide.SetLine(100, 100, 300, 100);
+  EXPECT_EQ(wide.GetBoundRect().right, CVEditToolBrush::PenSquare(POINT{300, 100}, 5).right);
+}
+
+TEST(LeaderHeads, TheRoundHeadIsACircleOnTheTip) {
+  kelda::CVEditToolArrowHead2 head;
+  EXPECT_TRUE(head.NeedsMask());
+  head.SetHeadSize(11, 4);
+  head.SetLine(100, 80, 400, 300);
+  EXPECT_EQ(Str(head.GetPoints()), "(100,80)(100,75)");
+  EXPECT_TRUE(head.GetBoundRect() == (RECT{95, 75, 105, 85}));
+  EXPECT_TRUE(head.GetPrevRect() == (RECT{95, 75, 105, 85}));
+  // Its undo records are the arrow's, which its restore ignores.
+  head.SetLinePoints(POINT{100, 80}, POINT{400, 300});
+  head.RecordUndo();
+  ASSERT_EQ(head.GetUndoCount(), 1);
+  EXPECT_TRUE(head.GetUndoRecord(0)->points.empty());
+  EXPECT_EQ(head.GetUndoRecord(0)->currentPoint.x, 400);
+  head.RestoreUndo(*head.GetUndoRecord(0));
+  EXPECT_EQ(Str(head.GetPoints()), "(100,80)(100,75)");
+}
+
+TEST_F(Shapes, AFilledArrowFollowsTheTwoClicksAndOnlyAWidePenGetsATracker) {
+  for (int pen : {1, 5}) {
+    auto* head = new kelda::CVEditToolArrowLine(&edit);
+    edit.shape = head;
+    head->SetPenWidth(pen);
+    edit.phase = 0;
+    const POINT a = view.ImageToClient(POINT{100, 100});
+    const POINT b = view.ImageToClient(POINT{300, 200});
+    EXPECT_FALSE(head->OnLButtonDown(0, a.x, a.y));
+    EXPECT_TRUE(head->IsDrawing());
+    edit.phase = 1;
+    head->OnMouseMove(1, b.x, b.y);
+    EXPECT_EQ(head->GetCurrentPoint().x, 300);
+    EXPECT_FALSE(head->OnLButtonDown(1, b.x, b.y));
+    edit.phase = 2;
+    EXPECT_FALSE(head->OnLButtonDown(1, b.x, b.y));
+    EXPECT_TRUE(head->IsComplete());
+    ASSERT_EQ(head->GetUndoCount(), 1);
+    EXPECT_TRUE(head->GetUndoRecord(0)->points.empty());
+    EXPECT_EQ(head->GetDefaultCursorId(), 4015);
+    const int length = head->GetArrowLength(), width = head->GetArrowWidth();
+    EXPECT_EQ(Str(head->GetPoints()), Str(kelda::FilledArrowOutline(POINT{100, 100}, POINT{300, 200}, length, width,
+                                                                     pen, false)));
+    if (pen == 1) {
+      // No tracker: nothing to grab, and a click on the head commits it.
+      EXPECT_EQ(head->GetTracker(), nullptr);
+      EXPECT_EQ(head->HitTest(a.x, a.y, FALSE), kelda::kHitNone);
+      EXPECT_TRUE(head->OnLButtonDown(1, a.x, a.y));
+    } else {
+      auto* frame = dynamic_cast<kelda::CDrawLineFrame*>(head->GetTracker());
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(Str(frame->GetPoints()), "(100,100)(300,200)");
+      EXPECT_EQ(frame->penWidth, 5);
+      // Moved whole, then undone back to where it was.
+      head->SetHitCode(kelda::kHitBody);
+      EXPECT_EQ(head->BeginDrag(a.x, a.y), kelda::kDragMove);
+      const POINT to = view.ImageToClient(POINT{130, 90});
+      const POINT moved = view.ClientToImage(to.x, to.y), from = view.ClientToImage(a.x, a.y);
+      head->DragTo(0, to.x, to.y);
+      EXPECT_EQ(head->GetStartPoint().x, 100 + moved.x - from.x);
+      EXPECT_EQ(head->GetCurrentPoint().y, 200 + moved.y - from.y);
+      EXPECT_EQ(Str(frame->GetPoints()), Str(std::vector<POINT>{head->GetStartPoint(), head->GetCurrentPoint()}));
+      EXPECT_EQ(head->GetPoints().front().x, head->GetStartPoint().x);
+      head->RecordUndo();
+      EXPECT_TRUE(head->Undo());
+      EXPECT_EQ(head->GetStartPoint().x, 100);
+      EXPECT_EQ(head->GetPoints().front().x, 100);
+      EXPECT_EQ(Str(frame->GetPoints()), "(100,100)(300,200)");
+      // A one-pixel pen drops the tracker.
+      head->SetPenWidth(1);
+      EXPECT_EQ(head->GetTracker(), nullptr);
+      EXPECT_EQ(head->GetPoints().size(), 4u);
+    }
+    // Finished: drawn once more, one record, no longer active.
+    head->Deactivate();
+    EXPECT_FALSE(head->IsComplete());
+    EXPECT_TRUE(head->IsDrawn());
+    EXPECT_EQ(head->GetUndoCount(), 1);
+    edit.shape = nullptr;
+    delete head;
+  }
 }
 
 }  // namespace

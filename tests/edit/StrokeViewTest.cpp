@@ -10,11 +10,14 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/tools/ArrowGeometry.h"
 #include "edit/tools/DrawFrame.h"
 #include "edit/tools/VEditToolArrowHead1.h"
+#include "edit/tools/VEditToolArrowHead2.h"
+#include "edit/tools/VEditToolArrowLine.h"
 #include "edit/tools/VEditToolBrush.h"
 #include "edit/tools/VEditToolLine.h"
 #include "image/Dib24Bpp.h"
@@ -302,14 +305,30 @@ class TestLeader {
  public:
   TestLeader(kelda::CQUILLARNView* view, int type) : edit_(view), kind_(kelda::LeaderHeadOfType(type)) {
     edit_.foreColor = RGB(0, 0, 0);
+    edit_.capabilities |= 0x200;
     line_ = new CVEditToolLine(&edit_);
     edit_.shape = line_;
     line_->SetPenWidth(view->GetLineWidth());
-    if (kind_.kind == kelda::LeaderHeadKind::kOutline) {
-      head_ = std::make_unique<kelda::CVEditToolArrowHead1>(&edit_);
-      head_->SetStyle(kind_.style);
-      head_->SetPenWidth(view->GetLineWidth());
+    switch (kind_.kind) {
+      case kelda::LeaderHeadKind::kOutline: {
+        auto head = std::make_unique<kelda::CVEditToolArrowHead1>(&edit_);
+        head->SetStyle(kind_.style);
+        head_ = std::move(head);
+        break;
+      }
+      case kelda::LeaderHeadKind::kFilledArrow:
+        head_ = std::make_unique<kelda::CVEditToolArrowLine>(&edit_);
+        break;
+      case kelda::LeaderHeadKind::kFilledDiamond:
+        head_ = std::make_unique<kelda::CVEditToolArrowLine2>(&edit_);
+        break;
+      case kelda::LeaderHeadKind::kCircle:
+        head_ = std::make_unique<kelda::CVEditToolArrowHead2>(&edit_);
+        break;
+      case kelda::LeaderHeadKind::kNone:
+        break;
     }
+    if (head_) head_->SetPenWidth(view->GetLineWidth());
   }
   // Clicks at the tip, then at each further point; the double click at the last.
   void Draw(const std::vector<POINT>& clicks) {
@@ -333,39 +352,26 @@ class TestLeader {
       head_->SetLine(tip.x, tip.y, second.x, second.y);
     }
   }
-  // Burnt onto the view as the operation would commit it.
+  // Burnt onto the view as the operation would commit it: the filled and round heads draw
+  // themselves once more as they finish.
   void Commit(kelda::CQUILLARNView* view) {
     plat::HDC dc = view->WindowDC();
     line_->Deactivate();
     line_->RenderShape(dc, nullptr, nullptr, -1, TRUE, FALSE);
-    const POINT tip = line_->GetPoints()[0], second = line_->GetPoints()[1];
-    if (head_) {
+    if (!head_) return;
+    if (kind_.kind == kelda::LeaderHeadKind::kOutline)
       head_->RenderShape(dc, nullptr, nullptr, -1, TRUE, FALSE);
-      return;
-    }
-    const int length = line_->PageMmToPixels(10), width = line_->PageMmToPixels(10);
-    plat::UniquePen pen(plat::CreatePen(plat::PS_SOLID, 1, RGB(0, 0, 0)));
-    plat::UniqueBrush brush(plat::CreateSolidBrush(RGB(0, 0, 0)));
-    plat::CSelectObject<plat::HPEN> p(dc, pen.get());
-    plat::CSelectObject<plat::HBRUSH> b(dc, brush.get());
-    if (kind_.kind == kelda::LeaderHeadKind::kCircle) {
-      POINT a{tip.x - length / 2, tip.y - length / 2}, z{tip.x + length / 2, tip.y + length / 2};
-      view->ImageToClientRect(&a, &z);
-      view->DrawEllipseClipped(dc, RECT{a.x, a.y, z.x, z.y}, nullptr, FALSE);
-    } else if (kind_.kind != kelda::LeaderHeadKind::kNone) {
-      std::vector<POINT> outline = kelda::FilledArrowOutline(tip, second, length, width, line_->GetPenWidth(),
-                                                             kind_.kind == kelda::LeaderHeadKind::kFilledDiamond);
-      for (POINT& q : outline) view->ImageToClientRect(&q, nullptr);
-      view->DrawPolygonClipped(dc, outline.data(), static_cast<int>(outline.size()), nullptr, TRUE);
-    }
+    else
+      head_->Deactivate();
   }
   kelda::CVEditToolLine* Line() { return line_; }
+  kelda::CVEditTool* Head() { return head_.get(); }
 
  private:
   viewtest::StubEdit edit_;
   kelda::LeaderHead kind_;
   kelda::CVEditToolLine* line_ = nullptr;
-  std::unique_ptr<kelda::CVEditToolArrowHead1> head_;
+  std::unique_ptr<kelda::CVEditTool> head_;
 };
 
 TEST_F(StrokeView, NineLeaderTypesOnAWhitePageAtHalfSize) {
@@ -375,6 +381,9 @@ TEST_F(StrokeView, NineLeaderTypesOnAWhitePageAtHalfSize) {
   view->SetLineWidth(5);
   Repaint();
   const QImage blank = Grab();
+  // For the filled and round heads: a point on the axis a quarter of the head length from the tip,
+  // inside each of them.
+  std::vector<std::pair<int, POINT>> insideHeads;
   for (int type = 0; type <= 8; ++type) {
     TestLeader leader(view.get(), type);
     const int cx = 150 + (type % 3) * 380, cy = 120 + (type / 3) * 280;
@@ -384,8 +393,20 @@ TEST_F(StrokeView, NineLeaderTypesOnAWhitePageAtHalfSize) {
     leader.Draw(clicks);
     ASSERT_TRUE(leader.Line()->IsComplete()) << type;
     leader.Commit(view.get());
+    const kelda::LeaderHeadKind kind = kelda::LeaderHeadOfType(type).kind;
+    if (kind == kelda::LeaderHeadKind::kFilledArrow || kind == kelda::LeaderHeadKind::kFilledDiamond ||
+        kind == kelda::LeaderHeadKind::kCircle) {
+      kelda::CVEditTool* head = leader.Head();
+      EXPECT_TRUE(head->IsDrawn()) << type;
+      EXPECT_FALSE(head->IsComplete()) << type;
+      const double quarter = head->GetArrowLength() / 4.0 / std::hypot(160.0, 110.0);
+      const POINT inside{static_cast<LONG>(cx + 160 * quarter), static_cast<LONG>(cy + 110 * quarter)};
+      insideHeads.emplace_back(type, view->ImageToClient(inside));
+    }
   }
   const QImage shown = Grab();
+  ASSERT_EQ(insideHeads.size(), 3u);
+  for (const auto& [type, c] : insideHeads) EXPECT_EQ(shown.pixel(c.x, c.y), qRgb(0, 0, 0)) << type;
   const std::string file = ::testing::TempDir() + "leader_types.png";
   EXPECT_TRUE(shown.save(QString::fromStdString(file)));
   // Every leader left ink near its tip (a head, or the line's end for type 8).
