@@ -4,6 +4,7 @@
 // in tests) they keep the profile's defaults.
 
 #include <string>
+#include <vector>
 
 namespace kelda {
 
@@ -36,6 +37,17 @@ struct FrameOptions {
   int magnifyGlassSizeX = 100;  // "Magnify Glass Size X"
   int magnifyGlassSizeY = 100;  // "Magnify Glass Size Y"
   int cropBasePoint = 0;        // "Crop Base Point": 0 centre, 1 top left, 2 bottom left, 3 bottom right, 4 top right
+  // The file browser's folders and the user's external tools.
+  std::string browseFolder;  // "Browse Folder"
+  std::string copyFolder;    // "Copy Folder"
+  std::string moveFolder;    // "Move Folder"
+  struct UserTool {
+    std::string appName;  // menu text
+    std::string command;  // program
+    std::string param;    // arguments; "%F" stands for the first selected file
+    std::string dir;      // working folder, empty: the current one
+  };
+  std::vector<UserTool> tools;
 };
 
 FrameOptions& GetFrameOptions();

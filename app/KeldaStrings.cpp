@@ -119,6 +119,8 @@ const plat::StringEntry kStrings[] = {
     {kIdsOpenTitle, "開く"},
     {kIdsSaveAsTitle, "名前を付けて保存"},
     {kIdsNoFileInfo, "ファイル情報が取得できません。"},
+    {kIdsRenameFailed, "ファイル名の変更に失敗しました。"},
+    {kIdsToolStartFailed, "アプリケーションの起動に失敗しました。"},
     // Reading and writing files.
     {kIdsDefaultMaker, "VELTRANE"},
     {kIdsDefaultSoftware, "Orvanta Pro Color Version 8.70"},

@@ -50,6 +50,8 @@ enum : uint32_t {
   kIdsCannotCopyPages = 1153,
   kIdsLimitExceeded = 1173,
   kIdsNoFileInfo = 1178,
+  kIdsRenameFailed = 1179,     // the file browser's new name
+  kIdsToolStartFailed = 1256,  // an external tool
   kIdsCommandLineError = 1175,  // "コマンドラインの指定に誤りがあります。"
   kIdsTooManyPages = 1182,      // "%dページ以上のページは作成できません。"
   kIdsUpdateFailed = 1183,      // the image could not be updated

@@ -64,6 +64,9 @@ class CThumbnail {
   // Part of the image (source in image pixels) scaled into the destination; light grey where
   // nothing could be drawn.
   BOOL DrawScaled(plat::HDC dc, const void* palette, const RECT& source, const RECT& destination);
+  // One cell of the thumbnail pane in its drawing rectangle: the picture, the name under it
+  // (selected: white on navy), the raised frame and the selection border (ThumbnailCell.cpp).
+  void DrawCell(plat::HDC dc, const void* palette, const RECT& rect);
 
   void SetFileTime(int64_t seconds) { m_nTimeStamp = seconds; }
   std::string GetFileName() const;

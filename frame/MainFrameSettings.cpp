@@ -532,6 +532,11 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.magnifyGlassSizeX = s.m_nMagnifyGlassSizeX;
   o.magnifyGlassSizeY = s.m_nMagnifyGlassSizeY;
   o.cropBasePoint = s.m_nCropBasePoint;
+  o.browseFolder = s.m_strBrowseFolder;
+  o.copyFolder = s.m_strCopyFolder;
+  o.moveFolder = s.m_strMoveFolder;
+  o.tools.clear();
+  for (const OptionToolData& t : s.m_aToolSettings) o.tools.push_back({t.strAppName, t.strCommand, t.strParam, t.strDir});
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -559,6 +564,9 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nMagnifyGlassSizeX = o.magnifyGlassSizeX;
   s.m_nMagnifyGlassSizeY = o.magnifyGlassSizeY;
   s.m_nCropBasePoint = o.cropBasePoint;
+  s.m_strBrowseFolder = o.browseFolder;
+  s.m_strCopyFolder = o.copyFolder;
+  s.m_strMoveFolder = o.moveFolder;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {
