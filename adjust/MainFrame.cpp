@@ -6,6 +6,8 @@
 #include "adjust/AdjustView.h"
 #include "platform/ui/Bars.h"
 
+#include <QWidget>
+
 namespace adjust {
 
 namespace {
@@ -49,6 +51,17 @@ ui::AcceleratorTable MainAccelerators() {
 }
 
 CMainFrame::CMainFrame() = default;
+
+const ui::CommandMap& CMainFrame::Commands() const {
+  static const ui::CommandMap map(ui::Frame::Commands(), {
+      ui::On<CMainFrame>(ID_APP_EXIT, &CMainFrame::OnAppExit),
+  });
+  return map;
+}
+
+void CMainFrame::OnAppExit() {
+  if (QWidget* w = Widget()) w->close();
+}
 CMainFrame::~CMainFrame() = default;
 
 bool CMainFrame::Create(CAdjustDoc& doc) {

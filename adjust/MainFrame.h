@@ -22,6 +22,8 @@ class CMainFrame : public ui::Frame {
 
   // The frame with its bars, the document and the view; false when a part cannot be made.
   bool Create(CAdjustDoc& doc);
+  const ui::CommandMap& Commands() const override;
+  void OnAppExit();
   CAdjustView* View() const { return view_; }
   // The caption follows the document title.
   void OnUpdateFrameTitle(const std::string& title);

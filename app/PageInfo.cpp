@@ -9,7 +9,10 @@
 
 namespace kelda {
 
-int CPageInfo::NewPageFileType() { return img::IsAdjustForm() ? 0 : 6; }
+namespace {
+// The file type of a new or reset page: 6, or 0 in the calibration program.
+int NewPageFileType() { return img::IsAdjustForm() ? 0 : 6; }
+}  // namespace
 
 CPageInfo::CPageInfo() : m_nFileType(NewPageFileType()) {}
 CPageInfo::~CPageInfo() = default;

@@ -22,10 +22,8 @@ class CPageInfo {
   CPageInfo& operator=(CPageInfo&&) noexcept;
 
   // Deletes both images; pointers, resolution, the four flags, edit count and selection 0, the
-  // new-page type and the kept type -1. The colour values and their kept copies stay.
+  // type 6 and the kept type -1. The colour values and their kept copies stay.
   void Reset();
-  // The file type of a new or reset page: 6, or 0 in the calibration program.
-  static int NewPageFileType();
   // Keeps the current image with its flags and `undoType` for the undo and installs `newDib`;
   // null only drops the kept image and stores `undoType`.
   void SaveForToolUndo(std::unique_ptr<img::CDib> newDib, int undoType);
