@@ -3,12 +3,18 @@
 #include "app/KeldaStrings.h"
 #include "edit/VEdit.h"
 #include "image/Dib.h"
+#include "image/ProgramForm.h"
 #include "platform/core/ProgressBar.h"
 #include "platform/core/StringTable.h"
 
 namespace kelda {
 
-CPageInfo::CPageInfo() = default;
+namespace {
+// The file type of a new or reset page: 6, or 0 in the calibration program.
+int NewPageFileType() { return img::IsAdjustForm() ? 0 : 6; }
+}  // namespace
+
+CPageInfo::CPageInfo() : m_nFileType(NewPageFileType()) {}
 CPageInfo::~CPageInfo() = default;
 CPageInfo::CPageInfo(CPageInfo&&) noexcept = default;
 CPageInfo& CPageInfo::operator=(CPageInfo&&) noexcept = default;
@@ -20,7 +26,7 @@ void CPageInfo::Reset() {
   m_bNegative = m_bMirror = m_bUndoMirror = m_bUndoNegative = FALSE;
   m_nEditCount = 0;
   m_bSelected = FALSE;
-  m_nFileType = 6;
+  m_nFileType = NewPageFileType();
   m_nUndoFileType = -1;
 }
 

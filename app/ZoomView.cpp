@@ -6,6 +6,8 @@
 
 #include "app/QUILLARNDoc.h"
 #include "image/Dib.h"
+#include "image/ProgramForm.h"
+#include "platform/ui/Frame.h"
 #include "platform/raster/Lines.h"
 #include "platform/raster/Pens.h"
 
@@ -400,6 +402,8 @@ void CZoomView::OnVScroll(uint32_t code, int pos) { OnScroll(((code & 0xFF) << 8
 
 bool CZoomView::OnMouseWheel(uint32_t flags, int delta, POINT pt) {
   if (flags & (ui::MK_CONTROL | ui::MK_SHIFT)) return false;
+  // The calibration program leaves the wheel alone in a split view.
+  if (img::IsAdjustForm() && dynamic_cast<ui::Splitter*>(GetParent())) return false;
   return DoMouseWheel(flags, static_cast<short>(delta), pt);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/Dib256Color.h"
+#include "image/ProgramForm.h"
 #include "image/NotSupportedException.h"
 #include "image/ResampleKernels.h"
 #include "image/Tile24Bpp.h"
@@ -46,6 +47,10 @@ CDib24Bpp::CDib24Bpp() {
   foreValue_ = 0xFFFFFF;
   capabilities_[0] = 0x317FF;
   capabilities_[1] = 0x3FFF;
+  if (IsAdjustForm()) {
+    capabilities_[0] = 0x2027B;
+    capabilities_[1] = 0;
+  }
   stretchMode_ = 3;
   kindCode_ = 4;
   reductionMode_ = reductionModeDefault_ = 1;

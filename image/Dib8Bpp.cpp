@@ -8,6 +8,7 @@
 
 #include "image/Dib24Bpp.h"
 #include "image/NotSupportedException.h"
+#include "image/ProgramForm.h"
 #include "image/ResampleKernels.h"
 #include "image/Tile8Bpp.h"
 #include "imageops/24BppColor.h"
@@ -38,6 +39,10 @@ CDib8Bpp::CDib8Bpp() {
   stretchMode_ = 3;
   capabilities_[0] = 0x53FF;
   capabilities_[1] = 0x3FFF;
+  if (IsAdjustForm()) {
+    capabilities_[0] = 0x3FB;
+    capabilities_[1] = 0;
+  }
 }
 
 CDib8Bpp::~CDib8Bpp() = default;

@@ -1,0 +1,217 @@
+#include "adjust/AdjustView.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include <QWidget>
+
+#include "adjust/AdjustDoc.h"
+#include "adjust/AdjustStrings.h"
+#include "image/Dib.h"
+#include "platform/raster/Pens.h"
+#include "scan/DetectScanner.h"
+
+namespace adjust {
+
+namespace {
+constexpr int kR2NotXorPen = 10;
+constexpr int kPsSolid = 0;
+}  // namespace
+
+CAdjustView::CAdjustView(CAdjustDoc& doc) : doc_(doc) { SetImageDocument(&doc); }
+CAdjustView::~CAdjustView() = default;
+
+const ui::CommandMap& CAdjustView::Commands() const {
+  static const ui::CommandMap map(kelda::CZoomView::Commands(), {
+      ui::OnRange<CAdjustView>(ID_SCAN_SETUP, ID_SCAN_FIRMWARE, &CAdjustView::OnProcedure),
+      ui::OnUpdate<CAdjustView>(ID_SCAN_SETUP, &CAdjustView::OnUpdateSetup),
+      ui::OnUpdate<CAdjustView>(ID_SCAN_CALIBRATION, &CAdjustView::OnUpdateCalibration),
+      ui::OnUpdate<CAdjustView>(ID_SCAN_COLOR_MATCH, &CAdjustView::OnUpdateColorMatch),
+      ui::OnUpdate<CAdjustView>(ID_SCAN_FIRMWARE, &CAdjustView::OnUpdateFirmware),
+      ui::OnRange<CAdjustView>(ID_VIEW_FIT, ID_VIEW_REDUCE, &CAdjustView::OnZoomCommand),
+      ui::OnUpdateRange<CAdjustView>(ID_VIEW_FIT, ID_VIEW_REDUCE, &CAdjustView::OnUpdateZoom),
+      ui::OnUpdate<CAdjustView>(ID_VIEW_ENLARGE, &CAdjustView::OnUpdateEnlarge),
+      ui::OnUpdate<CAdjustView>(ID_INDICATOR_POINT, &CAdjustView::OnUpdatePoint),
+      ui::OnUpdate<CAdjustView>(ID_INDICATOR_ZOOM, &CAdjustView::OnUpdateZoomPane),
+  });
+  return map;
+}
+
+ProcedureState CAdjustView::State() const {
+  return ProcedureState{dialogOpen && dialogOpen(), doc_.settings.autoModelDetect, detectionFailed_};
+}
+
+void CAdjustView::OnInitialUpdate() {
+  kelda::CZoomView::OnInitialUpdate();
+  if (loadSettings) loadSettings(doc_);
+  SetTitle(doc_.GetTitle());
+}
+
+void CAdjustView::SetTitle(const std::string& title) {
+  doc_.SetTitle(title);
+  if (titleChanged) titleChanged(title);
+}
+
+void CAdjustView::OnUpdateSetup(ui::CommandState& s) { s.Enable(SetupEnabled(State())); }
+void CAdjustView::OnUpdateCalibration(ui::CommandState& s) { s.Enable(CalibrationEnabled(State())); }
+
+void CAdjustView::OnUpdateColorMatch(ui::CommandState& s) {
+  // The menu updates its items in order: the detection here also decides the firmware item.
+  if (doc_.settings.autoModelDetect) {
+    int model = -1;
+    short interfaceCode = -1;
+    std::string device;
+    if (scan::DetectScanner(&model, &interfaceCode, &device, FALSE, FALSE)) {
+      doc_.settings.model = model;
+      doc_.settings.interfaceNo = interfaceCode;
+      detectionFailed_ = false;
+    } else {
+      detectionFailed_ = true;
+    }
+  }
+  s.Enable(ColorMatchEnabled(State(), doc_.settings.model));
+}
+
+void CAdjustView::OnUpdateFirmware(ui::CommandState& s) {
+  s.Enable(FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware));
+}
+
+void CAdjustView::OnProcedure(uint32_t) {
+  // The procedure dialogs are not part of this program yet: the commands stay without effect.
+}
+
+void CAdjustView::OnUpdateZoom(ui::CommandState& s) { s.Enable(doc_.GetPageCount() > 0); }
+
+void CAdjustView::OnUpdateEnlarge(ui::CommandState& s) {
+  const bool minimised = Widget() && Widget()->window()->isMinimized();
+  s.Enable(doc_.GetPageCount() > 0 && !minimised && GetZoom() < kMaxZoom);
+}
+
+void CAdjustView::OnZoomCommand(uint32_t id) {
+  if (doc_.GetPageCount() <= 0) return;
+  switch (id) {
+    case ID_VIEW_FIT: ZoomToFit(); break;
+    case ID_VIEW_ZOOM_1_16: SetZoom(nullptr, 0.0625); break;
+    case ID_VIEW_ZOOM_1_8: SetZoom(nullptr, 0.125); break;
+    case ID_VIEW_ZOOM_1_4: SetZoom(nullptr, 0.25); break;
+    case ID_VIEW_ZOOM_1_2: SetZoom(nullptr, 0.5); break;
+    case ID_VIEW_ZOOM_1_1: SetZoom(nullptr, 1.0); break;
+    case ID_VIEW_ZOOM_2: SetZoom(nullptr, 2.0); break;
+    case ID_VIEW_ZOOM_4: SetZoom(nullptr, 4.0); break;
+    case ID_VIEW_ENLARGE:
+      if (GetZoom() < kMaxZoom) ZoomIn(nullptr, 2.0);
+      break;
+    case ID_VIEW_REDUCE: ZoomOut(nullptr, 2.0); break;
+    default: break;
+  }
+}
+
+void CAdjustView::OnUpdatePoint(ui::CommandState& s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d,%d", static_cast<int>(last_.x), static_cast<int>(last_.y));
+  s.Enable(doc_.HasCurrentDib() != FALSE);
+  s.SetText(buf);
+}
+
+void CAdjustView::OnUpdateZoomPane(ui::CommandState& s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f%%", GetZoom() * 100.0);
+  s.Enable(doc_.HasCurrentDib() != FALSE);
+  s.SetText(buf);
+}
+
+void CAdjustView::OnDraw(plat::HDC dc) {
+  const RECT clip = ClipBox();
+  img::CDib* dib = GetCurrentDib();
+  if (doc_.GetPageCount() <= 0 || !dib) {
+    plat::FillRect(dc, &clip, RGB(255, 255, 255));
+    return;
+  }
+  const SIZE size = GetImageSize();
+  const double z = GetZoom();
+  const RECT zr = ClientToZoomedRect(clip);
+  RECT image{static_cast<LONG>(std::floor(zr.left / z)), static_cast<LONG>(std::floor(zr.top / z)),
+             static_cast<LONG>(std::ceil(zr.right / z)), static_cast<LONG>(std::ceil(zr.bottom / z))};
+  if (image.right <= image.left) ++image.right;
+  if (image.bottom <= image.top) ++image.bottom;
+  RECT c{std::max<LONG>(image.left, 0), std::max<LONG>(image.top, 0), std::min<LONG>(image.right, size.cx),
+         std::min<LONG>(image.bottom, size.cy)};
+  if (c.left != image.left || c.top != image.top || c.right != image.right || c.bottom != image.bottom)
+    plat::FillRect(dc, &clip, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
+  if (c.right <= c.left || c.bottom <= c.top) return;
+  POINT p[2] = {{c.left, c.top}, {c.right, c.bottom}};
+  ImageToZoomed(p, 2);
+  const POINT off = GetDrawingOffset();
+  dib->Draw(dc, c, RECT{p[0].x + off.x, p[0].y + off.y, p[1].x + off.x, p[1].y + off.y}, plat::SRCCOPY, 0);
+}
+
+void CAdjustView::DrawColumnMarker(plat::HDC dc, int x, int) {
+  const double z = GetZoom();
+  const int width = std::max(1, static_cast<int>(z));
+  POINT p{x, 0};
+  ImageToZoomed(&p, 1);
+  const POINT o = GetScrollOrigin();
+  const int dx = p.x - o.x + width / 2;
+  const SIZE client = ClientSize();
+  plat::UniquePen pen(plat::CreatePen(kPsSolid, width, RGB(0, 0, 255)));
+  if (!pen) return;
+  plat::HPEN old = plat::SelectObject(dc, pen.get());
+  const int oldRop = plat::SetROP2(dc, kR2NotXorPen);
+  plat::MoveToEx(dc, dx, 0, nullptr);
+  plat::LineTo(dc, dx, client.cy);
+  plat::SetROP2(dc, oldRop);
+  plat::SelectObject(dc, old);
+}
+
+void CAdjustView::TrackImagePoint(int x, int y) {
+  plat::HDC dc = WindowDC();
+  const SIZE client = ClientSize();
+  auto crosshair = [&](POINT image) {
+    const POINT c = ImageToClient(image);
+    plat::UniquePen pen(plat::CreatePen(kPsSolid, 1, RGB(255, 0, 0)));
+    if (!pen || !dc) return;
+    plat::HPEN old = plat::SelectObject(dc, pen.get());
+    const int oldRop = plat::SetROP2(dc, kR2NotXorPen);
+    plat::MoveToEx(dc, 0, c.y, nullptr);
+    plat::LineTo(dc, client.cx, c.y);
+    plat::MoveToEx(dc, c.x, 0, nullptr);
+    plat::LineTo(dc, c.x, client.cy);
+    plat::SetROP2(dc, oldRop);
+    plat::SelectObject(dc, old);
+  };
+  if (marker_.x >= 0 && marker_.y >= 0) crosshair(marker_);
+  marker_ = POINT{-1, -1};
+  const SIZE size = GetImageSize();
+  if (doc_.HasCurrentDib() && x >= 0 && y >= 0 && x < size.cx && y < size.cy) {
+    marker_ = POINT{x, y};
+    crosshair(marker_);
+  }
+  if (doc_.GetPageCount() <= 0) {
+    SetTitle(kDocTitle);
+    return;
+  }
+  std::optional<std::pair<int, int>> point;
+  if (marker_.x >= 0) point = std::make_pair(static_cast<int>(marker_.x), static_cast<int>(marker_.y));
+  SetTitle(TrackedTitle(kDocTitle, point));
+}
+
+void CAdjustView::OnMouseMove(uint32_t flags, POINT pt) {
+  kelda::CZoomView::OnMouseMove(flags, pt);
+  const POINT image = ClientToImage(pt.x, pt.y);
+  if (dialogOpen && dialogOpen()) {
+    if (Widget() && Widget()->window()->isMinimized()) return;
+    TrackImagePoint(image.x, image.y);
+  }
+  last_ = image;
+}
+
+void CAdjustView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
+  if (dialogOpen && dialogOpen()) {
+    // The open dialog takes Enter, Esc and the arrows once it comes with its own windows.
+    return;
+  }
+  kelda::CZoomView::OnKeyDown(key, repeat, flags);
+}
+
+}  // namespace adjust

@@ -1,0 +1,60 @@
+#pragma once
+// The calibration program's view: the chart at a zoom, the scanner procedures with their enable
+// rules, the crosshair and column markers, and the keys and points it passes to the open
+// procedure dialog.
+
+#include <functional>
+#include <string>
+
+#include "adjust/AdjustCommands.h"
+#include "app/ZoomView.h"
+
+namespace adjust {
+
+class CAdjustDoc;
+
+class CAdjustView : public kelda::CZoomView {
+ public:
+  explicit CAdjustView(CAdjustDoc& doc);
+  ~CAdjustView() override;
+
+  const ui::CommandMap& Commands() const override;
+  CAdjustDoc& Doc() const { return doc_; }
+
+  // What the first update loads: the settings and the firmware images.
+  std::function<void(CAdjustDoc&)> loadSettings;
+  // The caption follows the document title.
+  std::function<void(const std::string&)> titleChanged;
+  // Whether a procedure dialog window is open (the procedures come with their own windows).
+  std::function<bool()> dialogOpen;
+
+  void OnInitialUpdate() override;
+  void OnDraw(plat::HDC dc) override;
+  void OnMouseMove(uint32_t flags, POINT pt) override;
+  void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
+
+  void TrackImagePoint(int x, int y);
+  void DrawColumnMarker(plat::HDC dc, int x, int y);
+  bool DetectionFailed() const { return detectionFailed_; }
+  ProcedureState State() const;
+
+ private:
+  void OnUpdateSetup(ui::CommandState& s);
+  void OnUpdateCalibration(ui::CommandState& s);
+  void OnUpdateColorMatch(ui::CommandState& s);
+  void OnUpdateFirmware(ui::CommandState& s);
+  void OnUpdateEnlarge(ui::CommandState& s);
+  void OnUpdateZoom(ui::CommandState& s);
+  void OnUpdatePoint(ui::CommandState& s);
+  void OnUpdateZoomPane(ui::CommandState& s);
+  void OnProcedure(uint32_t id);
+  void OnZoomCommand(uint32_t id);
+  void SetTitle(const std::string& title);
+
+  CAdjustDoc& doc_;
+  POINT last_{0, 0};
+  POINT marker_{-1, -1};
+  bool detectionFailed_ = false;
+};
+
+}  // namespace adjust

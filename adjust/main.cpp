@@ -1,0 +1,27 @@
+// adjust: the scanner calibration program.
+
+#include <clocale>
+#include <cstdio>
+
+#include <QApplication>
+
+#include "adjust/AdjustApp.h"
+#include "app/DisplayCheck.h"
+
+int main(int argc, char** argv) {
+  if (const auto missing = kelda::MissingDisplayMessage()) {
+    std::fprintf(stderr, "%s\n", missing->c_str());
+    return kelda::kNoDisplayExitCode;
+  }
+  QApplication qt(argc, argv);
+  // Numbers are read and written with '.' in every locale.
+  std::setlocale(LC_NUMERIC, "C");
+  ui::InstallQtTranslation();
+  int code = 0;
+  {
+    adjust::CADJUSTApp app;
+    if (app.InitInstance()) QApplication::exec();
+    code = app.ExitInstance();
+  }
+  return code;
+}
