@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "app/CommandIds.h"
@@ -12,6 +13,7 @@
 #include "image/Dib24Bpp.h"
 #include "image/Dib8Bpp.h"
 #include "image/DibMono.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/ViewToolsSupport.h"
 
 namespace {
@@ -152,6 +154,42 @@ TEST_F(ToolGeometry, DeskewThroughItsDialogAndTheLine) {
   EXPECT_EQ(view->GetAppliedDeskewAngle(), 2500);
   EXPECT_TRUE(doc.HasToolUndo());
   EXPECT_EQ(doc.GetPage(0).m_pUndoDib ? doc.GetPage(0).m_pUndoDib->GetBackValue() : back, back);
+}
+
+// A page whose deskew fails after looking at its background value.
+class FailingDeskew : public img::CDibMono {
+ public:
+  std::unique_ptr<img::CDib> Deskew(double angle, int, plat::CProgressBar*) override {
+    seenAngle = angle;
+    seenBack = GetBackValue();
+    throw std::bad_alloc();
+  }
+  double seenAngle = 0;
+  int seenBack = -1;
+};
+
+TEST_F(ToolGeometry, FailedDeskewGivesTheImageItsBackgroundBack) {
+  auto page = std::make_unique<FailingDeskew>();
+  FailingDeskew* dib = page.get();
+  std::vector<RGBQUAD> palette = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+  ASSERT_EQ(dib->Create(64, 48, palette.data(), 0, 0, 0, 0, 0, 0), 1);
+  dib->EndAccess(1);
+  AddPage(std::move(page));
+  Show(200, 150);
+  dib->SetBackValue(0);
+  doc.SetBackgroundValue(1);
+  apptest::ScriptedPrompter prompter;
+  geometrydialogs::SetDeskewDialog([](ui::Window*, CQUILLARNDoc*, int* angle, BOOL) {
+    *angle = 2500;
+    return int(ui::IDOK);
+  });
+  Run(ID_TOOL_DESKEW);
+  EXPECT_DOUBLE_EQ(dib->seenAngle, 2.5);
+  EXPECT_EQ(dib->seenBack, 1);
+  EXPECT_EQ(dib->GetBackValue(), 0);
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(prompter.shown[0].text, "傾き補正に失敗しました。");
+  EXPECT_EQ(view->GetAppliedDeskewAngle(), 0);
 }
 
 TEST_F(ToolGeometry, DespeckleStoresItsSettingsAndReplacesThePage) {
