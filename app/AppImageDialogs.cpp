@@ -7,6 +7,7 @@
 #include "imagecmd/MeasureDialog.h"
 #include "imagecmd/PageValueDialogs.h"
 #include "app/ToolDialogs.h"
+#include "app/GeometryDialogs.h"
 #include "platform/ui/Document.h"
 
 namespace kelda {
@@ -42,6 +43,23 @@ void InstallImageDialogs(ui::DocumentType* images) {
         dialog.m_dScale = scale;
         dialog.DoModal();
       });
+  geometrydialogs::SetDeskewDialog([](ui::Window* view, CQUILLARNDoc* doc, int* angle, BOOL canRead) {
+    CDeskewDialog dialog(view, doc);
+    dialog.m_nAngle = *angle;
+    dialog.m_bCanRead = canRead ? 1 : 0;
+    const int result = dialog.DoModal();
+    if (result == ui::IDOK || result == geometrydialogs::kSetAngle) *angle = dialog.m_nAngle;
+    return result;
+  });
+  geometrydialogs::SetDespeckleDialog([](int* size, int* saltNoise) {
+    CDespeckleDialog dialog;
+    dialog.m_nSpeckSize = *size;
+    dialog.m_bSaltNoise = *saltNoise;
+    if (dialog.DoModal() != ui::IDOK) return FALSE;
+    *size = dialog.m_nSpeckSize;
+    *saltNoise = dialog.m_bSaltNoise;
+    return TRUE;
+  });
   docking::SetImageDocuments([images] {
     std::vector<CQUILLARNDoc*> docs;
     if (!images) return docs;

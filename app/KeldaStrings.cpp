@@ -384,6 +384,11 @@ const plat::StringEntry kStrings[] = {
     // The file browser's thumbnails.
     {1545, "サムネイルを作成中です - %s (ESC キーで中止します)"},
     {1574, "プレビュー情報を作成中です - %s (ESC キーで中止します)"},
+    // The geometry and clean-up commands.
+    {1121, "傾き補正に失敗しました。"},
+    {1122, "ゴミ取りに失敗しました。"},
+    {1162, "イメージの更新に失敗しました。回転できません。"},
+    {1504, "ゴミ取りを行っています"},
     // The Tool-menu interaction's prompts and the frame crop.
     {1500, "傾き補正の基準線を設定します。始点を指定してください。"},
     {1501, "基準線の終点を指定してください。"},

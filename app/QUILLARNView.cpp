@@ -27,6 +27,8 @@ constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
 constexpr uint32_t VK_F2 = ui::VK_F1 + 1;
 constexpr uint32_t VK_F6 = ui::VK_F1 + 5;
 constexpr uint32_t VK_F8 = ui::VK_F1 + 7;
+constexpr uint32_t VK_F9 = ui::VK_F1 + 8;
+constexpr uint32_t VK_F10 = ui::VK_F1 + 9;
 constexpr uint32_t VK_F11 = ui::VK_F1 + 10;
 constexpr uint32_t VK_NUMPAD1 = ui::VK_NUMPAD0 + 1;
 
@@ -344,6 +346,8 @@ bool CQUILLARNView::PreTranslateMessage(ui::Message& msg) {
     case VK_F2: OnViewZoomFit(); return true;
     case VK_F6: OnCmdMsg(ID_VIEW_BIRDS_EYE, ui::kCommand); return true;
     case VK_F8: OnCmdMsg(ID_TOOL_NEGATIVE, ui::kCommand); return true;
+    case VK_F9: OnCmdMsg(ID_TOOL_ROTATE_LEFT, ui::kCommand); return true;
+    case VK_F10: OnCmdMsg(ID_TOOL_ROTATE_RIGHT, ui::kCommand); return true;
     case VK_F11: ui::SendCommand(ID_VIEW_DETAIL); return true;
     default: break;
   }

@@ -293,6 +293,22 @@ class CQUILLARNView : public CZoomView {
   void OnJoinClick(uint32_t flags, int x, int y);
   void DrawJoinMarkers(plat::HDC dc, const POINT* origin, const RECT* clip, const double* zoom);
   BOOL JoinUsesSecondPoint() const;
+  // ---- geometry and clean-up commands (QUILLARNViewToolGeometry.cpp) ----
+  void OnToolNegative();
+  void OnToolMirror();
+  void OnToolRotateLeft();
+  void OnToolRotateRight();
+  void OnToolRotate180();
+  void OnToolDeskew();
+  void OnToolDespeckle();
+  // The deskew angle in thousandths of a degree (shown and measured), and the last one applied.
+  int GetDeskewAngle() const { return deskewAngle_; }
+  void SetDeskewAngle(int angle) { deskewAngle_ = angle; }
+  int GetAppliedDeskewAngle() const { return appliedDeskewAngle_; }
+  // The reference line from `start` to `end` (image pixels) as a deskew angle in thousandths.
+  static int DeskewAngleOfLine(POINT start, POINT end);
+  // The three edit colour values after a negative of a page of `bitCount` bits.
+  static void NegateEditValues(int bitCount, int* fore, int* back, int* frame);
   // The Tool-menu command table, chained between the colour commands' and the page commands'.
   const ui::CommandMap& ToolMenuCommands() const;
 
@@ -321,6 +337,8 @@ class CQUILLARNView : public CZoomView {
   void ShowNewPage(BOOL refreshPaletteTool = TRUE);
 
  private:
+  // A rotation command by `angle` degrees counter-clockwise (90, 180, 270).
+  void RotatePage(int angle);
   // Each zoom command: refusals, wait cursor, overlays around the change, window updated.
   bool RefuseDuringStroke() const;
   template <class Change>
@@ -398,6 +416,8 @@ class CQUILLARNView : public CZoomView {
   BOOL overlaysHidden_ = FALSE;
   BOOL overlaysErased_ = FALSE;
   int editKind_ = 0;
+  int deskewAngle_ = 0;
+  int appliedDeskewAngle_ = 0;
   std::unique_ptr<CVEdit> currentEdit_;
   std::unique_ptr<CVEdit> pendingEdit_;
   COLORREF backgroundBrush_ = RGB(192, 192, 192);

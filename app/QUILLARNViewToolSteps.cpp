@@ -1,4 +1,4 @@
-// The clicks of the interactions whose commands are not in this program yet: the deskew line, the
+// The clicks of the interactions whose commands are not in this program yet: the
 // four-point and two-point corrections and the join. Each click is taken and nothing is done, so
 // the state machine stays where it is until Escape ends it.
 
@@ -6,7 +6,6 @@
 
 namespace kelda {
 
-void CQUILLARNView::OnDeskewLineClick(uint32_t, int, int) {}
 void CQUILLARNView::OnFourPointClick(uint32_t, int, int) {}
 void CQUILLARNView::OnTwoPointClick(uint32_t, int, int) {}
 void CQUILLARNView::OnJoinClick(uint32_t, int, int) {}

@@ -1,0 +1,36 @@
+#pragma once
+// The dialogs of the view's deskew and despeckle commands, as hooks that start-up fills from the
+// dialog library above the views. Without a hook (tests of the views alone) each answers Cancel.
+
+#include <functional>
+
+#include "platform/core/Types.h"
+
+namespace ui {
+class Window;
+}
+
+namespace kelda {
+
+class CQUILLARNDoc;
+
+namespace geometrydialogs {
+
+// Result 7101 of the deskew dialog: the user wants to draw a reference line.
+inline constexpr int kSetAngle = 7101;
+
+// The angle in thousandths of a degree in and out, whether the page can be read (1 bit); the
+// dialog's result (IDOK, IDCANCEL or kSetAngle).
+using Deskew = std::function<int(ui::Window* view, CQUILLARNDoc* doc, int* angle, BOOL canRead)>;
+// The speck size and the salt-noise switch in and out; TRUE on OK.
+using Despeckle = std::function<BOOL(int* size, int* saltNoise)>;
+
+void SetDeskewDialog(Deskew dialog);
+void SetDespeckleDialog(Despeckle dialog);
+
+int RunDeskew(ui::Window* view, CQUILLARNDoc* doc, int* angle, BOOL canRead);
+BOOL RunDespeckle(int* size, int* saltNoise);
+
+}  // namespace geometrydialogs
+
+}  // namespace kelda
