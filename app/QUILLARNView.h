@@ -311,6 +311,19 @@ class CQUILLARNView : public CZoomView {
   static void NegateEditValues(int bitCount, int* fore, int* back, int* frame);
   // The Tool-menu command table, chained between the colour commands' and the page commands'.
   const ui::CommandMap& ToolMenuCommands() const;
+  // ---- depth changes of the Tool menu (QUILLARNViewToolDepth.cpp) ----
+  void OnToolReduceToBilevel();
+  void OnToolReduceTo8Bit();
+  void OnToolGrayScale();
+  void OnToolIncreaseTo8Bit();
+  void OnToolIncreaseTo24Bit();
+  // Their command table, chained between the Tool menu's and the page commands'.
+  const ui::CommandMap& DepthToolCommands() const;
+  void ReducePageColors(BOOL toBilevel);
+  // Target 0 grey scale, 1 8-bit colour, 2 24-bit colour.
+  void ChangePageDepth(int target);
+  void FinishDepthChange(img::CDib& result, int chosenType);
+  void RefreshPaletteToolAfterDepthChange();
 
   // ---- page commands (QUILLARNViewPage.cpp) ----
   void OnPagePrev();

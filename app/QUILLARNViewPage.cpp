@@ -71,7 +71,7 @@ void Beep() { ui::Beep(ui::MB_ICONEXCLAMATION); }
 const ui::CommandMap& CQUILLARNView::PageCommands() const {
   using V = CQUILLARNView;
   static const ui::CommandMap map(
-      ToolMenuCommands(),
+      DepthToolCommands(),
       {
           ui::On<V>(ID_PAGE_PREV, &V::OnPagePrev),
           ui::On<V>(ID_PAGE_NEXT, &V::OnPageNext),
