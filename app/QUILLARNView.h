@@ -258,6 +258,7 @@ class CQUILLARNView : public CZoomView {
   SIZE GetMergedSize() const;
   void OnUpdateToolCommand(ui::CommandState& state);
   void OnToolUndo();
+  void OnToolPaletteEdit();
   // The view's page image replaced by `result` (kept for the Tool-menu undo), its flags cleared
   // unless only an area changed, the view refreshed; `undoType` -1 keeps the file type.
   void ReplacePageImage(std::unique_ptr<img::CDib> result, int undoType, BOOL areaOnly, BOOL paletteChanged);

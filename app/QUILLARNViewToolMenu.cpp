@@ -143,6 +143,7 @@ const ui::CommandMap& CQUILLARNView::ToolMenuCommands() const {
       EditColorCommands(),
       {
           ui::On<V>(ID_TOOL_UNDO, &V::OnToolUndo),
+          ui::On<V>(ID_TOOL_PALETTE_EDIT, &V::OnToolPaletteEdit),
           ui::On<V>(ID_TOOL_4POINT, &V::OnToolFourPointCorrect),
           ui::On<V>(ID_TOOL_2POINT, &V::OnToolTwoPointCorrect),
           ui::On<V>(ID_TOOL_NEGATIVE, &V::OnToolNegative),

@@ -406,4 +406,85 @@ TEST_F(EditColors, MarkersAndFrameControlsFollowTheOperation) {
   EXPECT_EQ(host.pane.swatch[32926], MenuColor());
 }
 
+// Tool > edit and save the palette.
+TEST_F(EditColors, PaletteEditOnAGreyPageOnlyShowsTheRamp) {
+  Open(1);
+  Page().m_nForeValue = 7;
+  img::CDib* before = view->GetCurrentDib();
+  runner.selectColor = [](kelda::SelectColorRequest& r) {
+    EXPECT_EQ(r.imageKind, 1);
+    EXPECT_EQ(r.entryCount, 256);
+    EXPECT_EQ(r.palette[200].rgbGreen, 200);
+    EXPECT_EQ(r.color, RGB(7, 7, 7));
+    r.palette[3].rgbRed = 99;
+    r.paletteChanged = TRUE;
+    r.color = RGB(50, 50, 50);
+    return ui::IDOK;
+  };
+  Command(33293);
+  EXPECT_EQ(runner.selectColorRuns, 1);
+  EXPECT_EQ(view->GetCurrentDib(), before);
+  EXPECT_EQ(Page().m_nForeValue, 7);
+  EXPECT_FALSE(doc().IsModified());
+  EXPECT_FALSE(view->IsDialogRunning());
+}
+
+TEST_F(EditColors, PaletteEditWithAnUnchangedPaletteSetsOnlyTheForeground) {
+  Open(2);
+  img::CDib* before = view->GetCurrentDib();
+  host.custom = {};
+  view->CustomColors()[0] = RGB(1, 1, 1);
+  runner.selectColor = [](kelda::SelectColorRequest& r) {
+    EXPECT_TRUE(r.editAllowed && r.multipleSelection && r.saveAllowed);
+    EXPECT_TRUE(r.paletteFile.empty());
+    r.customColors[0] = RGB(9, 9, 9);
+    r.color = RGB(0, 0, 250);
+    return ui::IDOK;
+  };
+  Command(33293);
+  EXPECT_EQ(Page().m_nForeValue, 4);
+  EXPECT_EQ(view->GetCurrentDib(), before);
+  EXPECT_FALSE(doc().IsModified());
+  EXPECT_FALSE(doc().HasToolUndo());
+  EXPECT_EQ(view->CustomColors()[0], RGB(1, 1, 1));  // kept only with a changed palette
+}
+
+TEST_F(EditColors, PaletteEditPutsTheNewPaletteInWithUndo) {
+  Open(2);
+  img::CDib* before = view->GetCurrentDib();
+  runner.selectColor = [](kelda::SelectColorRequest& r) {
+    r.palette[0] = RGBQUAD{10, 20, 30, 1};  // the selection mark stays out of the page
+    r.paletteChanged = TRUE;
+    r.customColors[5] = RGB(9, 9, 9);
+    r.color = RGB(30, 20, 10);
+    return ui::IDOK;
+  };
+  Command(33293);
+  img::CDib* after = view->GetCurrentDib();
+  ASSERT_NE(after, before);
+  EXPECT_EQ(after->ValueToColor(0), RGB(30, 20, 10));  // every pixel is index 0: recoloured
+  EXPECT_EQ(after->ValueToColor(2), RGB(255, 0, 0));
+  RGBQUAD pal[256];
+  after->GetPalette(pal);
+  EXPECT_EQ(pal[0].rgbReserved, 0);
+  EXPECT_EQ(Page().m_nForeValue, 0);
+  EXPECT_EQ(view->CustomColors()[5], RGB(9, 9, 9));
+  ASSERT_TRUE(doc().HasToolUndo());
+  Command(33200);
+  EXPECT_EQ(view->GetCurrentDib()->ValueToColor(0), RGB(0, 0, 0));
+}
+
+TEST_F(EditColors, PaletteEditCancelledChangesNothing) {
+  Open(2);
+  Page().m_nForeValue = 3;
+  runner.selectColor = [](kelda::SelectColorRequest& r) {
+    r.paletteChanged = TRUE;
+    r.palette[3].rgbRed = 1;
+    return ui::IDCANCEL;
+  };
+  Command(33293);
+  EXPECT_EQ(Page().m_nForeValue, 3);
+  EXPECT_EQ(view->GetCurrentDib()->ValueToColor(3), RGB(0, 255, 0));
+}
+
 }  // namespace
