@@ -21,14 +21,15 @@ constexpr RECT kCell{20, 20, 20 + kSide + 28, 20 + kSide + 53};
 plat::UniqueDC Screen() { return plat::UniqueDC(plat::GetDC(nullptr)); }
 
 struct Canvas {
-  Canvas(int w, int h) : dc(ScreenCompatibleDC()), bitmap(plat::CreateCompatibleBitmap(Screen().get(), w, h)) {
+  Canvas(int w, int h) : bitmap(plat::CreateCompatibleBitmap(Screen().get(), w, h)), dc(ScreenCompatibleDC()) {
     plat::SelectObject(dc.get(), bitmap.get());
     const RECT all{0, 0, w, h};
     plat::FillRect(dc.get(), &all, kBack);
   }
   COLORREF at(int x, int y) const { return bitmap->GetPixel(x, y); }
-  plat::UniqueDC dc;
+  // The context goes first, so that the bitmap is no longer selected when it is deleted.
   plat::UniqueBitmap bitmap;
+  plat::UniqueDC dc;
 };
 
 // The cell as it must look, without a picture.
