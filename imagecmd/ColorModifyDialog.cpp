@@ -710,9 +710,7 @@ void CColorModifyDialog::DrawDialogLine(POINT a, POINT b) {
 }
 
 void CColorModifyDialog::DrawRubberBand() {
-  CImagePreView* pane = (m_bBandInAfter ? m_pAfterView : m_pBeforeView).get();
-  if (!pane || !pane->IsAttached()) return;
-  plat::FrameRectangle(pane->SurfaceDC(), BandInPane(*pane, *this, m_rcBand, 1), m_penDot.color, plat::R2_NOTXORPEN);
+  DrawBandOnPane((m_bBandInAfter ? m_pAfterView : m_pBeforeView).get(), *this, m_rcBand, m_penDot.color);
 }
 
 void CColorModifyDialog::DrawCrossHair() {

@@ -370,10 +370,7 @@ bool CDecreaseColorDialog::OnSetCursor(uint32_t, uint32_t) {
 }
 
 void CDecreaseColorDialog::DrawRubberBand() {
-  // A dialog has no surface of its own: the band is drawn on the pane it was started over.
-  CImagePreView* pane = (m_bBandInAfter ? m_pAfterView : m_pBeforeView).get();
-  if (!pane || !pane->IsAttached()) return;
-  plat::FrameRectangle(pane->SurfaceDC(), BandInPane(*pane, *this, m_rcBand, 1), m_penDot.color, plat::R2_NOTXORPEN);
+  DrawBandOnPane((m_bBandInAfter ? m_pAfterView : m_pBeforeView).get(), *this, m_rcBand, m_penDot.color);
 }
 
 // The window
