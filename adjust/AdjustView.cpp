@@ -6,11 +6,13 @@
 
 #include <QWidget>
 
+#include "adjust/AdjustConnection.h"
 #include "adjust/AdjustDoc.h"
 #include "adjust/AdjustStrings.h"
+#include "adjust/AdjustUpdateDialog.h"
+#include "adjust/ScanSetupDialog.h"
 #include "image/Dib.h"
 #include "platform/raster/Pens.h"
-#include "scan/DetectScanner.h"
 
 namespace adjust {
 
@@ -45,6 +47,8 @@ ProcedureState CAdjustView::State() const {
 void CAdjustView::OnInitialUpdate() {
   kelda::CZoomView::OnInitialUpdate();
   if (loadSettings) loadSettings(doc_);
+  const ScanSettings& s = doc_.settings;
+  SetNetworkTarget(s.networkConnect ? TRUE : FALSE, s.address, s.mac.data());
   SetTitle(doc_.GetTitle());
 }
 
@@ -62,7 +66,7 @@ void CAdjustView::OnUpdateColorMatch(ui::CommandState& s) {
     int model = -1;
     short interfaceCode = -1;
     std::string device;
-    if (scan::DetectScanner(&model, &interfaceCode, &device, FALSE, FALSE)) {
+    if (DetectScanner(&model, &interfaceCode, &device, FALSE)) {
       doc_.settings.model = model;
       doc_.settings.interfaceNo = interfaceCode;
       detectionFailed_ = false;
@@ -77,8 +81,60 @@ void CAdjustView::OnUpdateFirmware(ui::CommandState& s) {
   s.Enable(FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware));
 }
 
-void CAdjustView::OnProcedure(uint32_t) {
-  // The procedure dialogs are not part of this program yet: the commands stay without effect.
+void CAdjustView::OnProcedure(uint32_t id) {
+  // Calibration and colour correction are not part of this program yet.
+  if (id == ID_SCAN_SETUP && SetupEnabled(State())) OnModelSetup();
+  if (id == ID_SCAN_FIRMWARE &&
+      FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware))
+    OnFirmwareUpdate();
+}
+
+namespace {
+// The document's connection values into a procedure dialog.
+void FillConnection(CAdjustDialog& dlg, const ScanSettings& s) {
+  dlg.m_nModelCode = s.model;
+  dlg.m_bAutoModelDetect = s.autoModelDetect ? TRUE : FALSE;
+  dlg.m_nScsiId = s.autoScsiDetect ? -1 : s.scsiId;
+  dlg.m_nInterface = s.interfaceNo;
+  dlg.m_strShareHost = s.ipAddress;
+  dlg.m_strShareName = s.computerName;
+  dlg.m_strScannerName = s.scannerName;
+  dlg.m_bNetworkConnect = s.networkConnect ? TRUE : FALSE;
+  dlg.m_nAddress = s.address;
+  dlg.m_abMacAddress = s.mac;
+}
+}  // namespace
+
+void CAdjustView::OnModelSetup() {
+  ScanSettings& s = doc_.settings;
+  CScanSetupDialog dlg(this);
+  FillConnection(dlg, s);
+  if (dlg.DoModal() == ui::IDOK) {
+    if (!dlg.m_bAutoModelDetect) {
+      s.model = dlg.m_nModelCode;
+      s.scsiId = dlg.m_nScsiId;
+      s.autoScsiDetect = dlg.m_nScsiId == -1;
+      s.interfaceNo = dlg.m_nInterface;
+      s.ipAddress = dlg.m_strShareHost;
+      s.scannerName = dlg.m_strScannerName;
+      s.address = dlg.m_nAddress;
+      s.mac = dlg.m_abMacAddress;
+    }
+    s.networkConnect = dlg.m_bNetworkConnect != 0;
+    s.autoModelDetect = dlg.m_bAutoModelDetect != 0;
+    if (saveSettings) saveSettings(doc_);
+  }
+  SetNetworkTarget(s.networkConnect ? TRUE : FALSE, s.address, s.mac.data());
+}
+
+void CAdjustView::OnFirmwareUpdate() {
+  const FirmwareSlot* slot = doc_.FirmwareForModel();
+  if (!slot || slot->data.empty()) return;
+  CAdjustUpdateDialog dlg(this);
+  FillConnection(dlg, doc_.settings);
+  dlg.m_nImageSize = static_cast<uint32_t>(slot->data.size());
+  dlg.m_pImageData = slot->data.data();
+  dlg.DoModal();
 }
 
 void CAdjustView::OnUpdateZoom(ui::CommandState& s) { s.Enable(doc_.GetPageCount() > 0); }

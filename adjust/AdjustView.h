@@ -27,6 +27,8 @@ class CAdjustView : public kelda::CZoomView {
   std::function<void(const std::string&)> titleChanged;
   // Whether a procedure dialog window is open (the procedures come with their own windows).
   std::function<bool()> dialogOpen;
+  // Writes the "Scan" values back after the model set-up's OK.
+  std::function<void(CAdjustDoc&)> saveSettings;
 
   void OnInitialUpdate() override;
   void OnDraw(plat::HDC dc) override;
@@ -48,6 +50,8 @@ class CAdjustView : public kelda::CZoomView {
   void OnUpdatePoint(ui::CommandState& s);
   void OnUpdateZoomPane(ui::CommandState& s);
   void OnProcedure(uint32_t id);
+  void OnModelSetup();
+  void OnFirmwareUpdate();
   void OnZoomCommand(uint32_t id);
   void SetTitle(const std::string& title);
 

@@ -34,13 +34,7 @@ const TovnetServerInfo* Server(intptr_t index) {
 }  // namespace
 
 std::string ServerStatusText(int status) {
-  switch (status) {
-    case TOVNET_STATUS_FREE: return SetupText(1596);
-    case TOVNET_STATUS_CONNECTED: return SetupText(1597);
-    case TOVNET_STATUS_IN_USE: return SetupText(1598);
-    case TOVNET_STATUS_NOT_SCANNER: return SetupText(1599);
-    default: return SetupText(1600);
-  }
+  return SetupText(1596 + ServerStatusRow(status));
 }
 
 CScannerSelectDialog::CScannerSelectDialog(ui::Window* parent) : Dialog(SelectTemplate(), parent) {}
