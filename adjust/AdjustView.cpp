@@ -1,5 +1,6 @@
 #include "adjust/AdjustView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -41,7 +42,29 @@ const ui::CommandMap& CAdjustView::Commands() const {
 }
 
 ProcedureState CAdjustView::State() const {
-  return ProcedureState{dialogOpen && dialogOpen(), doc_.settings.autoModelDetect, detectionFailed_};
+  return ProcedureState{DialogOpen(), doc_.settings.autoModelDetect, detectionFailed_};
+}
+
+bool CAdjustView::DialogOpen() const {
+  if (dialog_ && dialog_->IsCreated()) return true;
+  return dialogOpen && dialogOpen();
+}
+
+kelda::CQUILLARNDoc* CAdjustView::AdjustDocument() { return &doc_; }
+
+void CAdjustView::ClearChart() {
+  doc_.DeleteContents();
+  SetImageSize(SIZE{0, 0}, SIZE{100, 100}, SIZE{10, 10});
+  Invalidate();
+  UpdateWindow();
+}
+
+void CAdjustView::PostViewMouse(uint32_t message, uint32_t flags, POINT client) {
+  ui::Message m;
+  m.message = message;
+  m.flags = flags;
+  m.pt = client;
+  ui::PostInput(*this, m);
 }
 
 void CAdjustView::OnInitialUpdate() {
@@ -255,7 +278,7 @@ void CAdjustView::TrackImagePoint(int x, int y) {
 void CAdjustView::OnMouseMove(uint32_t flags, POINT pt) {
   kelda::CZoomView::OnMouseMove(flags, pt);
   const POINT image = ClientToImage(pt.x, pt.y);
-  if (dialogOpen && dialogOpen()) {
+  if (DialogOpen()) {
     if (Widget() && Widget()->window()->isMinimized()) return;
     TrackImagePoint(image.x, image.y);
   }
@@ -263,11 +286,47 @@ void CAdjustView::OnMouseMove(uint32_t flags, POINT pt) {
 }
 
 void CAdjustView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
-  if (dialogOpen && dialogOpen()) {
-    // The open dialog takes Enter, Esc and the arrows once it comes with its own windows.
+  if (!DialogOpen()) {
+    kelda::CZoomView::OnKeyDown(key, repeat, flags);
     return;
   }
-  kelda::CZoomView::OnKeyDown(key, repeat, flags);
+  // The open dialog takes Enter and Esc; the arrows move the pointer by an image pixel, ten
+  // with Shift, within the view.
+  constexpr uint32_t kReturn = 0x0D, kEscape = 0x1B, kShift = 0x10;
+  constexpr uint32_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
+  const POINT cursor = ui::CursorPos();
+  switch (key) {
+    case kReturn:
+      if (dialog_) {
+        const POINT client = ScreenToClient(cursor);
+        const POINT image = ClientToImage(client.x, client.y);
+        dialog_->OnPickPoint(image.x, image.y);
+      }
+      return;
+    case kEscape:
+      if (dialog_) dialog_->OnViewKeyDown(kEscape);
+      return;
+    case kLeft:
+    case kUp:
+    case kRight:
+    case kDown: {
+      const int pixels = (ui::KeyState(kShift) & 0x8000) ? 10 : 1;
+      const int step = std::max(1, static_cast<int>(pixels * GetZoom()));
+      POINT p = cursor;
+      if (key == kLeft) p.x -= step;
+      if (key == kRight) p.x += step;
+      if (key == kUp) p.y -= step;
+      if (key == kDown) p.y += step;
+      const SIZE client = ClientSize();
+      const POINT topLeft = ClientToScreen(POINT{0, 0});
+      p.x = std::clamp<LONG>(p.x, topLeft.x, topLeft.x + std::max<LONG>(client.cx - 1, 0));
+      p.y = std::clamp<LONG>(p.y, topLeft.y, topLeft.y + std::max<LONG>(client.cy - 1, 0));
+      ui::SetCursorPos(p);
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 }  // namespace adjust
