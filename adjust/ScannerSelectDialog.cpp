@@ -1,13 +1,11 @@
 #include "adjust/ScannerSelectDialog.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
 #include "adjust/AdjustConnection.h"
 #include "adjust/AdjustTexts.h"
-#include "platform/ui/Cursor.h"
 #include "scan/NetworkConnection.h"
+#include "scan/ServerList.h"
 
 namespace adjust {
 namespace {
@@ -25,20 +23,6 @@ const ui::DialogTemplate& SelectTemplate() {
                                           {ui::IDCANCEL, ui::ControlKind::Push, "閉じる", {233, 129, 50, 14}},
                                       }};
   return tpl;
-}
-
-const TovnetServerInfo* Server(intptr_t index) {
-  const auto table = scan::NetworkServerTable();
-  return index >= 0 && static_cast<size_t>(index) < table.size() ? &table[static_cast<size_t>(index)] : nullptr;
-}
-
-// Smaller addresses (as numbers) first.
-int CompareAddress(intptr_t a, intptr_t b) {
-  const TovnetServerInfo* first = Server(a);
-  const TovnetServerInfo* second = Server(b);
-  if (!first || !second) return 0;
-  const uint32_t x = ntohl(scan::ServerAddress(*first)), y = ntohl(scan::ServerAddress(*second));
-  return x < y ? -1 : x > y ? 1 : 0;
 }
 
 }  // namespace
@@ -70,40 +54,12 @@ bool CScannerSelectDialog::OnInitDialog() {
 }
 
 void CScannerSelectDialog::OnRefresh() {
-  m_lcServers->DeleteAllItems();
   m_nLastSelected = -1;
   EnableItem(ui::IDOK, false);
-  BOOL found;
-  {
-    ui::WaitCursor wait;
-    found = scan::EnumerateNetworkServers();
-  }
-  if (!found) {
+  if (!scan::FillServerList(*m_lcServers, m_strAddress, ServerStatusText)) {
     ShowAdjustMessage(IDS_SCANNER_NOT_FOUND, ui::MB_ICONEXCLAMATION);
     EndDialog(ui::IDCANCEL);
     return;
-  }
-  const auto table = scan::NetworkServerTable();
-  intptr_t chosen = table.empty() ? -1 : 0;
-  bool matched = false;
-  for (size_t i = 0; i < table.size(); ++i) {
-    const uint32_t address = scan::ServerAddress(table[i]);
-    const std::string dotted = scan::DottedAddress(address);
-    std::string name;
-    scan::GetRegisteredServerName(address, &name);
-    const int item = m_lcServers->InsertItem(static_cast<int>(i), name, static_cast<intptr_t>(i));
-    m_lcServers->SetItemText(item, 1, dotted);
-    m_lcServers->SetItemText(item, 2, ServerStatusText(TovnetGetDeviceStatus(address)));
-    if (!matched && dotted == m_strAddress) {
-      chosen = static_cast<intptr_t>(i);
-      matched = true;
-    }
-  }
-  m_lcServers->SortItems(CompareAddress);
-  for (int row = 0; row < m_lcServers->GetItemCount(); ++row) {
-    if (m_lcServers->GetItemData(row) != chosen) continue;
-    m_lcServers->SetSelected(row);
-    m_lcServers->EnsureVisible(row);
   }
   FocusItem(IDC_SERVERS);
 }
@@ -113,13 +69,13 @@ void CScannerSelectDialog::OnItemChangedServerList() {
   const intptr_t selected = row < 0 ? -1 : m_lcServers->GetItemData(row);
   const bool becameSelected = selected >= 0 && selected != m_nLastSelected;
   m_nLastSelected = static_cast<int>(selected);
-  const TovnetServerInfo* server = becameSelected ? Server(selected) : nullptr;
+  const TovnetServerInfo* server = becameSelected ? scan::ServerOfRow(*m_lcServers, row) : nullptr;
   EnableItem(ui::IDOK, server && TovnetGetDeviceStatus(scan::ServerAddress(*server)) == TOVNET_STATUS_FREE);
 }
 
 void CScannerSelectDialog::OnOK() {
   const int row = m_lcServers ? m_lcServers->GetSelectedItem() : -1;
-  const TovnetServerInfo* server = row < 0 ? nullptr : Server(m_lcServers->GetItemData(row));
+  const TovnetServerInfo* server = m_lcServers ? scan::ServerOfRow(*m_lcServers, row) : nullptr;
   if (!server) return;
   int model = -1;
   if (LookupModelByName(GetModelNameFromProductId(server->name, sizeof server->name), &model)) m_nModel = model;
