@@ -12,23 +12,24 @@ namespace {
 
 const ui::DialogTemplate& SetupTemplate() {
   using D = CScanSetupDialog;
+  using K = ui::ControlKind;
   static const ui::DialogTemplate tpl{D::IDD,
                                       "機種設定",
-                                      250,
-                                      110,
+                                      230,
+                                      100,
                                       {
-                                          {D::IDC_CONNECTION_LABEL, ui::ControlKind::Static, "接続方法(&N):", {7, 9, 60, 9}},
-                                          {D::IDC_CONNECTION, ui::ControlKind::Combo, "", {70, 7, 110, 60}},
-                                          {D::IDC_MODEL_LABEL, ui::ControlKind::Static, "スキャナ(&S):", {7, 29, 60, 9}},
-                                          {D::IDC_MODEL, ui::ControlKind::Combo, "", {70, 27, 110, 120}},
-                                          {D::IDC_SERVER_NAME_LABEL, ui::ControlKind::Static, "登録サーバ名:", {7, 49, 60, 9}},
-                                          {D::IDC_SERVER_NAME, ui::ControlKind::Edit, "", {70, 47, 110, 12}},
-                                          {D::IDC_ADDRESS_LABEL, ui::ControlKind::Static, "アドレス:", {7, 67, 60, 9}},
-                                          {D::IDC_ADDRESS, ui::ControlKind::Edit, "", {70, 65, 110, 12}},
-                                          {D::IDC_SEARCH, ui::ControlKind::Push, "検索(&L)...", {188, 47, 55, 14}},
-                                          {ui::IDOK, ui::ControlKind::DefPush, "OK", {188, 7, 55, 14}},
-                                          {ui::IDCANCEL, ui::ControlKind::Push, "キャンセル", {188, 24, 55, 14}},
-                                          {D::IDC_CHECK, ui::ControlKind::Push, "確認(&C)...", {188, 88, 55, 14}},
+                                          {D::IDC_CONNECTION_LABEL, K::Static, "接続方法(&N):", {7, 9, 56, 8}},
+                                          {D::IDC_CONNECTION, K::Combo, "", {66, 7, 100, 14}, ui::CBS_DROPDOWNLIST},
+                                          {D::IDC_MODEL_LABEL, K::Static, "スキャナ(&S):", {7, 28, 56, 8}},
+                                          {D::IDC_MODEL, K::Combo, "", {66, 26, 100, 14}, ui::CBS_DROPDOWNLIST},
+                                          {D::IDC_SERVER_NAME_LABEL, K::Static, "登録サーバ名:", {7, 47, 56, 8}},
+                                          {D::IDC_SERVER_NAME, K::Edit, "", {66, 45, 100, 13}, ui::ES_READONLY},
+                                          {D::IDC_ADDRESS_LABEL, K::Static, "アドレス:", {7, 66, 56, 8}},
+                                          {D::IDC_ADDRESS, K::Edit, "", {66, 64, 100, 13}, ui::ES_READONLY},
+                                          {D::IDC_SEARCH, K::Push, "検索(&L)...", {66, 82, 50, 14}},
+                                          {ui::IDOK, K::DefPush, "OK", {173, 7, 50, 14}},
+                                          {ui::IDCANCEL, K::Push, "キャンセル", {173, 24, 50, 14}},
+                                          {D::IDC_CHECK, K::Push, "確認(&C)...", {173, 41, 50, 14}},
                                       }};
   return tpl;
 }
