@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "adjust/AdjustDoc.h"
+#include "adjust/AdjustProgressDialog.h"
 #include "adjust/AdjustSettings.h"
 #include "adjust/AdjustStrings.h"
 #include "adjust/AdjustView.h"
@@ -57,6 +58,8 @@ bool CADJUSTApp::InitInstance() {
   frame_->LoadBarState(*profile_, kWorkspaceSection);
   CAdjustView* view = frame_->View();
   view->loadSettings = [this](CAdjustDoc& doc) { doc.LoadSettings(*profile_, LocalComputerName(), programFolder); };
+  view->saveSettings = [this](CAdjustDoc& doc) { doc.SaveSettings(*profile_); };
+  CAdjustProgressDialog::SetVista(vista_);
   frame_->SetProp(instanceName, 1);
   frame_->ShowWindow(ui::SW_SHOWMAXIMIZED);
   view->OnInitialUpdate();

@@ -1,16 +1,19 @@
 #include "adjust/AdjustView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include <QWidget>
 
+#include "adjust/AdjustConnection.h"
 #include "adjust/AdjustDoc.h"
 #include "adjust/AdjustStrings.h"
+#include "adjust/AdjustUpdateDialog.h"
+#include "adjust/ScanSetupDialog.h"
 #include "image/Dib.h"
 #include "platform/raster/Pens.h"
-#include "scan/DetectScanner.h"
 
 namespace adjust {
 
@@ -39,12 +42,36 @@ const ui::CommandMap& CAdjustView::Commands() const {
 }
 
 ProcedureState CAdjustView::State() const {
-  return ProcedureState{dialogOpen && dialogOpen(), doc_.settings.autoModelDetect, detectionFailed_};
+  return ProcedureState{DialogOpen(), doc_.settings.autoModelDetect, detectionFailed_};
+}
+
+bool CAdjustView::DialogOpen() const {
+  if (dialog_ && dialog_->IsCreated()) return true;
+  return dialogOpen && dialogOpen();
+}
+
+kelda::CQUILLARNDoc* CAdjustView::AdjustDocument() { return &doc_; }
+
+void CAdjustView::ClearChart() {
+  doc_.DeleteContents();
+  SetImageSize(SIZE{0, 0}, SIZE{100, 100}, SIZE{10, 10});
+  Invalidate();
+  UpdateWindow();
+}
+
+void CAdjustView::PostViewMouse(uint32_t message, uint32_t flags, POINT client) {
+  ui::Message m;
+  m.message = message;
+  m.flags = flags;
+  m.pt = client;
+  ui::PostInput(*this, m);
 }
 
 void CAdjustView::OnInitialUpdate() {
   kelda::CZoomView::OnInitialUpdate();
   if (loadSettings) loadSettings(doc_);
+  const ScanSettings& s = doc_.settings;
+  SetNetworkTarget(s.networkConnect ? TRUE : FALSE, s.address, s.mac.data());
   SetTitle(doc_.GetTitle());
 }
 
@@ -62,7 +89,7 @@ void CAdjustView::OnUpdateColorMatch(ui::CommandState& s) {
     int model = -1;
     short interfaceCode = -1;
     std::string device;
-    if (scan::DetectScanner(&model, &interfaceCode, &device, FALSE, FALSE)) {
+    if (DetectScanner(&model, &interfaceCode, &device, FALSE)) {
       doc_.settings.model = model;
       doc_.settings.interfaceNo = interfaceCode;
       detectionFailed_ = false;
@@ -77,8 +104,60 @@ void CAdjustView::OnUpdateFirmware(ui::CommandState& s) {
   s.Enable(FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware));
 }
 
-void CAdjustView::OnProcedure(uint32_t) {
-  // The procedure dialogs are not part of this program yet: the commands stay without effect.
+void CAdjustView::OnProcedure(uint32_t id) {
+  // Calibration and colour correction are not part of this program yet.
+  if (id == ID_SCAN_SETUP && SetupEnabled(State())) OnModelSetup();
+  if (id == ID_SCAN_FIRMWARE &&
+      FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware))
+    OnFirmwareUpdate();
+}
+
+namespace {
+// The document's connection values into a procedure dialog.
+void FillConnection(CAdjustDialog& dlg, const ScanSettings& s) {
+  dlg.m_nModelCode = s.model;
+  dlg.m_bAutoModelDetect = s.autoModelDetect ? TRUE : FALSE;
+  dlg.m_nScsiId = s.autoScsiDetect ? -1 : s.scsiId;
+  dlg.m_nInterface = s.interfaceNo;
+  dlg.m_strShareHost = s.ipAddress;
+  dlg.m_strShareName = s.computerName;
+  dlg.m_strScannerName = s.scannerName;
+  dlg.m_bNetworkConnect = s.networkConnect ? TRUE : FALSE;
+  dlg.m_nAddress = s.address;
+  dlg.m_abMacAddress = s.mac;
+}
+}  // namespace
+
+void CAdjustView::OnModelSetup() {
+  ScanSettings& s = doc_.settings;
+  CScanSetupDialog dlg(this);
+  FillConnection(dlg, s);
+  if (dlg.DoModal() == ui::IDOK) {
+    if (!dlg.m_bAutoModelDetect) {
+      s.model = dlg.m_nModelCode;
+      s.scsiId = dlg.m_nScsiId;
+      s.autoScsiDetect = dlg.m_nScsiId == -1;
+      s.interfaceNo = dlg.m_nInterface;
+      s.ipAddress = dlg.m_strShareHost;
+      s.scannerName = dlg.m_strScannerName;
+      s.address = dlg.m_nAddress;
+      s.mac = dlg.m_abMacAddress;
+    }
+    s.networkConnect = dlg.m_bNetworkConnect != 0;
+    s.autoModelDetect = dlg.m_bAutoModelDetect != 0;
+    if (saveSettings) saveSettings(doc_);
+  }
+  SetNetworkTarget(s.networkConnect ? TRUE : FALSE, s.address, s.mac.data());
+}
+
+void CAdjustView::OnFirmwareUpdate() {
+  const FirmwareSlot* slot = doc_.FirmwareForModel();
+  if (!slot || slot->data.empty()) return;
+  CAdjustUpdateDialog dlg(this);
+  FillConnection(dlg, doc_.settings);
+  dlg.m_nImageSize = static_cast<uint32_t>(slot->data.size());
+  dlg.m_pImageData = slot->data.data();
+  dlg.DoModal();
 }
 
 void CAdjustView::OnUpdateZoom(ui::CommandState& s) { s.Enable(doc_.GetPageCount() > 0); }
@@ -199,7 +278,7 @@ void CAdjustView::TrackImagePoint(int x, int y) {
 void CAdjustView::OnMouseMove(uint32_t flags, POINT pt) {
   kelda::CZoomView::OnMouseMove(flags, pt);
   const POINT image = ClientToImage(pt.x, pt.y);
-  if (dialogOpen && dialogOpen()) {
+  if (DialogOpen()) {
     if (Widget() && Widget()->window()->isMinimized()) return;
     TrackImagePoint(image.x, image.y);
   }
@@ -207,11 +286,47 @@ void CAdjustView::OnMouseMove(uint32_t flags, POINT pt) {
 }
 
 void CAdjustView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
-  if (dialogOpen && dialogOpen()) {
-    // The open dialog takes Enter, Esc and the arrows once it comes with its own windows.
+  if (!DialogOpen()) {
+    kelda::CZoomView::OnKeyDown(key, repeat, flags);
     return;
   }
-  kelda::CZoomView::OnKeyDown(key, repeat, flags);
+  // The open dialog takes Enter and Esc; the arrows move the pointer by an image pixel, ten
+  // with Shift, within the view.
+  constexpr uint32_t kReturn = 0x0D, kEscape = 0x1B, kShift = 0x10;
+  constexpr uint32_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
+  const POINT cursor = ui::CursorPos();
+  switch (key) {
+    case kReturn:
+      if (dialog_) {
+        const POINT client = ScreenToClient(cursor);
+        const POINT image = ClientToImage(client.x, client.y);
+        dialog_->OnPickPoint(image.x, image.y);
+      }
+      return;
+    case kEscape:
+      if (dialog_) dialog_->OnViewKeyDown(kEscape);
+      return;
+    case kLeft:
+    case kUp:
+    case kRight:
+    case kDown: {
+      const int pixels = (ui::KeyState(kShift) & 0x8000) ? 10 : 1;
+      const int step = std::max(1, static_cast<int>(pixels * GetZoom()));
+      POINT p = cursor;
+      if (key == kLeft) p.x -= step;
+      if (key == kRight) p.x += step;
+      if (key == kUp) p.y -= step;
+      if (key == kDown) p.y += step;
+      const SIZE client = ClientSize();
+      const POINT topLeft = ClientToScreen(POINT{0, 0});
+      p.x = std::clamp<LONG>(p.x, topLeft.x, topLeft.x + std::max<LONG>(client.cx - 1, 0));
+      p.y = std::clamp<LONG>(p.y, topLeft.y, topLeft.y + std::max<LONG>(client.cy - 1, 0));
+      ui::SetCursorPos(p);
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 }  // namespace adjust

@@ -8,12 +8,13 @@
 
 #include "adjust/AdjustCommands.h"
 #include "app/ZoomView.h"
+#include "maintenance/AdjustDialog.h"
 
 namespace adjust {
 
 class CAdjustDoc;
 
-class CAdjustView : public kelda::CZoomView {
+class CAdjustView : public kelda::CZoomView, public maint::IAdjustViewPort {
  public:
   explicit CAdjustView(CAdjustDoc& doc);
   ~CAdjustView() override;
@@ -27,13 +28,29 @@ class CAdjustView : public kelda::CZoomView {
   std::function<void(const std::string&)> titleChanged;
   // Whether a procedure dialog window is open (the procedures come with their own windows).
   std::function<bool()> dialogOpen;
+  // Writes the "Scan" values back after the model set-up's OK.
+  std::function<void(CAdjustDoc&)> saveSettings;
 
   void OnInitialUpdate() override;
   void OnDraw(plat::HDC dc) override;
   void OnMouseMove(uint32_t flags, POINT pt) override;
   void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
 
-  void TrackImagePoint(int x, int y);
+  // The open modeless procedure dialog, which takes the picked points and keys; null for none.
+  void SetProcedureDialog(maint::CAdjustDialog* dialog) { dialog_ = dialog; }
+  maint::CAdjustDialog* ProcedureDialog() const { return dialog_; }
+  bool DialogOpen() const;
+
+  // What the procedure dialogs reach of the view.
+  kelda::CQUILLARNDoc* AdjustDocument() override;
+  void ClearChart() override;
+  bool InZoomDrag() const override { return GetZoomDragState() != 0; }
+  POINT ScreenToViewClient(POINT screen) const override { return ScreenToClient(screen); }
+  void PostViewMouse(uint32_t message, uint32_t flags, POINT client) override;
+  void SendViewCommand(uint32_t) override {}
+  void CloseAdjustDialog() override { dialog_ = nullptr; }
+
+  void TrackImagePoint(int x, int y) override;
   void DrawColumnMarker(plat::HDC dc, int x, int y);
   bool DetectionFailed() const { return detectionFailed_; }
   ProcedureState State() const;
@@ -48,6 +65,8 @@ class CAdjustView : public kelda::CZoomView {
   void OnUpdatePoint(ui::CommandState& s);
   void OnUpdateZoomPane(ui::CommandState& s);
   void OnProcedure(uint32_t id);
+  void OnModelSetup();
+  void OnFirmwareUpdate();
   void OnZoomCommand(uint32_t id);
   void SetTitle(const std::string& title);
 
@@ -55,6 +74,7 @@ class CAdjustView : public kelda::CZoomView {
   POINT last_{0, 0};
   POINT marker_{-1, -1};
   bool detectionFailed_ = false;
+  maint::CAdjustDialog* dialog_ = nullptr;
 };
 
 }  // namespace adjust

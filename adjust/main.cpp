@@ -7,6 +7,7 @@
 
 #include "adjust/AdjustApp.h"
 #include "app/DisplayCheck.h"
+#include "platform/ui/DesktopPrompter.h"
 
 int main(int argc, char** argv) {
   if (const auto missing = kelda::MissingDisplayMessage()) {
@@ -17,11 +18,14 @@ int main(int argc, char** argv) {
   // Numbers are read and written with '.' in every locale.
   std::setlocale(LC_NUMERIC, "C");
   ui::InstallQtTranslation();
+  // The desktop's message boxes; KELDA_TEST_PROMPT_LOG makes it log and answer them unattended.
+  ui::SetPrompter(&ui::ProgramPrompter());
   int code = 0;
   {
     adjust::CADJUSTApp app;
     if (app.InitInstance()) QApplication::exec();
     code = app.ExitInstance();
   }
+  ui::SetPrompter(nullptr);
   return code;
 }

@@ -42,7 +42,8 @@ ChartGeometry ChartGeometryOf(const NKScanParams& params, int imageType) {
 void PrepareChartLine(BYTE* line, int pixels, int imageType, UINT scanFlags, int model, const RepairSet& repair) {
   if (pixels <= 0) return;
   const bool repaired = (scanFlags & kChartRepairFlag) != 0;
-  const bool first = repaired && model >= repair.firstFrom && model <= repair.firstTo && pixels >= 2;
+  const bool skipped = model >= repair.firstSkipFrom && model <= repair.firstSkipTo;
+  const bool first = repaired && model >= repair.firstFrom && model <= repair.firstTo && !skipped && pixels >= 2;
   const bool last = repaired && model >= repair.lastFrom && model <= repair.lastTo && pixels >= 2;
   if (SingleByteImage(imageType)) {
     if (first) line[0] = line[1];

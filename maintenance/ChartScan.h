@@ -29,6 +29,8 @@ struct ChartArea {
 struct RepairSet {
   int firstFrom = 18, firstTo = 65;
   int lastFrom = 59, lastTo = 65;
+  // Models inside the first range whose first pixel stays as delivered.
+  int firstSkipFrom = 0, firstSkipTo = -1;
 };
 
 // The zeroed 142-byte block with the chart's area in 1/1200 inch and the scan's settings.

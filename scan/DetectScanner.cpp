@@ -37,6 +37,7 @@ void Delete(NKDeviceListHandle list) {
 }  // namespace
 
 void SetDeviceListCalls(const DeviceListCalls& c) { calls = c; }
+const DeviceListCalls& GetDeviceListCalls() { return calls; }
 
 int CountScannerDevices(BOOL filter) {
   NKDeviceListHandle list = MakeList(filter);

@@ -18,6 +18,7 @@ struct DeviceListCalls {
   int32_t (*remove)(NKDeviceListHandle list) = nullptr;
 };
 void SetDeviceListCalls(const DeviceListCalls& calls);
+const DeviceListCalls& GetDeviceListCalls();
 
 // The number of Still Image scanners in the device list (only the maker's, with the filter);
 // 0 when the list cannot be made or counted.

@@ -17,6 +17,7 @@ namespace scan {
 namespace {
 
 constexpr size_t kServerCapacity = 256;
+constexpr size_t kProductBytes = sizeof(TovnetServerInfo::name);
 std::array<TovnetServerInfo, kServerCapacity> g_servers;
 size_t g_serverCount = 0;
 
@@ -82,21 +83,41 @@ std::string DottedAddress(uint32_t address) {
 std::string GetModelNameFromProductId(const char* productName) {
   if (!productName) return {};
   for (const ProductRow& row : kProducts)
-    if (strncasecmp(productName, row.name, row.compared) == 0) return ModelNameText(row.stringId);
+    if (ProductNameMatches(productName, kProductBytes, std::string_view(row.name, row.compared)))
+      return ModelNameText(row.stringId);
   return {};
 }
 
-BOOL FindNetworkScannerModel(int* model, uint32_t address, BOOL factoryMode) {
-  if (!EnumerateNetworkServers() || g_serverCount == 0) return FALSE;
-  for (const TovnetServerInfo& server : NetworkServerTable()) {
-    if (ServerAddress(server) != address) continue;
-    char product[sizeof server.name + 1] = {};
-    std::memcpy(product, server.name, sizeof server.name);
-    int found = -1;
-    if (LookupModelByName(GetModelNameFromProductId(product), &found, factoryMode) && model) *model = found;
-    return TRUE;
+bool ProductNameMatches(const char* product, size_t bytes, std::string_view name) {
+  if (!product || name.empty() || strnlen(product, bytes) < name.size()) return false;
+  return strncasecmp(product, name.data(), name.size()) == 0;
+}
+
+const TovnetServerInfo* FindNetworkServer(uint32_t address) {
+  if (!EnumerateNetworkServers() || g_serverCount == 0) return nullptr;
+  for (const TovnetServerInfo& server : NetworkServerTable())
+    if (ServerAddress(server) == address) return &server;
+  return nullptr;
+}
+
+int ServerStatusRow(int status) {
+  switch (status) {
+    case TOVNET_STATUS_FREE: return 0;
+    case TOVNET_STATUS_CONNECTED: return 1;
+    case TOVNET_STATUS_IN_USE: return 2;
+    case TOVNET_STATUS_NOT_SCANNER: return 3;
+    default: return 4;
   }
-  return FALSE;
+}
+
+BOOL FindNetworkScannerModel(int* model, uint32_t address, BOOL factoryMode) {
+  const TovnetServerInfo* server = FindNetworkServer(address);
+  if (!server) return FALSE;
+  char product[sizeof server->name + 1] = {};
+  std::memcpy(product, server->name, sizeof server->name);
+  int found = -1;
+  if (LookupModelByName(GetModelNameFromProductId(product), &found, factoryMode) && model) *model = found;
+  return TRUE;
 }
 
 void GetRegisteredServerName(uint32_t address, std::string* name) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "netclient/include/movnet.h"
 #include "platform/core/Types.h"
@@ -28,6 +29,15 @@ BOOL FindNetworkScannerModel(int* model, uint32_t address, BOOL factoryMode);
 void GetRegisteredServerName(uint32_t address, std::string* name);
 // The display model name of a server's 16-character product name; empty for an unknown one.
 std::string GetModelNameFromProductId(const char* productName);
+
+// The pieces both programs' model lookups share. Whether a server's product text (at most
+// `bytes` characters, not always NUL-terminated) begins with `name`, case-blind.
+bool ProductNameMatches(const char* product, size_t bytes, std::string_view name);
+// The record of the server at `address` in a new discovery; null when none answers.
+const TovnetServerInfo* FindNetworkServer(uint32_t address);
+// The row 0..4 of a device status in the status texts: free, connected here, in use by another
+// user, not a scanner, anything else.
+int ServerStatusRow(int status);
 
 // Connects the scanner of the configured device server (nothing to do without one) and waits
 // for it to show up as this computer's scanner of the wanted model. FALSE after one message.

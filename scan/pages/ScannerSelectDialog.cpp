@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "platform/ui/Cursor.h"
 #include "platform/ui/Prompter.h"
 #include "scan/NetworkConnection.h"
 #include "scan/ScannerModels.h"
+#include "scan/ServerList.h"
 
 namespace scan {
 namespace {
@@ -34,13 +34,7 @@ const TovnetServerInfo* Server(intptr_t index) {
 }  // namespace
 
 std::string ServerStatusText(int status) {
-  switch (status) {
-    case TOVNET_STATUS_FREE: return SetupText(1596);
-    case TOVNET_STATUS_CONNECTED: return SetupText(1597);
-    case TOVNET_STATUS_IN_USE: return SetupText(1598);
-    case TOVNET_STATUS_NOT_SCANNER: return SetupText(1599);
-    default: return SetupText(1600);
-  }
+  return SetupText(1596 + ServerStatusRow(status));
 }
 
 CScannerSelectDialog::CScannerSelectDialog(ui::Window* parent) : Dialog(SelectTemplate(), parent) {}
@@ -73,41 +67,12 @@ bool CScannerSelectDialog::OnInitDialog() {
 }
 
 void CScannerSelectDialog::OnRefresh() {
-  m_lcServers->DeleteAllItems();
   m_nLastSelected = -1;
   EnableItem(ui::IDOK, false);
-  BOOL found;
-  {
-    ui::WaitCursor wait;
-    found = EnumerateNetworkServers();
-  }
-  if (!found) {
+  if (!FillServerList(*m_lcServers, m_strAddress, ServerStatusText)) {
     ui::MessageBox(SetupText(1101), ui::MB_ICONEXCLAMATION);
     EndDialog(ui::IDCANCEL);
     return;
-  }
-  const auto table = NetworkServerTable();
-  intptr_t chosen = table.empty() ? -1 : 0;
-  bool matched = false;
-  for (size_t i = 0; i < table.size(); ++i) {
-    const uint32_t address = ServerAddress(table[i]);
-    const std::string dotted = DottedAddress(address);
-    std::string name;
-    GetRegisteredServerName(address, &name);
-    const int item = m_lcServers->InsertItem(static_cast<int>(i), name, static_cast<intptr_t>(i));
-    m_lcServers->SetItemText(item, 1, dotted);
-    m_lcServers->SetItemText(item, 2, ServerStatusText(TovnetGetDeviceStatus(address)));
-    if (!matched && dotted == m_strAddress) {
-      chosen = static_cast<intptr_t>(i);
-      matched = true;
-    }
-  }
-  // Sorted before the selection is made: the sort keeps no selection.
-  m_lcServers->SortItems([](intptr_t a, intptr_t b) { return CompareServerAddress(a, b, 1); });
-  for (int row = 0; row < m_lcServers->GetItemCount(); ++row) {
-    if (m_lcServers->GetItemData(row) != chosen) continue;
-    m_lcServers->SetSelected(row);
-    m_lcServers->EnsureVisible(row);
   }
   FocusItem(IDC_SERVERS);
 }

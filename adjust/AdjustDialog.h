@@ -1,0 +1,39 @@
+// The calibration program's form of the maintenance dialogs' base: its texts, device names and
+// pixel repairs, the connection values its opener fills in, detection of the attached model
+// before the scanner is opened, and the mouse forwarding to its view.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "maintenance/AdjustDialog.h"
+#include "maintenance/AdjustExports.h"
+
+namespace adjust {
+
+class CAdjustDialog : public maint::CAdjustDialog {
+ public:
+  CAdjustDialog(const ui::DialogTemplate& tpl, ui::Window* pParent = nullptr,
+                const maint::AdjustExports& exports = maint::LibraryAdjustExports());
+  ~CAdjustDialog() override;
+
+  // With automatic detection the attached scanner's model and interface come first (its message
+  // and FALSE when there is not exactly one known scanner); then as the base.
+  BOOL OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId);
+
+  // Every move is handled (no filter of repeated positions).
+  void OnMouseMove(uint32_t flags, POINT pt) override;
+  // The pointer over the dialog's frame: the column prompt again while it is the current one.
+  void OnNcMouseMove();
+
+  // Filled by the opener. The base's share host is the IP address, its share name the computer
+  // name.
+  BOOL m_bAutoModelDetect = 0;
+  std::string m_strScannerName;
+  BOOL m_bNetworkConnect = 0;
+  uint32_t m_nAddress = 0;
+  std::array<BYTE, 6> m_abMacAddress{};
+};
+
+}  // namespace adjust

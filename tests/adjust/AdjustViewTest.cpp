@@ -1,0 +1,154 @@
+// The calibration program's main window with its view, headless: the set-up and firmware
+// commands open their dialogs with the document's values and take the set-up's answer back, and
+// an open procedure dialog receives the view's Enter and Esc.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "adjust/AdjustDialog.h"
+#include "adjust/AdjustDoc.h"
+#include "adjust/AdjustSettings.h"
+#include "adjust/AdjustUpdateDialog.h"
+#include "adjust/MainFrame.h"
+#include "adjust/AdjustView.h"
+#include "adjust/ScanSetupDialog.h"
+#include "platform/core/Profile.h"
+#include "platform/ui/test/Harness.h"
+#include "scan/DetectScanner.h"
+#include "scan/NetworkTarget.h"
+#include "scanner/include/norvik32.h"
+#include "tests/platform/ProfileTestSupport.h"
+#include "tests/scanner/EmulatorFixture.h"
+
+namespace {
+
+using namespace adjust;
+
+class AdjustViewTest : public EmulatedScanners {
+ protected:
+  void SetUp() override {
+    EmulatedScanners::SetUp();
+    h_ = std::make_unique<ui::test::Harness>();
+    scan::ResetNetworkConnectionState();
+    scan::SetDeviceListCalls({NKCreateDeviceList, NKGetDeviceListSize, NKGetDeviceInfo, NKDeleteDeviceList});
+    profile_ = std::make_unique<plat::Profile>(folder_ / "adjust.ini");
+    doc_ = std::make_unique<CAdjustDoc>();
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->Create(*doc_));
+    ui::SetMainFrame(frame_.get());
+    View().saveSettings = [this](CAdjustDoc& d) { d.SaveSettings(*profile_); };
+    frame_->ShowWindow(ui::SW_SHOW);
+  }
+  void TearDown() override {
+    NKClose();
+    ui::SetMainFrame(nullptr);
+    frame_.reset();
+    doc_.reset();
+    scan::SetDeviceListCalls({});
+    scan::ResetNetworkConnectionState();
+    h_.reset();
+    EmulatedScanners::TearDown();
+  }
+  CAdjustView& View() { return *frame_->View(); }
+
+  profiletest::Folder folder_;
+  std::unique_ptr<ui::test::Harness> h_;
+  std::unique_ptr<plat::Profile> profile_;
+  std::unique_ptr<CAdjustDoc> doc_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(AdjustViewTest, SetupTakesTheAnswerBackAndStoresIt) {
+  doc_->settings.model = 61;
+  doc_->settings.interfaceNo = 4;
+  doc_->settings.computerName = "HOST";
+  // Automatic detection: the stored code stays.
+  h_->OnModal(CScanSetupDialog::IDD, [&](ui::test::DialogDriver& d) {
+    auto& dlg = static_cast<CScanSetupDialog&>(d.Dlg());
+    EXPECT_EQ(dlg.m_strShareName, "HOST");
+    ASSERT_TRUE(d.Select(CScanSetupDialog::IDC_MODEL, 0));
+    d.Click(ui::IDOK);
+  });
+  EXPECT_TRUE(h_->Command(*frame_, ID_SCAN_SETUP));
+  EXPECT_EQ(doc_->settings.model, 61);
+  EXPECT_TRUE(doc_->settings.autoModelDetect);
+  EXPECT_TRUE(LoadScanSettings(*profile_).autoModelDetect);
+
+  // A model chosen: code and interface come back.
+  h_->OnModal(CScanSetupDialog::IDD, [&](ui::test::DialogDriver& d) {
+    ASSERT_TRUE(d.Select(CScanSetupDialog::IDC_MODEL, 1));
+    d.Click(ui::IDOK);
+  });
+  EXPECT_TRUE(h_->Command(*frame_, ID_SCAN_SETUP));
+  EXPECT_EQ(doc_->settings.model, 25);
+  EXPECT_FALSE(doc_->settings.autoModelDetect);
+  const ScanSettings stored = LoadScanSettings(*profile_);
+  EXPECT_EQ(stored.model, 25);
+  EXPECT_EQ(stored.interfaceNo, 6);
+}
+
+TEST_F(AdjustViewTest, FirmwareCommandOnlyForAModelWithItsSlot) {
+  auto scanner = Attach("RKQ847-75");
+  std::vector<uint8_t> image(70000, 0x5A);
+  doc_->settings.model = 61;
+  doc_->settings.interfaceNo = 4;
+  doc_->firmware[6].loaded = true;
+  doc_->firmware[6].size = static_cast<uint32_t>(image.size());
+  doc_->firmware[6].data = image;
+  int opened = 0;
+  h_->OnModal(CAdjustUpdateDialog::IDD, [&](ui::test::DialogDriver& d) {
+    ++opened;
+    auto& dlg = static_cast<CAdjustUpdateDialog&>(d.Dlg());
+    EXPECT_EQ(dlg.m_nModelCode, 61);
+    EXPECT_EQ(dlg.m_nImageSize, 70000u);
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_TRUE(h_->Command(*frame_, ID_SCAN_FIRMWARE));
+  EXPECT_EQ(opened, 1);
+
+  // Model 41 has no slot: the command does nothing even when it arrives.
+  doc_->settings.model = 41;
+  h_->Command(*frame_, ID_SCAN_FIRMWARE);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(h_->Prompts().empty());
+}
+
+class RecordingDialog : public CAdjustDialog {
+ public:
+  static const ui::DialogTemplate& Template() {
+    static const ui::DialogTemplate tpl{9100, "テスト", 120, 40, {}};
+    return tpl;
+  }
+  RecordingDialog() : CAdjustDialog(Template()) {}
+  void OnPickPoint(int x, int y) override { picks.push_back(POINT{x, y}); }
+  void OnViewKeyDown(UINT key) override { keys.push_back(key); }
+  std::vector<POINT> picks;
+  std::vector<UINT> keys;
+};
+
+TEST_F(AdjustViewTest, OpenDialogTakesEnterAndEscape) {
+  RecordingDialog dlg;
+  dlg.m_pView = &View();
+  ASSERT_TRUE(dlg.Create(frame_.get()));
+  View().SetProcedureDialog(&dlg);
+  ui::SetCursorPos(View().ClientToScreen(POINT{3, 4}));
+  h_->Key(View(), 0x0D);
+  h_->Key(View(), 0x1B);
+  ASSERT_EQ(dlg.picks.size(), 1u);
+  const POINT expected = View().ClientToImage(3, 4);
+  EXPECT_EQ(dlg.picks[0].x, expected.x);
+  EXPECT_EQ(dlg.picks[0].y, expected.y);
+  EXPECT_EQ(dlg.keys, std::vector<UINT>{0x1B});
+  // The arrows move the pointer by an image pixel.
+  h_->Key(View(), 0x27);
+  EXPECT_EQ(ui::CursorPos().x, View().ClientToScreen(POINT{3, 4}).x + 1);
+  // While a procedure dialog is open the other procedures wait.
+  EXPECT_FALSE(SetupEnabled(View().State()));
+  View().SetProcedureDialog(nullptr);
+  dlg.DestroyWindow();
+  EXPECT_TRUE(SetupEnabled(View().State()));
+}
+
+}  // namespace
