@@ -24,14 +24,6 @@ enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
 int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
-// Bit lengths of the quantised magnitudes, all below 2^11: a load is quicker than the baseline
-// processor's bit scan, and the block coder takes one per coefficient.
-constexpr int kMaxQuantised = 2047;
-const std::array<uint8_t, kMaxQuantised + 1> kBitLengths = [] {
-  std::array<uint8_t, kMaxQuantised + 1> t{};
-  for (int v = 1; v <= kMaxQuantised; ++v) t[v] = static_cast<uint8_t>(t[v / 2] + 1);
-  return t;
-}();
 
 void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize) {
   std::memset(dst, 0, dstSize);
@@ -199,6 +191,84 @@ uint32_t ChromaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* cb, uin
   return i;
 }
 
+JPEG_AVX2_BEGIN
+// Sixteen bytes at `low` in the low half, sixteen at `high` in the high half.
+inline __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+inline __m256i BothHalvesOf(const ShuffleMask& m) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())));
+}
+inline __m256i Pair16x2(int16_t a, int16_t b) {
+  return _mm256_set_epi16(b, a, b, a, b, a, b, a, b, a, b, a, b, a, b, a);
+}
+
+// The SSSE3 form's sums on 32 pixels at a time: the low halves take pixels 0-15 of the 32, the
+// high halves 16-31, and the packs then leave the bytes in order. Returns the pixels done.
+uint32_t LumaFromBgrAvx2(const uint8_t* bgr, uint32_t count, uint8_t* y) {
+  static constexpr ShuffleMask kRedGreen = PairMask(2, 1), kBlueGreen = PairMask(0, 1);
+  const __m256i redGreen = BothHalvesOf(kRedGreen), blueGreen = BothHalvesOf(kBlueGreen);
+  const __m256i redGreenFactors = Pair16x2(kYR, kYG - 16384), blueGreenFactors = Pair16x2(kYB, 16384);
+  const __m256i offset = _mm256_set1_epi32(kYOffset);
+  uint32_t x = 0;
+  // The last load of 32 reaches 4 bytes past the 32 pixels.
+  for (; 3 * uint64_t{x} + 100 <= 3 * uint64_t{count}; x += 32) {
+    const uint8_t* p = bgr + 3 * size_t{x};
+    __m256i sums[4];
+    for (int q = 0; q < 4; ++q) {
+      __m256i group = LoadHalves(p + 12 * q, p + 48 + 12 * q);
+      __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(group, redGreen), redGreenFactors),
+                                     _mm256_madd_epi16(_mm256_shuffle_epi8(group, blueGreen), blueGreenFactors));
+      sums[q] = _mm256_srli_epi32(_mm256_add_epi32(sum, offset), 16);
+    }
+    __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x), bytes);
+  }
+  return x;
+}
+
+// Cb and Cr of sixteen even pixels at a time (outputs 0-7 in the low halves, 8-15 in the high);
+// returns the outputs done.
+uint32_t ChromaFromBgrAvx2(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  static constexpr std::array<std::array<ShuffleMask, 4>, 3> kEven = [] {
+    std::array<std::array<ShuffleMask, 4>, 3> m{};
+    for (int c = 0; c < 3; ++c)
+      for (int q = 0; q < 4; ++q) m[c][q] = EvenMask(c, q);
+    return m;
+  }();
+  const __m256i cbFactors = Pair16x2(kCbR, kCbG), crFactors = Pair16x2(kCrG, kCrB);
+  const __m256i offset = _mm256_set1_epi32(kChromaOffset), zero = _mm256_setzero_si256();
+  uint32_t i = 0;
+  for (; 6 * uint64_t{i} + 100 + 3 <= 6 * uint64_t{count}; i += 16) {
+    const uint8_t* p = bgr + 6 * size_t{i};
+    __m256i channel[3] = {zero, zero, zero};  // blue, green, red
+    for (int q = 0; q < 4; ++q) {
+      __m256i group = LoadHalves(p + 12 * q, p + 48 + 12 * q);
+      for (int c = 0; c < 3; ++c)
+        channel[c] = _mm256_or_si256(channel[c], _mm256_shuffle_epi8(group, BothHalvesOf(kEven[c][q])));
+    }
+    const __m256i &b = channel[0], &g = channel[1], &r = channel[2];
+    auto sums = [&](__m256i pairsLow, __m256i pairsHigh, __m256i shifted, __m256i factors) {
+      __m256i low = _mm256_add_epi32(_mm256_madd_epi16(pairsLow, factors),
+                                     _mm256_slli_epi32(_mm256_unpacklo_epi16(shifted, zero), 15));
+      __m256i high = _mm256_add_epi32(_mm256_madd_epi16(pairsHigh, factors),
+                                      _mm256_slli_epi32(_mm256_unpackhi_epi16(shifted, zero), 15));
+      return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(low, offset), 16),
+                                _mm256_srai_epi32(_mm256_add_epi32(high, offset), 16));
+    };
+    __m256i cbWords = sums(_mm256_unpacklo_epi16(r, g), _mm256_unpackhi_epi16(r, g), b, cbFactors);
+    __m256i crWords = sums(_mm256_unpacklo_epi16(g, b), _mm256_unpackhi_epi16(g, b), r, crFactors);
+    // Halves: Cb 0-7 and Cr 0-7, Cb 8-15 and Cr 8-15; the permute puts each plane's together.
+    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(cbWords, crWords), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + i), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + i), _mm256_extracti128_si256(bytes, 1));
+  }
+  return i;
+}
+JPEG_AVX2_END
+
 }  // namespace
 #endif
 
@@ -206,7 +276,8 @@ void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
   uint32_t done = 0;
 #if defined(__x86_64__)
   static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-  if (kSsse3) done = LumaFromBgrSsse3(bgr, count, y);
+  if (JpegHasAvx2()) done = LumaFromBgrAvx2(bgr, count, y);
+  if (kSsse3) done += LumaFromBgrSsse3(bgr + 3 * size_t{done}, count - done, y + done);
 #endif
   LumaFromBgrPlain(bgr, done, count, y);
 }
@@ -215,7 +286,8 @@ void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr)
   uint32_t done = 0;
 #if defined(__x86_64__)
   static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-  if (kSsse3) done = ChromaFromBgrSsse3(bgr, count, cb, cr);
+  if (JpegHasAvx2()) done = ChromaFromBgrAvx2(bgr, count, cb, cr);
+  if (kSsse3) done += ChromaFromBgrSsse3(bgr + 6 * size_t{done}, count - done, cb + done, cr + done);
 #endif
   ChromaFromBgrPlain(bgr, done, count, cb, cr);
 }
@@ -324,15 +396,19 @@ inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int
   bits.Put(word, codes.length[symbol] + size);
 }
 
+// The low `size` bits of `bits`.
+inline uint32_t LowBits(int32_t bits, int size) { return static_cast<uint32_t>(bits) & ((1u << size) - 1); }
+
 // zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
-// A value too large for the tables stops the block half written: the caller's stream is broken
-// from there on (the encoder keeps the error and writes nothing more).
+// A value too large for the tables stops the block half written: the caller's stream is
+// broken from there on (the encoder keeps the error and writes nothing more).
 JPEG_BITS_CLONES
 int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
   if (int rc = MakeRoom(enc)) return rc;
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
+  const JpegEncoder::ValueCodes& values = enc.acValueCodes[table];
 
   int32_t diff = zz[0] - enc.predictor[component];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
@@ -347,11 +423,16 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
     int run = k - last - 1;
     last = k;
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
+    // The value bits: v, or v - 1 when negative, whose low `size` bits go out; its magnitude
+    // is then valueBits ^ sign, and not zero.
     int32_t v = zz[k];
-    // Larger magnitudes cannot come from the quantiser; they would be refused as 11 bits anyway.
-    int size = kBitLengths[std::min(v < 0 ? -v : v, kMaxQuantised)];
+    int32_t sign = v >> 31;
+    int32_t valueBits = v + sign;
+    int size = (31 ^ __builtin_clz(static_cast<uint32_t>(valueBits ^ sign))) + 1;  // a bit scan
+    // Larger magnitudes cannot come from the quantiser; the tables have no code for them.
     if (size > 10) return FLT_ERR_PARAM;
-    PutCoded(bits, ac, (run << 4) | size, v, size);
+    int symbol = (run << 4) | size;
+    bits.Put(values.shifted[symbol] + LowBits(valueBits, size), values.total[symbol]);
   }
   // End of block only when the last coefficient of the sequence is zero.
   if (last != 63) bits.Put(ac.code[0x00], ac.length[0x00]);
@@ -883,6 +964,13 @@ int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, plat::ByteSink& 
   enc.acCodes[0] = BuildHuffmanCodes(kAcLuminance);
   enc.dcCodes[1] = BuildHuffmanCodes(kDcChrominance);
   enc.acCodes[1] = BuildHuffmanCodes(kAcChrominance);
+  for (int t = 0; t < 2; ++t) {
+    for (int symbol = 0; symbol < 256; ++symbol) {
+      int size = symbol & 15;
+      enc.acValueCodes[t].shifted[symbol] = uint32_t{enc.acCodes[t].code[symbol]} << size;
+      enc.acValueCodes[t].total[symbol] = static_cast<uint8_t>(enc.acCodes[t].length[symbol] + size);
+    }
+  }
   enc.failed = 0;
   enc.ready = true;
   return 0;

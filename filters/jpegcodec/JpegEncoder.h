@@ -61,6 +61,12 @@ struct JpegEncoder {
   JpegReciprocals reciprocals[2];
   int16_t predictor[3]{};
   HuffmanCodes dcCodes[2], acCodes[2];
+  // Per AC symbol (run << 4 | size): its code shifted left by the size, and code length + size,
+  // so that a coefficient's code and value bits go out as one sum.
+  struct ValueCodes {
+    std::array<uint32_t, 256> shifted{};
+    std::array<uint8_t, 256> total{};
+  } acValueCodes[2];
   std::vector<uint8_t> out;
   size_t outPos = 0;
   uint64_t bitAccumulator = 0;

@@ -325,7 +325,7 @@ TEST(JpegEncoder, ColourConversionMatchesThePlainOneForEveryColour) {
     }
   }
   // Short rows, each in a buffer of its exact size (the sanitizers see any read past it).
-  for (uint32_t width = 1; width <= 70; ++width) {
+  for (uint32_t width = 1; width <= 140; ++width) {
     std::vector<uint8_t> row(3 * size_t{width});
     for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 97 + width);
     std::vector<uint8_t> a(width), b(width), c(width), d(width), e(width), f(width);
