@@ -396,24 +396,33 @@ inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int
   bits.Put(word, codes.length[symbol] + size);
 }
 
+constexpr std::array<uint8_t, 64> kInZigzagOrder = [] {
+  std::array<uint8_t, 64> t{};
+  for (int k = 0; k < 64; ++k) t[k] = static_cast<uint8_t>(k);
+  return t;
+}();
+
 // The low `size` bits of `bits`.
 inline uint32_t LowBits(int32_t bits, int size) { return static_cast<uint32_t>(bits) & ((1u << size) - 1); }
 
-// zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
+// Coefficient k of the zigzag sequence is coefficients[order[k]] (order: kZigzag for a block in
+// natural order, kInZigzagOrder for one already in zigzag order); nonZero: bit k set when that
+// coefficient is not 0 (k >= 1).
 // A value too large for the tables stops the block half written: the caller's stream is
 // broken from there on (the encoder keeps the error and writes nothing more).
 JPEG_BITS_CLONES
-int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
+int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero, int component) {
   if (int rc = MakeRoom(enc)) return rc;
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
   const JpegEncoder::ValueCodes& values = enc.acValueCodes[table];
 
-  int32_t diff = zz[0] - enc.predictor[component];
+  int32_t dcValue = coefficients[order[0]];
+  int32_t diff = dcValue - enc.predictor[component];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
-  enc.predictor[component] = zz[0];
+  enc.predictor[component] = static_cast<int16_t>(dcValue);
   BitPacker bits(enc);
   PutCoded(bits, dc, category, diff, category);
 
@@ -425,7 +434,7 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
     // The value bits: v, or v - 1 when negative, whose low `size` bits go out; its magnitude
     // is then valueBits ^ sign, and not zero.
-    int32_t v = zz[k];
+    int32_t v = coefficients[order[k]];
     int32_t sign = v >> 31;
     int32_t valueBits = v + sign;
     int size = (31 ^ __builtin_clz(static_cast<uint32_t>(valueBits ^ sign))) + 1;  // a bit scan
@@ -563,6 +572,60 @@ void QuantiseZigzagPairAvx2(const int16_t* pairs, size_t rowStride, const JpegRe
   nonZero[0] = ~zeros[0];
   nonZero[1] = ~zeros[1];
 }
+
+// The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
+// where kZigzag[k] is 8r + c with bit c of b set.
+struct ZigzagBitTable {
+  uint64_t bits[8][256];
+};
+constexpr ZigzagBitTable kZigzagBits = [] {
+  ZigzagBitTable t{};
+  int position[64]{};
+  for (int k = 0; k < 64; ++k) position[kZigzag[k]] = k;
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 256; ++b)
+      for (int c = 0; c < 8; ++c)
+        if (b >> c & 1) t.bits[r][b] |= uint64_t{1} << position[8 * r + c];
+  return t;
+}();
+
+// A natural-order mask (bit n for coefficient n) in zigzag order.
+inline uint64_t ZigzagOrderMask(uint64_t natural) {
+  uint64_t m = 0;
+  for (int r = 0; r < 8; ++r) m |= kZigzagBits.bits[r][(natural >> (8 * r)) & 0xFF];
+  return m;
+}
+
+JPEG_AVX2_BEGIN
+void QuantisePairNaturalAvx2(const int16_t* pairs, size_t rowStride, const JpegReciprocals& r, int16_t (*q)[64],
+                             uint64_t* nonZero) {
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t zeros[2] = {0, 0};
+  __m256i isZero[2];
+#pragma GCC unroll 8
+  for (int v = 0; v < 8; ++v) {
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + rowStride * v));
+    __m256i sign = _mm256_srai_epi16(c, 15);
+    __m256i magnitude = _mm256_abs_epi16(c);
+    __m256i eighth = _mm256_srli_epi16(_mm256_add_epi16(magnitude, BothHalves(r.bias.data() + 8 * v)), 3);
+    __m256i quotient = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(_mm256_mullo_epi16(eighth, BothHalves(r.scale.data() + 8 * v)),
+                           BothHalves(r.reciprocal.data() + 8 * v)),
+        3);
+    __m256i row = _mm256_sub_epi16(_mm256_xor_si256(quotient, sign), sign);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q[0] + 8 * v), _mm256_castsi256_si128(row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q[1] + 8 * v), _mm256_extracti128_si256(row, 1));
+    isZero[v & 1] = _mm256_cmpeq_epi16(row, zero);
+    if (v & 1) {
+      // Halves: rows v - 1 and v of the first block, then of the second, a byte each.
+      uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(isZero[0], isZero[1])));
+      zeros[0] |= uint64_t{bits & 0xFFFF} << (8 * (v - 1));
+      zeros[1] |= uint64_t{bits >> 16} << (8 * (v - 1));
+    }
+  }
+  nonZero[0] = ZigzagOrderMask(~zeros[0]);
+  nonZero[1] = ZigzagOrderMask(~zeros[1]);
+}
 JPEG_AVX2_END
 
 // The natural index of each zigzag position, as 16-bit word indices into a block's 64 coefficients.
@@ -646,15 +709,25 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
     table[i] = blocks[i].component == 0 ? 0 : 1;
     if (inside[i]) LoadColumns(blocks[i].rows, blocks[i].y, blocks[i].x, columns[i]);
   }
-  auto code = [&](int i, const int16_t* zz, uint64_t nonZero) {
-    return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, blocks[i].component);
+  auto code = [&](int i, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero) {
+    return CodeBlock(enc, coefficients, order, nonZero & ~uint64_t{1}, blocks[i].component);
   };
+  // With AVX-512 the zigzag order costs two word permutes; without, the coder reads through it.
+  static const bool kNaturalPairs = JpegHasAvx2() && !JpegHasAvx512();
   auto codePair = [&](int i, const int16_t* pairs, size_t rowStride) {
-    alignas(16) int16_t zz[2][64];
+    alignas(16) int16_t q[2][64];
     uint64_t nonZero[2];
-    JpegQuantiseZigzagPair(pairs, rowStride, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), zz, nonZero);
-    if (int rc = code(i, zz[0], nonZero[0])) return rc;
-    return code(i + 1, zz[1], nonZero[1]);
+    const JpegReciprocals& r = enc.reciprocals[table[i]];
+    const uint32_t* divisors = enc.divisors[table[i]].data();
+    const uint8_t* order = kInZigzagOrder.data();
+    if (kNaturalPairs) {
+      JpegQuantisePairNatural(pairs, rowStride, r, divisors, q, nonZero);
+      order = kZigzag.data();
+    } else {
+      JpegQuantiseZigzagPair(pairs, rowStride, r, divisors, q, nonZero);
+    }
+    if (int rc = code(i, q[0], order, nonZero[0])) return rc;
+    return code(i + 1, q[1], order, nonZero[1]);
   };
   auto same = [&](int i, int n) {
     for (int j = i; j < i + n; ++j)
@@ -686,7 +759,7 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
     } else {
       std::memset(zz, 0, sizeof(zz));
     }
-    if (int rc = code(i, zz, nonZero)) return rc;
+    if (int rc = code(i, zz, kInZigzagOrder.data(), nonZero)) return rc;
     ++i;
   }
   return 0;
@@ -904,6 +977,25 @@ void JpegQuantiseZigzagPair(const int16_t* pairs, size_t rowStride, const JpegRe
     for (int v = 0; v < 8; ++v) std::memcpy(block + 8 * v, pairs + rowStride * v + 8 * i, 8 * sizeof(int16_t));
     JpegQuantise(block, reciprocals, divisors, q);
     nonZero[i] = Zigzag(q, zz[i]);
+  }
+}
+
+void JpegQuantisePairNatural(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals,
+                             const uint32_t* divisors, int16_t (*q)[64], uint64_t* nonZero, JpegVectors widest) {
+#if defined(__x86_64__)
+  if (widest >= JpegVectors::kAvx2 && JpegHasAvx2()) {
+    QuantisePairNaturalAvx2(pairs, rowStride, reciprocals, q, nonZero);
+    return;
+  }
+#else
+  (void)widest;
+#endif
+  for (int i = 0; i < 2; ++i) {
+    int16_t block[64];
+    for (int v = 0; v < 8; ++v) std::memcpy(block + 8 * v, pairs + rowStride * v + 8 * i, 8 * sizeof(int16_t));
+    JpegQuantise(block, reciprocals, divisors, q[i]);
+    nonZero[i] = 0;
+    for (int k = 0; k < 64; ++k) nonZero[i] |= uint64_t{q[i][kZigzag[k]] != 0} << k;
   }
 }
 

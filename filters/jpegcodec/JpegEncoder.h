@@ -126,6 +126,14 @@ void JpegQuantiseZigzagPair(const int16_t* pairs, size_t rowStride, const JpegRe
                             int16_t (*zz)[64], uint64_t* nonZero,
                             JpegVectors widest = JpegVectors::kAvx512);
 
+// The same quantiser for the same pair, its blocks left in natural order (q[i][n] is coefficient n
+// of block i) with nonZero[i] as above, in zigzag order: bit k set where q[i][kZigzag[k]] is not
+// zero. Cheaper than the zigzag shuffles where the processor lacks AVX-512's word permutes; the
+// block coder reads the coefficients in zigzag order through kZigzag.
+void JpegQuantisePairNatural(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals,
+                             const uint32_t* divisors, int16_t (*q)[64], uint64_t* nonZero,
+                             JpegVectors widest = JpegVectors::kAvx2);
+
 // The encoder's colour conversion of blue-green-red pixels: the luminance of `count` pixels, and
 // Cb and Cr of `count` pixels taken every second one (pixel 2i gives output i). The plain forms
 // do outputs [from, count) one at a time and are what the others give on every processor.

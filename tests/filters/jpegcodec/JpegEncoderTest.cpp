@@ -376,6 +376,16 @@ TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
             ASSERT_EQ(nonZero[i] >> k & 1, uint64_t{zz[i][k] != 0}) << value << " " << first << " " << k;
           }
         }
+        // Left in natural order, the mask still in zigzag order.
+        if (widest == JpegVectors::kAvx512) continue;
+        int16_t natural[2][64];
+        JpegQuantisePairNatural(pairs, stride, r, divisors.data(), natural, nonZero, widest);
+        for (int i = 0; i < 2; ++i) {
+          const int16_t* want = i == 0 ? plain : previousPlain;
+          ASSERT_EQ(std::memcmp(natural[i], want, sizeof(natural[i])), 0) << value << " " << first << " " << i;
+          for (int k = 0; k < 64; ++k)
+            ASSERT_EQ(nonZero[i] >> k & 1, uint64_t{want[kZigzag[k]] != 0}) << value << " " << first << " " << k;
+        }
       }
       std::memcpy(previous, c, sizeof(c));
       std::memcpy(previousPlain, plain, sizeof(plain));
