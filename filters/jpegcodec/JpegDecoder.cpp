@@ -472,17 +472,19 @@ void AddChromaTermsPlain(uint32_t from, uint32_t width, const uint8_t* y, const 
 #if defined(__x86_64__)
 namespace {
 
+// Byte p of an interleaved 48-byte group holds channel p % 3 of pixel p / 3: the shuffles that
+// interleave sixteen pixels' planes, [output vector][channel][byte].
+alignas(16) constexpr std::array<std::array<std::array<uint8_t, 16>, 3>, 3> kInterleaveMasks = [] {
+  std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};
+  for (int p = 0; p < 48; ++p)
+    for (int c = 0; c < 3; ++c) m[p / 16][c][p % 16] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
+  return m;
+}();
+
 // Sixteen pixels at a time; the saturating pack is the clamp to 0-255. Returns the pixels done.
 __attribute__((target("ssse3")))
 uint32_t AddTermsSsse3(uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
                        uint8_t* row) {
-  // Byte p of an interleaved 48-byte group holds channel p % 3 of pixel p / 3.
-  alignas(16) static const auto kMasks = [] {
-    std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};  // [output vector][channel][byte]
-    for (int p = 0; p < 48; ++p)
-      for (int c = 0; c < 3; ++c) m[p / 16][c][p % 16] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
-    return m;
-  }();
   const __m128i zero = _mm_setzero_si128();
   auto terms = [](const int32_t* t, uint32_t pair, __m128i& low, __m128i& high) {
     __m128i packed = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pair)),
@@ -505,7 +507,7 @@ uint32_t AddTermsSsse3(uint32_t width, const uint8_t* y, const int32_t* blue, co
       __m128i out = zero;
       for (int c = 0; c < 3; ++c)
         out = _mm_or_si128(out, _mm_shuffle_epi8(channel[c], _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                                 kMasks[v][c].data()))));
+                                                                 kInterleaveMasks[v][c].data()))));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16 * v), out);
     }
   }
@@ -515,12 +517,6 @@ JPEG_AVX2_BEGIN
 // The SSSE3 form on 32 pixels at a time: the low halves take pixels 0-15, the high halves 16-31.
 uint32_t AddTermsAvx2(uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
                       uint8_t* row) {
-  alignas(16) static const auto kMasks = [] {
-    std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};  // [output vector][channel][byte]
-    for (int p = 0; p < 48; ++p)
-      for (int c = 0; c < 3; ++c) m[p / 16][c][p % 16] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
-    return m;
-  }();
   const __m256i zero = _mm256_setzero_si256();
   auto terms = [](const int32_t* t, uint32_t pair, __m256i& low, __m256i& high) {
     // Pairs 0-7 into the low half and 8-15 into the high one, each pair's term twice.
@@ -546,7 +542,7 @@ uint32_t AddTermsAvx2(uint32_t width, const uint8_t* y, const int32_t* blue, con
       out[v] = zero;
       for (int c = 0; c < 3; ++c)
         out[v] = _mm256_or_si256(out[v], _mm256_shuffle_epi8(channel[c], _mm256_broadcastsi128_si256(_mm_load_si128(
-                                                                 reinterpret_cast<const __m128i*>(kMasks[v][c].data())))));
+                                                                 reinterpret_cast<const __m128i*>(kInterleaveMasks[v][c].data())))));
     }
     // Each half holds the 48 bytes of its 16 pixels in three pieces.
     auto* dst = reinterpret_cast<__m256i*>(row);

@@ -124,6 +124,14 @@ constexpr ShuffleMask EvenMask(int c, int q) {
   return m;
 }
 
+// EvenMask for each channel and group.
+constexpr std::array<std::array<ShuffleMask, 4>, 3> kEven = [] {
+  std::array<std::array<ShuffleMask, 4>, 3> m{};
+  for (int c = 0; c < 3; ++c)
+    for (int q = 0; q < 4; ++q) m[c][q] = EvenMask(c, q);
+  return m;
+}();
+
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Mask(const ShuffleMask& m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())); }
 inline __m128i Pair16(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
@@ -156,12 +164,6 @@ uint32_t LumaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* y) {
 // lie in at least 6 x count - 3 bytes.
 __attribute__((target("ssse3")))
 uint32_t ChromaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
-  static constexpr std::array<std::array<ShuffleMask, 4>, 3> kEven = [] {
-    std::array<std::array<ShuffleMask, 4>, 3> m{};
-    for (int c = 0; c < 3; ++c)
-      for (int q = 0; q < 4; ++q) m[c][q] = EvenMask(c, q);
-    return m;
-  }();
   static_assert(kCbB == 32768 && kCrR == 32768, "the 2^15 factors are shifts");
   const __m128i cbFactors = Pair16(kCbR, kCbG), crFactors = Pair16(kCrG, kCrB);
   const __m128i offset = _mm_set1_epi32(kChromaOffset), zero = _mm_setzero_si128();
@@ -232,12 +234,6 @@ uint32_t LumaFromBgrAvx2(const uint8_t* bgr, uint32_t count, uint8_t* y) {
 // Cb and Cr of sixteen even pixels at a time (outputs 0-7 in the low halves, 8-15 in the high);
 // returns the outputs done.
 uint32_t ChromaFromBgrAvx2(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
-  static constexpr std::array<std::array<ShuffleMask, 4>, 3> kEven = [] {
-    std::array<std::array<ShuffleMask, 4>, 3> m{};
-    for (int c = 0; c < 3; ++c)
-      for (int q = 0; q < 4; ++q) m[c][q] = EvenMask(c, q);
-    return m;
-  }();
   const __m256i cbFactors = Pair16x2(kCbR, kCbG), crFactors = Pair16x2(kCrG, kCrB);
   const __m256i offset = _mm256_set1_epi32(kChromaOffset), zero = _mm256_setzero_si256();
   uint32_t i = 0;
