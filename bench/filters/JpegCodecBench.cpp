@@ -3,6 +3,7 @@
 // integer DCT, which is what ours does. Both encoders write to a sink that only counts, and the two
 // sides alternate (ours, peer, ours, peer, ...) so that a busy machine slows both alike:
 //   build/bin/jpeg_codec_bench --benchmark_counters_tabular=true
+// With one round (JPEG_BENCH_ROUNDS=1) and a short page, callgrind gives each side's instruction count.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,12 @@
 namespace {
 
 constexpr uint32_t kWidth = 14000;
-constexpr uint32_t kHeight = 19900;
+// JPEG_BENCH_ROWS shortens the page (for counting instructions under a simulator).
+const uint32_t kHeight = [] {
+  const char* rows = std::getenv("JPEG_BENCH_ROWS");
+  long n = rows != nullptr ? std::strtol(rows, nullptr, 10) : 0;
+  return n > 0 && n <= 19900 ? static_cast<uint32_t>(n) : 19900u;
+}();
 constexpr uint32_t kBandRows = 256;
 
 // A band of page-like rows (blue, green, red): paper, ruled lines, text-like strokes and a photo
@@ -215,9 +221,11 @@ void BM_DecodePeer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
 }
 
-// Three rounds of the four, each round ours then the peer's.
+// Three rounds of the four (or JPEG_BENCH_ROUNDS), each round ours then the peer's.
 const int kRegistered = [] {
-  for (int round = 0; round < 3; ++round) {
+  const char* rounds = std::getenv("JPEG_BENCH_ROUNDS");
+  const int count = rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : 3;
+  for (int round = 0; round < count; ++round) {
     benchmark::RegisterBenchmark("Encode/ours", BM_EncodeOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("Encode/peer", BM_EncodePeer)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("Decode/ours", BM_DecodeOurs)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -5,7 +5,7 @@
 #include <new>
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "filters/common/Resolution.h"
@@ -455,8 +455,10 @@ inline void ConvertPixel(const int32_t* t, const uint8_t* limit, int32_t luma, i
   out[2] = limit[luma + t[kCrR * 256 + cr]];
 }
 
+}  // namespace
+
 // Blue, green and red of pixels [from, width): luminance plus the chroma terms of pixel x / 2.
-void AddTermsScalar(uint32_t from, uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green,
+void AddChromaTermsPlain(uint32_t from, uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green,
                     const int32_t* red, uint8_t* row) {
   row += 3 * size_t{from};
   for (uint32_t x = from; x < width; ++x, row += 3) {
@@ -468,17 +470,21 @@ void AddTermsScalar(uint32_t from, uint32_t width, const uint8_t* y, const int32
 }
 
 #if defined(__x86_64__)
+namespace {
+
+// Byte p of an interleaved 48-byte group holds channel p % 3 of pixel p / 3: the shuffles that
+// interleave sixteen pixels' planes, [output vector][channel][byte].
+alignas(16) constexpr std::array<std::array<std::array<uint8_t, 16>, 3>, 3> kInterleaveMasks = [] {
+  std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};
+  for (int p = 0; p < 48; ++p)
+    for (int c = 0; c < 3; ++c) m[p / 16][c][p % 16] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
+  return m;
+}();
+
 // Sixteen pixels at a time; the saturating pack is the clamp to 0-255. Returns the pixels done.
 __attribute__((target("ssse3")))
 uint32_t AddTermsSsse3(uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
                        uint8_t* row) {
-  // Byte p of an interleaved 48-byte group holds channel p % 3 of pixel p / 3.
-  alignas(16) static const auto kMasks = [] {
-    std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};  // [output vector][channel][byte]
-    for (int p = 0; p < 48; ++p)
-      for (int c = 0; c < 3; ++c) m[p / 16][c][p % 16] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
-    return m;
-  }();
   const __m128i zero = _mm_setzero_si128();
   auto terms = [](const int32_t* t, uint32_t pair, __m128i& low, __m128i& high) {
     __m128i packed = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pair)),
@@ -501,13 +507,69 @@ uint32_t AddTermsSsse3(uint32_t width, const uint8_t* y, const int32_t* blue, co
       __m128i out = zero;
       for (int c = 0; c < 3; ++c)
         out = _mm_or_si128(out, _mm_shuffle_epi8(channel[c], _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                                 kMasks[v][c].data()))));
+                                                                 kInterleaveMasks[v][c].data()))));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16 * v), out);
     }
   }
   return x;
 }
+JPEG_AVX2_BEGIN
+// The SSSE3 form on 32 pixels at a time: the low halves take pixels 0-15, the high halves 16-31.
+uint32_t AddTermsAvx2(uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
+                      uint8_t* row) {
+  const __m256i zero = _mm256_setzero_si256();
+  auto terms = [](const int32_t* t, uint32_t pair, __m256i& low, __m256i& high) {
+    // Pairs 0-7 into the low half and 8-15 into the high one, each pair's term twice.
+    __m256i packed = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pair)),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pair + 8)));
+    packed = _mm256_permute4x64_epi64(packed, 0xD8);
+    low = _mm256_unpacklo_epi16(packed, packed);
+    high = _mm256_unpackhi_epi16(packed, packed);
+  };
+  uint32_t x = 0;
+  for (; x + 32 <= width; x += 32, row += 96) {
+    __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
+    __m256i lumaLow = _mm256_unpacklo_epi8(luma, zero), lumaHigh = _mm256_unpackhi_epi8(luma, zero);
+    __m256i channel[3];
+    const int32_t* planes[3] = {blue, green, red};
+    for (int c = 0; c < 3; ++c) {
+      __m256i low, high;
+      terms(planes[c], x / 2, low, high);
+      channel[c] = _mm256_packus_epi16(_mm256_add_epi16(lumaLow, low), _mm256_add_epi16(lumaHigh, high));
+    }
+    __m256i out[3];
+    for (int v = 0; v < 3; ++v) {
+      out[v] = zero;
+      for (int c = 0; c < 3; ++c)
+        out[v] = _mm256_or_si256(out[v], _mm256_shuffle_epi8(channel[c], _mm256_broadcastsi128_si256(_mm_load_si128(
+                                                                 reinterpret_cast<const __m128i*>(kInterleaveMasks[v][c].data())))));
+    }
+    // Each half holds the 48 bytes of its 16 pixels in three pieces.
+    auto* dst = reinterpret_cast<__m256i*>(row);
+    _mm256_storeu_si256(dst, _mm256_permute2x128_si256(out[0], out[1], 0x20));
+    _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(out[2], out[0], 0x30));
+    _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(out[1], out[2], 0x31));
+  }
+  return x;
+}
+JPEG_AVX2_END
+
+}  // namespace
 #endif
+
+void AddChromaTerms(uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
+                    uint8_t* row) {
+  uint32_t done = 0;
+#if defined(__x86_64__)
+  if (JpegHasAvx2()) done = AddTermsAvx2(width, y, blue, green, red, row);
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3)
+    done += AddTermsSsse3(width - done, y + done, blue + done / 2, green + done / 2, red + done / 2, row + 3 * size_t{done});
+#endif
+  AddChromaTermsPlain(done, width, y, blue, green, red, row);
+}
+
+namespace {
 
 // Full-resolution luminance, chroma halved horizontally: each chroma pair's terms serve two pixels.
 // The terms are the colour tables' values, computed in a plain loop that the compiler vectorises.
@@ -531,12 +593,7 @@ void ConvertRowHalfChroma(uint32_t width, const uint8_t* y, const uint8_t* cb, c
   int32_t* green = terms + pairs;
   int32_t* red = terms + 2 * pairs;
   if (!termsReady) ChromaTerms(pairs, cb, cr, blue, green, red);
-  uint32_t done = 0;
-#if defined(__x86_64__)
-  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-  if (kSsse3) done = AddTermsSsse3(width, y, blue, green, red, row);
-#endif
-  AddTermsScalar(done, width, y, blue, green, red, row);
+  AddChromaTerms(width, y, blue, green, red, row);
 }
 
 void ConvertRowAnyShift(const JpegDecoder& d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* row) {

@@ -143,4 +143,12 @@ int JpegDefineQuantTable(JpegDecoder& dec, int id, const uint32_t* zigzagValues)
 // Starts the entropy-coded data afresh at `offset` (a new strip): bits, predictors and restart count cleared.
 bool JpegRestartAt(JpegDecoder& dec, uint64_t offset);
 
+// Blue, green and red of `width` pixels with chroma halved horizontally: luminance y[x] plus the
+// blue, green and red chroma terms of pair x / 2, clamped to 0-255. The plain form does pixels
+// [from, width) and is what the vector form gives on every processor.
+void AddChromaTerms(uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
+                    uint8_t* row);
+void AddChromaTermsPlain(uint32_t from, uint32_t width, const uint8_t* y, const int32_t* blue, const int32_t* green,
+                         const int32_t* red, uint8_t* row);
+
 }  // namespace jpeg

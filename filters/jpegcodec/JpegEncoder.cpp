@@ -24,14 +24,6 @@ enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
 int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
-// Bit lengths of the quantised magnitudes, all below 2^11: a load is quicker than the baseline
-// processor's bit scan, and the block coder takes one per coefficient.
-constexpr int kMaxQuantised = 2047;
-const std::array<uint8_t, kMaxQuantised + 1> kBitLengths = [] {
-  std::array<uint8_t, kMaxQuantised + 1> t{};
-  for (int v = 1; v <= kMaxQuantised; ++v) t[v] = static_cast<uint8_t>(t[v / 2] + 1);
-  return t;
-}();
 
 void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize) {
   std::memset(dst, 0, dstSize);
@@ -132,6 +124,14 @@ constexpr ShuffleMask EvenMask(int c, int q) {
   return m;
 }
 
+// EvenMask for each channel and group.
+constexpr std::array<std::array<ShuffleMask, 4>, 3> kEven = [] {
+  std::array<std::array<ShuffleMask, 4>, 3> m{};
+  for (int c = 0; c < 3; ++c)
+    for (int q = 0; q < 4; ++q) m[c][q] = EvenMask(c, q);
+  return m;
+}();
+
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Mask(const ShuffleMask& m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())); }
 inline __m128i Pair16(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
@@ -164,12 +164,6 @@ uint32_t LumaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* y) {
 // lie in at least 6 x count - 3 bytes.
 __attribute__((target("ssse3")))
 uint32_t ChromaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
-  static constexpr std::array<std::array<ShuffleMask, 4>, 3> kEven = [] {
-    std::array<std::array<ShuffleMask, 4>, 3> m{};
-    for (int c = 0; c < 3; ++c)
-      for (int q = 0; q < 4; ++q) m[c][q] = EvenMask(c, q);
-    return m;
-  }();
   static_assert(kCbB == 32768 && kCrR == 32768, "the 2^15 factors are shifts");
   const __m128i cbFactors = Pair16(kCbR, kCbG), crFactors = Pair16(kCrG, kCrB);
   const __m128i offset = _mm_set1_epi32(kChromaOffset), zero = _mm_setzero_si128();
@@ -199,6 +193,78 @@ uint32_t ChromaFromBgrSsse3(const uint8_t* bgr, uint32_t count, uint8_t* cb, uin
   return i;
 }
 
+JPEG_AVX2_BEGIN
+// Sixteen bytes at `low` in the low half, sixteen at `high` in the high half.
+inline __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+inline __m256i BothHalvesOf(const ShuffleMask& m) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())));
+}
+inline __m256i Pair16x2(int16_t a, int16_t b) {
+  return _mm256_set_epi16(b, a, b, a, b, a, b, a, b, a, b, a, b, a, b, a);
+}
+
+// The SSSE3 form's sums on 32 pixels at a time: the low halves take pixels 0-15 of the 32, the
+// high halves 16-31, and the packs then leave the bytes in order. Returns the pixels done.
+uint32_t LumaFromBgrAvx2(const uint8_t* bgr, uint32_t count, uint8_t* y) {
+  static constexpr ShuffleMask kRedGreen = PairMask(2, 1), kBlueGreen = PairMask(0, 1);
+  const __m256i redGreen = BothHalvesOf(kRedGreen), blueGreen = BothHalvesOf(kBlueGreen);
+  const __m256i redGreenFactors = Pair16x2(kYR, kYG - 16384), blueGreenFactors = Pair16x2(kYB, 16384);
+  const __m256i offset = _mm256_set1_epi32(kYOffset);
+  uint32_t x = 0;
+  // The last load of 32 reaches 4 bytes past the 32 pixels.
+  for (; 3 * uint64_t{x} + 100 <= 3 * uint64_t{count}; x += 32) {
+    const uint8_t* p = bgr + 3 * size_t{x};
+    __m256i sums[4];
+    for (int q = 0; q < 4; ++q) {
+      __m256i group = LoadHalves(p + 12 * q, p + 48 + 12 * q);
+      __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(group, redGreen), redGreenFactors),
+                                     _mm256_madd_epi16(_mm256_shuffle_epi8(group, blueGreen), blueGreenFactors));
+      sums[q] = _mm256_srli_epi32(_mm256_add_epi32(sum, offset), 16);
+    }
+    __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x), bytes);
+  }
+  return x;
+}
+
+// Cb and Cr of sixteen even pixels at a time (outputs 0-7 in the low halves, 8-15 in the high);
+// returns the outputs done.
+uint32_t ChromaFromBgrAvx2(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr) {
+  const __m256i cbFactors = Pair16x2(kCbR, kCbG), crFactors = Pair16x2(kCrG, kCrB);
+  const __m256i offset = _mm256_set1_epi32(kChromaOffset), zero = _mm256_setzero_si256();
+  uint32_t i = 0;
+  for (; 6 * uint64_t{i} + 100 + 3 <= 6 * uint64_t{count}; i += 16) {
+    const uint8_t* p = bgr + 6 * size_t{i};
+    __m256i channel[3] = {zero, zero, zero};  // blue, green, red
+    for (int q = 0; q < 4; ++q) {
+      __m256i group = LoadHalves(p + 12 * q, p + 48 + 12 * q);
+      for (int c = 0; c < 3; ++c)
+        channel[c] = _mm256_or_si256(channel[c], _mm256_shuffle_epi8(group, BothHalvesOf(kEven[c][q])));
+    }
+    const __m256i &b = channel[0], &g = channel[1], &r = channel[2];
+    auto sums = [&](__m256i pairsLow, __m256i pairsHigh, __m256i shifted, __m256i factors) {
+      __m256i low = _mm256_add_epi32(_mm256_madd_epi16(pairsLow, factors),
+                                     _mm256_slli_epi32(_mm256_unpacklo_epi16(shifted, zero), 15));
+      __m256i high = _mm256_add_epi32(_mm256_madd_epi16(pairsHigh, factors),
+                                      _mm256_slli_epi32(_mm256_unpackhi_epi16(shifted, zero), 15));
+      return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(low, offset), 16),
+                                _mm256_srai_epi32(_mm256_add_epi32(high, offset), 16));
+    };
+    __m256i cbWords = sums(_mm256_unpacklo_epi16(r, g), _mm256_unpackhi_epi16(r, g), b, cbFactors);
+    __m256i crWords = sums(_mm256_unpacklo_epi16(g, b), _mm256_unpackhi_epi16(g, b), r, crFactors);
+    // Halves: Cb 0-7 and Cr 0-7, Cb 8-15 and Cr 8-15; the permute puts each plane's together.
+    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(cbWords, crWords), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + i), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + i), _mm256_extracti128_si256(bytes, 1));
+  }
+  return i;
+}
+JPEG_AVX2_END
+
 }  // namespace
 #endif
 
@@ -206,7 +272,8 @@ void LumaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* y) {
   uint32_t done = 0;
 #if defined(__x86_64__)
   static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-  if (kSsse3) done = LumaFromBgrSsse3(bgr, count, y);
+  if (JpegHasAvx2()) done = LumaFromBgrAvx2(bgr, count, y);
+  if (kSsse3) done += LumaFromBgrSsse3(bgr + 3 * size_t{done}, count - done, y + done);
 #endif
   LumaFromBgrPlain(bgr, done, count, y);
 }
@@ -215,7 +282,8 @@ void ChromaFromBgr(const uint8_t* bgr, uint32_t count, uint8_t* cb, uint8_t* cr)
   uint32_t done = 0;
 #if defined(__x86_64__)
   static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-  if (kSsse3) done = ChromaFromBgrSsse3(bgr, count, cb, cr);
+  if (JpegHasAvx2()) done = ChromaFromBgrAvx2(bgr, count, cb, cr);
+  if (kSsse3) done += ChromaFromBgrSsse3(bgr + 6 * size_t{done}, count - done, cb + done, cr + done);
 #endif
   ChromaFromBgrPlain(bgr, done, count, cb, cr);
 }
@@ -324,20 +392,33 @@ inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int
   bits.Put(word, codes.length[symbol] + size);
 }
 
-// zz: the quantised coefficients in zigzag order; nonZero: bit k set when zz[k] is not 0 (k >= 1).
-// A value too large for the tables stops the block half written: the caller's stream is broken
-// from there on (the encoder keeps the error and writes nothing more).
+constexpr std::array<uint8_t, 64> kInZigzagOrder = [] {
+  std::array<uint8_t, 64> t{};
+  for (int k = 0; k < 64; ++k) t[k] = static_cast<uint8_t>(k);
+  return t;
+}();
+
+// The low `size` bits of `bits`.
+inline uint32_t LowBits(int32_t bits, int size) { return static_cast<uint32_t>(bits) & ((1u << size) - 1); }
+
+// Coefficient k of the zigzag sequence is coefficients[order[k]] (order: kZigzag for a block in
+// natural order, kInZigzagOrder for one already in zigzag order); nonZero: bit k set when that
+// coefficient is not 0 (k >= 1).
+// A value too large for the tables stops the block half written: the caller's stream is
+// broken from there on (the encoder keeps the error and writes nothing more).
 JPEG_BITS_CLONES
-int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int component) {
+int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero, int component) {
   if (int rc = MakeRoom(enc)) return rc;
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
+  const JpegEncoder::ValueCodes& values = enc.acValueCodes[table];
 
-  int32_t diff = zz[0] - enc.predictor[component];
+  int32_t dcValue = coefficients[order[0]];
+  int32_t diff = dcValue - enc.predictor[component];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
-  enc.predictor[component] = zz[0];
+  enc.predictor[component] = static_cast<int16_t>(dcValue);
   BitPacker bits(enc);
   PutCoded(bits, dc, category, diff, category);
 
@@ -347,11 +428,16 @@ int CodeBlock(JpegEncoder& enc, const int16_t* zz, uint64_t nonZero, int compone
     int run = k - last - 1;
     last = k;
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
-    int32_t v = zz[k];
-    // Larger magnitudes cannot come from the quantiser; they would be refused as 11 bits anyway.
-    int size = kBitLengths[std::min(v < 0 ? -v : v, kMaxQuantised)];
+    // The value bits: v, or v - 1 when negative, whose low `size` bits go out; its magnitude
+    // is then valueBits ^ sign, and not zero.
+    int32_t v = coefficients[order[k]];
+    int32_t sign = v >> 31;
+    int32_t valueBits = v + sign;
+    int size = (31 ^ __builtin_clz(static_cast<uint32_t>(valueBits ^ sign))) + 1;  // a bit scan
+    // Larger magnitudes cannot come from the quantiser; the tables have no code for them.
     if (size > 10) return FLT_ERR_PARAM;
-    PutCoded(bits, ac, (run << 4) | size, v, size);
+    int symbol = (run << 4) | size;
+    bits.Put(values.shifted[symbol] + LowBits(valueBits, size), values.total[symbol]);
   }
   // End of block only when the last coefficient of the sequence is zero.
   if (last != 63) bits.Put(ac.code[0x00], ac.length[0x00]);
@@ -482,6 +568,60 @@ void QuantiseZigzagPairAvx2(const int16_t* pairs, size_t rowStride, const JpegRe
   nonZero[0] = ~zeros[0];
   nonZero[1] = ~zeros[1];
 }
+
+// The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
+// where kZigzag[k] is 8r + c with bit c of b set.
+struct ZigzagBitTable {
+  uint64_t bits[8][256];
+};
+constexpr ZigzagBitTable kZigzagBits = [] {
+  ZigzagBitTable t{};
+  int position[64]{};
+  for (int k = 0; k < 64; ++k) position[kZigzag[k]] = k;
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 256; ++b)
+      for (int c = 0; c < 8; ++c)
+        if (b >> c & 1) t.bits[r][b] |= uint64_t{1} << position[8 * r + c];
+  return t;
+}();
+
+// A natural-order mask (bit n for coefficient n) in zigzag order.
+inline uint64_t ZigzagOrderMask(uint64_t natural) {
+  uint64_t m = 0;
+  for (int r = 0; r < 8; ++r) m |= kZigzagBits.bits[r][(natural >> (8 * r)) & 0xFF];
+  return m;
+}
+
+JPEG_AVX2_BEGIN
+void QuantisePairNaturalAvx2(const int16_t* pairs, size_t rowStride, const JpegReciprocals& r, int16_t (*q)[64],
+                             uint64_t* nonZero) {
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t zeros[2] = {0, 0};
+  __m256i isZero[2];
+#pragma GCC unroll 8
+  for (int v = 0; v < 8; ++v) {
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + rowStride * v));
+    __m256i sign = _mm256_srai_epi16(c, 15);
+    __m256i magnitude = _mm256_abs_epi16(c);
+    __m256i eighth = _mm256_srli_epi16(_mm256_add_epi16(magnitude, BothHalves(r.bias.data() + 8 * v)), 3);
+    __m256i quotient = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(_mm256_mullo_epi16(eighth, BothHalves(r.scale.data() + 8 * v)),
+                           BothHalves(r.reciprocal.data() + 8 * v)),
+        3);
+    __m256i row = _mm256_sub_epi16(_mm256_xor_si256(quotient, sign), sign);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q[0] + 8 * v), _mm256_castsi256_si128(row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q[1] + 8 * v), _mm256_extracti128_si256(row, 1));
+    isZero[v & 1] = _mm256_cmpeq_epi16(row, zero);
+    if (v & 1) {
+      // Halves: rows v - 1 and v of the first block, then of the second, a byte each.
+      uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(isZero[0], isZero[1])));
+      zeros[0] |= uint64_t{bits & 0xFFFF} << (8 * (v - 1));
+      zeros[1] |= uint64_t{bits >> 16} << (8 * (v - 1));
+    }
+  }
+  nonZero[0] = ZigzagOrderMask(~zeros[0]);
+  nonZero[1] = ZigzagOrderMask(~zeros[1]);
+}
 JPEG_AVX2_END
 
 // The natural index of each zigzag position, as 16-bit word indices into a block's 64 coefficients.
@@ -565,15 +705,25 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
     table[i] = blocks[i].component == 0 ? 0 : 1;
     if (inside[i]) LoadColumns(blocks[i].rows, blocks[i].y, blocks[i].x, columns[i]);
   }
-  auto code = [&](int i, const int16_t* zz, uint64_t nonZero) {
-    return CodeBlock(enc, zz, nonZero & ~uint64_t{1}, blocks[i].component);
+  auto code = [&](int i, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero) {
+    return CodeBlock(enc, coefficients, order, nonZero & ~uint64_t{1}, blocks[i].component);
   };
+  // With AVX-512 the zigzag order costs two word permutes; without, the coder reads through it.
+  static const bool kNaturalPairs = JpegHasAvx2() && !JpegHasAvx512();
   auto codePair = [&](int i, const int16_t* pairs, size_t rowStride) {
-    alignas(16) int16_t zz[2][64];
+    alignas(16) int16_t q[2][64];
     uint64_t nonZero[2];
-    JpegQuantiseZigzagPair(pairs, rowStride, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), zz, nonZero);
-    if (int rc = code(i, zz[0], nonZero[0])) return rc;
-    return code(i + 1, zz[1], nonZero[1]);
+    const JpegReciprocals& r = enc.reciprocals[table[i]];
+    const uint32_t* divisors = enc.divisors[table[i]].data();
+    const uint8_t* order = kInZigzagOrder.data();
+    if (kNaturalPairs) {
+      JpegQuantisePairNatural(pairs, rowStride, r, divisors, q, nonZero);
+      order = kZigzag.data();
+    } else {
+      JpegQuantiseZigzagPair(pairs, rowStride, r, divisors, q, nonZero);
+    }
+    if (int rc = code(i, q[0], order, nonZero[0])) return rc;
+    return code(i + 1, q[1], order, nonZero[1]);
   };
   auto same = [&](int i, int n) {
     for (int j = i; j < i + n; ++j)
@@ -605,7 +755,7 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
     } else {
       std::memset(zz, 0, sizeof(zz));
     }
-    if (int rc = code(i, zz, nonZero)) return rc;
+    if (int rc = code(i, zz, kInZigzagOrder.data(), nonZero)) return rc;
     ++i;
   }
   return 0;
@@ -826,6 +976,25 @@ void JpegQuantiseZigzagPair(const int16_t* pairs, size_t rowStride, const JpegRe
   }
 }
 
+void JpegQuantisePairNatural(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals,
+                             const uint32_t* divisors, int16_t (*q)[64], uint64_t* nonZero, JpegVectors widest) {
+#if defined(__x86_64__)
+  if (widest >= JpegVectors::kAvx2 && JpegHasAvx2()) {
+    QuantisePairNaturalAvx2(pairs, rowStride, reciprocals, q, nonZero);
+    return;
+  }
+#else
+  (void)widest;
+#endif
+  for (int i = 0; i < 2; ++i) {
+    int16_t block[64];
+    for (int v = 0; v < 8; ++v) std::memcpy(block + 8 * v, pairs + rowStride * v + 8 * i, 8 * sizeof(int16_t));
+    JpegQuantise(block, reciprocals, divisors, q[i]);
+    nonZero[i] = 0;
+    for (int k = 0; k < 64; ++k) nonZero[i] |= uint64_t{q[i][kZigzag[k]] != 0} << k;
+  }
+}
+
 int JpegQualityScale(int quality) {
   quality = std::clamp(quality, 1, 100);
   return quality < 50 ? 5000 / quality : 200 - 2 * quality;
@@ -883,6 +1052,13 @@ int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, plat::ByteSink& 
   enc.acCodes[0] = BuildHuffmanCodes(kAcLuminance);
   enc.dcCodes[1] = BuildHuffmanCodes(kDcChrominance);
   enc.acCodes[1] = BuildHuffmanCodes(kAcChrominance);
+  for (int t = 0; t < 2; ++t) {
+    for (int symbol = 0; symbol < 256; ++symbol) {
+      int size = symbol & 15;
+      enc.acValueCodes[t].shifted[symbol] = uint32_t{enc.acCodes[t].code[symbol]} << size;
+      enc.acValueCodes[t].total[symbol] = static_cast<uint8_t>(enc.acCodes[t].length[symbol] + size);
+    }
+  }
   enc.failed = 0;
   enc.ready = true;
   return 0;

@@ -61,6 +61,12 @@ struct JpegEncoder {
   JpegReciprocals reciprocals[2];
   int16_t predictor[3]{};
   HuffmanCodes dcCodes[2], acCodes[2];
+  // Per AC symbol (run << 4 | size): its code shifted left by the size, and code length + size,
+  // so that a coefficient's code and value bits go out as one sum.
+  struct ValueCodes {
+    std::array<uint32_t, 256> shifted{};
+    std::array<uint8_t, 256> total{};
+  } acValueCodes[2];
   std::vector<uint8_t> out;
   size_t outPos = 0;
   uint64_t bitAccumulator = 0;
@@ -119,6 +125,14 @@ enum class JpegVectors { kBaseline, kAvx2, kAvx512 };
 void JpegQuantiseZigzagPair(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals, const uint32_t* divisors,
                             int16_t (*zz)[64], uint64_t* nonZero,
                             JpegVectors widest = JpegVectors::kAvx512);
+
+// The same quantiser for the same pair, its blocks left in natural order (q[i][n] is coefficient n
+// of block i) with nonZero[i] as above, in zigzag order: bit k set where q[i][kZigzag[k]] is not
+// zero. Cheaper than the zigzag shuffles where the processor lacks AVX-512's word permutes; the
+// block coder reads the coefficients in zigzag order through kZigzag.
+void JpegQuantisePairNatural(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals,
+                             const uint32_t* divisors, int16_t (*q)[64], uint64_t* nonZero,
+                             JpegVectors widest = JpegVectors::kAvx2);
 
 // The encoder's colour conversion of blue-green-red pixels: the luminance of `count` pixels, and
 // Cb and Cr of `count` pixels taken every second one (pixel 2i gives output i). The plain forms

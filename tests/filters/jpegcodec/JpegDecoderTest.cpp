@@ -70,6 +70,26 @@ TEST(JpegDecoder, SamplesFollowTheRangeLimitTable) {
   for (int32_t s = -5000; s <= 5000; ++s) ASSERT_EQ(SampleFromDescaled(s), table[384 + (s & 1023)]) << s;
 }
 
+// The vector colour conversion against the plain one, in rows of every length near the vector
+// steps, each in buffers of their exact sizes; the terms reach past what luminance can offset.
+TEST(JpegDecoder, ChromaTermsAddAsThePlainFormDoes) {
+  for (uint32_t width = 1; width <= 200; ++width) {
+    uint32_t pairs = (width + 1) / 2;
+    std::vector<uint8_t> y(width);
+    std::vector<int32_t> blue(pairs), green(pairs), red(pairs);
+    for (uint32_t x = 0; x < width; ++x) y[x] = static_cast<uint8_t>(x * 37 + width);
+    for (uint32_t i = 0; i < pairs; ++i) {
+      blue[i] = static_cast<int32_t>((i * 53 + width) % 600) - 300;
+      green[i] = static_cast<int32_t>((i * 71 + 3 * width) % 400) - 200;
+      red[i] = static_cast<int32_t>((i * 29 + 7 * width) % 600) - 300;
+    }
+    std::vector<uint8_t> fast(3 * size_t{width}), plain(3 * size_t{width});
+    AddChromaTerms(width, y.data(), blue.data(), green.data(), red.data(), fast.data());
+    AddChromaTermsPlain(0, width, y.data(), blue.data(), green.data(), red.data(), plain.data());
+    ASSERT_EQ(fast, plain) << width;
+  }
+}
+
 TEST(JpegDecoder, ReadsPeerStreamsAsThePeerDoes) {
   struct Case {
     uint32_t width, height;

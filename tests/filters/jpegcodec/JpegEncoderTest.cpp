@@ -325,7 +325,7 @@ TEST(JpegEncoder, ColourConversionMatchesThePlainOneForEveryColour) {
     }
   }
   // Short rows, each in a buffer of its exact size (the sanitizers see any read past it).
-  for (uint32_t width = 1; width <= 70; ++width) {
+  for (uint32_t width = 1; width <= 140; ++width) {
     std::vector<uint8_t> row(3 * size_t{width});
     for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 97 + width);
     std::vector<uint8_t> a(width), b(width), c(width), d(width), e(width), f(width);
@@ -375,6 +375,16 @@ TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
             ASSERT_EQ(zz[i][k], want[i][kZigzag[k]]) << value << " " << first << " " << k;
             ASSERT_EQ(nonZero[i] >> k & 1, uint64_t{zz[i][k] != 0}) << value << " " << first << " " << k;
           }
+        }
+        // Left in natural order, the mask still in zigzag order.
+        if (widest == JpegVectors::kAvx512) continue;
+        int16_t natural[2][64];
+        JpegQuantisePairNatural(pairs, stride, r, divisors.data(), natural, nonZero, widest);
+        for (int i = 0; i < 2; ++i) {
+          const int16_t* want = i == 0 ? plain : previousPlain;
+          ASSERT_EQ(std::memcmp(natural[i], want, sizeof(natural[i])), 0) << value << " " << first << " " << i;
+          for (int k = 0; k < 64; ++k)
+            ASSERT_EQ(nonZero[i] >> k & 1, uint64_t{want[kZigzag[k]] != 0}) << value << " " << first << " " << k;
         }
       }
       std::memcpy(previous, c, sizeof(c));
