@@ -517,6 +517,8 @@ class CQUILLARNView : public CZoomView {
   // The point corrections after their last click (QUILLARNViewToolCorrect.cpp).
   void CorrectFourPoints();
   void CorrectTwoPoints();
+  // The corrected page (none: unchanged) taken and fitted, the views refreshed.
+  void FinishCorrection(std::unique_ptr<img::CDib> result);
   // Leaves the loupe and pan modes as a Tool-menu command that starts an interaction does.
   void LeavePointerModes();
   // The end of an interaction that hid the bird's-eye window.

@@ -71,6 +71,21 @@ std::unique_ptr<imgops::C4PCorrect> EngineFor(img::CDib& page, int background, s
 
 }  // namespace
 
+void CQUILLARNView::FinishCorrection(std::unique_ptr<img::CDib> result) {
+  CQUILLARNDoc* doc = GetDocument();
+  if (doc && result) {
+    const SIZE size{result->GetWidth(), result->GetHeight()};
+    doc->ReplacePageDib(doc->GetCurrentPage(), std::move(result), -1);
+    doc->SetMirrorFlag(FALSE);
+    doc->SetNegativeFlag(FALSE);
+    SetImageSize(size, SIZE{100, 100}, SIZE{10, 10});
+    ZoomToFit();
+  }
+  if (IsCreated()) Invalidate(true);
+  if (ui::Document* d = ui::View::GetDocument()) d->UpdateAllViews(this, 0, nullptr);
+  EndWithBirdsEye();
+}
+
 // ---- four points ----------------------------------------------------------------------------------
 
 void CQUILLARNView::FourPointFrameSize(POINT p1, POINT p2, POINT p4, int* width, int* length) {
@@ -125,12 +140,7 @@ void CQUILLARNView::OnFourPointClick(uint32_t, int x, int y) {
 void CQUILLARNView::CorrectFourPoints() {
   CQUILLARNDoc* doc = GetDocument();
   img::CDib* dib = GetCurrentDib();
-  const auto repaint = [&] {
-    if (IsCreated()) Invalidate(true);
-    if (ui::Document* d = ui::View::GetDocument()) d->UpdateAllViews(this, 0, nullptr);
-    EndWithBirdsEye();
-  };
-  if (!doc || !dib) return repaint();
+  if (!doc || !dib) return FinishCorrection(nullptr);
   const int height = dib->GetHeight();
   const POINT p1 = toolPoints_[0], p2 = toolPoints_[1], p3 = toolPoints_[2], p4 = toolPoints_[3];
   joindialogs::FourPointFrame frame;
@@ -140,7 +150,7 @@ void CQUILLARNView::CorrectFourPoints() {
   dialogRunning_ = TRUE;
   const BOOL ok = joindialogs::RunFourPoint(doc->GetCurrentPageResolution(), &frame);
   dialogRunning_ = FALSE;
-  if (!ok) return repaint();
+  if (!ok) return FinishCorrection(nullptr);
 
   ui::WaitCursor wait;
   if (!doc->CommitEdits(doc->GetCurrentPage(), TRUE)) {
@@ -176,15 +186,9 @@ void CQUILLARNView::CorrectFourPoints() {
     ui::ShowMessage(kIdsFourPointFailed, ui::MB_ICONEXCLAMATION);
     return EndWithBirdsEye();
   }
-  const SIZE size{result->GetWidth(), result->GetHeight()};
-  doc->ReplacePageDib(doc->GetCurrentPage(), std::move(result), -1);
-  doc->SetMirrorFlag(FALSE);
-  doc->SetNegativeFlag(FALSE);
-  SetImageSize(size, SIZE{100, 100}, SIZE{10, 10});
-  ZoomToFit();
   GetFrameOptions().fourPointCrop = frame.crop ? 1 : 0;
   Settings(Host()).m_b4PointCorrectCrop = frame.crop;
-  repaint();
+  FinishCorrection(std::move(result));
 }
 
 // ---- two points -----------------------------------------------------------------------------------
@@ -260,19 +264,14 @@ void CQUILLARNView::OnTwoPointClick(uint32_t, int x, int y) {
 void CQUILLARNView::CorrectTwoPoints() {
   CQUILLARNDoc* doc = GetDocument();
   img::CDib* dib = GetCurrentDib();
-  const auto repaint = [&] {
-    if (IsCreated()) Invalidate(true);
-    if (ui::Document* d = ui::View::GetDocument()) d->UpdateAllViews(this, 0, nullptr);
-    EndWithBirdsEye();
-  };
-  if (!doc || !dib) return repaint();
+  if (!doc || !dib) return FinishCorrection(nullptr);
   const POINT a = toolPoints_[0], b = toolPoints_[1];
   joindialogs::TwoPointLength length;
   length.measured = TwoPointLength(a, b);
   dialogRunning_ = TRUE;
   const BOOL ok = joindialogs::RunTwoPoint(doc->GetCurrentPageResolution(), &length);
   dialogRunning_ = FALSE;
-  if (!ok) return repaint();
+  if (!ok) return FinishCorrection(nullptr);
   const TwoPointPlan plan =
       PlanTwoPoint(a, b, dib->GetWidth(), dib->GetHeight(), length.length, length.correctSkew, length.keepSize);
   if (plan.nothingToDo) return EndWithBirdsEye();
@@ -318,17 +317,11 @@ void CQUILLARNView::CorrectTwoPoints() {
   } catch (const std::exception&) {
     return fail();
   }
-  const SIZE size{result->GetWidth(), result->GetHeight()};
-  doc->ReplacePageDib(doc->GetCurrentPage(), std::move(result), -1);
-  doc->SetMirrorFlag(FALSE);
-  doc->SetNegativeFlag(FALSE);
-  SetImageSize(size, SIZE{100, 100}, SIZE{10, 10});
-  ZoomToFit();
   GetFrameOptions().twoPointCorrect = length.correctSkew ? 1 : 0;
   GetFrameOptions().twoPointSizeFix = length.keepSize ? 1 : 0;
   Settings(Host()).m_b2PointCorrectCorrect = length.correctSkew;
   Settings(Host()).m_b2PointCorrectSizeFix = length.keepSize;
-  repaint();
+  FinishCorrection(std::move(result));
 }
 
 }  // namespace kelda

@@ -469,15 +469,20 @@ void CQUILLARNView::DrawMergePreview(plat::HDC dc) {
   };
   const Part parts[2] = {{a, mergedLayout_.pageOffset, part(a, mergedLayout_.pageOffset)},
                          {b, mergedLayout_.partnerOffset, part(b, mergedLayout_.partnerOffset)}};
-  const bool visible = !overlaysHidden_ && !overlaysErased_;
-  if (!doc->CanUndo(doc->GetCurrentPage()) && !IsToolBusy()) {
-    plat::FillRect(dc, &clip, workspace);
+  // Each visible part drawn into `target`, whose origin lies at `base` in zoomed coordinates.
+  const auto drawParts = [&](plat::HDC target, POINT base) {
     for (const Part& p : parts) {
       if (empty(p.rect)) continue;
       const RECT z = zoomed(p.rect);
       const RECT src{p.rect.left - p.at.x, p.rect.top - p.at.y, p.rect.right - p.at.x, p.rect.bottom - p.at.y};
-      p.dib->Draw(dc, src, RECT{z.left + off.x, z.top + off.y, z.right + off.x, z.bottom + off.y}, plat::SRCCOPY, 0);
+      p.dib->Draw(target, src, RECT{z.left - base.x, z.top - base.y, z.right - base.x, z.bottom - base.y},
+                  plat::SRCCOPY, 0);
     }
+  };
+  const bool visible = !overlaysHidden_ && !overlaysErased_;
+  if (!doc->CanUndo(doc->GetCurrentPage()) && !IsToolBusy()) {
+    plat::FillRect(dc, &clip, workspace);
+    drawParts(dc, POINT{-off.x, -off.y});
     return;
   }
   // Composed off-screen: the union of both visible parts, then copied over in one piece.
@@ -500,13 +505,7 @@ void CQUILLARNView::DrawMergePreview(plat::HDC dc) {
       plat::CSelectBitmap select(memDC.get(), bitmap.get());
       const RECT whole{0, 0, zw, zh};
       plat::FillRect(memDC.get(), &whole, workspace);
-      for (const Part& p : parts) {
-        if (empty(p.rect)) continue;
-        const RECT pz = zoomed(p.rect);
-        const RECT src{p.rect.left - p.at.x, p.rect.top - p.at.y, p.rect.right - p.at.x, p.rect.bottom - p.at.y};
-        p.dib->Draw(memDC.get(), src, RECT{pz.left - z.left, pz.top - z.top, pz.right - z.left, pz.bottom - z.top},
-                    plat::SRCCOPY, 0);
-      }
+      drawParts(memDC.get(), POINT{z.left, z.top});
       plat::StretchBlt(dc, z.left + off.x, z.top + off.y, zw, zh, memDC.get(), 0, 0, zw, zh, plat::SRCCOPY);
     }
   }
