@@ -479,36 +479,12 @@ void CQUILLARNView::DrawMergePreview(plat::HDC dc) {
                   plat::SRCCOPY, 0);
     }
   };
-  const bool visible = !overlaysHidden_ && !overlaysErased_;
-  if (!doc->CanUndo(doc->GetCurrentPage()) && !IsToolBusy()) {
-    plat::FillRect(dc, &clip, workspace);
-    drawParts(dc, POINT{-off.x, -off.y});
-    return;
-  }
-  // Composed off-screen: the union of both visible parts, then copied over in one piece.
+  // Every view paints into its backing store, never straight onto the screen: the picture is
+  // composed there already, so both parts go straight in, the overlays after them.
   plat::FillRect(dc, &clip, workspace);
-  RECT all{0, 0, 0, 0};
-  bool any = false;
-  for (const Part& p : parts) {
-    if (empty(p.rect)) continue;
-    all = any ? RECT{std::min(all.left, p.rect.left), std::min(all.top, p.rect.top), std::max(all.right, p.rect.right),
-                     std::max(all.bottom, p.rect.bottom)}
-              : p.rect;
-    any = true;
-  }
-  if (any) {
-    const RECT z = zoomed(all);
-    const int zw = z.right - z.left, zh = z.bottom - z.top;
-    plat::UniqueDC memDC(plat::CreateCompatibleDC(dc));
-    plat::UniqueBitmap bitmap(memDC && zw > 0 && zh > 0 ? plat::CreateCompatibleBitmap(dc, zw, zh) : nullptr);
-    if (memDC && bitmap) {
-      plat::CSelectBitmap select(memDC.get(), bitmap.get());
-      const RECT whole{0, 0, zw, zh};
-      plat::FillRect(memDC.get(), &whole, workspace);
-      drawParts(memDC.get(), POINT{z.left, z.top});
-      plat::StretchBlt(dc, z.left + off.x, z.top + off.y, zw, zh, memDC.get(), 0, 0, zw, zh, plat::SRCCOPY);
-    }
-  }
+  drawParts(dc, POINT{-off.x, -off.y});
+  const bool visible = !overlaysHidden_ && !overlaysErased_;
+  if (!doc->CanUndo(doc->GetCurrentPage()) && !IsToolBusy()) return;
   if (visible) {
     if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, &clip, FALSE);
     if (IsToolBusy()) DrawToolMarkers(0, dc, nullptr, &clip, nullptr);
