@@ -6,6 +6,8 @@
 #include "imagecmd/DockingDialog.h"
 #include "imagecmd/ImageInfoDialog.h"
 #include "imagecmd/MeasureDialog.h"
+#include "imagecmd/PointCorrectDialog.h"
+#include "app/JoinDialogs.h"
 #include "imagecmd/PageValueDialogs.h"
 #include "app/ToolDialogs.h"
 #include "app/GeometryDialogs.h"
@@ -62,6 +64,48 @@ void InstallImageDialogs(ui::DocumentType* images) {
     *saltNoise = dialog.m_bSaltNoise;
     return TRUE;
   });
+  joindialogs::SetJoinDialog([](CQUILLARNDoc* current, joindialogs::JoinChoice* c) {
+    CDockingDialog dialog;
+    dialog.m_pCurrentDoc = current;
+    dialog.m_nPosition = c->direction;
+    dialog.m_bOverlap = c->setPoint ? 1 : 0;
+    dialog.m_bSavedCorrect = c->setSubPoint ? 1 : 0;
+    dialog.m_bSavedSizeMatch = c->sizeMatch ? 1 : 0;
+    dialog.m_bSavedCutOverlap = c->cutMode ? 1 : 0;
+    if (dialog.DoModal() != ui::IDOK) return FALSE;
+    c->direction = dialog.m_nPosition;
+    c->setPoint = dialog.m_bOverlap ? TRUE : FALSE;
+    c->setSubPoint = dialog.m_bSavedCorrect ? TRUE : FALSE;
+    c->sizeMatch = dialog.m_bSavedSizeMatch ? TRUE : FALSE;
+    c->cutMode = dialog.m_bSavedCutOverlap ? 1 : 0;
+    c->useSecond = dialog.m_bOverlap && dialog.m_bCorrect ? TRUE : FALSE;
+    c->matchSize = dialog.m_bOverlap && dialog.m_bCorrect && dialog.m_bSizeMatch ? TRUE : FALSE;
+    c->cut = dialog.m_bOverlap && dialog.m_bCutOverlap ? TRUE : FALSE;
+    c->imageIndex = dialog.m_nImageIndex;
+    return TRUE;
+  });
+  joindialogs::SetPointCorrectDialogs(
+      [](int resolution, joindialogs::FourPointFrame* f) {
+        C4PointCorrectDialog dialog;
+        dialog.m_nResolution = resolution;
+        dialog.m_nFrameX = f->x, dialog.m_nFrameY = f->y;
+        dialog.m_nFrameWidth = f->width, dialog.m_nFrameLength = f->length;
+        if (dialog.DoModal() != ui::IDOK) return FALSE;
+        f->x = dialog.m_nResultX, f->y = dialog.m_nResultY;
+        f->width = dialog.m_nResultWidth, f->length = dialog.m_nResultLength;
+        f->crop = dialog.m_bCropOutside ? TRUE : FALSE;
+        return TRUE;
+      },
+      [](int resolution, joindialogs::TwoPointLength* l) {
+        C2PointCorrectDialog dialog;
+        dialog.m_nResolution = resolution;
+        dialog.m_nMeasuredLength = l->measured;
+        if (dialog.DoModal() != ui::IDOK) return FALSE;
+        l->length = dialog.m_nResultLength;
+        l->correctSkew = dialog.m_bCorrectSkew ? TRUE : FALSE;
+        l->keepSize = dialog.m_bKeepSize ? TRUE : FALSE;
+        return TRUE;
+      });
   docking::SetImageDocuments([images] {
     std::vector<CQUILLARNDoc*> docs;
     if (!images) return docs;

@@ -224,11 +224,6 @@ BOOL CQUILLARNView::IsToolBusy() const {
   }
 }
 
-void CQUILLARNView::DrawMergePreview(plat::HDC dc) {
-  const RECT c = GetClientRect();
-  plat::FillRect(dc, &c, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
-}
-
 BOOL CQUILLARNView::IsEditInProgress() const { return currentEdit_ && currentEdit_->IsStarted(); }
 
 void CQUILLARNView::DrawCurrentEdit(int flag, plat::HDC dc, const POINT*, const RECT* clip, BOOL flag2) {

@@ -16,9 +16,14 @@
 #include "platform/raster/Gdi.h"
 #include "platform/ui/Command.h"
 
+namespace imgops {
+class CDocking;
+}
+
 namespace kelda {
 
 class CBirdsEyeFrame;
+class CQUILLARNDoc;
 class CBirdsEyeView;
 class CCropFrame;
 class CVEdit;
@@ -286,14 +291,55 @@ class CQUILLARNView : public CZoomView {
   void DrawFixedFrameMarker(plat::HDC dc, const POINT* origin, const RECT* clip, const double* zoom);
   // The fixed frame's centre for a click at (x, y) with the "Crop Base Point" setting.
   static POINT FixedFrameCentre(int x, int y, int width, int height, int basePoint);
-  // The clicks and markers of the deskew line, the point corrections and the join
-  // (QUILLARNViewToolSteps.cpp until those commands are here: they do nothing).
+  // The clicks and markers of the deskew line, the point corrections (QUILLARNViewToolCorrect.cpp)
+  // and the join (QUILLARNViewToolJoin.cpp).
   void OnDeskewLineClick(uint32_t flags, int x, int y);
   void OnFourPointClick(uint32_t flags, int x, int y);
   void OnTwoPointClick(uint32_t flags, int x, int y);
   void OnJoinClick(uint32_t flags, int x, int y);
   void DrawJoinMarkers(plat::HDC dc, const POINT* origin, const RECT* clip, const double* zoom);
   BOOL JoinUsesSecondPoint() const;
+  // ---- the join (QUILLARNViewToolJoin.cpp) ----
+  void OnToolJoin();
+  // The fields of a join by reference points, kept from the command to the end of the join.
+  struct JoinFields {
+    CQUILLARNDoc* partner = nullptr;
+    int direction = 0;
+    BOOL useSecond = FALSE;
+    BOOL sizeMatch = FALSE;
+    BOOL cut = FALSE;
+    BOOL geometryValid = FALSE;
+  };
+  const JoinFields& GetJoinFields() const { return join_; }
+  // Where the page (A) and the joining image (B) lie side by side on `direction`'s side with
+  // `gap` pixels between them; FALSE when the canvas would pass the int range.
+  static BOOL JoinLayout(SIZE page, SIZE partner, int direction, int gap, MergedLayout* layout);
+  // The outline the joining image takes on the shown canvas for the current points and state
+  // (canvas pixels, not closed); FALSE when there is none or the engine refuses the geometry.
+  BOOL GetJoinOutline(std::vector<POINT>* outline);
+  // ---- the point corrections (QUILLARNViewToolCorrect.cpp) ----
+  // Width and length of the four-point frame from the corners clicked (lower left, lower right,
+  // upper left).
+  static void FourPointFrameSize(POINT p1, POINT p2, POINT p4, int* width, int* length);
+  // The two-point correction worked out for a page of W x H, the points a and b and the new
+  // length: the new size, the canvas and its origin, the engine's corners and destination, the
+  // final crop. ok FALSE when the new size is below 1 or past the int range.
+  struct TwoPointPlan {
+    BOOL ok = FALSE;
+    BOOL nothingToDo = FALSE;
+    int length = 0;  // the measured length
+    int64_t newWidth = 0, newHeight = 0;
+    BOOL canvas = FALSE;
+    POINT origin{0, 0};
+    int64_t shift = 0;
+    POINT corners[4]{};
+    RECT dest{0, 0, 0, 0};
+    BOOL crop = FALSE;
+    RECT cropRect{0, 0, 0, 0};
+  };
+  static int TwoPointLength(POINT a, POINT b);
+  static TwoPointPlan PlanTwoPoint(POINT a, POINT b, int width, int height, int newLength, BOOL correctSkew,
+                                   BOOL keepSize);
   // ---- geometry and clean-up commands (QUILLARNViewToolGeometry.cpp) ----
   void OnToolNegative();
   void OnToolMirror();
@@ -461,6 +507,18 @@ class CQUILLARNView : public CZoomView {
   // The interaction's points P1 to P5 (P5: the fixed frame's size) and the measuring scale.
   std::array<POINT, 5> toolPoints_{};
   double measureScale_ = 0.0;
+  // The join's steps (QUILLARNViewToolJoin.cpp).
+  JoinFields join_;
+  void EndJoin();
+  void ReturnToJoinStep(int state);
+  void JoinOnePair();
+  void JoinTwoPairs();
+  void RunEngineJoin(imgops::CDocking& engine);
+  // The point corrections after their last click (QUILLARNViewToolCorrect.cpp).
+  void CorrectFourPoints();
+  void CorrectTwoPoints();
+  // The corrected page (none: unchanged) taken and fitted, the views refreshed.
+  void FinishCorrection(std::unique_ptr<img::CDib> result);
   // Leaves the loupe and pan modes as a Tool-menu command that starts an interaction does.
   void LeavePointerModes();
   // The end of an interaction that hid the bird's-eye window.

@@ -320,17 +320,7 @@ void CQUILLARNView::CancelToolStep(BOOL cancelAll) {
     EndWithBirdsEye();
     SetToolState(0);
   };
-  const auto endJoin = [&] {
-    SetMergedLayout(nullptr);
-    img::CDib* dib = GetCurrentDib();
-    SetImageSize(dib ? SIZE{dib->GetWidth(), dib->GetHeight()} : SIZE{0, 0}, SIZE{100, 100}, SIZE{10, 10});
-    ZoomToFit();
-    free();
-    if (ui::Document* d = ui::View::GetDocument()) d->UpdateAllViews(this, 0, nullptr);
-    Invalidate(true);
-    EndWithBirdsEye();
-    SetToolState(0);
-  };
+  const auto endJoin = [&] { EndJoin(); };
   switch (toolState_) {
     case 1:
       end();

@@ -40,9 +40,6 @@ enum : uint32_t {
   kCanColorOperate = 0x20000,
 };
 
-// The join's directions: 1 right, 3 left put the partner beside the page.
-constexpr int kJoinGap = 100;
-
 }  // namespace
 
 // ---- queries --------------------------------------------------------------------------------------
@@ -146,6 +143,7 @@ const ui::CommandMap& CQUILLARNView::ToolMenuCommands() const {
           ui::On<V>(ID_TOOL_PALETTE_EDIT, &V::OnToolPaletteEdit),
           ui::On<V>(ID_TOOL_4POINT, &V::OnToolFourPointCorrect),
           ui::On<V>(ID_TOOL_2POINT, &V::OnToolTwoPointCorrect),
+          ui::On<V>(ID_TOOL_JOIN, &V::OnToolJoin),
           ui::On<V>(ID_TOOL_NEGATIVE, &V::OnToolNegative),
           ui::On<V>(ID_TOOL_MIRROR, &V::OnToolMirror),
           ui::On<V>(ID_TOOL_ROTATE_LEFT, &V::OnToolRotateLeft),

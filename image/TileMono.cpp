@@ -159,6 +159,16 @@ int CTileMono::PutBits(BYTE* row, int x0, int x1, const BYTE* src) {
   if (x0 == x1) return 1;
   const int lo = std::min(x0, x1), hi = std::max(x0, x1);
   const int srcBytes = (hi - lo + 7) / 8;
+  if ((lo & 7) == 0) {
+    // On a byte boundary the source's whole bytes go over as they are, then the last part byte.
+    const int first = lo >> 3, whole = (hi - lo) >> 3;
+    std::memmove(row + first, src, size_t(whole));
+    if (hi & 7) {
+      const BYTE mask = static_cast<BYTE>(0xFF << (8 - (hi & 7)));
+      row[first + whole] = static_cast<BYTE>((row[first + whole] & ~mask) | (src[whole] & mask));
+    }
+    return 1;
+  }
   for (int k = lo >> 3; k <= (hi - 1) >> 3; ++k) {
     const int from = std::max(lo, k * 8), to = std::min(hi, k * 8 + 8);  // bits of this byte in range
     const BYTE mask = static_cast<BYTE>((0xFF >> (from - k * 8)) & (0xFF << (k * 8 + 8 - to)));
