@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "image/Dib8Bpp.h"
 #include "maintenance/AdjustCalibrationDialog.h"
 #include "maintenance/AdjustDoc.h"
+#include "maintenance/AdjustStrings.h"
 #include "maintenance/AdjustView.h"
 #include "maintenance/ScannerInfoDialog.h"
 #include "platform/ui/Document.h"
@@ -296,6 +298,34 @@ TEST_F(AdjustWindowTest, MarksPickedWithMouseAndKeys) {
   const int count = view.Doc().m_data.count;
   h_.Key(view, ui::VK_RETURN);
   EXPECT_EQ(view.Doc().m_data.count, count + 1);
+}
+
+TEST_F(AdjustWindowTest, CheckScanShowsTheChartAtOneToOne) {
+  maint::CAdjustFrame* child = Open();
+  ASSERT_NE(child, nullptr);
+  frame_.MDIMaximize(*child);
+  CAdjustView& view = *child->View();
+  Command(view, 33516);
+  ASSERT_NE(view.Dialog(), nullptr);
+  ui::test::DialogDriver d(*view.Dialog());
+  d.Click(maint::CAdjustCalibrationDialog::kMarked);
+  h_.Answer(ui::IDOK);
+  d.Click(maint::CAdjustCalibrationDialog::kCheck);
+  EXPECT_EQ(h_.Prompts().Last().text, maint::AdjustText(1906));
+  ASSERT_EQ(view.Doc().GetPageCount(), 1);
+  img::CDib& page = *view.Doc().GetPage(0).m_pDib;
+  EXPECT_EQ(page.GetWidth(), 25536);
+  EXPECT_EQ(page.GetHeight(), 708);
+  EXPECT_EQ(page.GetBitCount(), 24);
+  EXPECT_EQ(view.GetImageSize().cx, 25536);
+  EXPECT_DOUBLE_EQ(view.GetZoom(), 1.0);
+  EXPECT_EQ(view.Dialog()->m_nPromptStep, 134);
+  EXPECT_FALSE(scanner_->Reserved());
+  const POINT at = view.ImageToClient(POINT{120, 80});
+  h_.Mouse(view, ui::WM_MOUSEMOVE, at);
+  EXPECT_EQ(view.MarkerPoint().x, 120);
+  EXPECT_EQ(child->GetFrameTitle().rfind("スキャナの調整 - (   120 ,    80 ), ( R = ", 0), 0u);
+  if (const char* shot = std::getenv("ADJUST_WINDOW_SHOT")) h_.Grab(frame_).save(shot);
 }
 
 TEST_F(AdjustWindowTest, ScanSettingsCommandScansIntoTheWindow) {
