@@ -25,7 +25,7 @@ constexpr UINT kCheckScanFlags = 195;
 constexpr int kMarkReach = 10;
 
 bool OneOf(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
-bool ThreeSensorModel(int m) { return m == 18 || m == 19 || (m >= 37 && m <= 40) || m == 50; }
+bool ThreeSensorModel(int m) { return SensorCountOfModel(m) == 3; }
 bool LeftNotchSheet(int m) { return m >= 41 && m <= 45; }
 bool ArrowSheet(int m) { return m == 46 || m == 47 || (m >= 57 && m <= 65); }
 

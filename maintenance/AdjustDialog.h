@@ -66,6 +66,10 @@ struct AdjustProgramForm {
   RepairSet repair;
   uint32_t scanningLabelId;
 };
+// The image sensors of a model: 3 for 18, 19, 37..40 and 50, 5 for the other served models, 0
+// otherwise.
+int SensorCountOfModel(int model);
+
 // kelda's: caption 1002, device names 503 + code (18..36) and 508 + code (37..65).
 const AdjustProgramForm& KeldaAdjustForm();
 std::string KeldaDeviceName(int model);

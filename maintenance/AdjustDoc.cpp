@@ -19,12 +19,6 @@ const ui::CommandMap& CAdjustDoc::Commands() const {
   return map;
 }
 
-int CAdjustDoc::SensorCountOf(int model) {
-  if (model == 18 || model == 19 || (model >= 37 && model <= 40) || model == 50) return 3;
-  if (model >= 20 && model <= 65) return 5;
-  return 0;
-}
-
 void CAdjustDoc::SetAdjustTitle(const std::string& title) {
   kelda::CQUILLARNDoc::SetTitle(title);
   ui::Document::SetTitle(title);

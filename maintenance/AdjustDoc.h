@@ -7,6 +7,7 @@
 
 #include "app/QUILLARNDoc.h"
 #include "maintenance/AdjustDataBuffer.h"
+#include "maintenance/AdjustDialog.h"
 #include "platform/ui/Document.h"
 
 namespace scan {
@@ -22,9 +23,7 @@ class CAdjustDoc : public ui::Document, public kelda::CQUILLARNDoc {
 
   const ui::CommandMap& Commands() const override;
 
-  // 3 for the three-sensor models, 5 for the other served ones, 0 otherwise.
-  static int SensorCountOf(int model);
-  int GetSensorCount() const { return SensorCountOf(m_nModelCode); }
+  int GetSensorCount() const { return SensorCountOfModel(m_nModelCode); }
   void AllocDataBuffer(int nBytes) { m_data.Alloc(nBytes); }
   void ClearDataBuffer() { m_data.Clear(); }
 

@@ -169,6 +169,17 @@ const ui::CommandMap& CAdjustView::Commands() const {
   return map;
 }
 
+void CAdjustView::PrepareInfo(CScannerInfoDialog& info, int scsiId) const {
+  info.m_nModelCode = doc_.m_nModelCode;
+  info.m_nScsiId = scsiId;
+  if (const scan::CScanSettings* s = doc_.m_pSettings) {
+    info.m_nInterface = s->m_nInterface;
+    info.m_strShareHost = s->m_strIpAddress;
+    info.m_strShareName = s->m_strDeviceName;
+    info.m_bHistory = s->m_bAdjustHistory;
+  }
+}
+
 bool CAdjustView::OpenCheck() {
   scan::CScanSettings* s = doc_.m_pSettings;
   const AdjustWindowServices& services = TheAdjustWindowServices();
@@ -176,14 +187,7 @@ bool CAdjustView::OpenCheck() {
       !services.connectNetworkScanner(doc_.m_nModelCode, s ? s->m_bFactoryMode : FALSE, TRUE))
     return false;
   CScannerInfoDialog info(this, Exports());
-  info.m_nModelCode = doc_.m_nModelCode;
-  info.m_nScsiId = doc_.m_nScsiId;
-  if (s) {
-    info.m_nInterface = s->m_nInterface;
-    info.m_strShareHost = s->m_strIpAddress;
-    info.m_strShareName = s->m_strDeviceName;
-    info.m_bHistory = s->m_bAdjustHistory;
-  }
+  PrepareInfo(info, doc_.m_nScsiId);
   const int result = info.DoModal();
   if (result == 0) {
     doc_.m_nScsiId = info.m_nScsiId;
@@ -434,14 +438,7 @@ void CAdjustView::OnCommandRange(uint32_t id) {
   };
   if (id == ID_ADJUST_INFO) {
     CScannerInfoDialog info(this, Exports());
-    info.m_nModelCode = doc_.m_nModelCode;
-    info.m_nScsiId = -1;
-    if (s) {
-      info.m_nInterface = s->m_nInterface;
-      info.m_strShareHost = s->m_strIpAddress;
-      info.m_strShareName = s->m_strDeviceName;
-      info.m_bHistory = s->m_bAdjustHistory;
-    }
+    PrepareInfo(info, -1);
     info.DoModal();
     return;
   }

@@ -20,6 +20,7 @@ class CScanSettings;
 namespace maint {
 
 class CAdjustDoc;
+class CScannerInfoDialog;
 
 // What the window reaches beyond the maintenance dialogs: the device-server link and the
 // scanner library's exports. The program installs the link; tests put doubles in.
@@ -129,6 +130,7 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
   void UpdateCaption();
   void DrawCrosshair(POINT image);
   const AdjustExports& Exports() const;
+  void PrepareInfo(CScannerInfoDialog& info, int scsiId) const;
 
   CAdjustDoc& doc_;
   POINT last_{0, 0};

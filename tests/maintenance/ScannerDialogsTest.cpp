@@ -447,6 +447,8 @@ TEST(CalibrationMaskTest, MarksNearTheEndsAreClipped) {
   marks.Toggle(31);
   const std::vector<uint8_t> tail = maint::CAdjustCalibrationDialog::BuildMask(61, marks, 32);
   EXPECT_EQ(tail, (std::vector<uint8_t>{0x00, 0x00, 0x07, 0xFF}));
+  for (auto [model, sensors] : {std::pair{18, 3}, {19, 3}, {20, 5}, {37, 3}, {41, 5}, {50, 3}, {65, 5}, {17, 0}, {66, 0}})
+    EXPECT_EQ(maint::SensorCountOfModel(model), sensors) << model;
   int w, r, t, l;
   EXPECT_FALSE(maint::CAdjustCalibrationDialog::ChartAreaOf(66, w, r, t, l));
   ASSERT_TRUE(maint::CAdjustCalibrationDialog::ChartAreaOf(63, w, r, t, l));
