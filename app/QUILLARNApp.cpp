@@ -20,6 +20,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppImageDialogs.h"
+#include "app/AppMaintenance.h"
 #include "app/AppProfile.h"
 #include "app/ChildFrame.h"
 #include "app/DisplayCheck.h"
@@ -245,6 +246,7 @@ BOOL CQUILLARNApp::InitInstance() {
   InstallScanDialog();
   InstallTwainAcquisition();
   InstallImageDialogs(m_pDocTemplate);
+  InstallMaintenanceWindow(*this);
 
   // Command line.
   ParseCommandLine(m_cmdInfo);

@@ -119,6 +119,20 @@ void CQUILLARNDoc::DeletePage(int index) {
   SetModifiedFlag(TRUE);
 }
 
+void CQUILLARNDoc::DeleteContents() {
+  for (int i = 0; i < m_nPageCount; ++i) {
+    CPageInfo& page = GetPage(i);
+    page.m_pDib.reset();
+    page.m_pUndoDib.reset();
+    ClearUndoList(i);
+  }
+  m_pages.clear();
+  m_nPageCount = 0;
+  m_nCurrentPage = -1;
+  m_nSelectedCount = 0;
+  m_bPagesChanged = TRUE;
+}
+
 void CQUILLARNDoc::DeleteSelectedPages() {
   for (int i = m_nPageCount - 1; i >= 0; --i) {
     if (!m_pages[static_cast<size_t>(i)].m_bSelected) continue;

@@ -58,6 +58,9 @@ class CQUILLARNDoc {
   // Deletes every selected page, nothing burnt in. A current page that stays remains current
   // (with its pending operations); when it goes, the page after it (or the last) becomes current.
   void DeleteSelectedPages();
+  // Empties the document: every page goes with its images and undo list; no page is current or
+  // selected. Documents with more state of their own add to it.
+  virtual void DeleteContents();
   void SetPageSelected(int index, BOOL selected);
   void ClearSelection();
   BOOL IsPageSelected(int index) const;

@@ -159,7 +159,7 @@ Reply CServiceCommands::Send(const Command& command) {
       imageControl_.assign(command.dataOut.begin(), command.dataOut.end());
       return Reply::Good();
     case 130: {  // firmware sum, read back
-      std::vector<BYTE> sum = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+      std::vector<BYTE> sum = firmwareSum_;
       sum.resize(command.dataInLength, 0);
       return Reply::Good(std::move(sum));
     }

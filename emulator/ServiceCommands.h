@@ -57,6 +57,8 @@ class CServiceCommands {
     cisPolls_ = pollsBefore;
   }
   void SetControlSensor(int32_t sensor, BYTE state) { controlSensors_[sensor] = state; }
+  // The firmware check result the scanner reads back (byte 0: 0 intact).
+  void SetFirmwareSum(std::vector<BYTE> bytes) { firmwareSum_ = std::move(bytes); }
 
   // State.
   const std::vector<SentBlock>& RestoredBlocks() const { return restored_; }
@@ -114,6 +116,7 @@ class CServiceCommands {
   BYTE paperType_ = 0;
   std::vector<BYTE> imageControl_;
   std::string monitorCommand_;
+  std::vector<BYTE> firmwareSum_ = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
 };
 
 }  // namespace emu

@@ -176,7 +176,11 @@ void CMainFrame::OnScannerAdjustment() {
     if (!doc) return;
     if (services.prepareMaintenance) services.prepareMaintenance({&s, m_nScannerModel, scsiId});
     ui::MdiChild* child = services.maintenanceTemplate->CreateNewFrame(*this, *doc);
-    if (!child) return;
+    if (!child) {
+      // The window refused to open: its document goes with it.
+      services.maintenanceTemplate->RemoveDocument(doc);
+      return;
+    }
     MDIMaximize(*child);
     child->InitialUpdateFrame();
     child->ShowWindow(ui::SW_SHOW);

@@ -47,6 +47,12 @@ std::string WithoutTrailingBlanks(const char* text) {
 
 }  // namespace
 
+int SensorCountOfModel(int model) {
+  if (model == 18 || model == 19 || (model >= 37 && model <= 40) || model == 50) return 3;
+  if (model >= 20 && model <= 65) return 5;
+  return 0;
+}
+
 std::string KeldaDeviceName(int model) {
   if (model >= 18 && model <= 36) return AdjustText(static_cast<uint32_t>(503 + model));
   if (model >= 37 && model <= 65) return AdjustText(static_cast<uint32_t>(508 + model));

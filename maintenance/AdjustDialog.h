@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "maintenance/AdjustDataBuffer.h"
 #include "maintenance/AdjustExports.h"
 #include "maintenance/ChartScan.h"
 #include "platform/core/Types.h"
@@ -42,6 +43,15 @@ class IAdjustViewPort {
   virtual void SendViewCommand(uint32_t id) = 0;
   // The dialog closed: the view deletes it and forgets it. Nothing of the dialog is used after.
   virtual void CloseAdjustDialog() = 0;
+  // The document's column bitmap; null when the window keeps none.
+  virtual AdjustDataBuffer* DataBuffer() { return nullptr; }
+  // Draws (a second time: erases) the column marker at an image column.
+  virtual void DrawColumnMarker(int /*x*/) {}
+  // The view shows the document's chart at zoom 1.0 from its origin, or with no chart an empty
+  // image; then repaints.
+  virtual void ShowChart() {}
+  // Invalidates the view and repaints it at once.
+  virtual void RepaintView() {}
 };
 
 // What differs between the programs that carry the maintenance dialogs: their texts (caption,
@@ -56,6 +66,10 @@ struct AdjustProgramForm {
   RepairSet repair;
   uint32_t scanningLabelId;
 };
+// The image sensors of a model: 3 for 18, 19, 37..40 and 50, 5 for the other served models, 0
+// otherwise.
+int SensorCountOfModel(int model);
+
 // kelda's: caption 1002, device names 503 + code (18..36) and 508 + code (37..65).
 const AdjustProgramForm& KeldaAdjustForm();
 std::string KeldaDeviceName(int model);
@@ -134,6 +148,11 @@ class ScannerScope {
   ScannerScope(const ScannerScope&) = delete;
   ScannerScope& operator=(const ScannerScope&) = delete;
   bool IsOpen() const { return open_; }
+  // Closes before the scope ends (the result is then shown with the scanner free).
+  void Close() {
+    if (open_) dlg_.CloseScanner();
+    open_ = false;
+  }
 
  private:
   CAdjustDialog& dlg_;

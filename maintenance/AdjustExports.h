@@ -16,7 +16,17 @@ struct AdjustExports {
   void (*NKScanStop)();
   int32_t (*AdjustSetScannerUniqueInfo)(int16_t kind, const void* data, uint16_t bytes);
   int32_t (*AdjustGetScannerUniqueInfo)(int16_t kind, void* buffer, uint16_t bytes);
+  int32_t (*AdjustGetDetailInfo)(char* buffer, int32_t bytes);
+  int32_t (*AdjustDiagFirmwareSum)(uint8_t* buffer, int16_t bytes);
+  int32_t (*NKGetScannerStatus)();
+  int32_t (*AdjustNormalizeEx)(int16_t mode, const uint8_t* mask, int16_t maskBytes);
+  int32_t (*AdjustGetScannerStatus)(int16_t reserved, int32_t* progress);
 };
+
+// The firmware download library's update call (its own dialog); the program's is the library's
+// export, tests put a recorder in its place.
+using FirmwareUpdater = void (*)(int nModel, int nScsiId);
+FirmwareUpdater& InstalledFirmwareUpdater();
 
 // The scanner library's own exports; the program links the library for them.
 const AdjustExports& LibraryAdjustExports();

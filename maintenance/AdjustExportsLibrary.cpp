@@ -7,6 +7,8 @@ const AdjustExports& LibraryAdjustExports() {
       ::NKSelectInterface, ::NKOpen,     ::NKClose,
       ::NKScanStart,       ::NKGetImage, ::NKScanStop,
       ::AdjustSetScannerUniqueInfo, ::AdjustGetScannerUniqueInfo,
+      ::AdjustGetDetailInfo, ::AdjustDiagFirmwareSum, ::NKGetScannerStatus,
+      ::AdjustNormalizeEx, ::AdjustGetScannerStatus,
   };
   return exports;
 }

@@ -73,6 +73,14 @@ struct ScanDialogRequest {
   std::string strFileName;
   // The command line's "Thread", handed on to the scan's image creation.
   int nThread = 0;
+  // A scan of the maintenance window: the scanner's SCSI id and the presets of its next scan
+  // (output type code, resolution, option and the four preset switches).
+  BOOL bAdjustScan = 0;
+  int nAdjustScsiId = -1;
+  int nAdjustImageType = 0;
+  int nAdjustResolution = 0;
+  int nAdjustOption = 0;
+  int anAdjustSwitches[4] = {0, 0, 0, 0};
 };
 
 // What the frame takes back once the dialog has closed.

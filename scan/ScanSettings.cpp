@@ -188,6 +188,17 @@ void CScanSettings::SetValueRanges() {
   m_rangeFoldStrength = {0, 255, 0};
 }
 
+void CScanSettings::SetMaintenanceCapabilities(int model) {
+  const bool newest = model >= 61 && model <= 65;
+  m_bImmediateStore = newest;
+  m_bAdjustHistory = newest;
+  m_bHasAdjustmentData = newest;
+  m_nChannelCount = model == 63 ? 6 : 3;
+  m_bHasWidthSensorCheck = OneOf(model, {46, 47, 59, 60, 62, 63});
+  m_bHasSerialNumber = model == 47 || (model >= 59 && model <= 65);
+  m_bHasFirmwareCheck = model >= 59 && model <= 65;
+}
+
 BOOL CScanSettings::SetModel(int model, BOOL reset) {
   m_nModel = model;
   if ((model >= 18 && model <= 40) || (model >= 48 && model <= 56)) {
@@ -205,6 +216,7 @@ BOOL CScanSettings::SetModel(int model, BOOL reset) {
   if (model == kTwainModel) return TRUE;
 
   ClearCapabilities();
+  SetMaintenanceCapabilities(model);
   m_nDefaultResolutionIndex = 3;
   m_nOpticalResolution = 600;
   const ModelLimits* limits = GetModelLimits(model);

@@ -214,6 +214,16 @@ class CScanSettings : public ScanSettingValues {
   BOOL m_bHasGrayBalance = 0;
   BOOL m_bHasGrayGrayBalance = 0;
   BOOL m_bHasColorSpace = 0;
+  // What the maintenance window asks of the model (set by SetModel, never stored): adjustment
+  // values written take effect at once, the scanner keeps an adjustment history, the number of
+  // colour channels of its sensors, and the service procedures it offers.
+  BOOL m_bImmediateStore = 0;
+  BOOL m_bAdjustHistory = 0;
+  int m_nChannelCount = 0;
+  BOOL m_bHasWidthSensorCheck = 0;
+  BOOL m_bHasSerialNumber = 0;
+  BOOL m_bHasAdjustmentData = 0;
+  BOOL m_bHasFirmwareCheck = 0;
 
   // Device flags (cleared by SetModel, set when the scan dialog opens the scanner).
   BOOL m_bHasFrontEdgeDetect = 0;
@@ -358,6 +368,7 @@ class CScanSettings : public ScanSettingValues {
 
  private:
   void ClearCapabilities();
+  void SetMaintenanceCapabilities(int model);
   void SetCapabilities(const char* letters);
   void SetValueRanges();
   std::string SettingsModelName() const;

@@ -31,6 +31,12 @@ class PasteEdit : public StubEdit {
   std::vector<int> failures;
 };
 
+// A window whose creation fails (its scanner check, say).
+class RefusingChild : public ui::MdiChild {
+ public:
+  bool OnCreateClient(ui::Document&) override { return false; }
+};
+
 class BrowserChild : public ui::MdiChild {
  public:
   bool OnCreateClient(ui::Document& doc) override {
@@ -291,6 +297,15 @@ TEST_F(ScannerAdjustmentTest, ServiceModeAndTheCommandsState) {
   EXPECT_FALSE(Enabled());
   frame.CloseAllChildren();
   EXPECT_TRUE(Enabled());
+  // A window that refuses to open leaves no document behind: the command stays enabled.
+  ui::DocumentType refusing([] { return std::make_unique<ui::Document>(); },
+                            [](ui::Document&) { return std::make_unique<RefusingChild>(); });
+  TheFrameServices().maintenanceTemplate = &refusing;
+  h.Answer(ui::IDYES);
+  h.Command(frame, ID_TOOL_SCANNER_ADJUST);
+  EXPECT_TRUE(refusing.Documents().empty());
+  EXPECT_TRUE(Enabled());
+  TheFrameServices().maintenanceTemplate = nullptr;
 }
 
 }  // namespace

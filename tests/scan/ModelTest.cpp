@@ -154,6 +154,27 @@ TEST_F(ScanModelTest, CapabilityLetters) {
   EXPECT_EQ(s.m_bGrayBalance, 0);
 }
 
+TEST_F(ScanModelTest, MaintenanceFlagsFollowTheModel) {
+  // model: immediate store and history, channels, width-sensor check, serial number, adjustment
+  // data, firmware check.
+  struct Case {
+    int model;
+    int flags[7];
+  } cases[] = {
+      {18, {0, 0, 3, 0, 0, 0, 0}}, {46, {0, 0, 3, 1, 0, 0, 0}}, {47, {0, 0, 3, 1, 1, 0, 0}},
+      {58, {0, 0, 3, 0, 0, 0, 0}}, {59, {0, 0, 3, 1, 1, 0, 1}}, {61, {1, 1, 3, 0, 1, 1, 1}},
+      {62, {1, 1, 3, 1, 1, 1, 1}}, {63, {1, 1, 6, 1, 1, 1, 1}}, {65, {1, 1, 3, 0, 1, 1, 1}},
+  };
+  CScanSettings s;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(s.SetModel(c.model, TRUE)) << c.model;
+    const int got[7] = {s.m_bImmediateStore, s.m_bAdjustHistory, s.m_nChannelCount, s.m_bHasWidthSensorCheck,
+                        s.m_bHasSerialNumber, s.m_bHasAdjustmentData, s.m_bHasFirmwareCheck};
+    EXPECT_EQ(std::vector<int>(got, got + 7), std::vector<int>(c.flags, c.flags + 7)) << c.model;
+    EXPECT_EQ(s.m_bImmediateStore, s.m_bAdjustHistory);
+  }
+}
+
 TEST_F(ScanModelTest, SetModelWithoutResetKeepsConnectionFileAndPalette) {
   CScanSettings s;
   ASSERT_TRUE(s.SetModel(61, TRUE));
