@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "app/AboutDlg.h"
+#include "app/AppColorDialogs.h"
 #include "app/AppImageDialogs.h"
 #include "app/AppProfile.h"
 #include "app/ChildFrame.h"
@@ -232,7 +233,7 @@ BOOL CQUILLARNApp::InitInstance() {
     services.modelSetup = [this](ModelSetupValues& v) {
       return scan::RunModelSetup(v, TheFrameServices().scanner, &m_twain);
     };
-  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(ProgramFurniture());
+  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(WithPaletteTools(ProgramFurniture()));
   if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
   ui::SetMainFrame(frame_.get());
   frame_->DragAcceptFiles(true);

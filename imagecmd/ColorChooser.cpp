@@ -20,10 +20,11 @@ SetColorRunner& SetRunner() {
 
 }  // namespace
 
-CSelectColorDialog::CSelectColorDialog(ui::Window* parent, uint32_t templateId)
-    : m_pParent(parent), m_nTemplateId(templateId) {}
-
-int CSelectColorDialog::DoModal() { return SelectRunner() ? SelectRunner()(*this) : ui::IDCANCEL; }
+bool RunSelectColorRunner(CSelectColorDialog& chooser, int* answer) {
+  if (!SelectRunner()) return false;
+  *answer = SelectRunner()(chooser);
+  return true;
+}
 
 int CSetColorDialog::DoModal() { return SetRunner() ? SetRunner()(*this) : ui::IDCANCEL; }
 

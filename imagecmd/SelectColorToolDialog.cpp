@@ -1,0 +1,307 @@
+#include "imagecmd/SelectColorToolDialog.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/QUILLARNView.h"
+#include "platform/core/Format.h"
+#include "platform/ui/ControlItems.h"
+#include "platform/ui/Placement.h"
+#include "platform/ui/Prompter.h"
+#include "platform/ui/Window.h"
+
+namespace kelda {
+
+using namespace palettetool;
+using ui::ControlKind;
+
+namespace {
+
+constexpr const char* kBlank = "   ";
+constexpr int kModeTransparent = 1;
+constexpr uint32_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
+
+ui::DialogTemplate ToolTemplate() {
+  ui::DialogTemplate t{kTemplate, "パレットツール", 124, 200, {}};
+  t.controls = {
+      {kOrderLabel, ControlKind::Static, "表示順(&O):", RECT{5, 5, 40, 8}},
+      {kOrderList, ControlKind::Combo, "", RECT{48, 3, 71, 60}, ui::CBS_DROPDOWNLIST},
+      {kGrid, ControlKind::Frame, "", RECT{5, 18, 114, 114}},
+      {kIndexText, ControlKind::Static, "", RECT{5, 136, 40, 8}},
+      {kColorText, ControlKind::Static, "", RECT{48, 136, 71, 8}},
+      {kTransparent, ControlKind::Check, "透過(&T)", RECT{5, 150, 40, 10}},
+      {kToleranceLabel, ControlKind::Static, "許容幅(&V)", RECT{48, 151, 35, 8}},
+      {kTolerance, ControlKind::Edit, "", RECT{85, 149, 20, 12}},
+      {kToleranceSlider, ControlKind::Slider, "", RECT{5, 164, 114, 14}},
+      {kClose, ControlKind::Push, "閉じる", RECT{69, 182, 50, 14}},
+  };
+  return t;
+}
+
+bool Held(uint32_t key) { return (ui::KeyState(key) & 0x8000) != 0; }
+
+}  // namespace
+
+int palettetool::ParseTolerance(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 255) return 255;
+  }
+  return static_cast<int>(value);
+}
+
+char palettetool::MnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
+}
+
+CSelectColorToolDialog::CSelectColorToolDialog(ui::Window* parent)
+    : CSelectColorDialog(ToolTemplate(), parent, Ids{kOrderList, kGrid, kIndexText, kColorText}) {}
+
+CSelectColorToolDialog::~CSelectColorToolDialog() { Watch(nullptr); }
+
+void CSelectColorToolDialog::Watch(IPaletteToolView* view) {
+  if (m_pView && m_pView->GetWatcher() == this) m_pView->SetWatcher(nullptr);
+  m_pView = view;
+  if (m_pView) m_pView->SetWatcher(this);
+}
+
+void CSelectColorToolDialog::ViewGone(IPaletteToolView* view) {
+  // The view is being destroyed: forget it, ask it nothing.
+  if (view == m_pView) m_pView = nullptr;
+}
+
+bool CSelectColorToolDialog::OnInitDialog() {
+  ui::Dialog::OnInitDialog();
+  m_nSortOrder = selectcolor::StoredSortOrder();
+  SetItemRange(kToleranceSlider, 0, 255);
+  ui::SetSliderSteps(*this, kToleranceSlider, 1, 10, 10);
+  return true;
+}
+
+void CSelectColorToolDialog::DoDataExchange(ui::DataExchange& dx) {
+  std::string tolerance = GetItemText(kTolerance);
+  dx.MaxChars(kTolerance, tolerance, 3);
+}
+
+BOOL CSelectColorToolDialog::SetView(IPaletteToolView* view, BOOL attach) {
+  if (attach) {
+    Watch(view);
+  } else {
+    if (view != m_pView) return m_pView != nullptr;
+    Watch(nullptr);
+  }
+  // The contents again, for the page the frame filled in.
+  const int order = m_nImageKind == 0 ? 0 : selectcolor::StoredSortOrder();
+  FillSortList(order);
+  MeasureGrid();
+  m_nCurrent = std::clamp(m_nCurrent, 0, std::max(0, std::min(m_nColors, kCells) - 1));
+  if (ColorOf(m_palette[m_order[m_nCurrent]]) != m_crColor) m_nCurrent = FindColor(m_crColor);
+  m_nSelected = 1;
+  const bool sortable = m_nImageKind == 1 || m_nImageKind == 2;
+  for (uint32_t id : {kOrderList, kOrderLabel}) {
+    EnableItem(id, sortable);
+    ShowItem(id, sortable);
+  }
+  ShowCurrentEntry(m_nCurrent);
+  UpdateTransparencyControls();
+  PaintGrid();
+  Invalidate(true);
+  return m_pView ? TRUE : FALSE;
+}
+
+void CSelectColorToolDialog::SetTextIfDiffers(uint32_t id, const std::string& text) {
+  if (GetItemText(id) != text) SetItemText(id, text);
+}
+
+void CSelectColorToolDialog::UpdateTransparencyControls() {
+  if (!m_pView) return;
+  IPaletteToolView& v = *m_pView;
+  const bool blocked = (m_isFrameMinimised && m_isFrameMinimised()) ||
+                       (v.IsEditInProgress() && !v.IsEditShapeComplete()) || v.IsToolBusy() || v.IsZoomDragging();
+  if (blocked) {
+    EnableItem(kTransparent, false);
+    CheckItem(kTransparent, 0);
+    EnableItem(kTolerance, false);
+    SetTextIfDiffers(kTolerance, kBlank);
+    ShowItem(kTolerance, true);
+    ShowItem(kToleranceLabel, true);
+    EnableItem(kToleranceLabel, false);
+    SetItemPos(kToleranceSlider, 0);
+    EnableItem(kToleranceSlider, false);
+  } else {
+    const bool usable = v.CanUseTransparent() != FALSE;
+    const bool on = usable && v.GetTransparentOn();
+    EnableItem(kTransparent, usable);
+    CheckItem(kTransparent, on ? 1 : 0);
+    if (on) {
+      const int value = v.GetTransparencyValue();
+      SetTextIfDiffers(kTolerance, plat::Format("%d", value));
+      for (uint32_t id : {kTolerance, kToleranceLabel}) {
+        EnableItem(id, true);
+        ShowItem(id, true);
+      }
+      SetItemPos(kToleranceSlider, value);
+      EnableItem(kToleranceSlider, true);
+    } else {
+      EnableItem(kTolerance, false);
+      SetTextIfDiffers(kTolerance, kBlank);
+      EnableItem(kToleranceLabel, false);
+      SetItemPos(kToleranceSlider, 0);
+      EnableItem(kToleranceSlider, false);
+    }
+  }
+  ShowItem(kToleranceSlider, true);
+}
+
+void CSelectColorToolDialog::OnLButtonDown(uint32_t flags, POINT pt) {
+  // The single-selection click of the picker; the index goes to the view also outside the grid.
+  CSelectColorDialog::OnLButtonDown(flags & ~(ui::MK_SHIFT | ui::MK_CONTROL), pt);
+  if (m_pView) m_pView->SetEditColor(m_order[std::clamp(m_nCurrent, 0, kCells - 1)]);
+}
+
+void CSelectColorToolDialog::OnSelChangeSortOrder() {
+  CSelectColorDialog::OnSelChangeSortOrder();
+  selectcolor::StoreSortOrder(m_nSortOrder);
+}
+
+void CSelectColorToolDialog::Hide() {
+  selectcolor::StoreSortOrder(m_nSortOrder);
+  ShowWindow(ui::SW_HIDE);
+  if (m_onHide) m_onHide();
+}
+
+bool CSelectColorToolDialog::OnClose() {
+  Hide();
+  return false;  // the window stays; the frame has hidden it
+}
+
+void CSelectColorToolDialog::OnCloseButton() { Hide(); }
+
+// Escape closes the tool as its close button does; the window stays made.
+void CSelectColorToolDialog::OnCancel() { Hide(); }
+
+void CSelectColorToolDialog::OnTransparent() {
+  if (!m_pView) return;
+  const BOOL on = IsItemChecked(kTransparent) ? TRUE : FALSE;
+  int mode = m_pView->GetTransparentFillMode();
+  if (on && mode != kModeTransparent) mode = kModeTransparent;
+  m_pView->SetTransparentMode(on, mode);
+  UpdateTransparencyControls();
+}
+
+void CSelectColorToolDialog::OnChangeTolerance() {
+  if (!m_pView || !IsItemEnabled(kTolerance)) return;
+  m_pView->SetTransparencyValue(ParseTolerance(GetItemText(kTolerance)));
+}
+
+void CSelectColorToolDialog::OnHScrollItem(uint32_t id, uint32_t code, int pos) {
+  if (id == kToleranceSlider && m_pView) m_pView->SetTransparencyValue(GetItemPos(kToleranceSlider));
+  UpdateData(false);
+  CSelectColorDialog::OnHScrollItem(id, code, pos);
+}
+
+bool CSelectColorToolDialog::OnCommand(uint32_t id, uint32_t code) {
+  switch (id) {
+    case kClose:
+      if (code == ui::BN_CLICKED) OnCloseButton();
+      return true;
+    case kTransparent:
+      if (code == ui::BN_CLICKED) OnTransparent();
+      return true;
+    case kTolerance:
+      if (code == ui::EN_CHANGE) OnChangeTolerance();
+      return true;
+    default: return CSelectColorDialog::OnCommand(id, code);
+  }
+}
+
+bool CSelectColorToolDialog::TakeMnemonic(uint32_t key) {
+  const auto& controls = Template().controls;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const ui::ControlTemplate& c = controls[i];
+    if (!MnemonicOf(c.text) || static_cast<uint32_t>(MnemonicOf(c.text)) != key) continue;
+    if (c.kind == ControlKind::Static) {
+      // A label hands the focus to the control after it.
+      if (i + 1 < controls.size() && IsItemEnabled(controls[i + 1].id) && IsItemVisible(controls[i + 1].id)) {
+        FocusItem(controls[i + 1].id);
+        return true;
+      }
+      return false;
+    }
+    if (!IsItemEnabled(c.id) || !IsItemVisible(c.id)) return false;
+    FocusItem(c.id);
+    if (c.kind == ControlKind::Check) CheckItem(c.id, IsItemChecked(c.id) ? 0 : 1);
+    if (c.kind == ControlKind::Check || c.kind == ControlKind::Push || c.kind == ControlKind::DefPush)
+      OnCommand(c.id, ui::BN_CLICKED);
+    return true;
+  }
+  return false;
+}
+
+bool CSelectColorToolDialog::PreTranslateMessage(ui::Message& msg) {
+  const bool keyDown = msg.message == ui::WM_KEYDOWN;
+  if (!keyDown) return CSelectColorDialog::PreTranslateMessage(msg);
+  const bool alt = Held(kVkMenu);
+  if (alt && (TakeMnemonic(msg.key) || CSelectColorDialog::PreTranslateMessage(msg))) return true;
+  if ((alt || Held(kVkShift) || Held(kVkControl)) && m_pView) {
+    if (ui::Window* target = m_pView->KeyWindow()) {
+      ui::Message posted;
+      posted.message = ui::WM_KEYDOWN;
+      posted.key = msg.key;
+      posted.repeat = msg.repeat;
+      ui::PostInput(*target, posted);
+    }
+    return true;
+  }
+  return CSelectColorDialog::PreTranslateMessage(msg);
+}
+
+// ---- the frame's window ----
+
+CSelectColorToolWindow::CSelectColorToolWindow(CMainFrame* frame) : m_dialog(frame) {
+  m_dialog.m_onHide = [frame] {
+    if (frame) frame->HidePaletteTool();
+  };
+  m_dialog.m_isFrameMinimised = [frame] {
+    return frame && ui::GetWindowPlacement(*frame).showCmd == ui::SW_SHOWMINIMIZED;
+  };
+}
+
+std::unique_ptr<CPaletteToolWindow> CSelectColorToolWindow::Make(CMainFrame& frame) {
+  auto window = std::make_unique<CSelectColorToolWindow>(&frame);
+  if (!window->m_dialog.Create(&frame)) return nullptr;
+  window->m_dialog.ShowWindow(ui::SW_HIDE);
+  return window;
+}
+
+void CSelectColorToolWindow::SetPosition(POINT topLeft) {
+  const RECT r = m_dialog.GetWindowRect();
+  m_dialog.MoveWindow(RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)});
+}
+
+void CSelectColorToolWindow::ShowWindow(bool show) { m_dialog.ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE); }
+
+bool CSelectColorToolWindow::SetView(CQUILLARNView* view, bool attach) {
+  return m_dialog.SetView(view, attach ? TRUE : FALSE) != FALSE;
+}
+
+void CSelectColorToolWindow::SetColorCount(int count) { m_dialog.m_nColors = std::clamp(count, 0, CPaletteGrid::kCells); }
+
+void CSelectColorToolWindow::SetPalette(const std::vector<RGBQUAD>& palette) {
+  m_dialog.m_palette.fill(RGBQUAD{0, 0, 0, 0});
+  const size_t n = std::min(palette.size(), m_dialog.m_palette.size());
+  for (size_t i = 0; i < n; ++i) m_dialog.m_palette[i] = RGBQUAD{palette[i].rgbBlue, palette[i].rgbGreen, palette[i].rgbRed, 0};
+}
+
+}  // namespace kelda
