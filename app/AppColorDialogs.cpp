@@ -15,10 +15,12 @@ class ProgramColorDialogs : public IColorDialogRunner {
     CSetColorDialog dialog(owner);
     dialog.m_crColor = request.color;
     dialog.m_crCustomColors = request.customColors;
+    dialog.m_nNextCustom = request.nextCustomSlot;
     const int result = dialog.DoModal();
     if (result == ui::IDOK) {
       request.color = dialog.m_crColor;
       request.customColors = dialog.m_crCustomColors;
+      request.nextCustomSlot = dialog.m_nNextCustom;
     }
     return result;
   }

@@ -26,7 +26,11 @@ bool RunSelectColorRunner(CSelectColorDialog& chooser, int* answer) {
   return true;
 }
 
-int CSetColorDialog::DoModal() { return SetRunner() ? SetRunner()(*this) : ui::IDCANCEL; }
+bool RunSetColorRunner(CSetColorDialog& chooser, int* answer) {
+  if (!SetRunner()) return false;
+  *answer = SetRunner()(chooser);
+  return true;
+}
 
 void SetSelectColorRunner(SelectColorRunner runner) { SelectRunner() = std::move(runner); }
 void SetSetColorRunner(SetColorRunner runner) { SetRunner() = std::move(runner); }
