@@ -4,6 +4,7 @@
 #include "imagecmd/ColorChooser.h"
 #include "imagecmd/SelectColorDialog.h"
 #include "imagecmd/SelectColorToolDialog.h"
+#include "imagecmd/SetColorToolDialog.h"
 
 namespace kelda {
 
@@ -61,6 +62,7 @@ void InstallColorDialogs() {
 
 CMainFrame::Furniture WithPaletteTools(CMainFrame::Furniture furniture) {
   furniture.selectColorTool = CSelectColorToolWindow::Make;
+  furniture.setColorTool = CSetColorToolWindow::Make;
   return furniture;
 }
 

@@ -262,6 +262,7 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView {
   BOOL GetTransparentSwitch() const override { return transparentOn_; }
   int GetTransparencyValue() const override { return fillMode_ == 1 ? tolerance_ : translucency_; }
   BOOL IsZoomDragging() const override { return GetZoomDragState() != 0 ? TRUE : FALSE; }
+  int ColorToPageValue(COLORREF color) const override;
   ui::Window* KeyWindow() override { return this; }
   BOOL CanUseGradient() const;
   // The page's size, or while a join partner is shown the size of the joined canvas.

@@ -14,6 +14,11 @@ constexpr int kModeTransparent = 1;
 
 }  // namespace
 
+int CQUILLARNView::ColorToPageValue(COLORREF color) const {
+  img::CDib* dib = GetCurrentDib();
+  return dib ? dib->ColorToValue(color) : 0;
+}
+
 BOOL CQUILLARNView::GetTransparentOn() const {
   if (!transparentOn_) return FALSE;
   return CanUseTransparent() || CanUseTranslucent() ? TRUE : FALSE;

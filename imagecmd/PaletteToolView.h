@@ -46,6 +46,8 @@ class IPaletteToolView {
   virtual BOOL IsToolBusy() const = 0;
   virtual BOOL CanUseTransparent() const = 0;
   virtual BOOL CanUseTranslucent() const = 0;
+  // A colour in the value form of the current page image.
+  virtual int ColorToPageValue(COLORREF color) const = 0;
   // A right-button zoom drag is under way.
   virtual BOOL IsZoomDragging() const = 0;
   // The window that key-downs the tool passes on are posted to.

@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kBlank = "   ";
 constexpr int kModeTransparent = 1;
-constexpr uint32_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
 
 ui::DialogTemplate ToolTemplate() {
   ui::DialogTemplate t{kTemplate, "パレットツール", 124, 200, {}};
@@ -38,48 +37,10 @@ ui::DialogTemplate ToolTemplate() {
   return t;
 }
 
-bool Held(uint32_t key) { return (ui::KeyState(key) & 0x8000) != 0; }
-
 }  // namespace
-
-int palettetool::ParseTolerance(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 255) return 255;
-  }
-  return static_cast<int>(value);
-}
-
-char palettetool::MnemonicOf(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
-  }
-  return 0;
-}
 
 CSelectColorToolDialog::CSelectColorToolDialog(ui::Window* parent)
     : CSelectColorDialog(ToolTemplate(), parent, Ids{kOrderList, kGrid, kIndexText, kColorText}) {}
-
-CSelectColorToolDialog::~CSelectColorToolDialog() { Watch(nullptr); }
-
-void CSelectColorToolDialog::Watch(IPaletteToolView* view) {
-  if (m_pView && m_pView->GetWatcher() == this) m_pView->SetWatcher(nullptr);
-  m_pView = view;
-  if (m_pView) m_pView->SetWatcher(this);
-}
-
-void CSelectColorToolDialog::ViewGone(IPaletteToolView* view) {
-  // The view is being destroyed: forget it, ask it nothing.
-  if (view == m_pView) m_pView = nullptr;
-}
 
 bool CSelectColorToolDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
@@ -96,10 +57,10 @@ void CSelectColorToolDialog::DoDataExchange(ui::DataExchange& dx) {
 
 BOOL CSelectColorToolDialog::SetView(IPaletteToolView* view, BOOL attach) {
   if (attach) {
-    Watch(view);
+    m_view.Set(view);
   } else {
-    if (view != m_pView) return m_pView != nullptr;
-    Watch(nullptr);
+    if (view != m_view.Get()) return m_view.Get() != nullptr;
+    m_view.Set(nullptr);
   }
   // The contents again, for the page the frame filled in.
   const int order = m_nImageKind == 0 ? 0 : selectcolor::StoredSortOrder();
@@ -117,23 +78,19 @@ BOOL CSelectColorToolDialog::SetView(IPaletteToolView* view, BOOL attach) {
   UpdateTransparencyControls();
   PaintGrid();
   Invalidate(true);
-  return m_pView ? TRUE : FALSE;
-}
-
-void CSelectColorToolDialog::SetTextIfDiffers(uint32_t id, const std::string& text) {
-  if (GetItemText(id) != text) SetItemText(id, text);
+  return m_view.Get() ? TRUE : FALSE;
 }
 
 void CSelectColorToolDialog::UpdateTransparencyControls() {
-  if (!m_pView) return;
-  IPaletteToolView& v = *m_pView;
-  const bool blocked = (m_isFrameMinimised && m_isFrameMinimised()) ||
-                       (v.IsEditInProgress() && !v.IsEditShapeComplete()) || v.IsToolBusy() || v.IsZoomDragging();
-  if (blocked) {
+  IPaletteToolView* view = m_view.Get();
+  if (!view) return;
+  IPaletteToolView& v = *view;
+  using toolwindow::SetTextIfDiffers;
+  if (toolwindow::IsBlocked(v, m_isFrameMinimised)) {
     EnableItem(kTransparent, false);
     CheckItem(kTransparent, 0);
     EnableItem(kTolerance, false);
-    SetTextIfDiffers(kTolerance, kBlank);
+    SetTextIfDiffers(*this, kTolerance, kBlank);
     ShowItem(kTolerance, true);
     ShowItem(kToleranceLabel, true);
     EnableItem(kToleranceLabel, false);
@@ -146,7 +103,7 @@ void CSelectColorToolDialog::UpdateTransparencyControls() {
     CheckItem(kTransparent, on ? 1 : 0);
     if (on) {
       const int value = v.GetTransparencyValue();
-      SetTextIfDiffers(kTolerance, plat::Format("%d", value));
+      SetTextIfDiffers(*this, kTolerance, plat::Format("%d", value));
       for (uint32_t id : {kTolerance, kToleranceLabel}) {
         EnableItem(id, true);
         ShowItem(id, true);
@@ -155,7 +112,7 @@ void CSelectColorToolDialog::UpdateTransparencyControls() {
       EnableItem(kToleranceSlider, true);
     } else {
       EnableItem(kTolerance, false);
-      SetTextIfDiffers(kTolerance, kBlank);
+      SetTextIfDiffers(*this, kTolerance, kBlank);
       EnableItem(kToleranceLabel, false);
       SetItemPos(kToleranceSlider, 0);
       EnableItem(kToleranceSlider, false);
@@ -167,7 +124,7 @@ void CSelectColorToolDialog::UpdateTransparencyControls() {
 void CSelectColorToolDialog::OnLButtonDown(uint32_t flags, POINT pt) {
   // The single-selection click of the picker; the index goes to the view also outside the grid.
   CSelectColorDialog::OnLButtonDown(flags & ~(ui::MK_SHIFT | ui::MK_CONTROL), pt);
-  if (m_pView) m_pView->SetEditColor(m_order[std::clamp(m_nCurrent, 0, kCells - 1)]);
+  if (m_view.Get()) m_view.Get()->SetEditColor(m_order[std::clamp(m_nCurrent, 0, kCells - 1)]);
 }
 
 void CSelectColorToolDialog::OnSelChangeSortOrder() {
@@ -192,21 +149,21 @@ void CSelectColorToolDialog::OnCloseButton() { Hide(); }
 void CSelectColorToolDialog::OnCancel() { Hide(); }
 
 void CSelectColorToolDialog::OnTransparent() {
-  if (!m_pView) return;
+  if (!m_view.Get()) return;
   const BOOL on = IsItemChecked(kTransparent) ? TRUE : FALSE;
-  int mode = m_pView->GetTransparentFillMode();
+  int mode = m_view.Get()->GetTransparentFillMode();
   if (on && mode != kModeTransparent) mode = kModeTransparent;
-  m_pView->SetTransparentMode(on, mode);
+  m_view.Get()->SetTransparentMode(on, mode);
   UpdateTransparencyControls();
 }
 
 void CSelectColorToolDialog::OnChangeTolerance() {
-  if (!m_pView || !IsItemEnabled(kTolerance)) return;
-  m_pView->SetTransparencyValue(ParseTolerance(GetItemText(kTolerance)));
+  if (!m_view.Get() || !IsItemEnabled(kTolerance)) return;
+  m_view.Get()->SetTransparencyValue(toolwindow::ParseLeadingValue(GetItemText(kTolerance), 255));
 }
 
 void CSelectColorToolDialog::OnHScrollItem(uint32_t id, uint32_t code, int pos) {
-  if (id == kToleranceSlider && m_pView) m_pView->SetTransparencyValue(GetItemPos(kToleranceSlider));
+  if (id == kToleranceSlider && m_view.Get()) m_view.Get()->SetTransparencyValue(GetItemPos(kToleranceSlider));
   UpdateData(false);
   CSelectColorDialog::OnHScrollItem(id, code, pos);
 }
@@ -226,44 +183,8 @@ bool CSelectColorToolDialog::OnCommand(uint32_t id, uint32_t code) {
   }
 }
 
-bool CSelectColorToolDialog::TakeMnemonic(uint32_t key) {
-  const auto& controls = Template().controls;
-  for (size_t i = 0; i < controls.size(); ++i) {
-    const ui::ControlTemplate& c = controls[i];
-    if (!MnemonicOf(c.text) || static_cast<uint32_t>(MnemonicOf(c.text)) != key) continue;
-    if (c.kind == ControlKind::Static) {
-      // A label hands the focus to the control after it.
-      if (i + 1 < controls.size() && IsItemEnabled(controls[i + 1].id) && IsItemVisible(controls[i + 1].id)) {
-        FocusItem(controls[i + 1].id);
-        return true;
-      }
-      return false;
-    }
-    if (!IsItemEnabled(c.id) || !IsItemVisible(c.id)) return false;
-    FocusItem(c.id);
-    if (c.kind == ControlKind::Check) CheckItem(c.id, IsItemChecked(c.id) ? 0 : 1);
-    if (c.kind == ControlKind::Check || c.kind == ControlKind::Push || c.kind == ControlKind::DefPush)
-      OnCommand(c.id, ui::BN_CLICKED);
-    return true;
-  }
-  return false;
-}
-
 bool CSelectColorToolDialog::PreTranslateMessage(ui::Message& msg) {
-  const bool keyDown = msg.message == ui::WM_KEYDOWN;
-  if (!keyDown) return CSelectColorDialog::PreTranslateMessage(msg);
-  const bool alt = Held(kVkMenu);
-  if (alt && (TakeMnemonic(msg.key) || CSelectColorDialog::PreTranslateMessage(msg))) return true;
-  if ((alt || Held(kVkShift) || Held(kVkControl)) && m_pView) {
-    if (ui::Window* target = m_pView->KeyWindow()) {
-      ui::Message posted;
-      posted.message = ui::WM_KEYDOWN;
-      posted.key = msg.key;
-      posted.repeat = msg.repeat;
-      ui::PostInput(*target, posted);
-    }
-    return true;
-  }
+  if (toolwindow::ForwardKey(*this, msg, m_view.Get())) return true;
   return CSelectColorDialog::PreTranslateMessage(msg);
 }
 

@@ -12,6 +12,7 @@
 #include "frame/MainFrame.h"
 #include "imagecmd/PaletteToolView.h"
 #include "imagecmd/SelectColorDialog.h"
+#include "imagecmd/ToolWindowSupport.h"
 
 namespace kelda {
 
@@ -20,17 +21,11 @@ inline constexpr uint32_t kTemplate = 988;
 inline constexpr uint32_t kOrderLabel = 2594, kOrderList = 2595, kGrid = 2596, kIndexText = 2597;
 inline constexpr uint32_t kColorText = 2598, kTransparent = 2626, kToleranceLabel = 2624;
 inline constexpr uint32_t kTolerance = 2625, kToleranceSlider = 2629, kClose = 2615;
-// The tolerance edit's text read as a decimal number (its leading digits; none gives 0), within
-// 0 to 255.
-int ParseTolerance(const std::string& text);
-// The mnemonic letter of a control text ("透過(&T)" -> 'T'), 0 for none.
-char MnemonicOf(const std::string& text);
 }  // namespace palettetool
 
-class CSelectColorToolDialog : public CSelectColorDialog, private IPaletteToolView::Watcher {
+class CSelectColorToolDialog : public CSelectColorDialog {
  public:
   explicit CSelectColorToolDialog(ui::Window* parent = nullptr);
-  ~CSelectColorToolDialog() override;
 
   // What the frame supplies: hiding the palette tool (its close), whether the frame is minimised.
   std::function<void()> m_onHide;
@@ -40,7 +35,7 @@ class CSelectColorToolDialog : public CSelectColorDialog, private IPaletteToolVi
   // nothing changes and the answer is TRUE), then fills the window again. TRUE while a view is
   // attached.
   BOOL SetView(IPaletteToolView* view, BOOL attach);
-  IPaletteToolView* GetView() const { return m_pView; }
+  IPaletteToolView* GetView() const { return m_view.Get(); }
   void UpdateTransparencyControls();
 
   bool OnInitDialog() override;
@@ -58,15 +53,9 @@ class CSelectColorToolDialog : public CSelectColorDialog, private IPaletteToolVi
   void OnChangeTolerance();
 
  private:
-  void ViewGone(IPaletteToolView* view) override;
-  void Watch(IPaletteToolView* view);
-  void SetTextIfDiffers(uint32_t id, const std::string& text);
-  // Alt with a letter: the control of that mnemonic takes it (a button is pressed, a label
-  // focuses the control after it). True when one did.
-  bool TakeMnemonic(uint32_t key);
   void Hide();
 
-  IPaletteToolView* m_pView = nullptr;
+  toolwindow::ViewLink m_view;
 };
 
 // The frame's palette-tool window over the dialog.

@@ -24,7 +24,9 @@ constexpr uint32_t kShowMaking = 915, kHideMaking = 916;
 constexpr uint32_t kRightHalf[] = {kField, kBar, kHue, kSaturation, kLightness, kRed, kGreen, kBlue, kSwatch, kAddColor};
 constexpr uint32_t kEdits[] = {kHue, kSaturation, kLightness, kRed, kGreen, kBlue};
 
-ui::DialogTemplate SetterTemplate() {
+}  // namespace
+
+ui::DialogTemplate setcolor::SetterTemplate() {
   ui::DialogTemplate t{kTemplate, "色の設定", 300, 182, {}};
   t.controls = {
       {2630, ControlKind::Static, "基本色(&B):", RECT{5, 3, 80, 8}},
@@ -55,6 +57,8 @@ ui::DialogTemplate SetterTemplate() {
   };
   return t;
 }
+
+namespace {
 
 // The client area of a framed control (inside its one-pixel border), in dialog coordinates.
 RECT Inside(const RECT& r) { return RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}; }
@@ -98,13 +102,17 @@ void CSetColorDialog::InitControls(int customLoss) {
 bool CSetColorDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   InitControls(2);
+  MakeField();
+  ApplyState();
+  return true;
+}
+
+void CSetColorDialog::MakeField() {
   // Without the tables or the field the dialog offers the basic and custom colours only.
   m_bTables = BuildTables() != FALSE;
   m_bField = m_bTables && BuildColorField() != FALSE;
   if (!HasField()) EnableItem(kMakeColor, false);
   m_bInitialised = true;
-  ApplyState();
-  return true;
 }
 
 BOOL CSetColorDialog::BuildTables() {

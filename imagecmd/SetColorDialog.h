@@ -25,6 +25,8 @@ inline constexpr uint32_t kTemplate = 990;
 inline constexpr uint32_t kBasic = 2600, kCustom = 2601, kField = 2602, kBar = 2603, kSlider = 2611;
 inline constexpr uint32_t kHue = 2604, kSaturation = 2605, kLightness = 2606, kRed = 2607, kGreen = 2608;
 inline constexpr uint32_t kBlue = 2609, kSwatch = 2610, kAddColor = 2612, kMakeColor = 2613;
+// The controls of 990 (the colour tool's template starts from them).
+ui::DialogTemplate SetterTemplate();
 }  // namespace setcolor
 
 class CSetColorDialog : public ui::Dialog {
@@ -85,8 +87,10 @@ class CSetColorDialog : public ui::Dialog {
   // The field, bar, grids and window rectangles, slider and edit limits; `customLoss` is what the
   // custom area's height loses before it is split into its two rows.
   void InitControls(int customLoss);
-  // An edit's change: the Part's parse, then the colour of the changed group.
-  void OnChangeValue(uint32_t id);
+  // The tables and the field image (the dialog goes on without them).
+  void MakeField();
+  // An edit's change: its text read and clamped, then the colour of the changed group.
+  virtual void OnChangeValue(uint32_t id);
   // The chosen colour from the field's point; false outside the field.
   bool TakeFieldPoint(POINT pt);
   void TakeRgb();

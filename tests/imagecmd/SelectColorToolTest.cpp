@@ -5,41 +5,16 @@
 #include "app/AppProfile.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/test/Harness.h"
+#include "tests/imagecmd/FakeToolView.h"
 #include "tests/platform/ProfileTestSupport.h"
 
 namespace kelda {
 namespace {
 
 using namespace palettetool;
+using imagecmdtest::FakeView;
 
 RGBQUAD Q(int r, int g, int b) { return RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}; }
-
-// The view as the tool sees it: a plain window that records what it is told and the keys posted
-// to it.
-class FakeView : public ui::Window, public IPaletteToolView {
- public:
-  FakeView() { Create(nullptr, RECT{0, 0, 50, 50}, 0, 1); }
-  void SetEditColor(int value) override { colors.push_back(value); }
-  void SetTransparentMode(BOOL o, int m) override { on = o, mode = m; }
-  void SetTransparencyValue(int v) override { values.push_back(v); }
-  int GetTransparentFillMode() const override { return mode; }
-  BOOL GetTransparentOn() const override { return on && usable; }
-  BOOL GetTransparentSwitch() const override { return on; }
-  int GetTransparencyValue() const override { return value; }
-  BOOL IsEditInProgress() const override { return inProgress; }
-  BOOL IsEditShapeComplete() const override { return complete; }
-  BOOL IsToolBusy() const override { return busy; }
-  BOOL CanUseTransparent() const override { return usable; }
-  BOOL CanUseTranslucent() const override { return FALSE; }
-  BOOL IsZoomDragging() const override { return zoomDrag; }
-  ui::Window* KeyWindow() override { return this; }
-  void OnKeyDown(uint32_t key, uint32_t, uint32_t) override { keys.push_back(key); }
-
-  std::vector<int> colors, values;
-  std::vector<uint32_t> keys;
-  BOOL on = FALSE, usable = TRUE, inProgress = FALSE, complete = FALSE, busy = FALSE, zoomDrag = FALSE;
-  int mode = 1, value = 0;
-};
 
 class SelectColorToolTest : public ::testing::Test {
  protected:
@@ -111,7 +86,7 @@ TEST_F(SelectColorToolTest, ToleranceEditAndSliderReachTheView) {
     const char* text;
     int value;
   } cases[] = {{"300", 255}, {"abc", 0}, {"42", 42}, {"7x", 7}};
-  for (const Case& c : cases) EXPECT_EQ(ParseTolerance(c.text), c.value) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(toolwindow::ParseLeadingValue(c.text, 255), c.value) << c.text;
 
   FakeView view;
   view.on = TRUE, view.value = 12;
