@@ -6,7 +6,6 @@
 #include "app/QUILLARNView.h"
 #include "platform/core/Format.h"
 #include "platform/ui/ControlItems.h"
-#include "platform/ui/Placement.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/Window.h"
 
@@ -191,25 +190,18 @@ bool CSelectColorToolDialog::PreTranslateMessage(ui::Message& msg) {
 // ---- the frame's window ----
 
 CSelectColorToolWindow::CSelectColorToolWindow(CMainFrame* frame) : m_dialog(frame) {
-  m_dialog.m_onHide = [frame] {
-    if (frame) frame->HidePaletteTool();
-  };
-  m_dialog.m_isFrameMinimised = [frame] {
-    return frame && ui::GetWindowPlacement(*frame).showCmd == ui::SW_SHOWMINIMIZED;
-  };
+  const toolwindow::FrameHooks hooks = toolwindow::HooksOf(frame);
+  m_dialog.m_onHide = hooks.hide;
+  m_dialog.m_isFrameMinimised = hooks.minimised;
 }
 
 std::unique_ptr<CPaletteToolWindow> CSelectColorToolWindow::Make(CMainFrame& frame) {
   auto window = std::make_unique<CSelectColorToolWindow>(&frame);
-  if (!window->m_dialog.Create(&frame)) return nullptr;
-  window->m_dialog.ShowWindow(ui::SW_HIDE);
+  if (!toolwindow::CreateHidden(window->m_dialog, frame)) return nullptr;
   return window;
 }
 
-void CSelectColorToolWindow::SetPosition(POINT topLeft) {
-  const RECT r = m_dialog.GetWindowRect();
-  m_dialog.MoveWindow(RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)});
-}
+void CSelectColorToolWindow::SetPosition(POINT topLeft) { toolwindow::MoveKeepingSize(m_dialog, topLeft); }
 
 void CSelectColorToolWindow::ShowWindow(bool show) { m_dialog.ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE); }
 

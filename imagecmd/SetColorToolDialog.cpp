@@ -5,7 +5,6 @@
 #include "app/QUILLARNView.h"
 #include "platform/core/Format.h"
 #include "platform/ui/ControlItems.h"
-#include "platform/ui/Placement.h"
 #include "platform/ui/Window.h"
 
 namespace kelda {
@@ -222,12 +221,9 @@ void CSetColorToolDialog::OnCancel() { Hide(); }
 // ---- the frame's window ----
 
 CSetColorToolWindow::CSetColorToolWindow(CMainFrame* frame) : m_dialog(frame) {
-  m_dialog.m_onHide = [frame] {
-    if (frame) frame->HidePaletteTool();
-  };
-  m_dialog.m_isFrameMinimised = [frame] {
-    return frame && ui::GetWindowPlacement(*frame).showCmd == ui::SW_SHOWMINIMIZED;
-  };
+  const toolwindow::FrameHooks hooks = toolwindow::HooksOf(frame);
+  m_dialog.m_onHide = hooks.hide;
+  m_dialog.m_isFrameMinimised = hooks.minimised;
   // "色の追加" puts all 16 into the frame's store at once.
   m_dialog.m_storeCustomColors = [frame](const std::array<COLORREF, 16>& colors) {
     if (frame) frame->m_customColors = colors;
@@ -236,15 +232,11 @@ CSetColorToolWindow::CSetColorToolWindow(CMainFrame* frame) : m_dialog(frame) {
 
 std::unique_ptr<CColorSetterWindow> CSetColorToolWindow::Make(CMainFrame& frame) {
   auto window = std::make_unique<CSetColorToolWindow>(&frame);
-  if (!window->m_dialog.Create(&frame)) return nullptr;
-  window->m_dialog.ShowWindow(ui::SW_HIDE);
+  if (!toolwindow::CreateHidden(window->m_dialog, frame)) return nullptr;
   return window;
 }
 
-void CSetColorToolWindow::SetPosition(POINT topLeft) {
-  const RECT r = m_dialog.GetWindowRect();
-  m_dialog.MoveWindow(RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)});
-}
+void CSetColorToolWindow::SetPosition(POINT topLeft) { toolwindow::MoveKeepingSize(m_dialog, topLeft); }
 
 void CSetColorToolWindow::ShowWindow(bool show) { m_dialog.ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE); }
 

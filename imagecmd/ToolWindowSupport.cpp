@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/ui/Placement.h"
 #include "platform/ui/Window.h"
 
 namespace kelda {
@@ -82,6 +83,26 @@ bool ForwardKey(ui::Dialog& dlg, const ui::Message& msg, IPaletteToolView* view)
 
 void SetTextIfDiffers(ui::Dialog& dlg, uint32_t id, const std::string& text) {
   if (dlg.GetItemText(id) != text) dlg.SetItemText(id, text);
+}
+
+FrameHooks HooksOf(CMainFrame* frame) {
+  FrameHooks hooks;
+  hooks.hide = [frame] {
+    if (frame) frame->HidePaletteTool();
+  };
+  hooks.minimised = [frame] { return frame && ui::GetWindowPlacement(*frame).showCmd == ui::SW_SHOWMINIMIZED; };
+  return hooks;
+}
+
+bool CreateHidden(ui::Dialog& dlg, CMainFrame& frame) {
+  if (!dlg.Create(&frame)) return false;
+  dlg.ShowWindow(ui::SW_HIDE);
+  return true;
+}
+
+void MoveKeepingSize(ui::Window& window, POINT topLeft) {
+  const RECT r = window.GetWindowRect();
+  window.MoveWindow(RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)});
 }
 
 void ViewLink::Set(IPaletteToolView* view) {

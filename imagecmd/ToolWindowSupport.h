@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/MainFrame.h"
 #include "imagecmd/PaletteToolView.h"
 #include "platform/ui/Dialog.h"
 
@@ -26,6 +27,18 @@ bool IsBlocked(const IPaletteToolView& view, const std::function<bool()>& frameM
 // view's key window; true when it was taken so.
 bool ForwardKey(ui::Dialog& dlg, const ui::Message& msg, IPaletteToolView* view);
 void SetTextIfDiffers(ui::Dialog& dlg, uint32_t id, const std::string& text);
+
+// The frame's side of a tool window: its close hides the palette tool, and whether the frame is
+// minimised.
+struct FrameHooks {
+  std::function<void()> hide;
+  std::function<bool()> minimised;
+};
+FrameHooks HooksOf(CMainFrame* frame);
+// Makes the modeless window with the frame as its parent, hidden; false when it cannot be made.
+bool CreateHidden(ui::Dialog& dlg, CMainFrame& frame);
+// Moves a top-level window keeping its size.
+void MoveKeepingSize(ui::Window& window, POINT topLeft);
 
 // The view a tool follows; it forgets a view that goes.
 class ViewLink : private IPaletteToolView::Watcher {

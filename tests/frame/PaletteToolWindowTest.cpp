@@ -39,12 +39,17 @@ std::unique_ptr<img::CDib> Page(int kind) {
 
 class PaletteToolWindows : public FrameTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { Make(false); }
+  void Make(bool expanded) {
     CMainFrame::Furniture f;
     f.selectColorTool = CSelectColorToolWindow::Make;
     f.setColorTool = CSetColorToolWindow::Make;
     frame = std::make_unique<TestFrame>(f);
-    frame->onLoad = [](TestFrame& fr) { fr.m_bPaletteToolShown = TRUE; };
+    frame->onLoad = [expanded](TestFrame& fr) {
+      fr.m_bPaletteToolShown = TRUE;
+      fr.m_bPaletteToolFullSize = expanded;
+      fr.m_customColors[3] = RGB(1, 2, 3);
+    };
     ASSERT_TRUE(frame->Create("kelda", MainMenu()));
     frame->MainWindow()->show();
     type = &app.AddDocumentType(std::make_unique<ui::DocumentType>(
@@ -115,6 +120,23 @@ TEST_F(PaletteToolWindows, AClosedWindowLeavesNoViewInTheTools) {
   EXPECT_EQ(setter->GetView(), nullptr);
   picker->UpdateTransparencyControls();
   h.Mouse(*picker, ui::WM_LBUTTONDOWN, CellCentre(*picker, palettetool::kGrid, 1), ui::MK_LBUTTON);
+}
+
+TEST_F(PaletteToolWindows, TheSetterTakesAndGivesBackTheFramesCustomColoursAndSize) {
+  TearDown();
+  frame.reset();
+  Make(true);
+  EXPECT_TRUE(setter->m_bExpanded);
+  EXPECT_TRUE(setter->IsItemVisible(setcolor::kField));
+  EXPECT_EQ(setter->m_crCustomColors[3], RGB(1, 2, 3));
+  setter->m_nNextCustom = 5;
+  setter->SetColor(RGB(9, 8, 7));
+  setter->OnCommand(setcolor::kAddColor, ui::BN_CLICKED);
+  EXPECT_EQ(frame->m_customColors[5], RGB(9, 8, 7)) << "the store takes all 16 at once";
+  EXPECT_EQ(frame->m_customColors[3], RGB(1, 2, 3));
+  setter->OnCommand(setcolor::kMakeColor, ui::BN_CLICKED);
+  EXPECT_FALSE(frame->GetSetColorTool()->IsFullSize());
+  EXPECT_EQ(frame->GetSetColorTool()->GetCustomColors()[5], RGB(9, 8, 7));
 }
 
 }  // namespace
