@@ -1,5 +1,6 @@
 #include "app/AppImageDialogs.h"
 
+#include "app/AppColorDialogs.h"
 #include "app/AppDepthDialogs.h"
 #include "app/ImageDocument.h"
 #include "app/ImageFileDialog.h"
@@ -17,6 +18,7 @@ namespace kelda {
 
 void InstallImageDialogs(ui::DocumentType* images) {
   InstallDepthDialogs();
+  InstallColorDialogs();
   CImageFileDialog::SetInfoDialog([](const FltFileInfo& info) { imageinfo::ShowForFile(info); });
   CImageFileDialog::SetDocumentInfoDialog([](CQUILLARNDoc& doc) { imageinfo::ShowForDocument(doc); });
   tooldialogs::SetCropSizeDialog([](double* width, double* height) {

@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "app/AboutDlg.h"
+#include "app/AppColorDialogs.h"
 #include "app/AppImageDialogs.h"
 #include "app/AppMaintenance.h"
 #include "app/AppProfile.h"
@@ -233,7 +234,7 @@ BOOL CQUILLARNApp::InitInstance() {
     services.modelSetup = [this](ModelSetupValues& v) {
       return scan::RunModelSetup(v, TheFrameServices().scanner, &m_twain);
     };
-  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(ProgramFurniture());
+  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(WithPaletteTools(ProgramFurniture()));
   if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
   ui::SetMainFrame(frame_.get());
   frame_->DragAcceptFiles(true);

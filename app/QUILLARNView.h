@@ -12,6 +12,7 @@
 
 #include "app/CommandIds.h"
 #include "app/ZoomView.h"
+#include "imagecmd/PaletteToolView.h"
 #include "platform/print/PrintSystem.h"
 #include "platform/raster/Gdi.h"
 #include "platform/ui/Command.h"
@@ -45,7 +46,7 @@ enum : uint32_t {
   ID_VIEW_ZOOM_4 = 33011,
 };
 
-class CQUILLARNView : public CZoomView {
+class CQUILLARNView : public CZoomView, public IPaletteToolView {
  public:
   CQUILLARNView();
   ~CQUILLARNView() override;
@@ -258,6 +259,16 @@ class CQUILLARNView : public CZoomView {
   BOOL CanCutOrCopy() const;
   BOOL CanUseTransparent() const;
   BOOL CanUseTranslucent() const;
+  // ---- the palette tools' view (QUILLARNViewPaletteTool.cpp) ----
+  void SetTransparentMode(BOOL on, int mode) override;
+  void SetTransparencyValue(int value) override;
+  int GetTransparentFillMode() const override { return fillMode_; }
+  BOOL GetTransparentOn() const override;
+  BOOL GetTransparentSwitch() const override { return transparentOn_; }
+  int GetTransparencyValue() const override { return fillMode_ == 1 ? tolerance_ : translucency_; }
+  BOOL IsZoomDragging() const override { return GetZoomDragState() != 0 ? TRUE : FALSE; }
+  int ColorToPageValue(COLORREF color) const override;
+  ui::Window* KeyWindow() override { return this; }
   BOOL CanUseGradient() const;
   // The page's size, or while a join partner is shown the size of the joined canvas.
   SIZE GetMergedSize() const;
@@ -519,6 +530,11 @@ class CQUILLARNView : public CZoomView {
   void CorrectTwoPoints();
   // The corrected page (none: unchanged) taken and fitted, the views refreshed.
   void FinishCorrection(std::unique_ptr<img::CDib> result);
+  // The transparency of the editing operations: switch, fill mode (1 transparent, 2 and 3
+  // translucent) and tolerance (0-255); the translucency (0-100) is translucency_.
+  BOOL transparentOn_ = FALSE;
+  int fillMode_ = 1;
+  int tolerance_ = 0;
   // Leaves the loupe and pan modes as a Tool-menu command that starts an interaction does.
   void LeavePointerModes();
   // The end of an interaction that hid the bird's-eye window.

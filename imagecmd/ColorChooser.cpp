@@ -20,12 +20,17 @@ SetColorRunner& SetRunner() {
 
 }  // namespace
 
-CSelectColorDialog::CSelectColorDialog(ui::Window* parent, uint32_t templateId)
-    : m_pParent(parent), m_nTemplateId(templateId) {}
+bool RunSelectColorRunner(CSelectColorDialog& chooser, int* answer) {
+  if (!SelectRunner()) return false;
+  *answer = SelectRunner()(chooser);
+  return true;
+}
 
-int CSelectColorDialog::DoModal() { return SelectRunner() ? SelectRunner()(*this) : ui::IDCANCEL; }
-
-int CSetColorDialog::DoModal() { return SetRunner() ? SetRunner()(*this) : ui::IDCANCEL; }
+bool RunSetColorRunner(CSetColorDialog& chooser, int* answer) {
+  if (!SetRunner()) return false;
+  *answer = SetRunner()(chooser);
+  return true;
+}
 
 void SetSelectColorRunner(SelectColorRunner runner) { SelectRunner() = std::move(runner); }
 void SetSetColorRunner(SetColorRunner runner) { SetRunner() = std::move(runner); }

@@ -5,6 +5,7 @@
 
 #include "frame/NameDialogs.h"
 #include "image/PaletteFile.h"
+#include "imagecmd/ImageCmdStrings.h"
 #include "platform/ui/Prompter.h"
 
 namespace kelda {
@@ -43,12 +44,12 @@ BOOL SavePaletteAs(ui::Window* owner, std::string& path, const RGBQUAD* palette)
   std::error_code ec;
   if (!target.empty() && !fs::exists(target, ec)) fs::create_directories(target, ec);
   if (!target.empty() && (ec || !fs::is_directory(target, ec))) {
-    ui::ShowMessage(kIdsNoPaletteFolder, ui::MB_ICONEXCLAMATION);
+    ui::MessageBox(ImageCmdText(kIdsNoPaletteFolder), ui::MB_ICONEXCLAMATION);
     return FALSE;
   }
   target += dialog.m_strName + extension;
   if (!file.Write(target, palette, img::CPaletteFile::kEntries)) {
-    ui::ShowMessage(kIdsCannotWrite, ui::MB_ICONEXCLAMATION);
+    ui::MessageBox(ImageCmdText(kIdsCannotWrite), ui::MB_ICONEXCLAMATION);
     return FALSE;
   }
   path = target;

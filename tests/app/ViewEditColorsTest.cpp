@@ -488,3 +488,35 @@ TEST_F(EditColors, PaletteEditCancelledChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct GoneWatcher : kelda::IPaletteToolView::Watcher {
+  void ViewGone(kelda::IPaletteToolView* v) override { gone = v; }
+  kelda::IPaletteToolView* gone = nullptr;
+};
+
+TEST_F(EditColors, TransparencyParametersKeepToleranceAndTranslucencyApartAndAGoingViewTellsItsTool) {
+  Open(2);
+  kelda::IPaletteToolView& tool = *view;
+  EXPECT_EQ(tool.GetTransparentFillMode(), 1);
+  EXPECT_EQ(tool.GetTransparencyValue(), 0);
+  tool.SetTransparentMode(TRUE, 1);
+  tool.SetTransparencyValue(40);
+  EXPECT_TRUE(tool.GetTransparentSwitch());
+  EXPECT_FALSE(tool.GetTransparentOn()) << "no tool that can be transparent";
+  tool.SetTransparentMode(TRUE, 2);
+  EXPECT_EQ(tool.GetTransparencyValue(), 50);
+  tool.SetTransparencyValue(70);
+  tool.SetTransparentMode(TRUE, 1);
+  EXPECT_EQ(tool.GetTransparencyValue(), 40);
+  EXPECT_EQ(tool.KeyWindow(), view.get());
+
+  GoneWatcher watcher;
+  tool.SetWatcher(&watcher);
+  kelda::IPaletteToolView* address = &tool;
+  view.reset();
+  EXPECT_EQ(watcher.gone, address);
+}
+
+}  // namespace

@@ -342,8 +342,9 @@ TEST_F(ColorModifyDialogTest, PaletteChoiceMakesANewGroupOfTheMarkedColours) {
     ASSERT_EQ(dlg->m_aColorModify.GetSize(), 3);
     EXPECT_EQ(dlg->m_aColorModify[1].crAfter, kB);
     EXPECT_EQ(dlg->m_aColorModify[2].crAfter, kB);
-    // Without a runner the chooser answers Cancel: nothing changes.
+    // Without a runner the picker's own window opens; its Cancel changes nothing.
     SetSelectColorRunner({});
+    h.OnModal(6400, [](DialogDriver& picker) { picker.Click(ui::IDCANCEL); });
     d.Click(kAddPalette);
     EXPECT_EQ(dlg->m_aColorModify.GetSize(), 3);
     d.Click(ui::IDCANCEL);

@@ -397,6 +397,51 @@ void MouseClick(QWidget* w, QPoint at) {
   }
 }
 
+// Presses and double-clicks over a placeholder frame reach the dialog's handlers in its client
+// coordinates; a key-down posted to a window that goes is dropped.
+class FrameClickDialog : public ui::Dialog {
+ public:
+  FrameClickDialog() : ui::Dialog(ui::DialogTemplate{700, "frame", 120, 80, {{701, ControlKind::Frame, "", RECT{10, 10, 50, 40}}}}) {}
+  void OnLButtonDown(uint32_t, POINT pt) override { downs.push_back(pt); }
+  void OnLButtonDblClk(uint32_t, POINT pt) override { doubles.push_back(pt); }
+  std::vector<POINT> downs, doubles;
+};
+
+TEST(DialogTest, ARealClickOverAPlaceholderReachesTheDialogInItsCoordinates) {
+  ui::test::Harness h;
+  FrameClickDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  QWidget* frame = dlg.Item(701);
+  ASSERT_NE(frame, nullptr);
+  const RECT r = dlg.ItemRect(701);
+  MouseClick(frame, QPoint(5, 7));
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(3, 4), QPointF(frame->mapToGlobal(QPoint(3, 4))), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame, &dbl);
+  ASSERT_EQ(dlg.downs.size(), 1u);
+  EXPECT_EQ(dlg.downs[0].x, r.left + 5);
+  EXPECT_EQ(dlg.downs[0].y, r.top + 7);
+  ASSERT_EQ(dlg.doubles.size(), 1u);
+  EXPECT_EQ(dlg.doubles[0].x, r.left + 3);
+  dlg.DestroyWindow();
+
+  struct Keys : ui::Window {
+    void OnKeyDown(uint32_t key, uint32_t, uint32_t) override { keys.push_back(key); }
+    std::vector<uint32_t> keys;
+  };
+  auto target = std::make_unique<Keys>();
+  ASSERT_TRUE(target->Create(nullptr, RECT{0, 0, 10, 10}, 0, 1));
+  ui::Message key;
+  key.message = ui::WM_KEYDOWN;
+  key.key = 'K';
+  ui::PostInput(*target, key);
+  h.Pump();
+  EXPECT_EQ(target->keys, std::vector<uint32_t>{'K'});
+  ui::PostInput(*target, key);
+  target.reset();
+  h.Pump();  // dropped with its window
+}
+
 TEST(DialogTest, ABoundTabControlSwitchesOnARealClickAndKey) {
   ui::test::Harness h;
   TabDialog dlg;

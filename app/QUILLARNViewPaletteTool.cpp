@@ -1,0 +1,45 @@
+// The transparency parameters of the main view's editing operations, as the palette tool windows
+// and the edit tool pane set them: stored in the view and passed to the current operation at once.
+
+#include "app/QUILLARNView.h"
+#include "edit/VEdit.h"
+#include "image/Dib.h"
+
+namespace kelda {
+
+namespace {
+
+constexpr int kCanBeTransparent = 0x20;
+constexpr int kModeTransparent = 1;
+
+}  // namespace
+
+int CQUILLARNView::ColorToPageValue(COLORREF color) const {
+  img::CDib* dib = GetCurrentDib();
+  return dib ? dib->ColorToValue(color) : 0;
+}
+
+BOOL CQUILLARNView::GetTransparentOn() const {
+  if (!transparentOn_) return FALSE;
+  return CanUseTransparent() || CanUseTranslucent() ? TRUE : FALSE;
+}
+
+void CQUILLARNView::SetTransparentMode(BOOL on, int mode) {
+  transparentOn_ = on ? TRUE : FALSE;
+  fillMode_ = mode;
+  CVEdit* edit = GetCurrentEdit();
+  if (!edit) return;
+  edit->SetTransparent(transparentOn_, fillMode_);
+  edit->transparencyValue = GetTransparencyValue();
+  if ((edit->capabilities & kCanBeTransparent) && edit->IsStarted()) Invalidate(false);
+}
+
+void CQUILLARNView::SetTransparencyValue(int value) {
+  (fillMode_ == kModeTransparent ? tolerance_ : translucency_) = value;
+  CVEdit* edit = GetCurrentEdit();
+  if (!edit) return;
+  edit->transparencyValue = value;
+  if ((edit->capabilities & kCanBeTransparent) && edit->IsTransparent() && edit->IsStarted()) Invalidate(false);
+}
+
+}  // namespace kelda
