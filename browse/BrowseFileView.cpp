@@ -248,7 +248,11 @@ void CBrowseFileView::OnUpdateNeedsOne(ui::CommandState& state) {
 void CBrowseFileView::OnUpdateTool(ui::CommandState& state) {
   const CBrowseDoc* doc = Doc();
   const int tool = static_cast<int>(state.id - kIdFirstTool);
-  state.Enable(doc && doc->m_nSelected == 1 && tool < static_cast<int>(kelda::GetFrameOptions().tools.size()));
+  const auto& tools = kelda::GetFrameOptions().tools;
+  const bool configured = tool < static_cast<int>(tools.size());
+  // The menus' ten places carry the configured tools' names.
+  ui::SetActionText(state.id, configured ? tools[static_cast<size_t>(tool)].appName : "ツール" + std::to_string(tool + 1));
+  state.Enable(doc && doc->m_nSelected == 1 && configured);
 }
 
 }  // namespace browse
