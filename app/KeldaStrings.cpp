@@ -384,6 +384,8 @@ const plat::StringEntry kStrings[] = {
     // The file browser's thumbnails.
     {1545, "サムネイルを作成中です - %s (ESC キーで中止します)"},
     {1574, "プレビュー情報を作成中です - %s (ESC キーで中止します)"},
+    // The browser window's title.
+    {1004, "サムネイル表示 - %s"},
     // The file browser's copy, move and delete.
     {4060, "%s は既に存在します。\n置き換えますか?"},
     {4061, "%d 個のファイルをごみ箱へ移動しますか?"},

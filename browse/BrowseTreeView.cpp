@@ -196,10 +196,11 @@ void CBrowseTreeView::OnSelChanged(ui::HTREEITEM selected, ui::HTREEITEM) {
   if (m_nReady) {
     m_strContextFolder = data->path;
     if (ui::Document* doc = GetDocument()) {
-      doc->SetTitle(plat::FormatText(kIdsTitle, data->path));
-      if (ui::MdiChild* frame = GetParentFrame()) frame->OnUpdateFrameTitle();
       FolderHint hint{data->path, true};
       doc->UpdateAllViews(this, kHintSelectFolder, &hint);
+      // After the folder change: opening the folder gives the document its own title.
+      doc->SetTitle(plat::FormatText(kIdsTitle, data->path));
+      if (ui::MdiChild* frame = GetParentFrame()) frame->OnUpdateFrameTitle();
     }
     kelda::GetFrameOptions().browseTree = LabelPath(selected);
   }
