@@ -178,16 +178,7 @@ void CBrowseFileView::OnFileOpen() {
   for (const std::string& path : paths) ui::App()->OpenDocumentFile(path);
 }
 
-void CBrowseFileView::OnRefresh() {
-  CBrowseDoc* doc = Doc();
-  if (!doc) return;
-  {
-    ui::WaitCursor wait;
-    doc->Refresh();
-  }
-  LayoutGrid();
-  Invalidate(true);
-}
+void CBrowseFileView::OnRefresh() { RefreshAll(); }
 
 bool CBrowseFileView::RenameCurrent(const std::string& newName) {
   CBrowseDoc* doc = Doc();

@@ -251,16 +251,21 @@ TEST_F(BrowseFileViewTest, PrintSendsEachFileWithCopiesInOrder) {
     bool collate;
     std::vector<int> heights;
   };
-  for (const Case& c : {Case{false, {10, 10, 20, 20, 30, 30}}, Case{true, {10, 20, 30, 10, 20, 30}}}) {
-    int dialogs = 0;
-    h.printDialog = [&](ui::PrintDialogData& pd) {
+  int dialogs = 0;
+  // The print dialog's answer: the plotter, copies and collation.
+  auto answer = [&](int copies, bool collate) {
+    h.printDialog = [&, copies, collate](ui::PrintDialogData& pd) {
       ++dialogs;
-      pd.copies = 2;
-      pd.collate = c.collate;
+      pd.copies = copies;
+      pd.collate = collate;
       pd.names = std::make_unique<plat::PrintNames>(fake.destinations[0].names);
       pd.mode = std::make_unique<plat::PrintMode>(fake.destinations[0].defaultMode);
       return ui::IDOK;
     };
+  };
+  for (const Case& c : {Case{false, {10, 10, 20, 20, 30, 30}}, Case{true, {10, 20, 30, 10, 20, 30}}}) {
+    dialogs = 0;
+    answer(2, c.collate);
     fake.jobs.clear();
     view->OnFilePrint();
     EXPECT_EQ(dialogs, 1);
@@ -271,14 +276,8 @@ TEST_F(BrowseFileViewTest, PrintSendsEachFileWithCopiesInOrder) {
   // Two files: one dialog, a job each.
   doc.SelectThumbnail(0, TRUE);
   fake.jobs.clear();
-  int dialogs = 0;
-  h.printDialog = [&](ui::PrintDialogData& pd) {
-    ++dialogs;
-    pd.copies = 1;
-    pd.names = std::make_unique<plat::PrintNames>(fake.destinations[0].names);
-    pd.mode = std::make_unique<plat::PrintMode>(fake.destinations[0].defaultMode);
-    return ui::IDOK;
-  };
+  dialogs = 0;
+  answer(1, false);
   view->OnFilePrint();
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(fake.jobs.size(), 2u);
