@@ -1,6 +1,7 @@
 #include "browse/BrowseTreeView.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -46,8 +47,12 @@ bool IsFolder(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-// Whether the folder holds a folder that the tree shows.
+// Whether the folder holds a folder that the tree shows. The link count answers at once where
+// the file system keeps it (a folder's count is 2 plus its sub-folders; a sub-folder may be a dot
+// folder, which only shows an expand button that opens on nothing); otherwise the folder is read.
 bool HasSubfolders(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_nlink >= 2) return st.st_nlink > 2;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
   bool found = false;
@@ -143,12 +148,14 @@ void CBrowseTreeView::FillFolder(const std::string& folder, ui::HTREEITEM parent
   std::vector<plat::FindData> entries;
   if (!plat::ListFolder(folder, entries)) return;
   const std::string prefix = folder == "/" ? "/" : Trimmed(folder) + "/";
+  std::vector<ui::TreeView::NewItem> items;
   for (const plat::FindData& e : entries) {
     // Files and dot folders (the hidden ones, the trash among them) are not shown.
     if (!e.IsDirectory() || e.name.empty() || e.name[0] == '.') continue;
     const std::string path = prefix + e.name;
-    InsertItem(e.name, kImageFolder, kImageOpen, std::make_unique<FolderItem>(path), parent, HasSubfolders(path));
+    items.push_back({e.name, kImageFolder, kImageOpen, std::make_unique<FolderItem>(path), HasSubfolders(path)});
   }
+  InsertItems(parent, std::move(items));
 }
 
 std::string CBrowseTreeView::GetItemName(const FolderItem& item) { return NameOf(item.path); }
@@ -223,17 +230,23 @@ void CBrowseTreeView::OnContextMenu(POINT screen) {
   ui::TrackPopupMenu(menu, screen, route);
 }
 
-ui::HTREEITEM CBrowseTreeView::FindSibling(ui::HTREEITEM first, const std::string& part, bool byLabel) const {
+ui::HTREEITEM CBrowseTreeView::FindChild(ui::HTREEITEM parent, const std::string& part, bool byLabel) const {
   auto nameOf = [&](ui::HTREEITEM h) {
     if (byLabel) return GetItemText(h);
     const auto* data = dynamic_cast<FolderItem*>(GetItemData(h));
-    return data && IsFolder(data->path) ? GetItemName(*data) : std::string();
+    return data ? GetItemName(*data) : std::string();
   };
-  for (ui::HTREEITEM h = first; h; h = GetNextSiblingItem(h))
-    if (nameOf(h) == part) return h;
+  // A folder item must still be a folder (the file system may have changed since it was filled).
+  auto usable = [&](ui::HTREEITEM h) {
+    const auto* data = dynamic_cast<FolderItem*>(GetItemData(h));
+    return byLabel || (data && IsFolder(data->path));
+  };
+  const std::vector<ui::HTREEITEM> children = GetChildren(parent);
+  for (ui::HTREEITEM h : children)
+    if (nameOf(h) == part && usable(h)) return h;
   const std::string upper = Upper(part);
-  for (ui::HTREEITEM h = first; h; h = GetNextSiblingItem(h))
-    if (Upper(nameOf(h)) == upper) return h;
+  for (ui::HTREEITEM h : children)
+    if (Upper(nameOf(h)) == upper && usable(h)) return h;
   return nullptr;
 }
 
@@ -254,7 +267,7 @@ BOOL CBrowseTreeView::SelectFolderPath(const std::string& path) {
   // The root whose folder is the longest leading part of the path.
   ui::HTREEITEM root = nullptr;
   size_t rootLength = 0;
-  for (ui::HTREEITEM h = GetRootItem(); h; h = GetNextSiblingItem(h)) {
+  for (ui::HTREEITEM h : GetChildren(nullptr)) {
     const auto* data = dynamic_cast<FolderItem*>(GetItemData(h));
     if (!data) continue;
     const std::string& p = data->path;
@@ -272,7 +285,7 @@ BOOL CBrowseTreeView::SelectFolderPath(const std::string& path) {
     const std::string rest = target.size() > rootLength ? target.substr(rootLength) : std::string();
     for (const std::string& part : Split(rest, '/')) {
       FillOnce(found);
-      const ui::HTREEITEM next = FindSibling(GetChildItem(found), part, false);
+      const ui::HTREEITEM next = FindChild(found, part, false);
       if (!next) break;
       found = next;
       EnsureVisible(found);
@@ -286,15 +299,13 @@ BOOL CBrowseTreeView::SelectFolderPath(const std::string& path) {
 BOOL CBrowseTreeView::SelectLabelPath(const std::string& labels) {
   m_nReady = 0;
   ui::HTREEITEM found = nullptr;
-  ui::HTREEITEM first = GetRootItem();
   for (const std::string& part : Split(labels, '|')) {
-    const ui::HTREEITEM next = FindSibling(first, part, true);
+    const ui::HTREEITEM next = FindChild(found, part, true);
     if (!next) break;
     found = next;
     EnsureVisible(found);
     SelectItem(found);
     FillOnce(found);
-    first = GetChildItem(found);
   }
   FinishWalk(found);
   return TRUE;

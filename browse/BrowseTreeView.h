@@ -61,9 +61,9 @@ class CBrowseTreeView : public ui::TreeView {
 
  private:
   void FillOnce(ui::HTREEITEM item);
-  // Among the item's siblings from `first`, the one whose label or folder name equals the part:
-  // exactly first, then ignoring case.
-  ui::HTREEITEM FindSibling(ui::HTREEITEM first, const std::string& part, bool byLabel) const;
+  // Among the item's children (null: the roots), the one whose label or folder name equals the
+  // part: exactly first, then ignoring case.
+  ui::HTREEITEM FindChild(ui::HTREEITEM parent, const std::string& part, bool byLabel) const;
   // Selects the walked-to item so that its selection reaches the document once.
   void FinishWalk(ui::HTREEITEM found);
 

@@ -86,33 +86,56 @@ void TreeView::OnSize(uint32_t type, int cx, int cy) {
   if (tree_) tree_->setGeometry(0, 0, cx, cy);
 }
 
-void TreeView::SetImageList(const std::vector<std::string>& themeIcons) { icons_ = themeIcons; }
+void TreeView::SetImageList(const std::vector<std::string>& themeIcons) {
+  icons_ = themeIcons;
+  iconCache_.clear();
+}
 
 void TreeView::ShowImage(QTreeWidgetItem* item, bool selected) {
   auto* it = static_cast<Item*>(item);
   const int index = selected ? it->selectedImage : it->image;
   if (index < 0 || index >= static_cast<int>(icons_.size())) return;
-  const std::string& name = icons_[static_cast<size_t>(index)];
-  QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
-  if (icon.isNull())
-    icon = QApplication::style()->standardIcon(name == "folder-open" ? QStyle::SP_DirOpenIcon : QStyle::SP_DirIcon);
-  item->setIcon(0, icon);
+  // Looked up once: a theme lookup per item would cost more than the listing itself.
+  if (iconCache_.size() != icons_.size()) {
+    iconCache_.clear();
+    for (const std::string& name : icons_) {
+      QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
+      if (icon.isNull())
+        icon = QApplication::style()->standardIcon(name == "folder-open" ? QStyle::SP_DirOpenIcon : QStyle::SP_DirIcon);
+      iconCache_.push_back(icon);
+    }
+  }
+  item->setIcon(0, iconCache_[static_cast<size_t>(index)]);
+}
+
+TreeView::Item* TreeView::MakeItem(NewItem&& spec) {
+  auto* item = new Item;
+  item->setText(0, QString::fromStdString(spec.text));
+  item->image = spec.image;
+  item->selectedImage = spec.selectedImage;
+  item->data = std::move(spec.data);
+  item->setChildIndicatorPolicy(spec.hasChildren ? QTreeWidgetItem::ShowIndicator
+                                                 : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  ShowImage(item, false);
+  return item;
 }
 
 HTREEITEM TreeView::InsertItem(const std::string& text, int image, int selectedImage,
                                std::unique_ptr<TreeItemData> data, HTREEITEM parent, bool hasChildren) {
   if (!tree_) return nullptr;
-  auto* item = new Item;
-  item->setText(0, QString::fromStdString(text));
-  item->image = image;
-  item->selectedImage = selectedImage;
-  item->data = std::move(data);
-  item->setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
-                                            : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  Item* item = MakeItem(NewItem{text, image, selectedImage, std::move(data), hasChildren});
   if (parent) AsItem(parent)->addChild(item);
   else tree_->addTopLevelItem(item);
-  ShowImage(item, false);
   return AsHandle(item);
+}
+
+void TreeView::InsertItems(HTREEITEM parent, std::vector<NewItem> items) {
+  if (!tree_) return;
+  QList<QTreeWidgetItem*> made;
+  made.reserve(static_cast<qsizetype>(items.size()));
+  for (NewItem& spec : items) made.push_back(MakeItem(std::move(spec)));
+  if (parent) AsItem(parent)->addChildren(made);
+  else tree_->addTopLevelItems(made);
 }
 
 void TreeView::ReleaseTree(QTreeWidgetItem* item) {
@@ -153,6 +176,18 @@ HTREEITEM TreeView::GetNextSiblingItem(HTREEITEM h) const {
   }
   const int at = tree_->indexOfTopLevelItem(item);
   return at >= 0 && at + 1 < tree_->topLevelItemCount() ? AsHandle(tree_->topLevelItem(at + 1)) : nullptr;
+}
+
+std::vector<HTREEITEM> TreeView::GetChildren(HTREEITEM h) const {
+  std::vector<HTREEITEM> children;
+  if (!tree_) return children;
+  if (h) {
+    QTreeWidgetItem* item = AsItem(h);
+    for (int i = 0; i < item->childCount(); ++i) children.push_back(AsHandle(item->child(i)));
+  } else {
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) children.push_back(AsHandle(tree_->topLevelItem(i)));
+  }
+  return children;
 }
 
 HTREEITEM TreeView::GetParentItem(HTREEITEM h) const { return h ? AsHandle(AsItem(h)->parent()) : nullptr; }

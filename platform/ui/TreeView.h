@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -43,6 +44,16 @@ class TreeView : public View {
   // Inserted as the last child of the parent (null: a root item).
   HTREEITEM InsertItem(const std::string& text, int image, int selectedImage, std::unique_ptr<TreeItemData> data,
                        HTREEITEM parent, bool hasChildren);
+  // Many children at once (one change of the control, where one insertion each would lay the
+  // control out again every time).
+  struct NewItem {
+    std::string text;
+    int image = 0;
+    int selectedImage = 0;
+    std::unique_ptr<TreeItemData> data;
+    bool hasChildren = false;
+  };
+  void InsertItems(HTREEITEM parent, std::vector<NewItem> items);
   void DeleteItem(HTREEITEM item);
   void DeleteAllItems();
 
@@ -50,6 +61,9 @@ class TreeView : public View {
   HTREEITEM GetChildItem(HTREEITEM item) const;
   HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
   HTREEITEM GetParentItem(HTREEITEM item) const;
+  // The item's children in order (null: the roots); walking them by GetNextSiblingItem costs
+  // the square of their number.
+  std::vector<HTREEITEM> GetChildren(HTREEITEM item) const;
   HTREEITEM GetSelectedItem() const;
   std::string GetItemText(HTREEITEM item) const;
   TreeItemData* GetItemData(HTREEITEM item) const;
@@ -90,10 +104,12 @@ class TreeView : public View {
   static HTREEITEM AsHandle(QTreeWidgetItem* item);
   void ReleaseTree(QTreeWidgetItem* item);
   void ShowImage(QTreeWidgetItem* item, bool selected);
+  Item* MakeItem(NewItem&& spec);
 
   QPointer<QTreeWidget> tree_;
   std::unique_ptr<Filter> filter_;
   std::vector<std::string> icons_;
+  std::vector<QIcon> iconCache_;
   bool deleting_ = false;
 };
 
