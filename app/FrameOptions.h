@@ -39,6 +39,7 @@ struct FrameOptions {
   int cropBasePoint = 0;        // "Crop Base Point": 0 centre, 1 top left, 2 bottom left, 3 bottom right, 4 top right
   // The file browser's folders and the user's external tools.
   std::string browseFolder;  // "Browse Folder"
+  std::string browseTree;    // "Browse Tree": the folder tree's labels, joined by '|'
   std::string copyFolder;    // "Copy Folder"
   std::string moveFolder;    // "Move Folder"
   struct UserTool {

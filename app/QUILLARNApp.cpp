@@ -32,6 +32,7 @@
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "app/StaleFiles.h"
+#include "browse/BrowseWindow.h"
 #include "frame/FrameServices.h"
 #include "scan/ScanExports.h"
 #include "frame/MainFrame.h"
@@ -248,6 +249,8 @@ BOOL CQUILLARNApp::InitInstance() {
   InstallTwainAcquisition();
   InstallImageDialogs(m_pDocTemplate);
   InstallMaintenanceWindow(*this);
+  // The file browser's window (template 102), opened by the frame's thumbnail command.
+  browse::InstallBrowseServices(&AddDocumentType(browse::MakeBrowseDocumentType()));
 
   // Command line.
   ParseCommandLine(m_cmdInfo);

@@ -21,6 +21,10 @@ class CDib;
 
 namespace browse {
 
+// Fills the record for page 1 of the path (type from the extension, no flags); false when the type
+// is unknown or the path does not fit the record.
+bool PrepareFileInfo(const std::string& path, FltFileInfo& info);
+
 class CBrowseDoc : public ui::Document {
  public:
   static constexpr int kGap = 10;

@@ -5,6 +5,7 @@
 #include "app/FrameOptions.h"
 #include "app/KeldaStrings.h"
 #include "browse/BrowseDoc.h"
+#include "browse/BrowseIds.h"
 #include "browse/ToolCommand.h"
 #include "platform/core/Process.h"
 #include "platform/core/StringTable.h"
@@ -15,24 +16,6 @@
 #include "platform/ui/Pump.h"
 
 namespace browse {
-
-namespace {
-
-enum : uint32_t {
-  kIdRefresh = 57610,
-  kIdCopy = 33400,
-  kIdDelete = 33401,
-  kIdMove = 33402,
-  kIdRename = 33403,
-  kIdInformation = 33404,
-  kIdOpen = 33405,
-  kIdPrint = 57607,
-  kIdPageSetup = 57605,
-  kIdFirstTool = 35001,
-  kIdLastTool = 35010,
-};
-
-}  // namespace
 
 CBrowseFileView::CBrowseFileView() = default;
 
@@ -48,9 +31,22 @@ const ui::CommandMap& CBrowseFileView::Commands() const {
   static const ui::CommandMap map(ui::ScrollView::Commands(), {
       ui::On<V>(kIdOpen, &V::OnFileOpen),
       ui::On<V>(kIdRefresh, &V::OnRefresh),
+      ui::On<V>(kIdCopy, &V::OnFileCopy),
+      ui::On<V>(kIdMove, &V::OnFileMove),
+      ui::On<V>(kIdDelete, &V::OnFileDelete),
+      ui::On<V>(kIdRename, &V::OnFileRename),
+      ui::On<V>(kIdInformation, &V::OnFileInformation),
+      ui::On<V>(kIdPrint, &V::OnFilePrint),
+      ui::On<V>(kIdPageSetup, &V::OnFilePageSetup),
       ui::OnRange<V>(kIdFirstTool, kIdLastTool, &V::OnTool),
       ui::OnUpdate<V>(kIdOpen, &V::OnUpdateNeedsThumbnails),
+      ui::OnUpdate<V>(kIdCopy, &V::OnUpdateNeedsThumbnails),
+      ui::OnUpdate<V>(kIdMove, &V::OnUpdateNeedsThumbnails),
+      ui::OnUpdate<V>(kIdDelete, &V::OnUpdateNeedsThumbnails),
+      ui::OnUpdate<V>(kIdPrint, &V::OnUpdateNeedsThumbnails),
+      ui::OnUpdate<V>(kIdPageSetup, &V::OnUpdateNeedsThumbnails),
       ui::OnUpdate<V>(kIdRename, &V::OnUpdateNeedsOne),
+      ui::OnUpdate<V>(kIdInformation, &V::OnUpdateNeedsOne),
       ui::OnUpdateRange<V>(kIdFirstTool, kIdLastTool, &V::OnUpdateTool),
   });
   return map;
@@ -165,6 +161,14 @@ void CBrowseFileView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
   ui::ScrollView::OnKeyDown(key, repeat, flags);
 }
 
+void CBrowseFileView::OnActivateView(bool activate, ui::View* activated, ui::View* deactivated) {
+  // Activated while the document works: the mouse stays with the pane (the wait shape lasts as
+  // long as the work's own wait cursor).
+  const CBrowseDoc* doc = Doc();
+  if (activate && doc && doc->m_bBusy) SetCapture();
+  ui::ScrollView::OnActivateView(activate, activated, deactivated);
+}
+
 void CBrowseFileView::OnFileOpen() {
   CBrowseDoc* doc = Doc();
   if (!doc || !ui::App()) return;
@@ -174,16 +178,7 @@ void CBrowseFileView::OnFileOpen() {
   for (const std::string& path : paths) ui::App()->OpenDocumentFile(path);
 }
 
-void CBrowseFileView::OnRefresh() {
-  CBrowseDoc* doc = Doc();
-  if (!doc) return;
-  {
-    ui::WaitCursor wait;
-    doc->Refresh();
-  }
-  LayoutGrid();
-  Invalidate(true);
-}
+void CBrowseFileView::OnRefresh() { RefreshAll(); }
 
 bool CBrowseFileView::RenameCurrent(const std::string& newName) {
   CBrowseDoc* doc = Doc();
@@ -244,7 +239,11 @@ void CBrowseFileView::OnUpdateNeedsOne(ui::CommandState& state) {
 void CBrowseFileView::OnUpdateTool(ui::CommandState& state) {
   const CBrowseDoc* doc = Doc();
   const int tool = static_cast<int>(state.id - kIdFirstTool);
-  state.Enable(doc && doc->m_nSelected == 1 && tool < static_cast<int>(kelda::GetFrameOptions().tools.size()));
+  const auto& tools = kelda::GetFrameOptions().tools;
+  const bool configured = tool < static_cast<int>(tools.size());
+  // The menus' ten places carry the configured tools' names.
+  ui::SetActionText(state.id, configured ? tools[static_cast<size_t>(tool)].appName : "ツール" + std::to_string(tool + 1));
+  state.Enable(doc && doc->m_nSelected == 1 && configured);
 }
 
 }  // namespace browse

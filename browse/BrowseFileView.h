@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "browse/BrowseGrid.h"
 #include "platform/core/Types.h"
@@ -39,6 +40,9 @@ class CBrowseFileView : public ui::ScrollView {
   void OnRButtonDown(uint32_t flags, POINT pt) override;
   void OnLButtonDblClk(uint32_t flags, POINT pt) override;
   void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
+  void OnRButtonUp(uint32_t flags, POINT pt) override;
+  void OnContextMenu(POINT screen) override;
+  void OnActivateView(bool activate, ui::View* activated, ui::View* deactivated) override;
 
   void LayoutGrid();
   // The cell under a client point, or -1.
@@ -55,15 +59,32 @@ class CBrowseFileView : public ui::ScrollView {
   void OnFileOpen();
   void OnRefresh();
   void OnTool(uint32_t id);
+  void OnFileCopy();
+  void OnFileMove();
+  void OnFileDelete();
+  void OnFileRename();
+  void OnFileInformation();
+  void OnFilePrint();
+  void OnFilePageSetup();
   void OnUpdateNeedsThumbnails(ui::CommandState& state);
   void OnUpdateNeedsOne(ui::CommandState& state);
   void OnUpdateTool(ui::CommandState& state);
 
   CBrowseDoc* Doc() const;
 
+  // The context menu: the file commands, then a separator and the first ten tools when there are
+  // tools.
+  static ui::MenuTable ContextMenu();
+  static void AppendToolItems(ui::MenuTable& menu);
+  // The selected files' paths in the order of the thumbnails.
+  std::vector<std::string> SelectedPaths() const;
+
  private:
   void ChangeFolder(const FolderHint& hint);
   std::string FirstSelectedPath() const;
+  void TransferSelection(bool move);
+  // The document lists its folder again and every pane follows.
+  void RefreshAll();
 
   GridLayout grid_;
 };

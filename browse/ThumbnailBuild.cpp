@@ -24,12 +24,8 @@
 
 namespace browse {
 
-namespace {
-
-using kelda::Filters;
-
 // Fills the record for page 1 of the path; false when the type is unknown or the path does not fit.
-bool PrepareInfo(const std::string& path, FltFileInfo& info) {
+bool PrepareFileInfo(const std::string& path, FltFileInfo& info) {
   info = FltFileInfo{};
   const int type = kelda::CImageFilter(1).GetTypeFromPath(path);
   if (type < 0 || !kelda::FitsPathField(path)) return false;
@@ -40,6 +36,10 @@ bool PrepareInfo(const std::string& path, FltFileInfo& info) {
   info.type = static_cast<int16_t>(type);
   return true;
 }
+
+namespace {
+
+using kelda::Filters;
 
 int ColorKindOf(const FltFileInfo& info) {
   if (info.bitCount == 1) return kKindMono;
@@ -156,7 +156,7 @@ using Place = std::function<void(int width, int height)>;
 
 BOOL Build(const std::string& path, std::vector<Job*> jobs, UINT message, const Place& place) {
   FltFileInfo info;
-  if (!PrepareInfo(path, info)) return FALSE;
+  if (!PrepareFileInfo(path, info)) return FALSE;
   FLTHANDLE handle = Filters().openFile(&info);
   if (!handle) return FALSE;
   struct Close {
@@ -255,7 +255,7 @@ BOOL CThumbnail::CreatePlaceholder(const std::string& path, int displaySide) {
   m_rcCell = m_rcDisplay = RECT{0, 0, kCellSide, kCellSide};
   m_bPlaceholder = TRUE;
   infoPending_ = false;
-  if (!opened || !PrepareInfo(path, info) || Filters().getFileInfo(&info) != 0 || !UsableSize(info)) {
+  if (!opened || !PrepareFileInfo(path, info) || Filters().getFileInfo(&info) != 0 || !UsableSize(info)) {
     // Unreadable: a crossed box that is final.
     m_nWidth = m_nHeight = kCellSide;
     m_nBitDepth = 1;
@@ -285,7 +285,7 @@ BOOL CThumbnail::CreatePlaceholder(const std::string& path, int displaySide) {
 void CThumbnail::ReadImageInfo() {
   infoPending_ = false;
   FltFileInfo info;
-  if (!PrepareInfo(m_strPath, info) || Filters().getFileInfo(&info) != 0) return;
+  if (!PrepareFileInfo(m_strPath, info) || Filters().getFileInfo(&info) != 0) return;
   m_nBitDepth = info.bitCount;
   m_nColorKind = ColorKindOf(info);
 }

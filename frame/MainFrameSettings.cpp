@@ -533,6 +533,7 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.magnifyGlassSizeY = s.m_nMagnifyGlassSizeY;
   o.cropBasePoint = s.m_nCropBasePoint;
   o.browseFolder = s.m_strBrowseFolder;
+  o.browseTree = s.m_strBrowseTree;
   o.copyFolder = s.m_strCopyFolder;
   o.moveFolder = s.m_strMoveFolder;
   o.tools.clear();
@@ -565,6 +566,7 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nMagnifyGlassSizeY = o.magnifyGlassSizeY;
   s.m_nCropBasePoint = o.cropBasePoint;
   s.m_strBrowseFolder = o.browseFolder;
+  s.m_strBrowseTree = o.browseTree;
   s.m_strCopyFolder = o.copyFolder;
   s.m_strMoveFolder = o.moveFolder;
 }
