@@ -7,6 +7,7 @@
 #include "imagecmd/ImageInfoDialog.h"
 #include "imagecmd/MeasureDialog.h"
 #include "imagecmd/PageValueDialogs.h"
+#include "imagecmd/ResizeDialog.h"
 #include "app/ToolDialogs.h"
 #include "app/GeometryDialogs.h"
 #include "platform/ui/Document.h"
@@ -60,6 +61,29 @@ void InstallImageDialogs(ui::DocumentType* images) {
     if (dialog.DoModal() != ui::IDOK) return FALSE;
     *size = dialog.m_nSpeckSize;
     *saltNoise = dialog.m_bSaltNoise;
+    return TRUE;
+  });
+  geometrydialogs::SetResizeDialog([](geometrydialogs::ResizeRequest* r) {
+    CResizeDialog dialog;
+    dialog.m_nCurrentWidth = dialog.m_nNewWidth = r->width;
+    dialog.m_nCurrentHeight = dialog.m_nNewHeight = r->height;
+    dialog.m_nResolution = r->resolution;
+    dialog.m_nWay = r->way;
+    dialog.m_nPaperId = r->paper;
+    dialog.m_nUserPaperWidth = r->userWidth;
+    dialog.m_nUserPaperHeight = r->userHeight;
+    dialog.m_bFixAspect = r->preserveAspect;
+    dialog.m_nResizeMethod = r->method;
+    if (dialog.DoModal() != ui::IDOK) return FALSE;
+    r->way = dialog.m_nWay;
+    r->paper = dialog.m_nPaperId;
+    r->userWidth = dialog.m_nUserPaperWidth;
+    r->userHeight = dialog.m_nUserPaperHeight;
+    r->preserveAspect = dialog.m_bFixAspect;
+    r->method = dialog.m_nResizeMethod;
+    r->newWidth = dialog.m_nNewWidth;
+    r->newHeight = dialog.m_nNewHeight;
+    r->newResolution = dialog.m_nNewWidthValue;
     return TRUE;
   });
   docking::SetImageDocuments([images] {
