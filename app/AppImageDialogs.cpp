@@ -6,6 +6,7 @@
 #include "imagecmd/DockingDialog.h"
 #include "imagecmd/ImageInfoDialog.h"
 #include "imagecmd/MeasureDialog.h"
+#include "imagecmd/PageChoiceDialogs.h"
 #include "imagecmd/PageValueDialogs.h"
 #include "imagecmd/ResizeDialog.h"
 #include "app/ToolDialogs.h"
@@ -16,6 +17,7 @@ namespace kelda {
 
 void InstallImageDialogs(ui::DocumentType* images) {
   InstallDepthDialogs();
+  imagecmd::InstallPageDialogs();
   CImageFileDialog::SetInfoDialog([](const FltFileInfo& info) { imageinfo::ShowForFile(info); });
   CImageFileDialog::SetDocumentInfoDialog([](CQUILLARNDoc& doc) { imageinfo::ShowForDocument(doc); });
   tooldialogs::SetCropSizeDialog([](double* width, double* height) {
