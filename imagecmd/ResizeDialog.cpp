@@ -194,7 +194,7 @@ void Sizes::UpdateSizes(bool reset) {
         m_nNewWidthValue = m_nNewHeightValue = 100;
         break;
       default:
-        m_nMaxInput = static_cast<int>(dpi * 16000 / 25.4);
+        m_nMaxInput = static_cast<int>(std::min(dpi * 16000.0 / 25.4, double(INT_MAX)));
         m_nNewWidthValue = m_nCurrentWidth;
         m_nNewHeightValue = m_nCurrentHeight;
         break;

@@ -12,6 +12,7 @@
 #include "app/QUILLARNDoc.h"
 #include "frame/MainFrameSettings.h"
 #include "image/Dib24Bpp.h"
+#include "image/Dib256Color.h"
 #include "image/Dib8Bpp.h"
 #include "image/DibMono.h"
 #include "tests/app/AppTestSupport.h"
@@ -402,6 +403,75 @@ TEST_F(ToolResize, WholeFactorsEqualThePeersSampling) {
     result.EndAccess(0);
     EXPECT_EQ(differ, 0);
     Run(ID_TOOL_UNDO);
+  }
+}
+
+// ---- the pages as the filters write them, beside the peer ---------------------------------------
+
+std::unique_ptr<img::CDib> Fixture(int bits, bool palette) {
+  const int w = 45, h = 29;
+  std::unique_ptr<img::CDib> dib;
+  std::vector<RGBQUAD> colours(256);
+  for (int i = 0; i < 256; ++i)
+    colours[size_t(i)] = palette ? RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * 3 + 40), 0}
+                                 : RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  if (bits == 1) {
+    dib = std::make_unique<img::CDibMono>();
+    colours[0] = RGBQUAD{0, 0, 0, 0}, colours[1] = RGBQUAD{255, 255, 255, 0};
+  } else if (bits == 24) {
+    dib = std::make_unique<img::CDib24Bpp>();
+  } else if (palette) {
+    dib = std::make_unique<img::CDib256Color>();
+  } else {
+    dib = std::make_unique<img::CDib8Bpp>();
+  }
+  EXPECT_EQ(dib->Create(w, h, bits == 24 ? nullptr : colours.data(), 0, 0, 0, 0, 0, 0), 1);
+  std::vector<BYTE> row(size_t(dib->GetLineStride()));
+  for (int y = 0; y < h; ++y) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = BYTE((i * 29 + size_t(y) * 53) ^ (i * size_t(y)));
+    dib->WriteLines(row.data(), 1);
+  }
+  dib->EndAccess(1);
+  return dib;
+}
+
+TEST_F(ToolGeometry, WrittenPagesEqualThePeersTurnsAndFlips) {
+  if (!flt::test::ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+  struct Op {
+    std::vector<uint32_t> commands;
+    std::vector<std::string> peer;
+  };
+  const Op ops[] = {
+      {{ID_TOOL_NEGATIVE}, {"-negate"}},
+      {{ID_TOOL_MIRROR}, {"-flop"}},
+      {{ID_TOOL_ROTATE_LEFT}, {"-rotate", "-90"}},
+      {{ID_TOOL_ROTATE_RIGHT}, {"-rotate", "90"}},
+      {{ID_TOOL_ROTATE_180}, {"-rotate", "180"}},
+      {{ID_TOOL_NEGATIVE, ID_TOOL_ROTATE_LEFT}, {"-negate", "-rotate", "-90"}},
+      {{ID_TOOL_MIRROR, ID_TOOL_ROTATE_RIGHT}, {"-flop", "-rotate", "90"}},
+  };
+  const std::pair<int, bool> kinds[] = {{1, false}, {8, false}, {8, true}, {24, false}};
+  for (const auto& [bits, palette] : kinds)
+    for (size_t i = 0; i < std::size(ops); ++i) AddPage(Fixture(bits, palette));
+  Show(200, 150);
+  flt::test::ScratchDir dir;
+  int page = 0;
+  for (const auto& [bits, palette] : kinds) {
+    for (const Op& op : ops) {
+      SCOPED_TRACE(std::to_string(bits) + (palette ? " palette " : " ") + op.peer.front() + " " + op.peer.back());
+      ASSERT_TRUE(doc.GoToPage(page++));
+      const std::string before = dir.File("before.tif"), after = dir.File("after.tif");
+      ASSERT_TRUE(doc.SavePage(4, before));
+      for (uint32_t id : op.commands) Run(id);
+      ASSERT_TRUE(doc.SavePage(4, after));
+      std::vector<std::string> peer = {"convert", before};
+      peer.insert(peer.end(), op.peer.begin(), op.peer.end());
+      peer.push_back("ppm:-");
+      std::string expected, written;
+      ASSERT_TRUE(flt::test::RunTool(peer, &expected));
+      ASSERT_TRUE(flt::test::RunTool({"convert", after, "ppm:-"}, &written));
+      EXPECT_TRUE(expected == written);
+    }
   }
 }
 
