@@ -9,7 +9,9 @@
 #include "imagecmd/MeasureDialog.h"
 #include "imagecmd/PointCorrectDialog.h"
 #include "app/JoinDialogs.h"
+#include "imagecmd/PageChoiceDialogs.h"
 #include "imagecmd/PageValueDialogs.h"
+#include "imagecmd/ResizeDialog.h"
 #include "app/ToolDialogs.h"
 #include "app/GeometryDialogs.h"
 #include "platform/ui/Document.h"
@@ -19,6 +21,7 @@ namespace kelda {
 void InstallImageDialogs(ui::DocumentType* images) {
   InstallDepthDialogs();
   InstallColorDialogs();
+  imagecmd::InstallPageDialogs();
   CImageFileDialog::SetInfoDialog([](const FltFileInfo& info) { imageinfo::ShowForFile(info); });
   CImageFileDialog::SetDocumentInfoDialog([](CQUILLARNDoc& doc) { imageinfo::ShowForDocument(doc); });
   tooldialogs::SetCropSizeDialog([](double* width, double* height) {
@@ -108,6 +111,29 @@ void InstallImageDialogs(ui::DocumentType* images) {
         l->keepSize = dialog.m_bKeepSize ? TRUE : FALSE;
         return TRUE;
       });
+  geometrydialogs::SetResizeDialog([](geometrydialogs::ResizeRequest* r) {
+    CResizeDialog dialog;
+    dialog.m_nCurrentWidth = dialog.m_nNewWidth = r->width;
+    dialog.m_nCurrentHeight = dialog.m_nNewHeight = r->height;
+    dialog.m_nResolution = r->resolution;
+    dialog.m_nWay = r->way;
+    dialog.m_nPaperId = r->paper;
+    dialog.m_nUserPaperWidth = r->userWidth;
+    dialog.m_nUserPaperHeight = r->userHeight;
+    dialog.m_bFixAspect = r->preserveAspect;
+    dialog.m_nResizeMethod = r->method;
+    if (dialog.DoModal() != ui::IDOK) return FALSE;
+    r->way = dialog.m_nWay;
+    r->paper = dialog.m_nPaperId;
+    r->userWidth = dialog.m_nUserPaperWidth;
+    r->userHeight = dialog.m_nUserPaperHeight;
+    r->preserveAspect = dialog.m_bFixAspect;
+    r->method = dialog.m_nResizeMethod;
+    r->newWidth = dialog.m_nNewWidth;
+    r->newHeight = dialog.m_nNewHeight;
+    r->newResolution = dialog.m_nNewWidthValue;
+    return TRUE;
+  });
   docking::SetImageDocuments([images] {
     std::vector<CQUILLARNDoc*> docs;
     if (!images) return docs;

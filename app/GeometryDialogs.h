@@ -1,5 +1,5 @@
 #pragma once
-// The dialogs of the view's deskew and despeckle commands, as hooks that start-up fills from the
+// The dialogs of the view's deskew, despeckle and resize commands, as hooks that start-up fills from the
 // dialog library above the views. Without a hook (tests of the views alone) each answers Cancel.
 
 #include <functional>
@@ -25,11 +25,24 @@ using Deskew = std::function<int(ui::Window* view, CQUILLARNDoc* doc, int* angle
 // The speck size and the salt-noise switch in and out; TRUE on OK.
 using Despeckle = std::function<BOOL(int* size, int* saltNoise)>;
 
+// What the resize dialog starts from and gives back: the page's size and resolution, the six
+// resize settings in and out, the new size in pixels and (for the resolution way) the new
+// resolution.
+struct ResizeRequest {
+  int width = 0, height = 0, resolution = 0;
+  int way = 0, paper = 0, userWidth = 0, userHeight = 0, preserveAspect = 1, method = 0;
+  int newWidth = 0, newHeight = 0, newResolution = 0;
+};
+// TRUE on OK.
+using Resize = std::function<BOOL(ResizeRequest* request)>;
+
 void SetDeskewDialog(Deskew dialog);
 void SetDespeckleDialog(Despeckle dialog);
+void SetResizeDialog(Resize dialog);
 
 int RunDeskew(ui::Window* view, CQUILLARNDoc* doc, int* angle, BOOL canRead);
 BOOL RunDespeckle(int* size, int* saltNoise);
+BOOL RunResize(ResizeRequest* request);
 
 }  // namespace geometrydialogs
 

@@ -359,6 +359,7 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView {
   void OnToolRotate180();
   void OnToolDeskew();
   void OnToolDespeckle();
+  void OnToolResize();
   // The deskew angle in thousandths of a degree (shown and measured), and the last one applied.
   int GetDeskewAngle() const { return deskewAngle_; }
   void SetDeskewAngle(int angle) { deskewAngle_ = angle; }

@@ -1,6 +1,6 @@
 // The Tool-menu commands that turn or clean the whole page: negative and mirror (pending display
 // states of the page, toggled without touching a pixel), the three rotations, deskew with its
-// reference line and despeckle.
+// reference line, despeckle and resize.
 
 #include <cmath>
 #include <exception>
@@ -31,6 +31,8 @@ constexpr uint32_t kIdsDespeckleFailed = 1122;
 constexpr uint32_t kIdsRotateFailed = 1162;
 constexpr uint32_t kIdsDeskewing = 1503;
 constexpr uint32_t kIdsDespeckling = 1504;
+constexpr uint32_t kIdsResizeFailed = 1133;
+constexpr uint32_t kIdsResizing = 1515;
 
 // The value of pi the reference line is measured with.
 constexpr double kLinePi = 3.141592;
@@ -274,6 +276,58 @@ void CQUILLARNView::OnToolDespeckle() {
     ReplacePageImage(std::move(clean), -1, FALSE, FALSE);
   } catch (const std::exception&) {
     ui::ShowMessage(kIdsDespeckleFailed, ui::MB_ICONEXCLAMATION);
+  }
+}
+
+// ---- resize -------------------------------------------------------------------------------------
+
+void CQUILLARNView::OnToolResize() {
+  CQUILLARNDoc* doc = GetDocument();
+  img::CDib* dib = GetCurrentDib();
+  if (!doc || !dib) return;
+  const int w0 = dib->GetWidth(), h0 = dib->GetHeight();
+  MainFrameSettings& s = Settings(Host());
+  geometrydialogs::ResizeRequest r;
+  r.width = w0, r.height = h0, r.resolution = doc->GetCurrentPageResolution();
+  r.way = s.m_nResizeUnit, r.paper = s.m_nResizePaperSize;
+  r.userWidth = s.m_nResizePaperWidth, r.userHeight = s.m_nResizePaperLength;
+  r.preserveAspect = s.m_bResizePreserveAspect ? 1 : 0, r.method = s.m_nResizeType;
+  dialogRunning_ = TRUE;
+  const BOOL ok = geometrydialogs::RunResize(&r);
+  dialogRunning_ = FALSE;
+  if (!ok) return;
+  s.m_nResizeUnit = r.way, s.m_nResizePaperSize = r.paper;
+  s.m_nResizePaperWidth = r.userWidth, s.m_nResizePaperLength = r.userHeight;
+  s.m_bResizePreserveAspect = r.preserveAspect ? TRUE : FALSE, s.m_nResizeType = r.method;
+  if (r.newWidth == w0 && r.newHeight == h0) return;
+  ui::WaitCursor wait;
+  if (!doc->CommitEdits(doc->GetCurrentPage(), TRUE)) {
+    ui::ShowMessage(kIdsResizeFailed, ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  dib = GetCurrentDib();
+  try {
+    if (!dib || r.newWidth < 1 || r.newHeight < 1) throw std::bad_alloc();
+    plat::CProgressBar bar;
+    bar.Create(std::string(plat::LoadText(kIdsResizing)), 100, r.newHeight, false);
+    const SIZE size{r.newWidth, r.newHeight};
+    const int back = doc->GetBackgroundValue();
+    // A fixed paper with the aspect kept fits the page into the paper; all else stretches.
+    const bool fitted = r.way == 1 && r.paper != 20 && r.preserveAspect;
+    std::unique_ptr<img::CDib> result;
+    switch (r.method) {
+      case 1: result = dib->ResizeBilinear(size, back, 0, &bar); break;
+      case 2: result = dib->ResizeBicubic(size, back, 0, &bar); break;
+      default: result = fitted ? dib->ResizeNearest(size, back, 0, &bar) : dib->Resize(size, &bar); break;
+    }
+    if (!result) throw std::bad_alloc();
+    ReplacePageImage(std::move(result), -1, FALSE, FALSE);
+    if (r.way == 2) {
+      doc->SetCurrentPageResolution(r.newResolution);
+      if (ui::Document* d = ui::View::GetDocument()) d->UpdateAllViews(this, 0, nullptr);
+    }
+  } catch (const std::exception&) {
+    ui::ShowMessage(kIdsResizeFailed, ui::MB_ICONEXCLAMATION);
   }
 }
 

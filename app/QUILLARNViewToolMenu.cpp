@@ -151,6 +151,7 @@ const ui::CommandMap& CQUILLARNView::ToolMenuCommands() const {
           ui::On<V>(ID_TOOL_ROTATE_180, &V::OnToolRotate180),
           ui::On<V>(ID_TOOL_DESKEW, &V::OnToolDeskew),
           ui::On<V>(ID_TOOL_DESPECKLE, &V::OnToolDespeckle),
+          ui::On<V>(ID_TOOL_RESIZE, &V::OnToolResize),
           ui::OnRange<V>(ID_CROP_PAPER_FIRST, ID_CROP_CURRENT, &V::OnToolCropToPaper),
           ui::OnUpdateRange<V>(ID_TOOL_UNDO, ID_TOOL_2POINT, &V::OnUpdateToolCommand),
           ui::OnUpdateRange<V>(ID_CROP_PAPER_FIRST, ID_CROP_CURRENT, &V::OnUpdateToolCommand),

@@ -104,7 +104,7 @@ class CDib {
 
   // Resampling into new images of exactly size.cx x size.cy. The fitted forms keep the aspect and
   // fill the rest with the background value, the picture centred on request.
-  virtual std::unique_ptr<CDib> Resize(SIZE size);
+  virtual std::unique_ptr<CDib> Resize(SIZE size, plat::CProgressBar* progress = nullptr);
   virtual std::unique_ptr<CDib> ResizeNearest(SIZE size, int background, int centre, plat::CProgressBar* progress);
   virtual std::unique_ptr<CDib> ResizeBicubic(SIZE size, int background, int centre, plat::CProgressBar* progress);
   virtual std::unique_ptr<CDib> ResizeBilinear(SIZE size, int background, int centre, plat::CProgressBar* progress);

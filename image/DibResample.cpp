@@ -176,7 +176,7 @@ class CBicubicRows : public CResizeRows {
 
 }  // namespace
 
-std::unique_ptr<CDib> CDib::Resize(SIZE size) {
+std::unique_ptr<CDib> CDib::Resize(SIZE size, plat::CProgressBar* progress) {
   if (size.cx < 1 || size.cy < 1 || writing_ || grid_.empty()) return nullptr;
   std::unique_ptr<CDib> result = MakeResult(size.cx, size.cy);
   std::vector<BYTE> out = NewLine(result->GetLineStride());
@@ -193,6 +193,7 @@ std::unique_ptr<CDib> CDib::Resize(SIZE size) {
     ResampleLineNearest(out.data(), line.data(), size.cx, width_);
     WriteLine(*result, out.data());
     acc += height_;
+    if (progress) progress->OffsetPos(1);
   }
   result->EndAccess(1);
   return result;

@@ -17,6 +17,7 @@
 #include "image/DibMono.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ViewToolsSupport.h"
+#include "tests/filters/FilterTestUtil.h"
 
 namespace {
 
@@ -307,6 +308,69 @@ TEST_F(DepthCommands, FailedConversionLeavesPageAndSettings) {
   EXPECT_EQ(S().m_grayScaleFileTypes, (ResultFileTypes{15, 17}));
   EXPECT_EQ(S().m_crIncrease8ForeGround, RGB(0, 0, 0));
   EXPECT_EQ(S().m_increase24FileTypes, (ResultFileTypes{15, 17}));
+}
+
+// Grey scale of every colour of a 16-level cube and of a palette page, and 24-bit colour of grey
+// and palette pages, beside the peer reading the page as the filters wrote it.
+TEST_F(DepthCommands, ConversionsEqualThePeer) {
+  if (!flt::test::ToolInstalled("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+  std::vector<RGBQUAD> ramp(256), pal(256);
+  for (int i = 0; i < 256; ++i) ramp[size_t(i)] = Q(i, i, i), pal[size_t(i)] = Q(i * 7, 255 - i, i * 3 + 40);
+  AddPage(Make<img::CDib24Bpp>(64, 64, nullptr, [](int y, BYTE* p) {
+    for (int x = 0; x < 64; ++x) {
+      const int i = y * 64 + x;
+      p[3 * x] = BYTE((i & 15) * 17), p[3 * x + 1] = BYTE(((i >> 4) & 15) * 17), p[3 * x + 2] = BYTE((i >> 8) * 17);
+    }
+  }));
+  auto indexes = [](int y, BYTE* p) {
+    for (int x = 0; x < 32; ++x) p[x] = BYTE(x * 8 + y);
+  };
+  AddPage(Make<img::CDib256Color>(32, 8, pal.data(), indexes));
+  AddPage(Make<img::CDib8Bpp>(32, 8, ramp.data(), indexes));
+  AddPage(Make<img::CDib256Color>(32, 8, pal.data(), indexes));
+  Show(200, 150);
+  AnswerColors(0, 0, 4);
+  flt::test::ScratchDir dir;
+  const std::string grey = "floor((2*round(b*255)+9*round(g*255)+5*round(r*255))/16)/255";
+  struct Case {
+    int page;
+    uint32_t command;
+    std::vector<std::string> peer;
+  };
+  const Case cases[] = {
+      {0, ID_TOOL_GRAY, {"-fx", grey, "-depth", "8", "pgm:-"}},
+      {1, ID_TOOL_GRAY, {"-fx", grey, "-depth", "8", "pgm:-"}},
+      {2, ID_TOOL_24BIT_COLOR, {"-depth", "8", "ppm:-"}},
+      {3, ID_TOOL_24BIT_COLOR, {"-depth", "8", "ppm:-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    ASSERT_TRUE(doc.GoToPage(c.page));
+    const std::string before = dir.File("before" + std::to_string(c.page) + ".tif");
+    ASSERT_TRUE(doc.SavePage(4, before));
+    Run(c.command);
+    std::vector<std::string> argv = {"convert", before};
+    argv.insert(argv.end(), c.peer.begin(), c.peer.end());
+    std::string out;
+    ASSERT_TRUE(flt::test::RunTool(argv, &out));
+    flt::test::RgbImage peer;
+    ASSERT_TRUE(flt::test::ParsePnm(out, &peer));
+    img::CDib& result = Page();
+    ASSERT_EQ(peer.width, uint32_t(result.GetWidth()));
+    const auto rows = Rows(result);
+    int differ = 0;
+    for (size_t y = 0; y < rows.size(); ++y)
+      for (size_t x = 0; x < peer.width; ++x) {
+        const BYTE* want = &peer.rgb[(y * peer.width + x) * 3];
+        if (result.GetBitCount() == 8) {
+          differ += rows[y][x] != want[0];
+        } else {
+          const BYTE* got = &rows[y][x * 3];
+          differ += got[2] != want[0] || got[1] != want[1] || got[0] != want[2];
+        }
+      }
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 }  // namespace
