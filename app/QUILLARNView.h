@@ -12,6 +12,7 @@
 
 #include "app/CommandIds.h"
 #include "app/ZoomView.h"
+#include "edit/EditSite.h"
 #include "platform/print/PrintSystem.h"
 #include "platform/raster/Gdi.h"
 #include "platform/ui/Command.h"
@@ -40,7 +41,7 @@ enum : uint32_t {
   ID_VIEW_ZOOM_4 = 33011,
 };
 
-class CQUILLARNView : public CZoomView {
+class CQUILLARNView : public CZoomView, public IEditSite {
  public:
   CQUILLARNView();
   ~CQUILLARNView() override;
@@ -152,7 +153,7 @@ class CQUILLARNView : public CZoomView {
   BOOL GetPageMirrorFlag() const;
   BOOL GetPageNegativeFlag() const;
   // The current operation paints with the foreground value (TRUE without an operation).
-  BOOL EditUsesForeground() const;
+  BOOL EditUsesForeground() const override;
   void OnEditForeColor();
   void OnEditBackColor();
   void OnEditSwapColors();
@@ -200,7 +201,7 @@ class CQUILLARNView : public CZoomView {
   // The edit line width in image pixels, as the edit pane sets it.
   int GetLineWidth() const { return editLineWidth_; }
   void SetLineWidth(int width) { editLineWidth_ = width > 0 ? width : 1; }
-  void ClipCursorToView(BOOL clip);
+  void ClipCursorToView(BOOL clip) override;
   // The document's overview view (a view of the same document), or null.
   CBirdsEyeView* GetBirdsEyeView() const;
   void HideBirdsEye();
@@ -219,6 +220,23 @@ class CQUILLARNView : public CZoomView {
   void DrawEdits(plat::HDC dc, const RECT* imageRect, const double* zoom);
   // The factor the applied edits draw at: the one DrawEdits was given, else the view's zoom.
   double GetEditZoom() const { return editZoom_ > 0 ? editZoom_ : GetZoom(); }
+
+  // ---- what the editing operations ask of their view (QUILLARNViewEditSite.cpp) ----
+  BOOL ReadEditPage(EditPage* page) const override;
+  CQUILLARNDoc* GetEditDocument() const override { return GetDocument(); }
+  // The switch, but 0 unless the kind and the page allow transparency or translucency.
+  BOOL GetTransparentOn() const override;
+  int GetFillMode() const override { return fillMode_; }
+  // The tolerance in fill mode 1, else the translucency.
+  int GetTransparencyValue() const override;
+  EditColorOptions GetEditColorOptions() const override;
+  plat::HDC GetEditDC() override;
+  void RepaintEditArea(const RECT& imageRect) override;
+  void ShowEditColors() override;
+  // The edit pane's transparency switch and mode (1 transparent, 2 translucent, 3 keeping dark),
+  // and its value: the tolerance in mode 1, else the translucency.
+  void SetTransparentMode(BOOL on, int mode);
+  void SetTransparencyValue(int value);
 
   // ---- input and colours (QUILLARNViewInput.cpp) ----
   // A colour of the palette tools in the page image's value form.
@@ -436,6 +454,9 @@ class CQUILLARNView : public CZoomView {
   std::unique_ptr<CVEdit> pendingEdit_;
   COLORREF backgroundBrush_ = RGB(192, 192, 192);
   int translucency_ = 50;
+  BOOL transparentOn_ = FALSE;
+  int fillMode_ = 1;
+  int tolerance_ = 0;
   int gradientWidth_ = 50;
   int flatWidth_ = 25;
   IViewHost* mainFrame_ = nullptr;

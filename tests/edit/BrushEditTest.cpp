@@ -273,18 +273,20 @@ TEST_F(BrushOn24, RuboutOnEightBitKeepsTheValue) {
   EXPECT_EQ(Pixel(*Burnt(*edit), 10, 10), 255u);
 }
 
-TEST_F(BrushOn24, NextStrokeKeepsClassKindAndTransparency) {
+TEST_F(BrushOn24, NextStrokeKeepsClassAndKindAndTakesTheViewsTransparency) {
   Load(24, 200);
+  view.SetCurrentEdit(std::make_unique<CVEditBrush>(&view), 6);
+  view.SetTransparentMode(TRUE, 3);
+  view.SetTransparencyValue(40);
   CVEditBrush edit(&view);
   edit.editKind = 6;
-  edit.SetTransparent(TRUE, 3);
-  edit.transparencyValue = 40;
   std::unique_ptr<kelda::CVEdit> next(edit.CreateNext(nullptr));
   ASSERT_TRUE(next);
   EXPECT_NE(dynamic_cast<CVEditBrush*>(next.get()), nullptr);
   EXPECT_NE(next->shape, nullptr);
   EXPECT_EQ(next->editKind, 6);
   EXPECT_EQ(next->fillMode, 3);
+  EXPECT_EQ(next->transparencyValue, 40);
   EXPECT_EQ(next->capabilities, 0x030);
   CVEditRubout rubout(&view);
   std::unique_ptr<kelda::CVEdit> other(rubout.CreateNext(nullptr));
