@@ -196,10 +196,18 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
   for (size_t j = 0; j < points.size(); ++j) squares[j] = CVEditToolBrush::PenSquare(points[j], width);
   const std::vector<POINT>& at = points;
 
+  // Only the squares and bands that reach the strip's rows take part in its rows.
+  std::vector<size_t> reach;
+  for (size_t j = 0; j < points.size(); ++j) {
+    int top = squares[j].top, bottom = squares[j].bottom;
+    if (j > 0) top = std::min(top, int(squares[j - 1].top)), bottom = std::max(bottom, int(squares[j - 1].bottom));
+    if (bottom > meet.top && top < meet.bottom) reach.push_back(j);
+  }
+
   std::vector<POINT> list;
   for (int y = meet.top; y < meet.bottom; ++y) {
     list.clear();
-    for (size_t j = 0; j < points.size(); ++j) {
+    for (size_t j : reach) {
       const RECT& sj = squares[j];
       if (j > 0 && (at[j].x != at[j - 1].x || at[j].y != at[j - 1].y)) {
         const RECT& si = squares[j - 1];
