@@ -33,8 +33,8 @@ constexpr uint32_t VK_F11 = ui::VK_F1 + 10;
 constexpr uint32_t VK_NUMPAD1 = ui::VK_NUMPAD0 + 1;
 
 // Edit kinds the zoom commands wait for while a stroke is drawn: brush and rub-out.
-constexpr int kEditBrush = 5;
-constexpr int kEditRubOut = 6;
+constexpr int kEditRubOut = 5;
+constexpr int kEditBrush = 6;
 constexpr int kEditPaste = 3;
 
 bool Down(uint32_t key) { return (ui::KeyState(key) & 0x8000) != 0; }

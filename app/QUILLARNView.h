@@ -237,6 +237,29 @@ class CQUILLARNView : public CZoomView, public IEditSite {
   // and its value: the tolerance in mode 1, else the translucency.
   void SetTransparentMode(BOOL on, int mode);
   void SetTransparencyValue(int value);
+  // The gradient switch when the kind and the page allow a gradient, else 0.
+  BOOL GetGradientOn() const;
+  void SetGradient(BOOL on, int width, int flatWidth, BOOL reversed);
+  // The shape type of the area kinds: 0 rectangle, 1 circle, 2 ellipse, 3 polygon.
+  int GetShapeType() const { return shapeType_; }
+  void SetShapeType(int type) { shapeType_ = type; }
+
+  // ---- the operation factory (QUILLARNViewEditFactory.cpp) ----
+  // Stores the kind and makes the operation of it with the view's settings and the page's
+  // colours; null for a kind without a creator (the kind kept) or when it cannot be made (kind 0).
+  CVEdit* CreateEdit(int kind);
+  CVEdit* CreateBrushEdit();
+  CVEdit* CreateRuboutEdit();
+  CVEdit* CreateLineEdit();
+  CVEdit* CreateSelectColorEdit();
+  // What the panes and the frame ask of the current operation (FALSE or 0 without one).
+  BOOL IsEditShapeMoving() const;
+  BOOL CanUndoEditShape() const;
+  // Of the held-back operation, else of the current one.
+  BOOL CanRedoEditShape() const;
+  BOOL HasEditFlag(int mask) const;
+  int GetFrameWidth() const { return frameWidth_; }
+  void SetFrameWidth(int width) { frameWidth_ = width < 0 ? 0 : width > 512 ? 512 : width; }
 
   // ---- input and colours (QUILLARNViewInput.cpp) ----
   // A colour of the palette tools in the page image's value form.
@@ -455,6 +478,10 @@ class CQUILLARNView : public CZoomView, public IEditSite {
   COLORREF backgroundBrush_ = RGB(192, 192, 192);
   int translucency_ = 50;
   BOOL transparentOn_ = FALSE;
+  BOOL gradientOn_ = FALSE;
+  BOOL gradientReversed_ = FALSE;
+  int shapeType_ = 0;
+  int frameWidth_ = 0;
   int fillMode_ = 1;
   int tolerance_ = 0;
   int gradientWidth_ = 50;
