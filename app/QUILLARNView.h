@@ -258,6 +258,28 @@ class CQUILLARNView : public CZoomView, public IEditSite {
   // Of the held-back operation, else of the current one.
   BOOL CanRedoEditShape() const;
   BOOL HasEditFlag(int mask) const;
+
+  // ---- edit tool, shape and vertex commands (QUILLARNViewEditTools.cpp) ----
+  // The tool switch: a running Tool-menu step cancelled, the current operation committed when
+  // its shape has started (else dropped), the held-back one dropped; the same kind again
+  // switches the tool off, another arms an operation of it.
+  void SwitchEditTool(int kind);
+  void OnEditRubout();
+  void OnEditBrush();
+  void OnEditLine();
+  void OnEditPickColor();
+  void OnUpdateEditTool(ui::CommandState& state);
+  void SelectShape(int type);
+  void OnShapeCommand(uint32_t id);
+  void OnUpdateShape(ui::CommandState& state);
+  void OnEditAddVertex();
+  void OnEditDeleteVertex();
+  void OnUpdateEditAddVertex(ui::CommandState& state);
+  void OnUpdateEditDeleteVertex(ui::CommandState& state);
+  void OnUpdateEditWidthBar(ui::CommandState& state);
+  void OnEditConfirm();
+  void OnUpdateEditConfirm(ui::CommandState& state);
+  const ui::CommandMap& EditToolCommands() const;
   int GetFrameWidth() const { return frameWidth_; }
   void SetFrameWidth(int width) { frameWidth_ = width < 0 ? 0 : width > 512 ? 512 : width; }
 

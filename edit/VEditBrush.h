@@ -17,6 +17,8 @@ class CVEditBrush : public CVEdit {
   explicit CVEditBrush(CQUILLARNView* view = nullptr);
   ~CVEditBrush() override;
 
+  // The stroke shape draws while it is grabbed by the button: that is a started stroke too.
+  BOOL IsStarted() const override { return CVEdit::IsStarted() || (shape && shape->IsMoving()); }
   void SetTransparent(BOOL on, int mode) override;
   BOOL ClipToImage() override;
   CVEdit* CreateNext(CQUILLARNView* view) override;

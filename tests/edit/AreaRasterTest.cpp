@@ -402,7 +402,9 @@ TEST_F(AreaRaster, BurningThroughTheListIsExactUnderUndoAndRedo) {
           e->GetBoundingRect(&b);
           covered = covered || (x >= b.left && x < b.right && y >= b.top && y < b.bottom);
         }
-        if (!covered) ASSERT_EQ(Pixel(*strips, x, y), Pixel(PageDib(), x, y)) << x << "," << y;
+        if (!covered) {
+          ASSERT_EQ(Pixel(*strips, x, y), Pixel(PageDib(), x, y)) << x << "," << y;
+        }
       }
     for (int k : {3, 12}) {
       for (int i = 0; i < k; ++i) doc.UndoEdit();
@@ -435,9 +437,8 @@ TEST_F(AreaRaster, RenderColoursFollowTheNegativeExceptOnEightBit) {
       EXPECT_EQ(edit.backColor, back ^ flip) << bits << negated;
       // The raster values: 0 or 255 on 1-bit pages, the index on 8-bit, the colour on 24-bit.
       const int value = edit.ColorToPixelValue(&PageDib(), edit.foreColor);
-      if (bits == 1) EXPECT_EQ(value, negated ? 0 : 255);
-      if (bits == 8) EXPECT_EQ(value, 1);
-      if (bits == 24) EXPECT_EQ(value, static_cast<int>(fore ^ flip));
+      const int want = bits == 1 ? (negated ? 0 : 255) : bits == 8 ? 1 : static_cast<int>(fore ^ flip);
+      EXPECT_EQ(value, want) << bits << negated;
     }
   }
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "app/QUILLARNView.h"
 #include "edit/VEditBrush.h"
 #include "edit/VEditLine.h"
@@ -20,6 +22,7 @@
 namespace {
 
 using kelda::CVEdit;
+using namespace kelda;  // the command ids
 
 std::unique_ptr<img::CDib> Colour(int w, int h) {
   auto dib = std::make_unique<img::CDib24Bpp>();
@@ -84,7 +87,9 @@ TEST_F(EditFactory, KindsMakeTheirOperationsWithTheViewsSettings) {
     EXPECT_EQ(edit->capabilities, t.capabilities) << t.kind;
     // Translucency reaches the brush; the line keeps the base rule and stays opaque.
     EXPECT_EQ(edit->IsTransparent() != FALSE, t.kind == 6) << t.kind;
-    if (t.kind == 6) EXPECT_EQ(edit->transparencyValue, 30);
+    if (t.kind == 6) {
+      EXPECT_EQ(edit->transparencyValue, 30);
+    }
   }
 }
 
@@ -193,6 +198,54 @@ TEST_F(EditFactory, ThePickerTakesThePixelWithThePendingEdits) {
   std::unique_ptr<CVEdit> next(edit->CreateNext(nullptr));
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->shape, nullptr);
+}
+
+TEST_F(EditFactory, ToolCommandsSwitchAndCommitAStrokeInItsPresentForm) {
+  AddPage(Colour(120, 90));
+  Show(kW, kH);
+  // A shape button with no operation only stores the type.
+  view->OnShapeCommand(ID_EDIT_SHAPE_2);
+  EXPECT_EQ(view->GetShapeType(), 3);
+  EXPECT_FALSE(view->HasCurrentEdit());
+  view->OnEditBrush();
+  ASSERT_TRUE(view->HasCurrentEdit());
+  EXPECT_EQ(view->GetEditKind(), 6);
+  ui::CommandState state(ID_EDIT_CORRECT);
+  view->OnUpdateEditTool(state);
+  // The same command again: nothing drawn, nothing committed, the tool off.
+  view->OnEditBrush();
+  EXPECT_FALSE(view->HasCurrentEdit());
+  EXPECT_EQ(view->GetEditKind(), 0);
+  EXPECT_EQ(doc.GetPage(0).m_undo.GetCount(), 0);
+  // Chosen again during a stroke: the stroke so far is committed and the brush switched off.
+  view->OnEditBrush();
+  CVEdit* stroke = view->GetCurrentEdit();
+  const POINT a = Client(10, 10), b = Client(40, 30);
+  stroke->OnLButtonDown(0, a.x, a.y);
+  stroke->OnMouseMove(1, b.x, b.y);
+  ASSERT_TRUE(stroke->IsStarted());
+  view->OnEditBrush();
+  EXPECT_FALSE(view->HasCurrentEdit());
+  EXPECT_EQ(view->GetEditKind(), 0);
+  ASSERT_EQ(doc.GetPage(0).m_undo.GetCount(), 1);
+  EXPECT_EQ(doc.GetEditAt(0, 0), stroke);
+  // Another tool arms its own kind; the line takes the transparency state back (opaque).
+  view->SetTransparentMode(TRUE, 2);
+  view->OnEditLine();
+  EXPECT_EQ(view->GetEditKind(), 7);
+  EXPECT_FALSE(view->GetTransparentOn());
+  ui::CommandState line(ID_EDIT_LINE), brush(ID_EDIT_CORRECT);
+  view->OnUpdateEditTool(line);
+  view->OnUpdateEditTool(brush);
+  EXPECT_EQ(line.enabled_, std::optional<bool>(true));
+  EXPECT_EQ(line.check_, std::optional<int>(1));
+  EXPECT_EQ(brush.check_, std::optional<int>(0));
+  ui::CommandState width(32910);
+  view->OnUpdateEditWidthBar(width);
+  EXPECT_EQ(width.enabled_, std::optional<bool>(true));
+  view->OnEditPickColor();
+  view->OnUpdateEditWidthBar(width);
+  EXPECT_EQ(width.enabled_, std::optional<bool>(false));
 }
 
 }  // namespace
