@@ -242,13 +242,16 @@ void CQUILLARNView::SetCurrentEdit(std::unique_ptr<CVEdit> edit, int editKind) {
 
 void CQUILLARNView::EndCurrentEdit() {
   if (currentEdit_) {
-    if (IsCreated() && IsEditInProgress() && !overlaysHidden_) DrawCurrentEdit(0, WindowDC(), nullptr, nullptr, FALSE);
-    if (currentEdit_->HasShape() && GetDocument()) {
-      CVEdit* edit = currentEdit_.release();
-      if (!GetDocument()->AddEdit(edit)) delete edit;
-      Invalidate(false);
+    if (currentEdit_->HasShape()) {
+      currentEdit_->Finish();
+      CommitEdit(currentEdit_.release());
+      editKind_ = 0;
+      ClipCursorToView(FALSE);
+    } else {
+      // The preview drawn once more in exclusive-or is gone.
+      if (IsCreated() && IsEditInProgress() && !overlaysHidden_) DrawCurrentEdit(1, WindowDC(), nullptr, nullptr, TRUE);
+      DeleteCurrentEdit();
     }
-    currentEdit_.reset();
   }
   pendingEdit_.reset();
   editKind_ = 0;

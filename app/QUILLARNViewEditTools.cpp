@@ -53,17 +53,18 @@ int ShapeOf(uint32_t id) {
 
 void CQUILLARNView::SwitchEditTool(int kind) {
   if (toolState_) CancelToolStep(TRUE);
+  const int previous = editKind_;
   if (currentEdit_) {
     if (currentEdit_->IsStarted()) {
       // A shape still being drawn is committed in its present form.
       currentEdit_->Finish();
       CommitEdit(currentEdit_.release());
     } else {
-      currentEdit_.reset();
+      DeleteCurrentEdit();
     }
   }
   pendingEdit_.reset();
-  if (editKind_ == kind) {
+  if (previous == kind) {
     editKind_ = 0;
   } else if (CVEdit* edit = CreateEdit(kind)) {
     currentEdit_.reset(edit);
@@ -92,8 +93,9 @@ void CQUILLARNView::SelectShape(int type) {
     CommitEdit(currentEdit_.release());
     currentEdit_.reset(CreateEdit(editKind_));
   } else if (currentEdit_) {
-    currentEdit_.reset();
-    currentEdit_.reset(CreateEdit(editKind_));
+    const int kind = editKind_;
+    DeleteCurrentEdit();
+    currentEdit_.reset(CreateEdit(kind));
     pendingEdit_.reset();
   }
   if (IsCreated()) SetFocus();
@@ -157,8 +159,9 @@ void CQUILLARNView::OnEditConfirm() {
     if (currentEdit_->IsStarted()) {
       currentEdit_->Finish();
       CommitEdit(currentEdit_.release());
+    } else {
+      DeleteCurrentEdit();
     }
-    currentEdit_.reset();
   }
   pendingEdit_.reset();
   editKind_ = 0;

@@ -248,4 +248,43 @@ TEST_F(EditFactory, ToolCommandsSwitchAndCommitAStrokeInItsPresentForm) {
   EXPECT_EQ(width.enabled_, std::optional<bool>(false));
 }
 
+// An operation re-opened from the page's list is current and still the list's: each way of
+// throwing it away takes it out of the list (or back into its place), never deletes it twice.
+TEST_F(EditFactory, AReopenedOperationLeavesTheListConsistent) {
+  AddPage(Colour(120, 90));
+  Show(kW, kH);
+  auto& list = doc.GetPage(0).m_undo;
+  auto reopen = [&](bool complete) {
+    view->OnEditLine();
+    CVEdit* edit = view->GetCurrentEdit();
+    const POINT a = Client(10, 10), b = Client(50, 10);
+    edit->OnLButtonDown(0, a.x, a.y);
+    edit->OnMouseMove(0, b.x, b.y);
+    edit->OnLButtonDown(0, b.x, b.y);
+    view->OnEditConfirm();  // committed into the list
+    EXPECT_EQ(list.GetAt(list.m_nPos), edit);
+    doc.UndoEdit();
+    // Re-opened: current again, still held by the list.
+    view->SetCurrentEdit(std::unique_ptr<CVEdit>(edit), 7);
+    edit->shape->SetComplete(complete ? TRUE : FALSE);
+    edit->shape->SetDrawn(complete ? FALSE : TRUE);
+    return edit;
+  };
+  reopen(false);
+  view->DeleteCurrentEdit();
+  EXPECT_EQ(list.GetCount(), 0);
+  reopen(true);
+  view->EndCurrentEdit();  // complete: finished and back in its place
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.m_nPos, 0);
+  list.DeleteAll();
+  list.m_nPos = -1;
+  reopen(false);
+  view->OnShapeCommand(ID_EDIT_SHAPE_RECT);  // not started: thrown away, the same tool armed
+  EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_EQ(view->GetEditKind(), 7);
+  EXPECT_TRUE(view->HasCurrentEdit());
+  view->DeleteCurrentEdit();
+}
+
 }  // namespace
