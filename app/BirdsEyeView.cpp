@@ -16,8 +16,8 @@ namespace kelda {
 namespace {
 
 // Brush and rub-out strokes keep the right button for themselves.
-constexpr int kEditBrush = 5;
-constexpr int kEditRubOut = 6;
+constexpr int kEditRubOut = 5;
+constexpr int kEditBrush = 6;
 
 void PostTo(CQUILLARNView& view, uint32_t message, uint32_t flags, POINT clientPoint) {
   ui::Message m;

@@ -33,8 +33,8 @@ constexpr uint32_t VK_F11 = ui::VK_F1 + 10;
 constexpr uint32_t VK_NUMPAD1 = ui::VK_NUMPAD0 + 1;
 
 // Edit kinds the zoom commands wait for while a stroke is drawn: brush and rub-out.
-constexpr int kEditBrush = 5;
-constexpr int kEditRubOut = 6;
+constexpr int kEditRubOut = 5;
+constexpr int kEditBrush = 6;
 constexpr int kEditPaste = 3;
 
 bool Down(uint32_t key) { return (ui::KeyState(key) & 0x8000) != 0; }
@@ -237,13 +237,16 @@ void CQUILLARNView::SetCurrentEdit(std::unique_ptr<CVEdit> edit, int editKind) {
 
 void CQUILLARNView::EndCurrentEdit() {
   if (currentEdit_) {
-    if (IsCreated() && IsEditInProgress() && !overlaysHidden_) DrawCurrentEdit(0, WindowDC(), nullptr, nullptr, FALSE);
-    if (currentEdit_->HasShape() && GetDocument()) {
-      CVEdit* edit = currentEdit_.release();
-      if (!GetDocument()->AddEdit(edit)) delete edit;
-      Invalidate(false);
+    if (currentEdit_->HasShape()) {
+      currentEdit_->Finish();
+      CommitEdit(currentEdit_.release());
+      editKind_ = 0;
+      ClipCursorToView(FALSE);
+    } else {
+      // The preview drawn once more in exclusive-or is gone.
+      if (IsCreated() && IsEditInProgress() && !overlaysHidden_) DrawCurrentEdit(1, WindowDC(), nullptr, nullptr, TRUE);
+      DeleteCurrentEdit();
     }
-    currentEdit_.reset();
   }
   pendingEdit_.reset();
   editKind_ = 0;

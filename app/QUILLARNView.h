@@ -12,6 +12,7 @@
 
 #include "app/CommandIds.h"
 #include "app/ZoomView.h"
+#include "edit/EditSite.h"
 #include "imagecmd/PaletteToolView.h"
 #include "platform/print/PrintSystem.h"
 #include "platform/raster/Gdi.h"
@@ -46,7 +47,7 @@ enum : uint32_t {
   ID_VIEW_ZOOM_4 = 33011,
 };
 
-class CQUILLARNView : public CZoomView, public IPaletteToolView {
+class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSite {
  public:
   CQUILLARNView();
   ~CQUILLARNView() override;
@@ -158,7 +159,7 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView {
   BOOL GetPageMirrorFlag() const;
   BOOL GetPageNegativeFlag() const;
   // The current operation paints with the foreground value (TRUE without an operation).
-  BOOL EditUsesForeground() const;
+  BOOL EditUsesForeground() const override;
   void OnEditForeColor();
   void OnEditBackColor();
   void OnEditSwapColors();
@@ -206,7 +207,7 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView {
   // The edit line width in image pixels, as the edit pane sets it.
   int GetLineWidth() const { return editLineWidth_; }
   void SetLineWidth(int width) { editLineWidth_ = width > 0 ? width : 1; }
-  void ClipCursorToView(BOOL clip);
+  void ClipCursorToView(BOOL clip) override;
   // The document's overview view (a view of the same document), or null.
   CBirdsEyeView* GetBirdsEyeView() const;
   void HideBirdsEye();
@@ -225,6 +226,60 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView {
   void DrawEdits(plat::HDC dc, const RECT* imageRect, const double* zoom);
   // The factor the applied edits draw at: the one DrawEdits was given, else the view's zoom.
   double GetEditZoom() const { return editZoom_ > 0 ? editZoom_ : GetZoom(); }
+
+  // ---- what the editing operations ask of their view (QUILLARNViewEditSite.cpp) ----
+  BOOL ReadEditPage(EditPage* page) const override;
+  CQUILLARNDoc* GetEditDocument() const override { return GetDocument(); }
+  int GetFillMode() const override { return fillMode_; }
+  EditColorOptions GetEditColorOptions() const override;
+  plat::HDC GetEditDC() override;
+  void RepaintEditArea(const RECT& imageRect) override;
+  void ShowEditColors() override;
+  // The gradient switch when the kind and the page allow a gradient, else 0.
+  BOOL GetGradientOn() const;
+  void SetGradient(BOOL on, int width, int flatWidth, BOOL reversed);
+  // The shape type of the area kinds: 0 rectangle, 1 circle, 2 ellipse, 3 polygon.
+  int GetShapeType() const { return shapeType_; }
+  void SetShapeType(int type) { shapeType_ = type; }
+
+  // ---- the operation factory (QUILLARNViewEditFactory.cpp) ----
+  // Stores the kind and makes the operation of it with the view's settings and the page's
+  // colours; null for a kind without a creator (the kind kept) or when it cannot be made (kind 0).
+  CVEdit* CreateEdit(int kind);
+  CVEdit* CreateBrushEdit();
+  CVEdit* CreateRuboutEdit();
+  CVEdit* CreateLineEdit();
+  CVEdit* CreateSelectColorEdit();
+  // What the panes and the frame ask of the current operation (FALSE or 0 without one).
+  BOOL IsEditShapeMoving() const;
+  BOOL CanUndoEditShape() const;
+  // Of the held-back operation, else of the current one.
+  BOOL CanRedoEditShape() const;
+  BOOL HasEditFlag(int mask) const;
+
+  // ---- edit tool, shape and vertex commands (QUILLARNViewEditTools.cpp) ----
+  // The tool switch: a running Tool-menu step cancelled, the current operation committed when
+  // its shape has started (else dropped), the held-back one dropped; the same kind again
+  // switches the tool off, another arms an operation of it.
+  void SwitchEditTool(int kind);
+  void OnEditRubout();
+  void OnEditBrush();
+  void OnEditLine();
+  void OnEditPickColor();
+  void OnUpdateEditTool(ui::CommandState& state);
+  void SelectShape(int type);
+  void OnShapeCommand(uint32_t id);
+  void OnUpdateShape(ui::CommandState& state);
+  void OnEditAddVertex();
+  void OnEditDeleteVertex();
+  void OnUpdateEditAddVertex(ui::CommandState& state);
+  void OnUpdateEditDeleteVertex(ui::CommandState& state);
+  void OnUpdateEditWidthBar(ui::CommandState& state);
+  void OnEditConfirm();
+  void OnUpdateEditConfirm(ui::CommandState& state);
+  const ui::CommandMap& EditToolCommands() const;
+  int GetFrameWidth() const { return frameWidth_; }
+  void SetFrameWidth(int width) { frameWidth_ = width < 0 ? 0 : width > 512 ? 512 : width; }
 
   // ---- input and colours (QUILLARNViewInput.cpp) ----
   // A colour of the palette tools in the page image's value form.
@@ -259,10 +314,14 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView {
   BOOL CanCutOrCopy() const;
   BOOL CanUseTransparent() const;
   BOOL CanUseTranslucent() const;
-  // ---- the palette tools' view (QUILLARNViewPaletteTool.cpp) ----
+  // ---- the transparency of the editing operations, as the palette tools and the edit pane set
+  // it (QUILLARNViewPaletteTool.cpp) ----
+  // The switch and mode (1 transparent, 2 translucent, 3 keeping dark), passed on to the current
+  // operation at once; and its value: the tolerance (0-255) in mode 1, else the translucency (0-100).
   void SetTransparentMode(BOOL on, int mode) override;
   void SetTransparencyValue(int value) override;
   int GetTransparentFillMode() const override { return fillMode_; }
+  // The switch, but 0 unless the kind and the page allow transparency or translucency.
   BOOL GetTransparentOn() const override;
   BOOL GetTransparentSwitch() const override { return transparentOn_; }
   int GetTransparencyValue() const override { return fillMode_ == 1 ? tolerance_ : translucency_; }
@@ -494,6 +553,13 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView {
   std::unique_ptr<CVEdit> pendingEdit_;
   COLORREF backgroundBrush_ = RGB(192, 192, 192);
   int translucency_ = 50;
+  BOOL transparentOn_ = FALSE;
+  BOOL gradientOn_ = FALSE;
+  BOOL gradientReversed_ = FALSE;
+  int shapeType_ = 0;
+  int frameWidth_ = 0;
+  int fillMode_ = 1;
+  int tolerance_ = 0;
   int gradientWidth_ = 50;
   int flatWidth_ = 25;
   IViewHost* mainFrame_ = nullptr;
@@ -531,11 +597,6 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView {
   void CorrectTwoPoints();
   // The corrected page (none: unchanged) taken and fitted, the views refreshed.
   void FinishCorrection(std::unique_ptr<img::CDib> result);
-  // The transparency of the editing operations: switch, fill mode (1 transparent, 2 and 3
-  // translucent) and tolerance (0-255); the translucency (0-100) is translucency_.
-  BOOL transparentOn_ = FALSE;
-  int fillMode_ = 1;
-  int tolerance_ = 0;
   // Leaves the loupe and pan modes as a Tool-menu command that starts an interaction does.
   void LeavePointerModes();
   // The end of an interaction that hid the bird's-eye window.

@@ -89,7 +89,16 @@ std::vector<ui::MenuItem> CQUILLARNView::ContextMenu(int id) {
 void CQUILLARNView::CommitEdit(CVEdit* edit) {
   if (!edit) return;
   CQUILLARNDoc* doc = GetDocument();
-  if (!doc || !doc->AddEdit(edit)) delete edit;
+  const bool page = doc && doc->HasCurrentDib();
+  // Copying and selecting an area change nothing of the image: they never enter the list.
+  if (!page || editKind_ == 2 || editKind_ == 15) {
+    if (!(edit->committed && page && doc->RemoveEdit(edit))) delete edit;
+  } else {
+    edit->committed = 1;
+    if (!doc->AddEdit(edit)) delete edit;
+  }
+  // The page's image kept for the Tool-menu undo goes: the edit comes after it.
+  if (page) doc->ReplacePageDib(doc->GetCurrentPage(), nullptr, -1);
   Invalidate(false);
 }
 
@@ -100,8 +109,17 @@ void CQUILLARNView::TruncateRedoEdits() {
 }
 
 void CQUILLARNView::DeleteCurrentEdit() {
-  currentEdit_.reset();
+  if (currentEdit_) {
+    // An operation re-opened from the page's list belongs to the list: it is taken out there.
+    CVEdit* edit = currentEdit_.release();
+    CQUILLARNDoc* doc = GetDocument();
+    if (!(edit->committed && doc && doc->HasCurrentDib() && doc->RemoveEdit(edit))) delete edit;
+    if (editKind_ == 5 || editKind_ == 6) Invalidate(true);
+  }
   editKind_ = 0;
+  ClipCursorToView(FALSE);
+  if (IsCreated()) UpdateWindow();
+  if (IViewHost* host = Host(); host && host->IsPaletteToolShown()) host->RefreshPaletteTool(this);
 }
 
 // ---- the current edit operation -----------------------------------------------------------------

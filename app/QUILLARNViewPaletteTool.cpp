@@ -2,6 +2,9 @@
 // and the edit tool pane set them: stored in the view and passed to the current operation at once.
 
 #include "app/QUILLARNView.h"
+
+#include <algorithm>
+
 #include "edit/VEdit.h"
 #include "image/Dib.h"
 
@@ -26,7 +29,7 @@ BOOL CQUILLARNView::GetTransparentOn() const {
 
 void CQUILLARNView::SetTransparentMode(BOOL on, int mode) {
   transparentOn_ = on ? TRUE : FALSE;
-  fillMode_ = mode;
+  if (mode >= 1 && mode <= 3) fillMode_ = mode;
   CVEdit* edit = GetCurrentEdit();
   if (!edit) return;
   edit->SetTransparent(transparentOn_, fillMode_);
@@ -35,10 +38,11 @@ void CQUILLARNView::SetTransparentMode(BOOL on, int mode) {
 }
 
 void CQUILLARNView::SetTransparencyValue(int value) {
-  (fillMode_ == kModeTransparent ? tolerance_ : translucency_) = value;
+  if (fillMode_ == kModeTransparent) tolerance_ = std::clamp(value, 0, 255);
+  else translucency_ = std::clamp(value, 0, 100);
   CVEdit* edit = GetCurrentEdit();
   if (!edit) return;
-  edit->transparencyValue = value;
+  edit->transparencyValue = GetTransparencyValue();
   if ((edit->capabilities & kCanBeTransparent) && edit->IsTransparent() && edit->IsStarted()) Invalidate(false);
 }
 

@@ -5,42 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "edit/CursorPicture.h"
 #include "platform/ui/Cursor.h"
 
 namespace kelda {
 namespace {
 
-constexpr int kSize = 32;
-constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
-
-struct Picture {
-  std::vector<uint32_t> argb = std::vector<uint32_t>(kSize * kSize, 0);
-  void Set(int x, int y, uint32_t c) {
-    if (x >= 0 && y >= 0 && x < kSize && y < kSize) argb[size_t(y) * kSize + x] = c;
-  }
-  // A black stroke with a white rim, so that it shows on any page.
-  void Dot(int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (argb[size_t(std::clamp(y + dy, 0, kSize - 1)) * kSize + std::clamp(x + dx, 0, kSize - 1)] != kBlack)
-          Set(x + dx, y + dy, kWhite);
-    Set(x, y, kBlack);
-  }
-  void Line(int x0, int y0, int x1, int y1) {
-    const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    for (int i = 0; i <= n; ++i) Dot(x0 + (x1 - x0) * i / std::max(n, 1), y0 + (y1 - y0) * i / std::max(n, 1));
-  }
-  void Circle(int cx, int cy, int r) {
-    for (int a = 0; a < 360; a += 3) {
-      const double t = a * 3.14159265358979 / 180;
-      Dot(cx + int(std::lround(r * std::cos(t))), cy + int(std::lround(r * std::sin(t))));
-    }
-  }
-  void Cross(int c, int arm) {
-    Line(c - arm, c, c + arm, c);
-    Line(c, c - arm, c, c + arm);
-  }
-};
+constexpr int kSize = CursorPicture::kSize;
+using Picture = CursorPicture;
 
 }  // namespace
 

@@ -92,7 +92,7 @@ void SetColorDialogRunner(IColorDialogRunner* runner) { colorDialogRunner = runn
 
 const ui::CommandMap& CQUILLARNView::EditColorCommands() const {
   static const ui::CommandMap map(
-      CZoomView::Commands(),
+      EditToolCommands(),
       {
           ui::On(ID_EDIT_FORE_COLOR, &CQUILLARNView::OnEditForeColor),
           ui::On(ID_EDIT_BACK_COLOR, &CQUILLARNView::OnEditBackColor),

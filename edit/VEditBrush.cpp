@@ -67,21 +67,9 @@ CVEditBrush::CVEditBrush(CQUILLARNView* owner) : CVEdit(owner) {
   capabilities = kCapLineWidth;
   PageState page;
   if (ReadPage(&page) && page.bitCount > 1) capabilities |= kCapTransparency;
-  if (owner) editKind = owner->GetEditKind();
 }
 
 CVEditBrush::~CVEditBrush() = default;
-
-BOOL CVEditBrush::ReadPage(PageState* state) const {
-  img::CDib* dib = view ? view->GetCurrentDib() : nullptr;
-  if (!dib || !state) return FALSE;
-  state->dib = dib;
-  state->bitCount = dib->GetBitCount();
-  state->width = dib->GetWidth();
-  state->negative = view->GetPageNegativeFlag();
-  state->mirror = view->GetPageMirrorFlag();
-  return TRUE;
-}
 
 void CVEditBrush::SetTransparent(BOOL on, int mode) {
   transparent = on;
@@ -104,18 +92,19 @@ BOOL CVEditBrush::ClipToImage() {
   return TRUE;
 }
 
-CVEditBrush* CVEditBrush::MakeNext(CQUILLARNView* owner) const {
-  auto* next = new (std::nothrow) CVEditBrush(owner);
-  if (!next) return nullptr;
-  // The view keeps no transparency settings of its own yet: the next stroke takes this one's.
-  next->SetTransparent(transparent, fillMode);
-  next->transparencyValue = transparencyValue;
-  return next;
-}
+CVEditBrush* CVEditBrush::MakeNext(CQUILLARNView* owner) const { return new (std::nothrow) CVEditBrush(owner); }
 
 CVEdit* CVEditBrush::CreateNext(CQUILLARNView* owner) {
   std::unique_ptr<CVEditBrush> next(MakeNext(owner ? owner : view));
   if (!next) return nullptr;
+  // The view's transparency as it stands; without a view the next stroke keeps this one's.
+  if (IEditSite* site = next->Site()) {
+    next->SetTransparent(site->GetTransparentOn(), site->GetFillMode());
+    next->transparencyValue = site->GetTransparencyValue();
+  } else {
+    next->SetTransparent(transparent, fillMode);
+    next->transparencyValue = transparencyValue;
+  }
   next->editKind = editKind;
   if (!CreateShape(next.get())) return nullptr;
   return next.release();
@@ -207,10 +196,18 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
   for (size_t j = 0; j < points.size(); ++j) squares[j] = CVEditToolBrush::PenSquare(points[j], width);
   const std::vector<POINT>& at = points;
 
+  // Only the squares and bands that reach the strip's rows take part in its rows.
+  std::vector<size_t> reach;
+  for (size_t j = 0; j < points.size(); ++j) {
+    int top = squares[j].top, bottom = squares[j].bottom;
+    if (j > 0) top = std::min(top, int(squares[j - 1].top)), bottom = std::max(bottom, int(squares[j - 1].bottom));
+    if (bottom > meet.top && top < meet.bottom) reach.push_back(j);
+  }
+
   std::vector<POINT> list;
   for (int y = meet.top; y < meet.bottom; ++y) {
     list.clear();
-    for (size_t j = 0; j < points.size(); ++j) {
+    for (size_t j : reach) {
       const RECT& sj = squares[j];
       if (j > 0 && (at[j].x != at[j - 1].x || at[j].y != at[j - 1].y)) {
         const RECT& si = squares[j - 1];

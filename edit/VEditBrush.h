@@ -17,12 +17,13 @@ class CVEditBrush : public CVEdit {
   explicit CVEditBrush(CQUILLARNView* view = nullptr);
   ~CVEditBrush() override;
 
-  BOOL ReadPage(PageState* state) const override;
+  // The stroke shape draws while it is grabbed by the button: that is a started stroke too.
+  BOOL IsStarted() const override { return CVEdit::IsStarted() || (shape && shape->IsMoving()); }
   void SetTransparent(BOOL on, int mode) override;
   BOOL ClipToImage() override;
   CVEdit* CreateNext(CQUILLARNView* view) override;
   // A new stroke shape owned by `target` (null: this operation); FALSE when it cannot be made.
-  virtual BOOL CreateShape(CVEdit* target);
+  BOOL CreateShape(CVEdit* target) override;
   BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) override;
   BOOL RenderImage(img::CDib* image, const RECT* area) override;
   void Draw(plat::HDC dc, const RECT* rect, CQUILLARNView* view, BOOL applied) override;
@@ -31,7 +32,7 @@ class CVEditBrush : public CVEdit {
   BOOL OnLButtonDown(unsigned flags, int x, int y) override;
   BOOL OnLButtonDblClk(unsigned flags, int x, int y) override;
   // The negative and mirror states are those the stroke took when it started.
-  virtual BOOL Finish() { return TRUE; }
+  BOOL Finish() override { return TRUE; }
 
   // Paints the stroke of `stroke` (null: the own shape) into the bottom-up rows of `strip`.
   virtual BOOL RenderStroke(BYTE* rows, RECT strip, int fore, int back, const RGBQUAD* palette,

@@ -225,6 +225,9 @@ class CVEditTool {
     return 0;
   }
 
+  // The mirror twins of the rectangles taken again from the page width (the owner's mirror sync).
+  virtual void UpdateMirrorTwins();
+
   // ---- non-virtual helpers ----
   void SetBoundRect(POINT a, POINT b);
   void SetPrevRect(POINT a, POINT b);

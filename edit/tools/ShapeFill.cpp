@@ -130,26 +130,7 @@ Mask::~Mask() {
 // ---- the gradient band ----
 
 std::vector<float> GradientTable(int pw, int gw, int gs, int t, bool reversed) {
-  std::vector<float> table(static_cast<size_t>(std::max(0, pw + gw)), 0.0f);
-  const float full = 1.0f - static_cast<float>(t) / 100.0f;
-  for (int i = 0; i < pw; ++i) table[static_cast<size_t>(i)] = -1.0f;
-  const int r = gw - gs;
-  for (int i = pw; i < pw + gw; ++i) {
-    float v;
-    if (r < 1) {
-      v = full;
-    } else if (i < pw + gs) {
-      v = reversed ? 0.0f : full;
-    } else if (t >= 100) {
-      v = 0.0f;
-    } else {
-      const float step = static_cast<float>(100 - t) / static_cast<float>(r);
-      const float k = static_cast<float>(i - gs - pw);
-      v = reversed ? step * k / 100.0f : 1.0f - (static_cast<float>(t) + step * k) / 100.0f;
-    }
-    table[static_cast<size_t>(i)] = v;
-  }
-  return table;
+  return CVEdit::GradientTable(pw, gw, gs, t, reversed);
 }
 
 // ---- the pixel pass ----

@@ -111,6 +111,8 @@ void CVEditTool::UpdateMirroredRects() {
   prevTwin_ = Twin(prev_, width);
 }
 
+void CVEditTool::UpdateMirrorTwins() { UpdateMirroredRects(); }
+
 void CVEditTool::ExtendBounds(POINT p) {
   Include(bound_, p);
   Include(prev_, p);

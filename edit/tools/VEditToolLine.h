@@ -40,6 +40,11 @@ class CVEditToolLine : public CVEditToolBrush {
 
   int GetVertexIndex() const { return vertexIndex_; }
   int GetSegmentIndex() const { return segmentIndex_; }
+  // The index of the last fixed vertex (the one after it follows the mouse), for the line
+  // operation's step back.
+  void SetLastFixed(int index) { lastFixed_ = index; }
+  using CVEditTool::CursorImagePoint;
+  using CVEditTool::SetBothRects;
 
  protected:
   // Both rectangles: the union of the pen squares of every vertex.

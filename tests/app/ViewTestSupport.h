@@ -63,6 +63,8 @@ class StubEdit : public kelda::CVEdit {
   BOOL OnMouseMove(unsigned, int, int) override { return FALSE; }
   BOOL OnLButtonDown(unsigned, int, int) override { return FALSE; }
   BOOL OnLButtonDblClk(unsigned, int, int) override { return FALSE; }
+  // The tests choose the drawing colours themselves.
+  void UpdateDrawColors(BOOL) override {}
 };
 
 class RecordingHost : public kelda::IViewHost {

@@ -45,7 +45,7 @@ class RecEdit : public kelda::CVEdit {
   void ChangeBackground(int v) override { calls_.Add("Back " + std::to_string(v)); }
   void ChangeFrameColor(int v) override { calls_.Add("Frame " + std::to_string(v)); }
   int StepBack() override { return calls_.Add("StepBack"), stepBack; }
-  int GetCursorId() const override { return 4100; }
+  int GetCursorId() const override { return 4016; }
   BOOL EditSettings() override {
     calls_.Add(view && view->IsDialogRunning() ? "EditSettings running" : "EditSettings");
     return settingsOk;

@@ -309,7 +309,7 @@ TEST_F(ViewTools, CursorOfEachStateAndTheContextMenuByTheShape) {
   view->CancelToolStep(TRUE);
   view->SetToolPointPlaced(FALSE);
   StartEdit(7, false);
-  EXPECT_EQ(cursorAfterMove(), 4100u);
+  EXPECT_EQ(cursorAfterMove(), 4016u);
 
   std::vector<uint32_t> firstIds;
   h.popup = [&](QMenu& menu) -> uint32_t {

@@ -18,6 +18,7 @@
 #include "image/DibMono.h"
 #include "platform/ui/test/Harness.h"
 #include "tests/app/ViewTestSupport.h"
+#include "tests/edit/RasterTestSupport.h"
 
 namespace {
 
@@ -27,33 +28,8 @@ using kelda::CVEditToolBrush;
 
 constexpr int kW = 64, kH = 48;
 
-// A page of the depth filled with one byte value (1-bit: black and white palette).
-std::unique_ptr<img::CDib> Page(int bits, BYTE fill) {
-  std::unique_ptr<img::CDib> dib;
-  std::vector<RGBQUAD> palette(256);
-  for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-  if (bits == 1) {
-    palette[1] = RGBQUAD{255, 255, 255, 0};
-    dib = std::make_unique<img::CDibMono>();
-  } else if (bits == 8) {
-    dib = std::make_unique<img::CDib8Bpp>();
-  } else {
-    dib = std::make_unique<img::CDib24Bpp>();
-  }
-  EXPECT_EQ(dib->Create(kW, kH, bits == 24 ? nullptr : palette.data(), 0, 0, 0, 0, 0, 0), 1);
-  std::vector<BYTE> row(size_t(dib->GetLineStride()), fill);
-  for (int y = 0; y < kH; ++y) EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
-  dib->EndAccess(1);
-  return dib;
-}
-
-// Every row of the image, top to bottom.
-std::vector<BYTE> Bytes(img::CDib& dib) {
-  const int stride = dib.GetLineStride();
-  std::vector<BYTE> all(size_t(stride) * dib.GetHeight());
-  EXPECT_TRUE(dib.GetRect(RECT{0, 0, dib.GetWidth(), dib.GetHeight()}, all.data(), nullptr));
-  return all;
-}
+std::unique_ptr<img::CDib> Page(int bits, BYTE fill) { return rastertest::Page(bits, fill, kW, kH); }
+using rastertest::Bytes;
 
 // One pixel: the 1-bit pixel's bit, the 8-bit index, the 24-bit colour.
 COLORREF Pixel(img::CDib& dib, int x, int y) {
@@ -273,18 +249,20 @@ TEST_F(BrushOn24, RuboutOnEightBitKeepsTheValue) {
   EXPECT_EQ(Pixel(*Burnt(*edit), 10, 10), 255u);
 }
 
-TEST_F(BrushOn24, NextStrokeKeepsClassKindAndTransparency) {
+TEST_F(BrushOn24, NextStrokeKeepsClassAndKindAndTakesTheViewsTransparency) {
   Load(24, 200);
+  view.SetCurrentEdit(std::make_unique<CVEditBrush>(&view), 6);
+  view.SetTransparentMode(TRUE, 3);
+  view.SetTransparencyValue(40);
   CVEditBrush edit(&view);
   edit.editKind = 6;
-  edit.SetTransparent(TRUE, 3);
-  edit.transparencyValue = 40;
   std::unique_ptr<kelda::CVEdit> next(edit.CreateNext(nullptr));
   ASSERT_TRUE(next);
   EXPECT_NE(dynamic_cast<CVEditBrush*>(next.get()), nullptr);
   EXPECT_NE(next->shape, nullptr);
   EXPECT_EQ(next->editKind, 6);
   EXPECT_EQ(next->fillMode, 3);
+  EXPECT_EQ(next->transparencyValue, 40);
   EXPECT_EQ(next->capabilities, 0x030);
   CVEditRubout rubout(&view);
   std::unique_ptr<kelda::CVEdit> other(rubout.CreateNext(nullptr));

@@ -1,0 +1,103 @@
+// The main view's operation factory: the operation of an edit kind made with the view's fill
+// settings and the page's colours, and the queries of the current operation.
+
+#include <memory>
+#include <new>
+
+#include "app/QUILLARNDoc.h"
+#include "app/QUILLARNView.h"
+#include "edit/VEditBrush.h"
+#include "edit/VEditLine.h"
+#include "image/Dib.h"
+
+namespace kelda {
+
+namespace {
+
+constexpr int kKindRubOut = 5, kKindBrush = 6, kKindLine = 7, kKindSelectColor = 14;
+
+// The operation with its shape, or null (the half-made operation deleted).
+template <class Edit>
+CVEdit* Make(CQUILLARNView* view) {
+  std::unique_ptr<Edit> edit(new (std::nothrow) Edit(view));
+  if (!edit || !edit->CreateShape(nullptr)) return nullptr;
+  return edit.release();
+}
+
+}  // namespace
+
+BOOL CQUILLARNView::GetGradientOn() const { return gradientOn_ && CanUseGradient() ? TRUE : FALSE; }
+
+void CQUILLARNView::SetGradient(BOOL on, int width, int flatWidth, BOOL reversed) {
+  gradientOn_ = on ? TRUE : FALSE;
+  gradientWidth_ = width < 0 ? 0 : width > 255 ? 255 : width;
+  flatWidth_ = flatWidth < 0 ? 0 : flatWidth > gradientWidth_ ? gradientWidth_ : flatWidth;
+  gradientReversed_ = reversed ? TRUE : FALSE;
+}
+
+CVEdit* CQUILLARNView::CreateBrushEdit() {
+  CVEdit* edit = Make<CVEditBrush>(this);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
+CVEdit* CQUILLARNView::CreateRuboutEdit() {
+  CVEdit* edit = Make<CVEditRubout>(this);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
+CVEdit* CQUILLARNView::CreateLineEdit() {
+  CVEdit* edit = Make<CVEditLine>(this);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
+CVEdit* CQUILLARNView::CreateSelectColorEdit() {
+  CVEdit* edit = Make<CVEditSelectColor>(this);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
+CVEdit* CQUILLARNView::CreateEdit(int kind) {
+  editKind_ = kind;
+  CVEdit* edit = nullptr;
+  switch (kind) {
+    case kKindRubOut: edit = CreateRuboutEdit(); break;
+    case kKindBrush: edit = CreateBrushEdit(); break;
+    case kKindLine: edit = CreateLineEdit(); break;
+    case kKindSelectColor: edit = CreateSelectColorEdit(); break;
+    default: return nullptr;
+  }
+  if (!edit) return nullptr;
+  edit->shapeKind = shapeType_;
+  edit->editKind = kind;
+  edit->SetTransparent(GetTransparentOn(), fillMode_);
+  edit->transparencyValue = GetTransparencyValue();
+  edit->SetGradient(GetGradientOn(), gradientWidth_, flatWidth_, gradientReversed_);
+  CQUILLARNDoc* doc = GetDocument();
+  img::CDib* dib = GetCurrentDib();
+  if (doc && dib) {
+    edit->SetForegroundValue(dib->ColorToValue(doc->GetForegroundColor()));
+    edit->SetBackgroundValue(dib->ColorToValue(doc->GetBackgroundColor()));
+    edit->SetFrameColorValue(dib->ColorToValue(doc->GetFrameColor()));
+  }
+  return edit;
+}
+
+BOOL CQUILLARNView::IsEditShapeMoving() const { return currentEdit_ && currentEdit_->IsMoving() ? TRUE : FALSE; }
+
+BOOL CQUILLARNView::CanUndoEditShape() const {
+  return currentEdit_ && currentEdit_->shape && currentEdit_->shape->CanUndo() ? TRUE : FALSE;
+}
+
+BOOL CQUILLARNView::CanRedoEditShape() const {
+  const CVEdit* edit = pendingEdit_ ? pendingEdit_.get() : currentEdit_.get();
+  return edit && edit->shape && edit->shape->CanRedo() ? TRUE : FALSE;
+}
+
+BOOL CQUILLARNView::HasEditFlag(int mask) const {
+  return currentEdit_ && (currentEdit_->capabilities & mask) != 0 ? TRUE : FALSE;
+}
+
+}  // namespace kelda
