@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -346,7 +347,12 @@ bool Dialog::Build(QWidget* w) {
       case ControlKind::Frame: item = new SurfaceFrame(w); break;
     }
     const RECT px = DialogUnitsToPixels(c.rect);
-    item->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
+    int height = px.bottom - px.top;
+    // A drop-down combo's height in a template includes its open list; the closed box is as tall
+    // as its font makes it. Only a simple combo (list always shown) keeps the whole height.
+    if (c.kind == ControlKind::Combo && (c.style & 0x3) != CBS_SIMPLE)
+      height = std::min(height, item->sizeHint().height());
+    item->setGeometry(px.left, px.top, px.right - px.left, height);
     item->setProperty("kelda.id", QVariant::fromValue(c.id));
     if (c.style & WS_DISABLED) item->setEnabled(false);
     if (c.style & SS_HIDDEN) item->hide();

@@ -50,6 +50,7 @@ enum : uint32_t {
   ES_READONLY = 0x0800,
   ES_PASSWORD = 0x0020,
   ES_NUMBER = 0x2000,
+  CBS_SIMPLE = 0x0001,
   CBS_DROPDOWNLIST = 0x0003,
   LBS_OWNERDRAWFIXED = 0x0010,
   LBS_EXTENDEDSEL = 0x0800,  // several rows selected at once
