@@ -249,7 +249,9 @@ TEST(CountTest, OnlyDigits) {
   for (const Case& c : cases) {
     int v = -1;
     EXPECT_EQ(ParseCount(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value);
+    }
   }
 }
 
