@@ -17,7 +17,7 @@ TEST(ListRulesTest, Millimetres) {
     int dpi;
     const char* text;
   } cases[] = {{1000, 400, "63.50"}, {1, 400, "0.06"},   {845467, 1, "21474861.80"},
-               {3000000, 1200, "6350.00"}, {5, 0, ""}, {0, 300, "0.00"}};
+               {3000000, 1200, "63500.00"}, {5, 0, ""}, {0, 300, "0.00"}};
   for (const Case& c : cases) EXPECT_EQ(FormatMillimetres(c.pixels, c.dpi), c.text) << c.pixels;
 }
 
@@ -39,7 +39,7 @@ TEST(ListRulesTest, ShortenCutsWholeCharacters) {
       {"abc", 42, 12, "abc"},
       {"abcdef", 62, 12, "ab..."},
       {"フォルダ名", 45, 0, "フ..."},
-      {"フォルダ名", 60, 0, "フォル..."},
+      {"フォルダ名", 55, 0, "フォ..."},
       {"フォルダ名", 50, 0, "フォルダ名"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShortenToFit(c.text, c.column, c.offset, width), c.shown) << c.text << c.column;
