@@ -22,11 +22,11 @@ TEST(ListRulesTest, Millimetres) {
 }
 
 TEST(ListRulesTest, ShortenCutsWholeCharacters) {
-  // Ten pixels a character, whatever its byte count.
+  // Ten pixels a character whatever its byte count, three a dot.
   const auto width = [](const std::string& s) {
     int n = 0;
-    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n * 10;
+    for (const char c : s) n += c == '.' ? 3 : (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 10 : 0;
+    return n;
   };
   struct Case {
     const char* text;
@@ -37,9 +37,9 @@ TEST(ListRulesTest, ShortenCutsWholeCharacters) {
       {"", 0, 12, ""},
       {"W", 5, 0, "W..."},
       {"abc", 42, 12, "abc"},
-      {"abcdef", 62, 12, "ab..."},
-      {"フォルダ名", 45, 0, "フ..."},
-      {"フォルダ名", 55, 0, "フォ..."},
+      {"abcdef", 62, 12, "abcd..."},
+      {"フォルダ名", 45, 0, "フォル..."},
+      {"フォルダ名", 12, 0, "フ..."},
       {"フォルダ名", 50, 0, "フォルダ名"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShortenToFit(c.text, c.column, c.offset, width), c.shown) << c.text << c.column;
