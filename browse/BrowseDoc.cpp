@@ -29,23 +29,16 @@ int ThumbnailSizeSetting() {
 
 bool IsBitmapType(int type) { return type == FLT_TYPE_BMP || type == FLT_TYPE_BMP_RLE8; }
 
-// The busy flag and the framework's guard for one long step.
-class BusyScope {
- public:
-  explicit BusyScope(CBrowseDoc& doc) : doc_(doc), guard_(doc) {
-    if (guard_.Held()) doc_.m_bBusy = TRUE;
-  }
-  ~BusyScope() {
-    if (guard_.Held()) doc_.m_bBusy = FALSE;
-  }
-  bool Held() const { return guard_.Held(); }
-
- private:
-  CBrowseDoc& doc_;
-  ui::BusyGuard guard_;
-};
 
 }  // namespace
+
+CBrowseDoc::BusyScope::BusyScope(CBrowseDoc& doc) : doc_(doc), guard_(doc) {
+  if (guard_.Held()) doc_.m_bBusy = TRUE;
+}
+
+CBrowseDoc::BusyScope::~BusyScope() {
+  if (guard_.Held()) doc_.m_bBusy = FALSE;
+}
 
 CBrowseDoc::CBrowseDoc() { TakeFrameSettings(); }
 

@@ -14,6 +14,7 @@
 #include "platform/core/Types.h"
 #include "platform/shell/FolderListing.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/Pump.h"
 
 namespace img {
 class CDib;
@@ -83,6 +84,18 @@ class CBrowseDoc : public ui::Document {
   BOOL m_bSelectionChanged = FALSE;
 
  protected:
+  // The busy flag and the framework's guard for one long step.
+  class BusyScope {
+   public:
+    explicit BusyScope(CBrowseDoc& doc);
+    ~BusyScope();
+    bool Held() const { return guard_.Held(); }
+
+   private:
+    CBrowseDoc& doc_;
+    ui::BusyGuard guard_;
+  };
+
   void TakeFrameSettings();
   // Lists the folder into the thumbnails (steps after the cache is read).
   void ListFolder(const std::string& prefix, CThumbnailCache& cache);
