@@ -6,6 +6,7 @@
 
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
+#include "edit/VEditArea.h"
 #include "edit/VEditBrush.h"
 #include "edit/VEditLine.h"
 #include "image/Dib.h"
@@ -15,12 +16,23 @@ namespace kelda {
 namespace {
 
 constexpr int kKindRubOut = 5, kKindBrush = 6, kKindLine = 7, kKindSelectColor = 14;
+constexpr int kKindCut = 1, kKindCopy = 2, kKindErase = 9, kKindFill = 13, kKindSelectArea = 15;
 
 // The operation with its shape, or null (the half-made operation deleted).
 template <class Edit>
 CVEdit* Make(CQUILLARNView* view) {
   std::unique_ptr<Edit> edit(new (std::nothrow) Edit(view));
   if (!edit || !edit->CreateShape(nullptr)) return nullptr;
+  return edit.release();
+}
+
+// An area operation with the figure of the view's shape type, or null.
+template <class Edit>
+CVEdit* MakeArea(CQUILLARNView* view, int shapeType) {
+  std::unique_ptr<Edit> edit(new (std::nothrow) Edit(view));
+  if (!edit) return nullptr;
+  edit->shapeKind = shapeType;
+  if (!edit->CreateShape(nullptr)) return nullptr;
   return edit.release();
 }
 
@@ -59,6 +71,36 @@ CVEdit* CQUILLARNView::CreateSelectColorEdit() {
   return edit;
 }
 
+CVEdit* CQUILLARNView::CreateCutEdit() {
+  CVEdit* edit = MakeArea<CVEditCut>(this, shapeType_);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
+CVEdit* CQUILLARNView::CreateCopyEdit() {
+  CVEdit* edit = MakeArea<CVEditCopy>(this, shapeType_);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
+CVEdit* CQUILLARNView::CreateEraseEdit() {
+  CVEdit* edit = MakeArea<CVEditErase>(this, shapeType_);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
+CVEdit* CQUILLARNView::CreateFillEdit() {
+  CVEdit* edit = MakeArea<CVEditFill>(this, shapeType_);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
+CVEdit* CQUILLARNView::CreateSelectAreaEdit() {
+  CVEdit* edit = MakeArea<CVEditSelectArea>(this, shapeType_);
+  if (!edit) editKind_ = 0;
+  return edit;
+}
+
 CVEdit* CQUILLARNView::CreateEdit(int kind) {
   editKind_ = kind;
   CVEdit* edit = nullptr;
@@ -67,6 +109,11 @@ CVEdit* CQUILLARNView::CreateEdit(int kind) {
     case kKindBrush: edit = CreateBrushEdit(); break;
     case kKindLine: edit = CreateLineEdit(); break;
     case kKindSelectColor: edit = CreateSelectColorEdit(); break;
+    case kKindCut: edit = CreateCutEdit(); break;
+    case kKindCopy: edit = CreateCopyEdit(); break;
+    case kKindErase: edit = CreateEraseEdit(); break;
+    case kKindFill: edit = CreateFillEdit(); break;
+    case kKindSelectArea: edit = CreateSelectAreaEdit(); break;
     default: return nullptr;
   }
   if (!edit) return nullptr;

@@ -1,5 +1,5 @@
-// The edit tool commands of the main view (rub-out, brush, line, pick colour), the shape buttons
-// of the edit pane, adding and deleting vertices, the width field and confirming the edit.
+// The edit tool commands of the main view (rub-out, brush, line, pick colour, area erase, fill),
+// the shape buttons of the edit pane, adding and deleting vertices, the width field and confirming the edit.
 
 #include <memory>
 
@@ -30,6 +30,8 @@ constexpr Tool kTools[] = {
     {ID_EDIT_CORRECT, 6, 0x0020},
     {ID_EDIT_LINE, 7, 0x0040},
     {ID_EDIT_PICK_COLOR, 14, 0x1000},
+    {ID_EDIT_ERASE_AREA, 9, 0x0100},
+    {ID_EDIT_FILL, 13, 0x0800},
 };
 
 const Tool* ToolOf(uint32_t id) {
@@ -78,6 +80,8 @@ void CQUILLARNView::OnEditRubout() { SwitchEditTool(5); }
 void CQUILLARNView::OnEditBrush() { SwitchEditTool(6); }
 void CQUILLARNView::OnEditLine() { SwitchEditTool(7); }
 void CQUILLARNView::OnEditPickColor() { SwitchEditTool(14); }
+void CQUILLARNView::OnEditEraseArea() { SwitchEditTool(9); }
+void CQUILLARNView::OnEditFill() { SwitchEditTool(13); }
 
 void CQUILLARNView::OnUpdateEditTool(ui::CommandState& state) {
   const Tool* tool = ToolOf(state.id);
@@ -184,6 +188,10 @@ const ui::CommandMap& CQUILLARNView::EditToolCommands() const {
           ui::OnUpdate<V>(ID_EDIT_CORRECT, &V::OnUpdateEditTool),
           ui::OnUpdate<V>(ID_EDIT_LINE, &V::OnUpdateEditTool),
           ui::OnUpdate<V>(ID_EDIT_PICK_COLOR, &V::OnUpdateEditTool),
+          ui::On<V>(ID_EDIT_ERASE_AREA, &V::OnEditEraseArea),
+          ui::On<V>(ID_EDIT_FILL, &V::OnEditFill),
+          ui::OnUpdate<V>(ID_EDIT_ERASE_AREA, &V::OnUpdateEditTool),
+          ui::OnUpdate<V>(ID_EDIT_FILL, &V::OnUpdateEditTool),
           ui::OnRange<V>(ID_EDIT_SHAPE_RECT, ID_EDIT_SHAPE_4, &V::OnShapeCommand),
           ui::OnUpdateRange<V>(ID_EDIT_SHAPE_RECT, ID_EDIT_SHAPE_4, &V::OnUpdateShape),
           ui::OnUpdate<V>(ID_EDIT_SHAPE_LABEL, &V::OnUpdateShape),
