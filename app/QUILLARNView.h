@@ -238,9 +238,6 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   // The gradient switch when the kind and the page allow a gradient, else 0.
   BOOL GetGradientOn() const;
   void SetGradient(BOOL on, int width, int flatWidth, BOOL reversed);
-  int GetGradientWidth() const { return gradientWidth_; }
-  int GetGradientFlatWidth() const { return flatWidth_; }
-  BOOL GetGradientReversed() const { return gradientReversed_; }
   // The shape type of the area kinds: 0 rectangle, 1 circle, 2 ellipse, 3 polygon.
   int GetShapeType() const { return shapeType_; }
   void SetShapeType(int type) { shapeType_ = type; }
@@ -253,12 +250,6 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   CVEdit* CreateRuboutEdit();
   CVEdit* CreateLineEdit();
   CVEdit* CreateSelectColorEdit();
-  // Area operations with the figure of the current shape type.
-  CVEdit* CreateCutEdit();
-  CVEdit* CreateCopyEdit();
-  CVEdit* CreateEraseEdit();
-  CVEdit* CreateFillEdit();
-  CVEdit* CreateSelectAreaEdit();
   // What the panes and the frame ask of the current operation (FALSE or 0 without one).
   BOOL IsEditShapeMoving() const;
   BOOL CanUndoEditShape() const;
@@ -275,8 +266,6 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   void OnEditBrush();
   void OnEditLine();
   void OnEditPickColor();
-  void OnEditEraseArea();
-  void OnEditFill();
   void OnUpdateEditTool(ui::CommandState& state);
   void SelectShape(int type);
   void OnShapeCommand(uint32_t id);

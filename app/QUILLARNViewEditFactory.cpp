@@ -36,6 +36,12 @@ CVEdit* MakeArea(CQUILLARNView* view, int shapeType) {
   return edit.release();
 }
 
+// A failed creation disarms the tool.
+CVEdit* Armed(CVEdit* edit, int& kind) {
+  if (!edit) kind = 0;
+  return edit;
+}
+
 }  // namespace
 
 BOOL CQUILLARNView::GetGradientOn() const { return gradientOn_ && CanUseGradient() ? TRUE : FALSE; }
@@ -71,36 +77,6 @@ CVEdit* CQUILLARNView::CreateSelectColorEdit() {
   return edit;
 }
 
-CVEdit* CQUILLARNView::CreateCutEdit() {
-  CVEdit* edit = MakeArea<CVEditCut>(this, shapeType_);
-  if (!edit) editKind_ = 0;
-  return edit;
-}
-
-CVEdit* CQUILLARNView::CreateCopyEdit() {
-  CVEdit* edit = MakeArea<CVEditCopy>(this, shapeType_);
-  if (!edit) editKind_ = 0;
-  return edit;
-}
-
-CVEdit* CQUILLARNView::CreateEraseEdit() {
-  CVEdit* edit = MakeArea<CVEditErase>(this, shapeType_);
-  if (!edit) editKind_ = 0;
-  return edit;
-}
-
-CVEdit* CQUILLARNView::CreateFillEdit() {
-  CVEdit* edit = MakeArea<CVEditFill>(this, shapeType_);
-  if (!edit) editKind_ = 0;
-  return edit;
-}
-
-CVEdit* CQUILLARNView::CreateSelectAreaEdit() {
-  CVEdit* edit = MakeArea<CVEditSelectArea>(this, shapeType_);
-  if (!edit) editKind_ = 0;
-  return edit;
-}
-
 CVEdit* CQUILLARNView::CreateEdit(int kind) {
   editKind_ = kind;
   CVEdit* edit = nullptr;
@@ -109,11 +85,11 @@ CVEdit* CQUILLARNView::CreateEdit(int kind) {
     case kKindBrush: edit = CreateBrushEdit(); break;
     case kKindLine: edit = CreateLineEdit(); break;
     case kKindSelectColor: edit = CreateSelectColorEdit(); break;
-    case kKindCut: edit = CreateCutEdit(); break;
-    case kKindCopy: edit = CreateCopyEdit(); break;
-    case kKindErase: edit = CreateEraseEdit(); break;
-    case kKindFill: edit = CreateFillEdit(); break;
-    case kKindSelectArea: edit = CreateSelectAreaEdit(); break;
+    case kKindCut: edit = Armed(MakeArea<CVEditCut>(this, shapeType_), editKind_); break;
+    case kKindCopy: edit = Armed(MakeArea<CVEditCopy>(this, shapeType_), editKind_); break;
+    case kKindErase: edit = Armed(MakeArea<CVEditErase>(this, shapeType_), editKind_); break;
+    case kKindFill: edit = Armed(MakeArea<CVEditFill>(this, shapeType_), editKind_); break;
+    case kKindSelectArea: edit = Armed(MakeArea<CVEditSelectArea>(this, shapeType_), editKind_); break;
     default: return nullptr;
   }
   if (!edit) return nullptr;

@@ -51,6 +51,12 @@ int ShapeOf(uint32_t id) {
   }
 }
 
+// A tool command that switches to its edit kind.
+ui::MapEntry SwitchTo(uint32_t id, int kind) {
+  return {ui::MapEntry::Kind::Command, id, id, 0,
+          [kind](ui::CommandTarget& t, uint32_t) { static_cast<CQUILLARNView&>(t).SwitchEditTool(kind); }, {}};
+}
+
 }  // namespace
 
 void CQUILLARNView::SwitchEditTool(int kind) {
@@ -80,8 +86,6 @@ void CQUILLARNView::OnEditRubout() { SwitchEditTool(5); }
 void CQUILLARNView::OnEditBrush() { SwitchEditTool(6); }
 void CQUILLARNView::OnEditLine() { SwitchEditTool(7); }
 void CQUILLARNView::OnEditPickColor() { SwitchEditTool(14); }
-void CQUILLARNView::OnEditEraseArea() { SwitchEditTool(9); }
-void CQUILLARNView::OnEditFill() { SwitchEditTool(13); }
 
 void CQUILLARNView::OnUpdateEditTool(ui::CommandState& state) {
   const Tool* tool = ToolOf(state.id);
@@ -188,8 +192,8 @@ const ui::CommandMap& CQUILLARNView::EditToolCommands() const {
           ui::OnUpdate<V>(ID_EDIT_CORRECT, &V::OnUpdateEditTool),
           ui::OnUpdate<V>(ID_EDIT_LINE, &V::OnUpdateEditTool),
           ui::OnUpdate<V>(ID_EDIT_PICK_COLOR, &V::OnUpdateEditTool),
-          ui::On<V>(ID_EDIT_ERASE_AREA, &V::OnEditEraseArea),
-          ui::On<V>(ID_EDIT_FILL, &V::OnEditFill),
+          SwitchTo(ID_EDIT_ERASE_AREA, 9),
+          SwitchTo(ID_EDIT_FILL, 13),
           ui::OnUpdate<V>(ID_EDIT_ERASE_AREA, &V::OnUpdateEditTool),
           ui::OnUpdate<V>(ID_EDIT_FILL, &V::OnUpdateEditTool),
           ui::OnRange<V>(ID_EDIT_SHAPE_RECT, ID_EDIT_SHAPE_4, &V::OnShapeCommand),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "app/QUILLARNDoc.h"
@@ -46,6 +47,17 @@ void MarkModified(CVEdit& edit) {
   IEditSite* site = edit.Site();
   CQUILLARNDoc* doc = site ? site->GetEditDocument() : nullptr;
   if (doc && !doc->IsModified()) doc->SetModifiedFlag(TRUE);
+}
+
+// The next operation takes the figure kind and the edit kind and gets its own figure; null (the
+// operation deleted) when either cannot be made.
+template <class Edit>
+Edit* WithFigureOf(const CVEdit& from, std::unique_ptr<Edit> next) {
+  if (!next) return nullptr;
+  next->shapeKind = from.shapeKind;
+  next->editKind = from.editKind;
+  if (!Install(from.shapeKind, next.get())) return nullptr;
+  return next.release();
 }
 
 }  // namespace
@@ -122,16 +134,13 @@ CVEdit* CVEditFill::CreateNext(CQUILLARNView* owner) {
   if (!owner) owner = view;
   std::unique_ptr<CVEditFill> next(new (std::nothrow) CVEditFill(owner));
   if (!next) return nullptr;
-  next->shapeKind = shapeKind;
-  next->editKind = editKind;
   if (owner) {
     next->SetTransparent(owner->GetTransparentOn(), owner->GetFillMode());
     next->transparencyValue = owner->GetTransparencyValue();
-    next->SetGradient(owner->GetGradientOn(), owner->GetGradientWidth(), owner->GetGradientFlatWidth(),
-                      owner->GetGradientReversed());
+    // The band's widths and direction follow the view's settings through the current operation.
+    next->SetGradient(owner->GetGradientOn(), gradientWidth, gradientFlatWidth, gradientReversed);
   }
-  if (!CreateShape(next.get())) return nullptr;
-  return next.release();
+  return WithFigureOf(*this, std::move(next));
 }
 
 BOOL CVEditFill::CreateShape(CVEdit* target) { return Install(shapeKind, target ? target : this); }
@@ -257,12 +266,7 @@ void CVEditErase::UpdateRenderColors() {
 CVEditErase* CVEditErase::MakeNext(CQUILLARNView* owner) const { return new (std::nothrow) CVEditErase(owner); }
 
 CVEdit* CVEditErase::CreateNext(CQUILLARNView* owner) {
-  std::unique_ptr<CVEditErase> next(MakeNext(owner ? owner : view));
-  if (!next) return nullptr;
-  next->shapeKind = shapeKind;
-  next->editKind = editKind;
-  if (!CreateShape(next.get())) return nullptr;
-  return next.release();
+  return WithFigureOf(*this, std::unique_ptr<CVEditErase>(MakeNext(owner ? owner : view)));
 }
 
 CVEditCut::CVEditCut(CQUILLARNView* owner) : CVEditErase(owner) {
@@ -301,12 +305,7 @@ void CVEditCopy::UpdateDrawColors(BOOL preview) {
 CVEditCopy* CVEditCopy::MakeNext(CQUILLARNView* owner) const { return new (std::nothrow) CVEditCopy(owner); }
 
 CVEdit* CVEditCopy::CreateNext(CQUILLARNView* owner) {
-  std::unique_ptr<CVEditCopy> next(MakeNext(owner ? owner : view));
-  if (!next) return nullptr;
-  next->shapeKind = shapeKind;
-  next->editKind = editKind;
-  if (!CreateShape(next.get())) return nullptr;
-  return next.release();
+  return WithFigureOf(*this, std::unique_ptr<CVEditCopy>(MakeNext(owner ? owner : view)));
 }
 
 BOOL CVEditCopy::CreateShape(CVEdit* target) { return Install(shapeKind, target ? target : this); }
