@@ -6,6 +6,7 @@
 
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
+#include "edit/VEditArea.h"
 #include "edit/VEditBrush.h"
 #include "edit/VEditLine.h"
 #include "image/Dib.h"
@@ -15,6 +16,7 @@ namespace kelda {
 namespace {
 
 constexpr int kKindRubOut = 5, kKindBrush = 6, kKindLine = 7, kKindSelectColor = 14;
+constexpr int kKindCut = 1, kKindCopy = 2, kKindErase = 9, kKindFill = 13, kKindSelectArea = 15;
 
 // The operation with its shape, or null (the half-made operation deleted).
 template <class Edit>
@@ -22,6 +24,22 @@ CVEdit* Make(CQUILLARNView* view) {
   std::unique_ptr<Edit> edit(new (std::nothrow) Edit(view));
   if (!edit || !edit->CreateShape(nullptr)) return nullptr;
   return edit.release();
+}
+
+// An area operation with the figure of the view's shape type, or null.
+template <class Edit>
+CVEdit* MakeArea(CQUILLARNView* view, int shapeType) {
+  std::unique_ptr<Edit> edit(new (std::nothrow) Edit(view));
+  if (!edit) return nullptr;
+  edit->shapeKind = shapeType;
+  if (!edit->CreateShape(nullptr)) return nullptr;
+  return edit.release();
+}
+
+// A failed creation disarms the tool.
+CVEdit* Armed(CVEdit* edit, int& kind) {
+  if (!edit) kind = 0;
+  return edit;
 }
 
 }  // namespace
@@ -67,6 +85,11 @@ CVEdit* CQUILLARNView::CreateEdit(int kind) {
     case kKindBrush: edit = CreateBrushEdit(); break;
     case kKindLine: edit = CreateLineEdit(); break;
     case kKindSelectColor: edit = CreateSelectColorEdit(); break;
+    case kKindCut: edit = Armed(MakeArea<CVEditCut>(this, shapeType_), editKind_); break;
+    case kKindCopy: edit = Armed(MakeArea<CVEditCopy>(this, shapeType_), editKind_); break;
+    case kKindErase: edit = Armed(MakeArea<CVEditErase>(this, shapeType_), editKind_); break;
+    case kKindFill: edit = Armed(MakeArea<CVEditFill>(this, shapeType_), editKind_); break;
+    case kKindSelectArea: edit = Armed(MakeArea<CVEditSelectArea>(this, shapeType_), editKind_); break;
     default: return nullptr;
   }
   if (!edit) return nullptr;

@@ -1,5 +1,5 @@
-// The edit tool commands of the main view (rub-out, brush, line, pick colour), the shape buttons
-// of the edit pane, adding and deleting vertices, the width field and confirming the edit.
+// The edit tool commands of the main view (rub-out, brush, line, pick colour, area erase, fill),
+// the shape buttons of the edit pane, adding and deleting vertices, the width field and confirming the edit.
 
 #include <memory>
 
@@ -30,6 +30,8 @@ constexpr Tool kTools[] = {
     {ID_EDIT_CORRECT, 6, 0x0020},
     {ID_EDIT_LINE, 7, 0x0040},
     {ID_EDIT_PICK_COLOR, 14, 0x1000},
+    {ID_EDIT_ERASE_AREA, 9, 0x0100},
+    {ID_EDIT_FILL, 13, 0x0800},
 };
 
 const Tool* ToolOf(uint32_t id) {
@@ -47,6 +49,12 @@ int ShapeOf(uint32_t id) {
     case ID_EDIT_SHAPE_2: return 3;
     default: return -1;
   }
+}
+
+// A tool command that switches to its edit kind.
+ui::MapEntry SwitchTo(uint32_t id, int kind) {
+  return {ui::MapEntry::Kind::Command, id, id, 0,
+          [kind](ui::CommandTarget& t, uint32_t) { static_cast<CQUILLARNView&>(t).SwitchEditTool(kind); }, {}};
 }
 
 }  // namespace
@@ -184,6 +192,10 @@ const ui::CommandMap& CQUILLARNView::EditToolCommands() const {
           ui::OnUpdate<V>(ID_EDIT_CORRECT, &V::OnUpdateEditTool),
           ui::OnUpdate<V>(ID_EDIT_LINE, &V::OnUpdateEditTool),
           ui::OnUpdate<V>(ID_EDIT_PICK_COLOR, &V::OnUpdateEditTool),
+          SwitchTo(ID_EDIT_ERASE_AREA, 9),
+          SwitchTo(ID_EDIT_FILL, 13),
+          ui::OnUpdate<V>(ID_EDIT_ERASE_AREA, &V::OnUpdateEditTool),
+          ui::OnUpdate<V>(ID_EDIT_FILL, &V::OnUpdateEditTool),
           ui::OnRange<V>(ID_EDIT_SHAPE_RECT, ID_EDIT_SHAPE_4, &V::OnShapeCommand),
           ui::OnUpdateRange<V>(ID_EDIT_SHAPE_RECT, ID_EDIT_SHAPE_4, &V::OnUpdateShape),
           ui::OnUpdate<V>(ID_EDIT_SHAPE_LABEL, &V::OnUpdateShape),
