@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "image/Dib.h"
 #include "maintenance/AdjustCalibrationDialog.h"
+#include "maintenance/AdjustColorMatchDialog.h"
 #include "maintenance/AdjustDoc.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/ScannerCheckFirmwareDialog.h"
@@ -112,7 +113,8 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 
 bool AdjustCommandBuilt(uint32_t id) {
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
-         id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION;
+         id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION ||
+         id == CAdjustView::ID_ADJUST_COLOR_MATCH;
 }
 
 std::string TrackedCaption(const std::string& title, bool hasPage, const POINT* point, const TrackedPixel& pixel) {
@@ -446,6 +448,14 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     CScannerCheckFirmwareDialog check(this, Exports());
     prepare(check);
     check.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_COLOR_MATCH) {
+    auto match = std::make_unique<CAdjustColorMatchDialog>(this, Exports());
+    prepare(*match);
+    match->m_pView = this;
+    dialog_ = std::move(match);
+    if (!dialog_->Create(this)) dialog_.reset();
     return;
   }
   auto calibration = std::make_unique<CAdjustCalibrationDialog>(this, Exports());

@@ -54,6 +54,7 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
     ID_ADJUST_FIRMWARE_CHECK = 33503,
     ID_ADJUST_FIRST = 33510,
     ID_ADJUST_CALIBRATION = 33516,
+    ID_ADJUST_COLOR_MATCH = 33517,
     ID_ADJUST_LAST = 33524,
     ID_ZOOM_1_16 = 33005,
     ID_ZOOM_1_1 = 33009,
