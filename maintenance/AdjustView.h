@@ -53,6 +53,7 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
     ID_ADJUST_FIRMWARE_UPDATE = 33502,
     ID_ADJUST_FIRMWARE_CHECK = 33503,
     ID_ADJUST_FIRST = 33510,
+    ID_ADJUST_COLOR_INSPECTION = 33515,
     ID_ADJUST_CALIBRATION = 33516,
     ID_ADJUST_COLOR_MATCH = 33517,
     ID_ADJUST_LAST = 33524,
@@ -99,6 +100,7 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
   void DrawColumnMarker(int x) override;
   void ShowChart() override;
   void RepaintView() override;
+  void SetScanPresets(const AdjustScanPresets& presets) override;
 
   // ---- input ----
   void OnMouseMove(uint32_t flags, POINT pt) override;
