@@ -9,7 +9,7 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustSetScannerUniqueInfo, ::AdjustGetScannerUniqueInfo,
       ::AdjustGetDetailInfo, ::AdjustDiagFirmwareSum, ::NKGetScannerStatus,
       ::AdjustNormalizeEx, ::AdjustGetScannerStatus,
-      ::AdjustSetUserMemory,
+      ::AdjustSetUserMemory, ::NKAutoDetectDocSize,
   };
   return exports;
 }

@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "image/Dib.h"
 #include "maintenance/AdjustCalibrationDialog.h"
+#include "maintenance/AdjustCheckDialogs.h"
 #include "maintenance/AdjustColorDialog.h"
 #include "maintenance/AdjustColorMatchDialog.h"
 #include "maintenance/AdjustDoc.h"
@@ -115,7 +116,8 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 bool AdjustCommandBuilt(uint32_t id) {
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
          id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION ||
-         id == CAdjustView::ID_ADJUST_COLOR_MATCH || id == CAdjustView::ID_ADJUST_COLOR_INSPECTION;
+         id == CAdjustView::ID_ADJUST_COLOR_MATCH || id == CAdjustView::ID_ADJUST_COLOR_INSPECTION ||
+         id == CAdjustView::ID_ADJUST_RESOLUTION || id == CAdjustView::ID_ADJUST_WIDTH_SENSOR;
 }
 
 std::string TrackedCaption(const std::string& title, bool hasPage, const POINT* point, const TrackedPixel& pixel) {
@@ -460,6 +462,16 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     CScannerCheckFirmwareDialog check(this, Exports());
     prepare(check);
     check.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_RESOLUTION || id == ID_ADJUST_WIDTH_SENSOR) {
+    std::unique_ptr<CAdjustDialog> check;
+    if (id == ID_ADJUST_RESOLUTION) check = std::make_unique<CAdjustResolutionDialog>(this, Exports());
+    else check = std::make_unique<CAdjustSensorCheckDialog>(this, Exports());
+    prepare(*check);
+    check->m_pView = this;
+    dialog_ = std::move(check);
+    if (!dialog_->Create(this)) dialog_.reset();
     return;
   }
   if (id == ID_ADJUST_COLOR_INSPECTION) {

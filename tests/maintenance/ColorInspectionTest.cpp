@@ -12,6 +12,7 @@
 #include "app/KeldaStrings.h"
 #include "app/QUILLARNDoc.h"
 #include "image/Dib24Bpp.h"
+#include "maintenance/AdjustCheckDialogs.h"
 #include "maintenance/AdjustColorDialog.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/ColorInspection.h"
@@ -263,6 +264,95 @@ TEST_F(ColorDialogTest, UniformChartListsItsColoursAndSaves) {
   EXPECT_FALSE(d.Enabled(ui::IDOK));
   EXPECT_TRUE(ListLines(*dlg).empty());
   fs::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- resolution and width-sensor checks ----
+
+TEST_F(ColorDialogTest, ResolutionPresets) {
+  struct Case {
+    int model, resolution;
+    double width;
+  } cases[] = {{18, 600, 635.0}, {22, 600, 1016.0}, {55, 600, 1066.8}, {45, 600, 932.2}, {63, 1200, 932.2}};
+  for (const Case& c : cases) {
+    maint::CAdjustResolutionDialog dlg(nullptr);
+    dlg.m_nModelCode = c.model;
+    dlg.m_pView = &port_;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    ui::test::DialogDriver(dlg).Click(maint::CAdjustResolutionDialog::kScan);
+    EXPECT_EQ(port_.commands.back(), 33500u);
+    const maint::AdjustScanPresets& p = port_.atRequest;
+    EXPECT_EQ(p.resolution, c.resolution) << c.model;
+    EXPECT_DOUBLE_EQ(p.width, c.width) << c.model;
+    EXPECT_EQ(p.imageType, 2);
+    EXPECT_EQ(p.length, 200);
+    EXPECT_EQ(std::vector<int>(p.levels, p.levels + 3), (std::vector<int>{100, 76, 50}));
+    EXPECT_EQ(p.switches[3], 1);
+    EXPECT_EQ(port_.presets.switches[3], 0);
+  }
+}
+
+int32_t g_status = 0, g_detect = 0;
+int16_t g_index = 0;
+int g_detects = 0;
+int32_t Status() { return g_status; }
+int32_t Detect(int16_t set, int16_t* index) {
+  ++g_detects;
+  EXPECT_EQ(set, 1024);
+  EXPECT_EQ(*index, static_cast<int16_t>(0xFFFF));
+  *index = g_index;
+  return g_detect;
+}
+int32_t OpenStub(const char*, int32_t, NKScannerInfo*) { return 0; }
+int32_t Select(int32_t, const NKSelectInterfaceRecord*, int32_t) { return 0; }
+void Close() {}
+
+TEST_F(ColorDialogTest, WidthSensorVerdicts) {
+  maint::AdjustExports e = maint::LibraryAdjustExports();
+  e.NKSelectInterface = Select;
+  e.NKOpen = OpenStub;
+  e.NKClose = Close;
+  e.NKGetScannerStatus = Status;
+  e.NKAutoDetectDocSize = Detect;
+  struct Case {
+    int model, paper;
+    int32_t status, detect;
+    int16_t index;
+    const char* text;  // empty: nothing asked of the scanner
+  } cases[] = {
+      {42, 1, 0, 0, 1026, "幅センサ確認結果：【OK】"},
+      {42, 1, 0, 0, 1025, "幅センサ確認結果：【NG】"},
+      {62, 0, 0, 0, 1029, "幅センサ確認結果：【OK】"},
+      {61, 1, 0, 0, 1026, "幅センサ確認結果：【NG】"},
+      {42, 0, 9, 0, 1029, "幅センサを確認する準備ができていません。"},
+      {42, 0, 0, 5, 1029, "内部エラー（製造元にご連絡ください）"},
+      {45, 0, 0, 0, 1029, ""},
+      {57, 0, 0, 0, 1029, ""},
+  };
+  for (const Case& c : cases) {
+    g_status = c.status;
+    g_detect = c.detect;
+    g_index = c.index;
+    g_detects = 0;
+    const size_t asked = h_.Prompts().size();
+    maint::CAdjustSensorCheckDialog dlg(nullptr, e);
+    dlg.m_nModelCode = c.model;
+    dlg.m_pView = &port_;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    ui::test::DialogDriver d(dlg);
+    d.Click(c.paper == 0 ? maint::CAdjustSensorCheckDialog::kLargest : maint::CAdjustSensorCheckDialog::kSmallest);
+    EXPECT_EQ(dlg.m_nPaper, c.paper);
+    d.Click(maint::CAdjustSensorCheckDialog::kCheck);
+    if (*c.text) {
+      EXPECT_EQ(LastText(), c.text) << c.model << " " << c.index;
+    } else {
+      EXPECT_EQ(h_.Prompts().size(), asked) << c.model;
+      EXPECT_EQ(g_detects, 0);
+    }
+  }
 }
 
 }  // namespace
