@@ -117,6 +117,11 @@ void CScanCommands::StarveStatus(int32_t count) { starve_ = count; }
 void CScanCommands::SetAvailableLines(int64_t lines) { availableLines_ = lines; }
 void CScanCommands::SetUserMemory(int32_t page, std::vector<BYTE> bytes) { userMemory_[page] = std::move(bytes); }
 
+std::vector<BYTE> CScanCommands::UserMemory(int32_t page) const {
+  const auto it = userMemory_.find(page);
+  return it == userMemory_.end() ? std::vector<BYTE>{} : it->second;
+}
+
 Reply CScanCommands::SetWindow(const Command& command) {
   const auto data = command.dataOut;
   if (data.size() < 48) return Reply::Check(kParameterListError);
@@ -281,7 +286,9 @@ void CScanCommands::FillSamples(int64_t rawLine, std::vector<BYTE>& samples, boo
   BYTE* out = samples.data();
   auto put = [&](int64_t j, int64_t x, int64_t row) {
     if (row < 0) return;
-    if (colour) {
+    if (colour && colourChart_) {
+      colourChart_(firstColumn + x, firstRow + row, out + 3 * j);
+    } else if (colour) {
       ChartColour(firstColumn + x, firstRow + row, out + 3 * j);
     } else {
       out[j] = ChartGrey(firstColumn + x, firstRow + row);

@@ -6,6 +6,7 @@
 // and the sensor layout.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -61,6 +62,11 @@ class CScanCommands {
   // At most this many raw lines are reported available at a time.
   void SetAvailableLines(int64_t lines);
   void SetUserMemory(int32_t page, std::vector<BYTE> bytes);
+  // A user-memory page as last stored; empty when the page holds nothing.
+  std::vector<BYTE> UserMemory(int32_t page) const;
+  // Colour scans deliver this chart (x and y in the scan's pixels from the bed's origin, out in
+  // the line's order) in place of the built-in one; an empty function restores that.
+  void SetColourChart(std::function<void(int64_t x, int64_t y, BYTE out[3])> chart) { colourChart_ = std::move(chart); }
   // The next SCAN delivers its window from the last line to the first (a reverse band pass).
   void ReverseNextScan() { reverseNext_ = true; }
   // The next READ delivers only this many bytes.
@@ -103,6 +109,7 @@ class CScanCommands {
   int32_t modelIndex_;
   EmulatedWindow window_;
   std::map<int32_t, std::vector<BYTE>> userMemory_;
+  std::function<void(int64_t, int64_t, BYTE*)> colourChart_;
   int32_t sensors_ = 3;
   int32_t overlap_ = 32;
   int32_t backRowDelay_ = 8;

@@ -20,6 +20,18 @@ class CQUILLARNDoc;
 
 namespace maint {
 
+// The presets of the maintenance window's next scan-condition dialog.
+struct AdjustScanPresets {
+  int imageType = 0;  // 0 bilevel, 2 grey, 5 colour
+  int resolution = 0;
+  double width = 0;
+  int length = 0;
+  int option = 0;
+  int pixelMark = 0;
+  int levels[3] = {0, 0, 0};
+  int switches[4] = {0, 0, 0, 0};
+};
+
 // What a dialog needs of the maintenance window's view; the view implements it.
 class IAdjustViewPort {
  public:
@@ -52,6 +64,8 @@ class IAdjustViewPort {
   virtual void ShowChart() {}
   // Invalidates the view and repaints it at once.
   virtual void RepaintView() {}
+  // The document takes the presets of the next scan-condition dialog.
+  virtual void SetScanPresets(const AdjustScanPresets& /*presets*/) {}
 };
 
 // What differs between the programs that carry the maintenance dialogs: their texts (caption,

@@ -21,6 +21,8 @@ struct AdjustExports {
   int32_t (*NKGetScannerStatus)();
   int32_t (*AdjustNormalizeEx)(int16_t mode, const uint8_t* mask, int16_t maskBytes);
   int32_t (*AdjustGetScannerStatus)(int16_t reserved, int32_t* progress);
+  int32_t (*AdjustSetUserMemory)(int32_t page, const void* data, int32_t bytes);
+  int32_t (*NKAutoDetectDocSize)(int16_t paperSet, int16_t* sizeIndex);
 };
 
 // The firmware download library's update call (its own dialog); the program's is the library's

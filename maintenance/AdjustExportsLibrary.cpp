@@ -9,6 +9,7 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustSetScannerUniqueInfo, ::AdjustGetScannerUniqueInfo,
       ::AdjustGetDetailInfo, ::AdjustDiagFirmwareSum, ::NKGetScannerStatus,
       ::AdjustNormalizeEx, ::AdjustGetScannerStatus,
+      ::AdjustSetUserMemory, ::NKAutoDetectDocSize,
   };
   return exports;
 }

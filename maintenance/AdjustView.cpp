@@ -6,6 +6,9 @@
 #include "app/CommandIds.h"
 #include "image/Dib.h"
 #include "maintenance/AdjustCalibrationDialog.h"
+#include "maintenance/AdjustCheckDialogs.h"
+#include "maintenance/AdjustColorDialog.h"
+#include "maintenance/AdjustColorMatchDialog.h"
 #include "maintenance/AdjustDoc.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/ScannerCheckFirmwareDialog.h"
@@ -112,7 +115,9 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 
 bool AdjustCommandBuilt(uint32_t id) {
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
-         id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION;
+         id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION ||
+         id == CAdjustView::ID_ADJUST_COLOR_MATCH || id == CAdjustView::ID_ADJUST_COLOR_INSPECTION ||
+         id == CAdjustView::ID_ADJUST_RESOLUTION || id == CAdjustView::ID_ADJUST_WIDTH_SENSOR;
 }
 
 std::string TrackedCaption(const std::string& title, bool hasPage, const POINT* point, const TrackedPixel& pixel) {
@@ -387,6 +392,17 @@ void CAdjustView::RepaintView() {
   UpdateWindow();
 }
 
+void CAdjustView::SetScanPresets(const AdjustScanPresets& p) {
+  doc_.m_nImageTypePreset = p.imageType;
+  doc_.m_nResolutionPreset = p.resolution;
+  doc_.m_dWidthPreset = p.width;
+  doc_.m_nLengthPreset = p.length;
+  doc_.m_nOptionPreset = p.option;
+  doc_.m_nPixelMarkPreset = p.pixelMark;
+  std::copy(std::begin(p.levels), std::end(p.levels), std::begin(doc_.m_anLevelPresets));
+  std::copy(std::begin(p.switches), std::end(p.switches), std::begin(doc_.m_anPresetSwitches));
+}
+
 void CAdjustView::PostViewMouse(uint32_t message, uint32_t flags, POINT client) {
   ui::Message m;
   m.message = message;
@@ -446,6 +462,32 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     CScannerCheckFirmwareDialog check(this, Exports());
     prepare(check);
     check.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_RESOLUTION || id == ID_ADJUST_WIDTH_SENSOR) {
+    std::unique_ptr<CAdjustDialog> check;
+    if (id == ID_ADJUST_RESOLUTION) check = std::make_unique<CAdjustResolutionDialog>(this, Exports());
+    else check = std::make_unique<CAdjustSensorCheckDialog>(this, Exports());
+    prepare(*check);
+    check->m_pView = this;
+    dialog_ = std::move(check);
+    if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == ID_ADJUST_COLOR_INSPECTION) {
+    auto inspection = std::make_unique<CAdjustColorDialog>(this, Exports());
+    prepare(*inspection);
+    inspection->m_pView = this;
+    dialog_ = std::move(inspection);
+    if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == ID_ADJUST_COLOR_MATCH) {
+    auto match = std::make_unique<CAdjustColorMatchDialog>(this, Exports());
+    prepare(*match);
+    match->m_pView = this;
+    dialog_ = std::move(match);
+    if (!dialog_->Create(this)) dialog_.reset();
     return;
   }
   auto calibration = std::make_unique<CAdjustCalibrationDialog>(this, Exports());

@@ -53,7 +53,11 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
     ID_ADJUST_FIRMWARE_UPDATE = 33502,
     ID_ADJUST_FIRMWARE_CHECK = 33503,
     ID_ADJUST_FIRST = 33510,
+    ID_ADJUST_COLOR_INSPECTION = 33515,
     ID_ADJUST_CALIBRATION = 33516,
+    ID_ADJUST_COLOR_MATCH = 33517,
+    ID_ADJUST_RESOLUTION = 33518,
+    ID_ADJUST_WIDTH_SENSOR = 33521,
     ID_ADJUST_LAST = 33524,
     ID_ZOOM_1_16 = 33005,
     ID_ZOOM_1_1 = 33009,
@@ -98,6 +102,7 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
   void DrawColumnMarker(int x) override;
   void ShowChart() override;
   void RepaintView() override;
+  void SetScanPresets(const AdjustScanPresets& presets) override;
 
   // ---- input ----
   void OnMouseMove(uint32_t flags, POINT pt) override;
