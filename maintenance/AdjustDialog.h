@@ -20,6 +20,18 @@ class CQUILLARNDoc;
 
 namespace maint {
 
+// The presets of the next scan-condition dialog, as the maintenance document keeps them.
+struct AdjustScanPresets {
+  int imageType = 0;  // 0 bilevel, 2 grey, 5 colour
+  int resolution = 0;
+  double width = 0;
+  int length = 0;
+  int option = 0;
+  int pixelMark = 0;
+  int levels[3] = {0, 0, 0};
+  int switches[4] = {0, 0, 0, 0};
+};
+
 // What a dialog needs of the maintenance window's view; the view implements it.
 class IAdjustViewPort {
  public:
@@ -52,6 +64,9 @@ class IAdjustViewPort {
   virtual void ShowChart() {}
   // Invalidates the view and repaints it at once.
   virtual void RepaintView() {}
+  // The document's scan presets; false when the window keeps none.
+  virtual bool GetScanPresets(AdjustScanPresets* /*presets*/) const { return false; }
+  virtual void SetScanPresets(const AdjustScanPresets& /*presets*/) {}
 };
 
 // What differs between the programs that carry the maintenance dialogs: their texts (caption,
@@ -98,6 +113,9 @@ class CAdjustDialog : public ui::Dialog {
 
   void SetPrompt(int nStep);
   BOOL GetDlgItemDouble(uint32_t nID, double* pValue);
+  // Reads an integer field; a range of 0..0 is none. Quiet mode keeps the messages of an empty
+  // field and a lone minus sign back, not those of a field that is not a number.
+  BOOL GetDlgItemInteger(uint32_t nID, int* pValue, BOOL bQuiet, int nMin, int nMax);
   int ShowMessage(UINT nIDText, UINT nType);
   int ShowMessageText(const std::string& text, UINT nType);
   void RequestScanSettings();

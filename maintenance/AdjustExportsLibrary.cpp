@@ -9,6 +9,9 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustSetScannerUniqueInfo, ::AdjustGetScannerUniqueInfo,
       ::AdjustGetDetailInfo, ::AdjustDiagFirmwareSum, ::NKGetScannerStatus,
       ::AdjustNormalizeEx, ::AdjustGetScannerStatus,
+      ::AdjustGetDensityLevel, ::AdjustSetDensityLevel,
+      ::AdjustGetVerticalPrecision, ::AdjustSetVerticalPrecision,
+      ::AdjustGetSensorControl, ::AdjustSetSensorControl,
   };
   return exports;
 }

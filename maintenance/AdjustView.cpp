@@ -380,6 +380,29 @@ void CAdjustView::ShowChart() {
   RepaintView();
 }
 
+bool CAdjustView::GetScanPresets(AdjustScanPresets* p) const {
+  p->imageType = doc_.m_nImageTypePreset;
+  p->resolution = doc_.m_nResolutionPreset;
+  p->width = doc_.m_dWidthPreset;
+  p->length = doc_.m_nLengthPreset;
+  p->option = doc_.m_nOptionPreset;
+  p->pixelMark = doc_.m_nPixelMarkPreset;
+  std::copy(std::begin(doc_.m_anLevelPresets), std::end(doc_.m_anLevelPresets), p->levels);
+  std::copy(std::begin(doc_.m_anPresetSwitches), std::end(doc_.m_anPresetSwitches), p->switches);
+  return true;
+}
+
+void CAdjustView::SetScanPresets(const AdjustScanPresets& p) {
+  doc_.m_nImageTypePreset = p.imageType;
+  doc_.m_nResolutionPreset = p.resolution;
+  doc_.m_dWidthPreset = p.width;
+  doc_.m_nLengthPreset = p.length;
+  doc_.m_nOptionPreset = p.option;
+  doc_.m_nPixelMarkPreset = p.pixelMark;
+  std::copy(std::begin(p.levels), std::end(p.levels), doc_.m_anLevelPresets);
+  std::copy(std::begin(p.switches), std::end(p.switches), doc_.m_anPresetSwitches);
+}
+
 void CAdjustView::RepaintView() {
   if (!IsCreated()) return;
   markerShown_ = false;  // the repaint takes the crosshair away
