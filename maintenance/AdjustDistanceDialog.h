@@ -21,6 +21,8 @@ class CAdjustDistanceDialog : public CAdjustDialog {
     kCalculate = 10312,
     kScan = 10313,
   };
+  // The maintenance window's command that opens it.
+  static constexpr uint32_t kCommand = 33510;
   static constexpr int kMinValue = -100;
   static constexpr int kMaxValue = 100;
   static const ui::DialogTemplate& Template();

@@ -6,6 +6,8 @@
 #include "app/CommandIds.h"
 #include "image/Dib.h"
 #include "maintenance/AdjustCalibrationDialog.h"
+#include "maintenance/AdjustDensity1000Dialog.h"
+#include "maintenance/AdjustDistanceDialog.h"
 #include "maintenance/AdjustDoc.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/ScannerCheckFirmwareDialog.h"
@@ -111,6 +113,8 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 }
 
 bool AdjustCommandBuilt(uint32_t id) {
+  if (id == CAdjustDistanceDialog::kCommand) return true;
+  if (id == CAdjustDensity1000Dialog::kCommand) return true;
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
          id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION;
 }
@@ -469,6 +473,24 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     CScannerCheckFirmwareDialog check(this, Exports());
     prepare(check);
     check.DoModal();
+    return;
+  }
+  if (id == CAdjustDistanceDialog::kCommand) {
+    auto feed = std::make_unique<CAdjustDistanceDialog>(this, Exports());
+    prepare(*feed);
+    feed->m_pView = this;
+    feed->m_nPaperThickness = s ? s->m_nPaperThickness : 0;
+    dialog_ = std::move(feed);
+    if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == CAdjustDensity1000Dialog::kCommand) {
+    // Model 63's sensors read six channels.
+    auto density = std::make_unique<CAdjustDensity1000Dialog>(doc_.m_nModelCode == 63 ? 6 : 3, this, Exports());
+    prepare(*density);
+    density->m_pView = this;
+    dialog_ = std::move(density);
+    if (!dialog_->Create(this)) dialog_.reset();
     return;
   }
   auto calibration = std::make_unique<CAdjustCalibrationDialog>(this, Exports());
