@@ -33,7 +33,7 @@ ui::DialogTemplate MakeTemplate(const CAdjustDensity1000Dialog::Ids& ids, int ch
       std::string label;
       if (channels == 3) {
         label = std::string(kind == 0 ? "レベル" : kind == 1 ? "ゲイン" : "輝度") + colour[c];
-        add(kColumnLabels + static_cast<uint32_t>(c * 3 + kind), K::Static, label, {x, 6, 38, 8});
+        add(kColumnLabels + static_cast<uint32_t>(kind * 3 + c), K::Static, label, {x, 6, 38, 8});
       } else {
         label = kind == 2 ? colour[c] : "CH" + std::to_string(c);
         add(0, K::Static, label, {x, 6, 38, 8});
@@ -105,11 +105,10 @@ bool CAdjustDensity1000Dialog::OnInitDialog() {
   }
   if (ids_.idd == kIds3.idd) {
     static constexpr uint32_t kLabels[6] = {961, 962, 963, 964, 965, 966};
-    static constexpr uint32_t kStatics[6] = {kColumnLabels, kColumnLabels + 3, kColumnLabels + 6,
-                                             kColumnLabels + 1, kColumnLabels + 4, kColumnLabels + 7};
+    // 10709..10711 label the levels of the three channels, 10712..10714 their gains.
     for (int i = 0; i < 6; ++i) {
       const bool ch2 = i == 2 || i == 5;
-      SetItemText(kStatics[i], ch2 && m >= 18 && m <= 58 ? std::string() : Form().text(kLabels[i]));
+      SetItemText(kColumnLabels + static_cast<uint32_t>(i), ch2 && m >= 18 && m <= 58 ? std::string() : Form().text(kLabels[i]));
     }
   }
   EnableItem(ids_.position, false);

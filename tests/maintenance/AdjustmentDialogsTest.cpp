@@ -13,6 +13,7 @@
 #include "emulator/Opcodes.h"
 #include "emulator/ServiceCommands.h"
 #include "image/Dib24Bpp.h"
+#include "maintenance/AdjustDensity1000Dialog.h"
 #include "maintenance/AdjustDistanceDialog.h"
 #include "maintenance/AdjustStore.h"
 #include "maintenance/AdjustStrings.h"
@@ -80,6 +81,31 @@ class AdjustmentDialogsTest : public EmulatorFixture {
     dlg->m_pView = &port_;
     EXPECT_TRUE(dlg->Create(nullptr));
     return dlg;
+  }
+  std::unique_ptr<maint::CAdjustDensity1000Dialog> OpenDensity(int model, int channels) {
+    auto dlg = std::make_unique<maint::CAdjustDensity1000Dialog>(channels, nullptr, exports_);
+    dlg->m_nModelCode = model;
+    dlg->m_nInterface = NK_INTERFACE_STI_USB;
+    dlg->m_pView = &port_;
+    EXPECT_TRUE(dlg->Create(nullptr));
+    return dlg;
+  }
+  // A colour page whose pixel (x, y) is B = x, G = y, R = (x + y) & 255.
+  void InsertColourPage(int width, int height) {
+    auto page = std::make_unique<img::CDib24Bpp>();
+    ASSERT_TRUE(page->Create(width, height, nullptr, 0, 0, 0, 0, 0, 0));
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    std::vector<BYTE> row(stride);
+    for (int y = 0; y < height; ++y) {  // one line a block, from the top
+      for (int x = 0; x < width; ++x) {
+        row[3 * x] = static_cast<BYTE>(x);
+        row[3 * x + 1] = static_cast<BYTE>(y);
+        row[3 * x + 2] = static_cast<BYTE>((x + y) & 255);
+      }
+      ASSERT_EQ(page->WriteLines(row.data(), 1), 1);
+    }
+    ASSERT_TRUE(page->EndAccess(1));
+    ASSERT_TRUE(port_.doc.InsertPage(0, std::move(page), 0, 600));
   }
   std::vector<BYTE> Table(BYTE op) const { return scanner_->ServiceCommands().Table(op); }
   std::string LastText() { return h_.Prompts().empty() ? "" : h_.Prompts().Last().text; }
@@ -238,6 +264,123 @@ TEST_F(AdjustmentDialogsTest, FeedPicksTwoPointsAndScanPresets) {
   EXPECT_EQ(dlg->m_nPromptStep, 0);
   ASSERT_FALSE(port_.tracked.empty());
   EXPECT_EQ(port_.tracked.back().x, -1);
+}
+
+// ---- density correction ----
+
+int Mean(int x1, int y1, int x2, int y2, int channel) {
+  int64_t sum = 0;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) sum += channel == 0 ? ((x + y) & 255) : channel == 1 ? (y & 255) : (x & 255);
+  return static_cast<int>(sum / (static_cast<int64_t>(x2 - x1) * (y2 - y1)));
+}
+
+TEST_F(AdjustmentDialogsTest, DensityEnablesRowsByModel) {
+  using D = maint::CAdjustDensity1000Dialog;
+  const D::Ids& ids = D::IdsFor(3);
+  auto dlg = OpenDensity(40, 3);
+  for (int s = 0; s < 5; ++s)
+    for (int c = 0; c < 3; ++c) {
+      const bool row = s >= 1 && s <= 3;
+      EXPECT_EQ(dlg->IsItemEnabled(ids.level + 5 * c + s), row && c < 2) << s << c;
+      EXPECT_EQ(dlg->IsItemEnabled(ids.gain + 5 * c + s), row && c < 2) << s << c;
+      EXPECT_EQ(dlg->IsItemEnabled(ids.brightness + 5 * c + s), row) << s << c;
+    }
+  EXPECT_EQ(dlg->GetItemText(10709), "レベル(CH0)");
+  EXPECT_EQ(dlg->GetItemText(10711), "");
+  EXPECT_FALSE(dlg->IsItemEnabled(ids.position));
+  dlg->DestroyWindow();
+  auto six = OpenDensity(63, 6);
+  EXPECT_TRUE(six->IsItemEnabled(D::IdsFor(6).level + 5 * 5 + 4));
+  EXPECT_TRUE(six->IsItemEnabled(13601));
+}
+
+TEST_F(AdjustmentDialogsTest, DensitySetWritesTheWireLayoutOfTheTypedValues) {
+  using D = maint::CAdjustDensity1000Dialog;
+  for (int channels : {3, 6}) {
+    const int model = 61;  // the emulated scanner; the template follows the channel count
+    auto dlg = OpenDensity(model, channels);
+    const D::Ids& ids = D::IdsFor(channels);
+    ui::test::DialogDriver d(*dlg);
+    d.SetText(ids.gain + 5 * 1 + 2, "45");    // slot 2, channel 1
+    d.SetText(ids.level + 5 * 0 + 3, channels == 6 ? "12" : "-12");  // slot 3, channel 0
+    const size_t before = PromptCount();
+    d.SetText(ids.level + 5 * 0 + 4, "-");  // stores nothing, says nothing
+    EXPECT_EQ(PromptCount(), before);
+    EXPECT_TRUE(d.Enabled(ui::IDOK));
+    d.SetText(ids.level + 5 * 0 + 4, "0");
+    dlg->OnOK();
+    EXPECT_EQ(LastText(), "調整値を設定しました。");
+    const std::vector<BYTE> t = Table(emu::kOpSetCisParameter);
+    ASSERT_EQ(t.size(), channels == 6 ? 180u : 90u);
+    EXPECT_EQ(t[30 + 12 + 2], 0);
+    EXPECT_EQ(t[30 + 12 + 3], 45);
+    EXPECT_EQ(t[18], channels == 6 ? 0x00 : 0xFF);
+    EXPECT_EQ(t[19], channels == 6 ? 0x0C : 0xF4);
+    // Current value reads the same back.
+    dlg->OnCurrent();
+    EXPECT_EQ(dlg->GetItemText(ids.level + 3), channels == 6 ? "12" : "-12");
+    EXPECT_EQ(dlg->GetItemText(ids.gain + 5 + 2), "45");
+    EXPECT_FALSE(scanner_->Reserved());
+    dlg->DestroyWindow();
+  }
+  // Bad text and a value outside the model's range.
+  auto dlg = OpenDensity(61, 3);
+  const D::Ids& ids = D::IdsFor(3);
+  ui::test::DialogDriver d(*dlg);
+  d.SetText(ids.level, "1x");
+  EXPECT_EQ(LastText(), "値が不正です。");
+  EXPECT_EQ(dlg->m_values.level[0], 0);
+  d.SetText(ids.level, "0");
+  d.SetText(ids.gain + 1, "300");  // gain above 255
+  const std::vector<BYTE> before = Table(emu::kOpSetCisParameter);
+  dlg->OnOK();
+  EXPECT_EQ(Table(emu::kOpSetCisParameter), before);
+  EXPECT_NE(LastText(), "調整値を設定しました。");
+}
+
+TEST_F(AdjustmentDialogsTest, DensityMeasuresPointsAndRectangles) {
+  using D = maint::CAdjustDensity1000Dialog;
+  const D::Ids& ids = D::IdsFor(3);
+  InsertColourPage(300, 200);
+  auto dlg = OpenDensity(61, 3);
+  dlg->SetPrompt(129);
+  const size_t before = PromptCount();
+  dlg->OnPickPoint(31, 100);
+  EXPECT_EQ(PromptCount(), before + 1);
+  EXPECT_EQ(LastText(), "濃度値が取得できません。");
+  dlg->OnPickPoint(32, 100);
+  EXPECT_EQ(dlg->GetItemText(ids.densityR), std::to_string(Mean(0, 68, 64, 132, 0)));
+  EXPECT_EQ(dlg->GetItemText(ids.densityR + 1), std::to_string(Mean(0, 68, 64, 132, 1)));
+  EXPECT_EQ(dlg->GetItemText(ids.densityR + 2), "31");
+
+  // A rectangle reaching beside the chart is clipped; the step returns to the first corner.
+  dlg->OnRange();
+  EXPECT_EQ(dlg->m_nPromptStep, 130);
+  dlg->OnPickPoint(280, 150);
+  dlg->OnPickPoint(350, 120);
+  EXPECT_EQ(dlg->GetItemText(ids.densityR), std::to_string(Mean(280, 120, 300, 150, 0)));
+  EXPECT_EQ(dlg->GetItemText(ids.densityR + 1), std::to_string(Mean(280, 120, 300, 150, 1)));
+  EXPECT_EQ(dlg->m_nPromptStep, 130);
+  const size_t tracked = port_.tracked.size();
+  dlg->OnPickPoint(400, 10);
+  dlg->OnPickPoint(500, 20);  // nothing of it on the chart: only the marker goes
+  EXPECT_EQ(port_.tracked.size(), tracked + 1);
+
+  // Position lookup from the sensor offsets the scanner reports.
+  dlg->m_offsets = {100, 200, 300, 400, 500};
+  ui::test::DialogDriver d(*dlg);
+  struct Case {
+    const char* p;
+    const char* sensor;
+    const char* pixel;
+  } cases[] = {{"4703", "1", "4836"}, {"4704", "2", "201"}, {"23616", "0", "0"}};
+  for (const Case& c : cases) {
+    dlg->SetItemText(ids.position, c.p);
+    dlg->OnPositionChanged();
+    EXPECT_EQ(dlg->GetItemText(ids.sensor), c.sensor) << c.p;
+    EXPECT_EQ(dlg->GetItemText(ids.pixel), c.pixel) << c.p;
+  }
 }
 
 }  // namespace
