@@ -485,8 +485,9 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     return;
   }
   if (id == CAdjustDensity1000Dialog::kCommand) {
-    // Model 63's sensors read six channels.
-    auto density = std::make_unique<CAdjustDensity1000Dialog>(doc_.m_nModelCode == 63 ? 6 : 3, this, Exports());
+    // The scan settings' channel count: 6 for model 63's sensors, else 3.
+    const int channels = s ? s->m_nChannelCount : (doc_.m_nModelCode == 63 ? 6 : 3);
+    auto density = std::make_unique<CAdjustDensity1000Dialog>(channels, this, Exports());
     prepare(*density);
     density->m_pView = this;
     dialog_ = std::move(density);
