@@ -1,5 +1,7 @@
 #include "maintenance/AdjustDialog.h"
 
+#include "maintenance/AdjustValues.h"
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -235,6 +237,45 @@ BOOL CAdjustDialog::GetDlgItemDouble(uint32_t nID, double* pValue) {
     SelectItemText(nID);
   }
   FocusItem(nID);
+  return FALSE;
+}
+
+BOOL CAdjustDialog::GetDlgItemInteger(uint32_t nID, int* pValue, BOOL bQuiet, int nMin, int nMax) {
+  if (!HasItem(nID)) return FALSE;
+  int value = 0;
+  const IntegerTextState state = ReadIntegerText(GetItemText(nID), &value);
+  if (pValue) *pValue = value;
+  bool shown = false;
+  switch (state) {
+    case IntegerTextState::kEmpty:
+      if (!bQuiet) {
+        ShowMessage(kIdsEnterValue, ui::MB_ICONEXCLAMATION);
+        FocusItem(nID);
+      }
+      return FALSE;
+    case IntegerTextState::kMinusZero:
+      if (!bQuiet) {
+        ShowMessage(kIdsBadValue, ui::MB_ICONEXCLAMATION);
+        shown = true;
+      }
+      break;
+    case IntegerTextState::kNoDigit:
+    case IntegerTextState::kTrailing:
+      ShowMessage(kIdsBadValue, ui::MB_ICONEXCLAMATION);
+      shown = true;
+      break;
+    case IntegerTextState::kNumber:
+      if ((nMin != 0 || nMax != 0) && (value < nMin || value > nMax)) {
+        ShowMessageText(plat::Format(form_.text(kIdsIntegerRange), nMin, nMax), ui::MB_ICONEXCLAMATION);
+        shown = true;
+        break;
+      }
+      return TRUE;
+  }
+  if (shown) {
+    SelectItemText(nID);
+    FocusItem(nID);
+  }
   return FALSE;
 }
 

@@ -20,7 +20,7 @@ class CQUILLARNDoc;
 
 namespace maint {
 
-// The presets of the maintenance window's next scan-condition dialog.
+// The presets of the next scan-condition dialog, as the maintenance document keeps them.
 struct AdjustScanPresets {
   int imageType = 0;  // 0 bilevel, 2 grey, 5 colour
   int resolution = 0;
@@ -64,7 +64,8 @@ class IAdjustViewPort {
   virtual void ShowChart() {}
   // Invalidates the view and repaints it at once.
   virtual void RepaintView() {}
-  // The document takes the presets of the next scan-condition dialog.
+  // The document's scan presets; false when the window keeps none.
+  virtual bool GetScanPresets(AdjustScanPresets* /*presets*/) const { return false; }
   virtual void SetScanPresets(const AdjustScanPresets& /*presets*/) {}
 };
 
@@ -112,6 +113,9 @@ class CAdjustDialog : public ui::Dialog {
 
   void SetPrompt(int nStep);
   BOOL GetDlgItemDouble(uint32_t nID, double* pValue);
+  // Reads an integer field; a range of 0..0 is none. Quiet mode keeps the messages of an empty
+  // field and a lone minus sign back, not those of a field that is not a number.
+  BOOL GetDlgItemInteger(uint32_t nID, int* pValue, BOOL bQuiet, int nMin, int nMax);
   int ShowMessage(UINT nIDText, UINT nType);
   int ShowMessageText(const std::string& text, UINT nType);
   void RequestScanSettings();

@@ -23,6 +23,12 @@ struct AdjustExports {
   int32_t (*AdjustGetScannerStatus)(int16_t reserved, int32_t* progress);
   int32_t (*AdjustSetUserMemory)(int32_t page, const void* data, int32_t bytes);
   int32_t (*NKAutoDetectDocSize)(int16_t paperSet, int16_t* sizeIndex);
+  int32_t (*AdjustGetDensityLevel)(void* buffer, int16_t bytes);
+  int32_t (*AdjustSetDensityLevel)(const void* data, int16_t bytes);
+  int32_t (*AdjustGetVerticalPrecision)(int16_t selector, void* buffer, int16_t bytes);
+  int32_t (*AdjustSetVerticalPrecision)(int16_t selector, const void* data, int16_t bytes);
+  int32_t (*AdjustGetSensorControl)(void* buffer, int16_t bytes);
+  int32_t (*AdjustSetSensorControl)(const void* data, int16_t bytes);
 };
 
 // The firmware download library's update call (its own dialog); the program's is the library's

@@ -10,6 +10,9 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustGetDetailInfo, ::AdjustDiagFirmwareSum, ::NKGetScannerStatus,
       ::AdjustNormalizeEx, ::AdjustGetScannerStatus,
       ::AdjustSetUserMemory, ::NKAutoDetectDocSize,
+      ::AdjustGetDensityLevel, ::AdjustSetDensityLevel,
+      ::AdjustGetVerticalPrecision, ::AdjustSetVerticalPrecision,
+      ::AdjustGetSensorControl, ::AdjustSetSensorControl,
   };
   return exports;
 }

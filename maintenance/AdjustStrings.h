@@ -27,6 +27,10 @@ enum : uint32_t {
   kIdsScanning = 1577,
   kIdsDoNotSwitchOff = 1601,
   kIdsIdlePrompt = 57345,
+  kIdsIntegerRange = 1118,      // "%d から %d までの整数を入力してください。"
+  kIdsBadSetting = 1214,        // "設定に誤りがあります。"
+  kIdsNoDensityValue = 1235,    // "濃度値が取得できません。"
+  kIdsAdjustValueSet = 1919,    // "調整値を設定しました。"
 };
 
 std::span<const plat::StringEntry> AdjustStringEntries();

@@ -9,6 +9,8 @@
 #include "maintenance/AdjustCheckDialogs.h"
 #include "maintenance/AdjustColorDialog.h"
 #include "maintenance/AdjustColorMatchDialog.h"
+#include "maintenance/AdjustDensity1000Dialog.h"
+#include "maintenance/AdjustDistanceDialog.h"
 #include "maintenance/AdjustDoc.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/ScannerCheckFirmwareDialog.h"
@@ -114,6 +116,8 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 }
 
 bool AdjustCommandBuilt(uint32_t id) {
+  if (id == CAdjustDistanceDialog::kCommand) return true;
+  if (id == CAdjustDensity1000Dialog::kCommand) return true;
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
          id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION ||
          id == CAdjustView::ID_ADJUST_COLOR_MATCH || id == CAdjustView::ID_ADJUST_COLOR_INSPECTION ||
@@ -385,11 +389,16 @@ void CAdjustView::ShowChart() {
   RepaintView();
 }
 
-void CAdjustView::RepaintView() {
-  if (!IsCreated()) return;
-  markerShown_ = false;  // the repaint takes the crosshair away
-  Invalidate();
-  UpdateWindow();
+bool CAdjustView::GetScanPresets(AdjustScanPresets* p) const {
+  p->imageType = doc_.m_nImageTypePreset;
+  p->resolution = doc_.m_nResolutionPreset;
+  p->width = doc_.m_dWidthPreset;
+  p->length = doc_.m_nLengthPreset;
+  p->option = doc_.m_nOptionPreset;
+  p->pixelMark = doc_.m_nPixelMarkPreset;
+  std::copy(std::begin(doc_.m_anLevelPresets), std::end(doc_.m_anLevelPresets), p->levels);
+  std::copy(std::begin(doc_.m_anPresetSwitches), std::end(doc_.m_anPresetSwitches), p->switches);
+  return true;
 }
 
 void CAdjustView::SetScanPresets(const AdjustScanPresets& p) {
@@ -399,8 +408,15 @@ void CAdjustView::SetScanPresets(const AdjustScanPresets& p) {
   doc_.m_nLengthPreset = p.length;
   doc_.m_nOptionPreset = p.option;
   doc_.m_nPixelMarkPreset = p.pixelMark;
-  std::copy(std::begin(p.levels), std::end(p.levels), std::begin(doc_.m_anLevelPresets));
-  std::copy(std::begin(p.switches), std::end(p.switches), std::begin(doc_.m_anPresetSwitches));
+  std::copy(std::begin(p.levels), std::end(p.levels), doc_.m_anLevelPresets);
+  std::copy(std::begin(p.switches), std::end(p.switches), doc_.m_anPresetSwitches);
+}
+
+void CAdjustView::RepaintView() {
+  if (!IsCreated()) return;
+  markerShown_ = false;  // the repaint takes the crosshair away
+  Invalidate();
+  UpdateWindow();
 }
 
 void CAdjustView::PostViewMouse(uint32_t message, uint32_t flags, POINT client) {
@@ -487,6 +503,25 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     prepare(*match);
     match->m_pView = this;
     dialog_ = std::move(match);
+    if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == CAdjustDistanceDialog::kCommand) {
+    auto feed = std::make_unique<CAdjustDistanceDialog>(this, Exports());
+    prepare(*feed);
+    feed->m_pView = this;
+    feed->m_nPaperThickness = s ? s->m_nPaperThickness : 0;
+    dialog_ = std::move(feed);
+    if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == CAdjustDensity1000Dialog::kCommand) {
+    // The scan settings' channel count: 6 for model 63's sensors, else 3.
+    const int channels = s ? s->m_nChannelCount : (doc_.m_nModelCode == 63 ? 6 : 3);
+    auto density = std::make_unique<CAdjustDensity1000Dialog>(channels, this, Exports());
+    prepare(*density);
+    density->m_pView = this;
+    dialog_ = std::move(density);
     if (!dialog_->Create(this)) dialog_.reset();
     return;
   }

@@ -102,6 +102,7 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
   void DrawColumnMarker(int x) override;
   void ShowChart() override;
   void RepaintView() override;
+  bool GetScanPresets(AdjustScanPresets* presets) const override;
   void SetScanPresets(const AdjustScanPresets& presets) override;
 
   // ---- input ----

@@ -16,6 +16,8 @@
 #include "maintenance/AdjustCalibrationDialog.h"
 #include "maintenance/AdjustDoc.h"
 #include "maintenance/AdjustStrings.h"
+#include "maintenance/AdjustDensity1000Dialog.h"
+#include "maintenance/AdjustDistanceDialog.h"
 #include "maintenance/AdjustView.h"
 #include "maintenance/ScannerInfoDialog.h"
 #include "platform/ui/Document.h"
@@ -179,9 +181,10 @@ TEST_F(AdjustWindowTest, CommandsFollowTheModelAndTheOpenDialog) {
   maint::CAdjustFrame* child = Open();
   ASSERT_NE(child, nullptr);
   CAdjustView& view = *child->View();
-  for (uint32_t id : {33501u, 33502u, 33503u, 33515u, 33516u, 57601u, 57602u, 33101u}) EXPECT_TRUE(Enabled(view, id)) << id;
+  for (uint32_t id : {33501u, 33502u, 33503u, 33510u, 33514u, 33515u, 33516u, 57601u, 57602u, 33101u})
+    EXPECT_TRUE(Enabled(view, id)) << id;
   // Dialogs the window does not carry, and the always disabled ones.
-  for (uint32_t id : {33510u, 33512u, 33513u, 33519u, 33520u, 33603u, 57603u, 33014u}) EXPECT_FALSE(Enabled(view, id)) << id;
+  for (uint32_t id : {33512u, 33513u, 33519u, 33520u, 33603u, 57603u, 33014u}) EXPECT_FALSE(Enabled(view, id)) << id;
   Command(view, 33516);
   ASSERT_NE(view.Dialog(), nullptr);
   EXPECT_TRUE(view.DialogWindowOpen());
@@ -192,6 +195,15 @@ TEST_F(AdjustWindowTest, CommandsFollowTheModelAndTheOpenDialog) {
   h_.Pump();
   EXPECT_FALSE(view.DialogWindowOpen());
   EXPECT_TRUE(Enabled(view, 33516));
+  // The adjustment windows open modeless over the view, the scanner closed again.
+  Command(view, 33510);
+  EXPECT_NE(dynamic_cast<maint::CAdjustDistanceDialog*>(view.Dialog()), nullptr);
+  Command(view, 33514);
+  EXPECT_NE(dynamic_cast<maint::CAdjustDensity1000Dialog*>(view.Dialog()), nullptr);
+  EXPECT_FALSE(scanner_->Reserved());
+  ui::test::DialogDriver(*view.Dialog()).Click(ui::IDCANCEL);
+  h_.Pump();
+  EXPECT_FALSE(view.DialogWindowOpen());
 }
 
 TEST_F(AdjustWindowTest, ZoomCommandsAndPanes) {

@@ -1,0 +1,22 @@
+#include "maintenance/AdjustStore.h"
+
+#include "maintenance/AdjustCautionMessageDialog.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Pump.h"
+
+namespace maint {
+
+int32_t StoreUnderCaution(CAdjustDialog& dlg, const std::function<int32_t()>& write) {
+  CAdjustCautionMessageDialog caution;
+  caution.Create(&dlg);
+  int32_t result = 0;
+  {
+    ui::WaitCursor wait;
+    result = write();
+    if (!dlg.m_bImmediateStore) ui::WaitPumping(kAdjustSettleMs);
+  }
+  caution.DestroyWindow();
+  return result;
+}
+
+}  // namespace maint
