@@ -10,6 +10,7 @@
 #include "adjust/AdjustConnection.h"
 #include "adjust/AdjustDoc.h"
 #include "adjust/AdjustStrings.h"
+#include "adjust/AdjustCalibrationDialog.h"
 #include "adjust/AdjustUpdateDialog.h"
 #include "adjust/ScanSetupDialog.h"
 #include "image/Dib.h"
@@ -105,8 +106,9 @@ void CAdjustView::OnUpdateFirmware(ui::CommandState& s) {
 }
 
 void CAdjustView::OnProcedure(uint32_t id) {
-  // Calibration and colour correction are not part of this program yet.
+  // Colour correction is not part of this program yet.
   if (id == ID_SCAN_SETUP && SetupEnabled(State())) OnModelSetup();
+  if (id == ID_SCAN_CALIBRATION && CalibrationEnabled(State())) OnCalibration();
   if (id == ID_SCAN_FIRMWARE &&
       FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware))
     OnFirmwareUpdate();
@@ -114,7 +116,8 @@ void CAdjustView::OnProcedure(uint32_t id) {
 
 namespace {
 // The document's connection values into a procedure dialog.
-void FillConnection(CAdjustDialog& dlg, const ScanSettings& s) {
+template <class Dialog>
+void FillConnection(Dialog& dlg, const ScanSettings& s) {
   dlg.m_nModelCode = s.model;
   dlg.m_bAutoModelDetect = s.autoModelDetect ? TRUE : FALSE;
   dlg.m_nScsiId = s.autoScsiDetect ? -1 : s.scsiId;
@@ -148,6 +151,57 @@ void CAdjustView::OnModelSetup() {
     if (saveSettings) saveSettings(doc_);
   }
   SetNetworkTarget(s.networkConnect ? TRUE : FALSE, s.address, s.mac.data());
+}
+
+void CAdjustView::OnCalibration() {
+  if (owned_ && owned_->IsCreated()) owned_->DestroyWindow();
+  owned_.reset();
+  retired_.reset();
+  dialog_ = nullptr;
+  ClearChart();
+  auto dlg = std::make_unique<CAdjustCalibrationDialog>(this);
+  FillConnection(*dlg, doc_.settings);
+  dlg->m_pView = this;
+  dialog_ = dlg.get();
+  owned_ = std::move(dlg);
+  // A dialog that cannot reach its scanner ends in its own set-up.
+  const bool created = owned_->Create(this);
+  if (!created || owned_->Result()) {
+    if (owned_->IsCreated()) owned_->DestroyWindow();
+    dialog_ = nullptr;
+    owned_.reset();
+  }
+}
+
+void CAdjustView::CloseAdjustDialog() {
+  // Called from the dialog's own handler: it is deleted once that has returned.
+  if (owned_ && owned_.get() == dialog_) retired_ = std::move(owned_);
+  dialog_ = nullptr;
+  marks_.Clear();
+  ClearChart();
+}
+
+void CAdjustView::DrawColumnMarker(int x) {
+  if (IsCreated()) DrawColumnMarker(WindowDC(), x, 0);
+}
+
+void CAdjustView::ShowChart() {
+  img::CDib* dib = GetCurrentDib();
+  if (doc_.GetPageCount() > 0 && dib) {
+    SetImageSize(SIZE{dib->GetWidth(), dib->GetHeight()}, SIZE{100, 100}, SIZE{10, 10});
+    const POINT origin{0, 0};
+    SetZoom(&origin, 1.0);
+    ScrollToZoomedPosition(0, 0);
+  } else {
+    SetImageSize(SIZE{0, 0}, SIZE{100, 100}, SIZE{10, 10});
+  }
+  RepaintView();
+}
+
+void CAdjustView::RepaintView() {
+  if (!IsCreated()) return;
+  Invalidate();
+  UpdateWindow();
 }
 
 void CAdjustView::OnFirmwareUpdate() {
@@ -223,6 +277,10 @@ void CAdjustView::OnDraw(plat::HDC dc) {
   ImageToZoomed(p, 2);
   const POINT off = GetDrawingOffset();
   dib->Draw(dc, c, RECT{p[0].x + off.x, p[0].y + off.y, p[1].x + off.x, p[1].y + off.y}, plat::SRCCOPY, 0);
+  // The marked columns while they are being picked.
+  if (!dialog_ || dialog_->m_nPromptStep != 1) return;
+  for (int x = c.left; x < c.right; ++x)
+    if (marks_.Test(x)) DrawColumnMarker(dc, x, 0);
 }
 
 void CAdjustView::DrawColumnMarker(plat::HDC dc, int x, int) {
