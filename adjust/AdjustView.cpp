@@ -13,15 +13,11 @@
 #include "adjust/AdjustCalibrationDialog.h"
 #include "adjust/AdjustUpdateDialog.h"
 #include "adjust/ScanSetupDialog.h"
+#include "app/ZoomedPage.h"
 #include "image/Dib.h"
 #include "platform/raster/Pens.h"
 
 namespace adjust {
-
-namespace {
-constexpr int kR2NotXorPen = 10;
-constexpr int kPsSolid = 0;
-}  // namespace
 
 CAdjustView::CAdjustView(CAdjustDoc& doc) : doc_(doc) { SetImageDocument(&doc); }
 CAdjustView::~CAdjustView() = default;
@@ -255,28 +251,7 @@ void CAdjustView::OnUpdateZoomPane(ui::CommandState& s) {
 }
 
 void CAdjustView::OnDraw(plat::HDC dc) {
-  const RECT clip = ClipBox();
-  img::CDib* dib = GetCurrentDib();
-  if (doc_.GetPageCount() <= 0 || !dib) {
-    plat::FillRect(dc, &clip, RGB(255, 255, 255));
-    return;
-  }
-  const SIZE size = GetImageSize();
-  const double z = GetZoom();
-  const RECT zr = ClientToZoomedRect(clip);
-  RECT image{static_cast<LONG>(std::floor(zr.left / z)), static_cast<LONG>(std::floor(zr.top / z)),
-             static_cast<LONG>(std::ceil(zr.right / z)), static_cast<LONG>(std::ceil(zr.bottom / z))};
-  if (image.right <= image.left) ++image.right;
-  if (image.bottom <= image.top) ++image.bottom;
-  RECT c{std::max<LONG>(image.left, 0), std::max<LONG>(image.top, 0), std::min<LONG>(image.right, size.cx),
-         std::min<LONG>(image.bottom, size.cy)};
-  if (c.left != image.left || c.top != image.top || c.right != image.right || c.bottom != image.bottom)
-    plat::FillRect(dc, &clip, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
-  if (c.right <= c.left || c.bottom <= c.top) return;
-  POINT p[2] = {{c.left, c.top}, {c.right, c.bottom}};
-  ImageToZoomed(p, 2);
-  const POINT off = GetDrawingOffset();
-  dib->Draw(dc, c, RECT{p[0].x + off.x, p[0].y + off.y, p[1].x + off.x, p[1].y + off.y}, plat::SRCCOPY, 0);
+  const RECT c = kelda::DrawZoomedPage(*this, dc, doc_.GetPageCount() > 0 ? GetCurrentDib() : nullptr, ClipBox());
   // The marked columns while they are being picked.
   if (!dialog_ || dialog_->m_nPromptStep != 1) return;
   for (int x = c.left; x < c.right; ++x)
@@ -284,21 +259,7 @@ void CAdjustView::OnDraw(plat::HDC dc) {
 }
 
 void CAdjustView::DrawColumnMarker(plat::HDC dc, int x, int) {
-  const double z = GetZoom();
-  const int width = std::max(1, static_cast<int>(z));
-  POINT p{x, 0};
-  ImageToZoomed(&p, 1);
-  const POINT o = GetScrollOrigin();
-  const int dx = p.x - o.x + width / 2;
-  const SIZE client = ClientSize();
-  plat::UniquePen pen(plat::CreatePen(kPsSolid, width, RGB(0, 0, 255)));
-  if (!pen) return;
-  plat::HPEN old = plat::SelectObject(dc, pen.get());
-  const int oldRop = plat::SetROP2(dc, kR2NotXorPen);
-  plat::MoveToEx(dc, dx, 0, nullptr);
-  plat::LineTo(dc, dx, client.cy);
-  plat::SetROP2(dc, oldRop);
-  plat::SelectObject(dc, old);
+  kelda::DrawColumnLine(*this, dc, x, ClientSize(), RGB(0, 0, 255));
 }
 
 void CAdjustView::TrackImagePoint(int x, int y) {
@@ -306,16 +267,10 @@ void CAdjustView::TrackImagePoint(int x, int y) {
   const SIZE client = ClientSize();
   auto crosshair = [&](POINT image) {
     const POINT c = ImageToClient(image);
-    plat::UniquePen pen(plat::CreatePen(kPsSolid, 1, RGB(255, 0, 0)));
-    if (!pen || !dc) return;
-    plat::HPEN old = plat::SelectObject(dc, pen.get());
-    const int oldRop = plat::SetROP2(dc, kR2NotXorPen);
-    plat::MoveToEx(dc, 0, c.y, nullptr);
-    plat::LineTo(dc, client.cx, c.y);
-    plat::MoveToEx(dc, c.x, 0, nullptr);
-    plat::LineTo(dc, c.x, client.cy);
-    plat::SetROP2(dc, oldRop);
-    plat::SelectObject(dc, old);
+    kelda::XorPen pen(dc, 1, RGB(255, 0, 0));
+    if (!pen.Ok()) return;
+    pen.Line(0, c.y, client.cx, c.y);
+    pen.Line(c.x, 0, c.x, client.cy);
   };
   if (marker_.x >= 0 && marker_.y >= 0) crosshair(marker_);
   marker_ = POINT{-1, -1};
