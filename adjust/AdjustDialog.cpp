@@ -11,27 +11,36 @@ CAdjustDialog::CAdjustDialog(const ui::DialogTemplate& tpl, ui::Window* pParent,
 
 CAdjustDialog::~CAdjustDialog() = default;
 
-BOOL CAdjustDialog::OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId) {
-  if (m_bAutoModelDetect) {
-    int model = -1;
-    short interfaceCode = 0;
-    std::string name;
-    if (!DetectScanner(&model, &interfaceCode, &name, TRUE)) return FALSE;
-    m_nModelCode = model;
-    m_nInterface = interfaceCode;
+BOOL DetectBeforeOpen(maint::CAdjustDialog& dlg, BOOL autoModelDetect) {
+  if (!autoModelDetect) return TRUE;
+  int model = -1;
+  short interfaceCode = 0;
+  std::string name;
+  if (!DetectScanner(&model, &interfaceCode, &name, TRUE)) return FALSE;
+  dlg.m_nModelCode = model;
+  dlg.m_nInterface = interfaceCode;
+  return TRUE;
+}
+
+void ForwardDialogMouse(maint::CAdjustDialog& dlg, uint32_t flags, POINT pt) {
+  maint::IAdjustViewPort* view = dlg.m_pView;
+  if (!view) return;
+  if (view->InZoomDrag()) {
+    view->PostViewMouse(ui::WM_MOUSEMOVE, flags, view->ScreenToViewClient(dlg.ClientToScreen(pt)));
+    return;
   }
+  view->TrackImagePoint(-1, -1);
+  if (!ui::IsActiveWindow(dlg)) ui::SetActiveWindow(dlg);
+}
+
+BOOL CAdjustDialog::OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId) {
+  if (!DetectBeforeOpen(*this, m_bAutoModelDetect)) return FALSE;
   return maint::CAdjustDialog::OpenScanner(pTitle, pVersion, pScsiId);
 }
 
 void CAdjustDialog::OnMouseMove(uint32_t flags, POINT pt) {
   ui::Dialog::OnMouseMove(flags, pt);
-  if (!m_pView) return;
-  if (m_pView->InZoomDrag()) {
-    m_pView->PostViewMouse(ui::WM_MOUSEMOVE, flags, m_pView->ScreenToViewClient(ClientToScreen(pt)));
-    return;
-  }
-  m_pView->TrackImagePoint(-1, -1);
-  if (!ui::IsActiveWindow(*this)) ui::SetActiveWindow(*this);
+  ForwardDialogMouse(*this, flags, pt);
 }
 
 void CAdjustDialog::OnNcMouseMove() {

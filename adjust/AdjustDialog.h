@@ -12,6 +12,11 @@
 
 namespace adjust {
 
+// This program's steps of a maintenance dialog, shared by its dialogs whatever their base: the
+// detection before the scanner is opened (FALSE after its message) and the mouse forwarding.
+BOOL DetectBeforeOpen(maint::CAdjustDialog& dlg, BOOL autoModelDetect);
+void ForwardDialogMouse(maint::CAdjustDialog& dlg, uint32_t flags, POINT pt);
+
 class CAdjustDialog : public maint::CAdjustDialog {
  public:
   CAdjustDialog(const ui::DialogTemplate& tpl, ui::Window* pParent = nullptr,
@@ -20,7 +25,7 @@ class CAdjustDialog : public maint::CAdjustDialog {
 
   // With automatic detection the attached scanner's model and interface come first (its message
   // and FALSE when there is not exactly one known scanner); then as the base.
-  BOOL OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId);
+  BOOL OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId) override;
 
   // Every move is handled (no filter of repeated positions).
   void OnMouseMove(uint32_t flags, POINT pt) override;

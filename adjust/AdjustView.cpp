@@ -10,17 +10,14 @@
 #include "adjust/AdjustConnection.h"
 #include "adjust/AdjustDoc.h"
 #include "adjust/AdjustStrings.h"
+#include "adjust/AdjustCalibrationDialog.h"
 #include "adjust/AdjustUpdateDialog.h"
 #include "adjust/ScanSetupDialog.h"
+#include "app/ZoomedPage.h"
 #include "image/Dib.h"
 #include "platform/raster/Pens.h"
 
 namespace adjust {
-
-namespace {
-constexpr int kR2NotXorPen = 10;
-constexpr int kPsSolid = 0;
-}  // namespace
 
 CAdjustView::CAdjustView(CAdjustDoc& doc) : doc_(doc) { SetImageDocument(&doc); }
 CAdjustView::~CAdjustView() = default;
@@ -105,8 +102,9 @@ void CAdjustView::OnUpdateFirmware(ui::CommandState& s) {
 }
 
 void CAdjustView::OnProcedure(uint32_t id) {
-  // Calibration and colour correction are not part of this program yet.
+  // Colour correction is not part of this program yet.
   if (id == ID_SCAN_SETUP && SetupEnabled(State())) OnModelSetup();
+  if (id == ID_SCAN_CALIBRATION && CalibrationEnabled(State())) OnCalibration();
   if (id == ID_SCAN_FIRMWARE &&
       FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware))
     OnFirmwareUpdate();
@@ -114,7 +112,8 @@ void CAdjustView::OnProcedure(uint32_t id) {
 
 namespace {
 // The document's connection values into a procedure dialog.
-void FillConnection(CAdjustDialog& dlg, const ScanSettings& s) {
+template <class Dialog>
+void FillConnection(Dialog& dlg, const ScanSettings& s) {
   dlg.m_nModelCode = s.model;
   dlg.m_bAutoModelDetect = s.autoModelDetect ? TRUE : FALSE;
   dlg.m_nScsiId = s.autoScsiDetect ? -1 : s.scsiId;
@@ -148,6 +147,57 @@ void CAdjustView::OnModelSetup() {
     if (saveSettings) saveSettings(doc_);
   }
   SetNetworkTarget(s.networkConnect ? TRUE : FALSE, s.address, s.mac.data());
+}
+
+void CAdjustView::OnCalibration() {
+  if (owned_ && owned_->IsCreated()) owned_->DestroyWindow();
+  owned_.reset();
+  retired_.reset();
+  dialog_ = nullptr;
+  ClearChart();
+  auto dlg = std::make_unique<CAdjustCalibrationDialog>(this);
+  FillConnection(*dlg, doc_.settings);
+  dlg->m_pView = this;
+  dialog_ = dlg.get();
+  owned_ = std::move(dlg);
+  // A dialog that cannot reach its scanner ends in its own set-up.
+  const bool created = owned_->Create(this);
+  if (!created || owned_->Result()) {
+    if (owned_->IsCreated()) owned_->DestroyWindow();
+    dialog_ = nullptr;
+    owned_.reset();
+  }
+}
+
+void CAdjustView::CloseAdjustDialog() {
+  // Called from the dialog's own handler: it is deleted once that has returned.
+  if (owned_ && owned_.get() == dialog_) retired_ = std::move(owned_);
+  dialog_ = nullptr;
+  marks_.Clear();
+  ClearChart();
+}
+
+void CAdjustView::DrawColumnMarker(int x) {
+  if (IsCreated()) DrawColumnMarker(WindowDC(), x, 0);
+}
+
+void CAdjustView::ShowChart() {
+  img::CDib* dib = GetCurrentDib();
+  if (doc_.GetPageCount() > 0 && dib) {
+    SetImageSize(SIZE{dib->GetWidth(), dib->GetHeight()}, SIZE{100, 100}, SIZE{10, 10});
+    const POINT origin{0, 0};
+    SetZoom(&origin, 1.0);
+    ScrollToZoomedPosition(0, 0);
+  } else {
+    SetImageSize(SIZE{0, 0}, SIZE{100, 100}, SIZE{10, 10});
+  }
+  RepaintView();
+}
+
+void CAdjustView::RepaintView() {
+  if (!IsCreated()) return;
+  Invalidate();
+  UpdateWindow();
 }
 
 void CAdjustView::OnFirmwareUpdate() {
@@ -201,46 +251,15 @@ void CAdjustView::OnUpdateZoomPane(ui::CommandState& s) {
 }
 
 void CAdjustView::OnDraw(plat::HDC dc) {
-  const RECT clip = ClipBox();
-  img::CDib* dib = GetCurrentDib();
-  if (doc_.GetPageCount() <= 0 || !dib) {
-    plat::FillRect(dc, &clip, RGB(255, 255, 255));
-    return;
-  }
-  const SIZE size = GetImageSize();
-  const double z = GetZoom();
-  const RECT zr = ClientToZoomedRect(clip);
-  RECT image{static_cast<LONG>(std::floor(zr.left / z)), static_cast<LONG>(std::floor(zr.top / z)),
-             static_cast<LONG>(std::ceil(zr.right / z)), static_cast<LONG>(std::ceil(zr.bottom / z))};
-  if (image.right <= image.left) ++image.right;
-  if (image.bottom <= image.top) ++image.bottom;
-  RECT c{std::max<LONG>(image.left, 0), std::max<LONG>(image.top, 0), std::min<LONG>(image.right, size.cx),
-         std::min<LONG>(image.bottom, size.cy)};
-  if (c.left != image.left || c.top != image.top || c.right != image.right || c.bottom != image.bottom)
-    plat::FillRect(dc, &clip, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
-  if (c.right <= c.left || c.bottom <= c.top) return;
-  POINT p[2] = {{c.left, c.top}, {c.right, c.bottom}};
-  ImageToZoomed(p, 2);
-  const POINT off = GetDrawingOffset();
-  dib->Draw(dc, c, RECT{p[0].x + off.x, p[0].y + off.y, p[1].x + off.x, p[1].y + off.y}, plat::SRCCOPY, 0);
+  const RECT c = kelda::DrawZoomedPage(*this, dc, doc_.GetPageCount() > 0 ? GetCurrentDib() : nullptr, ClipBox());
+  // The marked columns while they are being picked.
+  if (!dialog_ || dialog_->m_nPromptStep != 1) return;
+  for (int x = c.left; x < c.right; ++x)
+    if (marks_.Test(x)) DrawColumnMarker(dc, x, 0);
 }
 
 void CAdjustView::DrawColumnMarker(plat::HDC dc, int x, int) {
-  const double z = GetZoom();
-  const int width = std::max(1, static_cast<int>(z));
-  POINT p{x, 0};
-  ImageToZoomed(&p, 1);
-  const POINT o = GetScrollOrigin();
-  const int dx = p.x - o.x + width / 2;
-  const SIZE client = ClientSize();
-  plat::UniquePen pen(plat::CreatePen(kPsSolid, width, RGB(0, 0, 255)));
-  if (!pen) return;
-  plat::HPEN old = plat::SelectObject(dc, pen.get());
-  const int oldRop = plat::SetROP2(dc, kR2NotXorPen);
-  plat::MoveToEx(dc, dx, 0, nullptr);
-  plat::LineTo(dc, dx, client.cy);
-  plat::SetROP2(dc, oldRop);
-  plat::SelectObject(dc, old);
+  kelda::DrawColumnLine(*this, dc, x, ClientSize(), RGB(0, 0, 255));
 }
 
 void CAdjustView::TrackImagePoint(int x, int y) {
@@ -248,16 +267,10 @@ void CAdjustView::TrackImagePoint(int x, int y) {
   const SIZE client = ClientSize();
   auto crosshair = [&](POINT image) {
     const POINT c = ImageToClient(image);
-    plat::UniquePen pen(plat::CreatePen(kPsSolid, 1, RGB(255, 0, 0)));
-    if (!pen || !dc) return;
-    plat::HPEN old = plat::SelectObject(dc, pen.get());
-    const int oldRop = plat::SetROP2(dc, kR2NotXorPen);
-    plat::MoveToEx(dc, 0, c.y, nullptr);
-    plat::LineTo(dc, client.cx, c.y);
-    plat::MoveToEx(dc, c.x, 0, nullptr);
-    plat::LineTo(dc, c.x, client.cy);
-    plat::SetROP2(dc, oldRop);
-    plat::SelectObject(dc, old);
+    kelda::XorPen pen(dc, 1, RGB(255, 0, 0));
+    if (!pen.Ok()) return;
+    pen.Line(0, c.y, client.cx, c.y);
+    pen.Line(c.x, 0, c.x, client.cy);
   };
   if (marker_.x >= 0 && marker_.y >= 0) crosshair(marker_);
   marker_ = POINT{-1, -1};

@@ -4,6 +4,7 @@
 // procedure dialog.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "adjust/AdjustCommands.h"
@@ -48,7 +49,11 @@ class CAdjustView : public kelda::CZoomView, public maint::IAdjustViewPort {
   POINT ScreenToViewClient(POINT screen) const override { return ScreenToClient(screen); }
   void PostViewMouse(uint32_t message, uint32_t flags, POINT client) override;
   void SendViewCommand(uint32_t) override {}
-  void CloseAdjustDialog() override { dialog_ = nullptr; }
+  void CloseAdjustDialog() override;
+  maint::AdjustDataBuffer* DataBuffer() override { return &marks_; }
+  void DrawColumnMarker(int x) override;
+  void ShowChart() override;
+  void RepaintView() override;
 
   void TrackImagePoint(int x, int y) override;
   void DrawColumnMarker(plat::HDC dc, int x, int y);
@@ -66,6 +71,7 @@ class CAdjustView : public kelda::CZoomView, public maint::IAdjustViewPort {
   void OnUpdateZoomPane(ui::CommandState& s);
   void OnProcedure(uint32_t id);
   void OnModelSetup();
+  void OnCalibration();
   void OnFirmwareUpdate();
   void OnZoomCommand(uint32_t id);
   void SetTitle(const std::string& title);
@@ -75,6 +81,11 @@ class CAdjustView : public kelda::CZoomView, public maint::IAdjustViewPort {
   POINT marker_{-1, -1};
   bool detectionFailed_ = false;
   maint::CAdjustDialog* dialog_ = nullptr;
+  // The modeless dialog the view made, and the one that closed itself (deleted at the next one).
+  std::unique_ptr<maint::CAdjustDialog> owned_;
+  std::unique_ptr<maint::CAdjustDialog> retired_;
+  // The columns marked for a partial calibration, one bit each.
+  maint::AdjustDataBuffer marks_;
 };
 
 }  // namespace adjust

@@ -31,6 +31,27 @@ bool ArrowSheet(int m) { return m == 46 || m == 47 || (m >= 57 && m <= 65); }
 
 }  // namespace
 
+const CalibrationForm& CAdjustCalibrationDialog::KeldaCalibrationForm() {
+  static const CalibrationForm form{&Template(),
+                                    kCheck,
+                                    kClear,
+                                    kGroup,
+                                    kWhole,
+                                    kMarked,
+                                    kIdsNeedsFirmwareUpdate,
+                                    kIdsCalibrating,
+                                    kIdsCalibrationDone,
+                                    kIdsNoWorkMemoryText,
+                                    kIdsCalibrationStopped,
+                                    kIdsNotReady,
+                                    kIdsScannerError,
+                                    {1904, 1906, 934},
+                                    {1903, 1905, 935},
+                                    kStepMarkColumns,
+                                    [](int m) { return m >= 18 && m <= 65; }};
+  return form;
+}
+
 const ui::DialogTemplate& CAdjustCalibrationDialog::Template() {
   using K = ui::ControlKind;
   static const ui::DialogTemplate tpl{
@@ -53,7 +74,13 @@ const ui::DialogTemplate& CAdjustCalibrationDialog::Template() {
 
 CAdjustCalibrationDialog::CAdjustCalibrationDialog(ui::Window* pParent, const AdjustExports& exports,
                                                    const AdjustProgramForm& form)
-    : CAdjustDialog(Template(), pParent, exports, form) {}
+    : CAdjustCalibrationDialog(KeldaCalibrationForm(), pParent, exports, form) {}
+
+CAdjustCalibrationDialog::CAdjustCalibrationDialog(const CalibrationForm& calibration, ui::Window* pParent,
+                                                   const AdjustExports& exports, const AdjustProgramForm& form)
+    : CAdjustDialog(*calibration.tpl, pParent, exports, form), calibration_(calibration) {}
+
+CAdjustCalibrationDialog::~CAdjustCalibrationDialog() = default;
 
 bool CAdjustCalibrationDialog::ChartAreaOf(int model, int& width, int& resolution, int& top, int& length) {
   if (model < 18 || model > 65) return false;
@@ -76,14 +103,14 @@ bool CAdjustCalibrationDialog::OnInitDialog() {
       return false;
     }
   }
-  if (!ChartAreaOf(m_nModelCode, m_nChartWidth, m_nChartResolution, m_nChartTopOffset, m_nChartLength)) {
-    ShowMessage(kIdsNeedsFirmwareUpdate, ui::MB_ICONEXCLAMATION);
+  if (!calibration_.serves(m_nModelCode) || !ChartAreaOf(m_nModelCode, m_nChartWidth, m_nChartResolution, m_nChartTopOffset, m_nChartLength)) {
+    ShowMessage(calibration_.needsFirmwareUpdate, ui::MB_ICONEXCLAMATION);
     EndDialog(ui::IDCANCEL);
     return false;
   }
   if (AdjustDataBuffer* marks = m_pView ? m_pView->DataBuffer() : nullptr) marks->Alloc((m_nChartWidth + 7) / 8);
   m_nRangeMode = 0;
-  CheckRadio(kWhole, kMarked, kWhole);
+  CheckRadio(calibration_.whole, calibration_.marked, calibration_.whole);
   UpdateControls();
   return true;
 }
@@ -103,11 +130,11 @@ int CAdjustCalibrationDialog::ChartImageWidth() const {
 void CAdjustCalibrationDialog::UpdateControls() {
   if (m_nRangeMode == 1) {
     EnableItem(ui::IDOK, false);
-    SetPrompt(HasChart() ? kStepMarkColumns : 0);
+    SetPrompt(HasChart() ? calibration_.markStep : 0);
     return;
   }
   EnableItem(ui::IDOK, true);
-  EnableItem(kClear, false);
+  EnableItem(calibration_.clear, false);
   SetPrompt(0);
   if (!m_pView) return;
   if (AdjustDataBuffer* marks = m_pView->DataBuffer()) marks->Clear();
@@ -117,12 +144,18 @@ void CAdjustCalibrationDialog::UpdateControls() {
 
 bool CAdjustCalibrationDialog::OnCommand(uint32_t id, uint32_t code) {
   if (code == ui::BN_CLICKED) {
-    switch (id) {
-      case kWhole:
-      case kMarked: OnRange(id); return true;
-      case kCheck: OnCheckScan(); return true;
-      case kClear: OnClearMarks(); return true;
-      default: break;
+    const CalibrationForm& f = calibration_;
+    if (id == f.whole || id == f.marked) {
+      OnRange(id);
+      return true;
+    }
+    if (id == f.check) {
+      OnCheckScan();
+      return true;
+    }
+    if (id == f.clear) {
+      OnClearMarks();
+      return true;
     }
   }
   return CAdjustDialog::OnCommand(id, code);
@@ -130,8 +163,8 @@ bool CAdjustCalibrationDialog::OnCommand(uint32_t id, uint32_t code) {
 
 void CAdjustCalibrationDialog::OnRange(uint32_t id) {
   const int before = m_nRangeMode;
-  m_nRangeMode = id == kWhole ? 0 : 1;
-  if (id == kWhole || before == 0) UpdateControls();
+  m_nRangeMode = id == calibration_.whole ? 0 : 1;
+  if (id == calibration_.whole || before == 0) UpdateControls();
 }
 
 void CAdjustCalibrationDialog::OnClearMarks() {
@@ -139,7 +172,7 @@ void CAdjustCalibrationDialog::OnClearMarks() {
     if (AdjustDataBuffer* marks = m_pView->DataBuffer()) marks->Clear();
   }
   EnableItem(ui::IDOK, false);
-  EnableItem(kClear, false);
+  EnableItem(calibration_.clear, false);
   if (m_pView) {
     m_pView->TrackImagePoint(-1, -1);
     m_pView->RepaintView();
@@ -147,7 +180,7 @@ void CAdjustCalibrationDialog::OnClearMarks() {
 }
 
 void CAdjustCalibrationDialog::OnPickPoint(int x, int y) {
-  if (m_nPromptStep != kStepMarkColumns || !m_pView) return;
+  if (m_nPromptStep != calibration_.markStep || !m_pView) return;
   AdjustDataBuffer* marks = m_pView->DataBuffer();
   kelda::CQUILLARNDoc* doc = m_pView->AdjustDocument();
   if (!marks || !doc || !doc->HasCurrentDib()) return;
@@ -155,13 +188,14 @@ void CAdjustCalibrationDialog::OnPickPoint(int x, int y) {
   if (dib && x >= 0 && y >= 0 && x < dib->GetWidth() && y < dib->GetHeight() && marks->Toggle(x))
     m_pView->DrawColumnMarker(x);
   EnableItem(ui::IDOK, marks->count > 0);
-  EnableItem(kClear, marks->count > 0);
+  EnableItem(calibration_.clear, marks->count > 0);
 }
 
 void CAdjustCalibrationDialog::OnCheckScan() {
   WORD version = 0;
   if (!ScannerScope(*this, nullptr, &version).IsOpen()) return;
-  const uint32_t sheet = LeftNotchSheet(m_nModelCode) ? 1904 : ArrowSheet(m_nModelCode) ? 1906 : 934;
+  const uint32_t* sheets = calibration_.checkSheet;
+  const uint32_t sheet = LeftNotchSheet(m_nModelCode) ? sheets[0] : ArrowSheet(m_nModelCode) ? sheets[1] : sheets[2];
   if (ShowMessage(sheet, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) return;
   {
     ScannerScope scanner(*this);
@@ -170,13 +204,13 @@ void CAdjustCalibrationDialog::OnCheckScan() {
       if (AdjustDataBuffer* marks = m_pView->DataBuffer()) marks->Clear();
     }
     if (m_nRangeMode == 1) EnableItem(ui::IDOK, false);
-    EnableItem(kClear, false);
+    EnableItem(calibration_.clear, false);
     const int major = version & 0xFF;
     const bool grey = OneOf(m_nModelCode, {32, 33, 34, 36, 39, 41, 43, 51, 53}) ||
                       ((m_nModelCode == 35 || m_nModelCode == 40) && major < 2);
     const bool scanned = ScanChart(grey ? kImageGrey : kImageColour, kCheckScanFlags, 0) != FALSE;
     if (m_pView) m_pView->ShowChart();
-    if (scanned && m_nRangeMode == 1) SetPrompt(kStepMarkColumns);
+    if (scanned && m_nRangeMode == 1) SetPrompt(calibration_.markStep);
   }
   if (m_pView) m_pView->RepaintView();
 }
@@ -205,7 +239,23 @@ std::vector<uint8_t> CAdjustCalibrationDialog::BuildMask(int model, const Adjust
 
 void CAdjustCalibrationDialog::StepProgress(CAdjustProgressDialog& bar, int delta) { bar.OffsetPos(delta); }
 
-int32_t CAdjustCalibrationDialog::Poll(CAdjustProgressDialog& progress) {
+void CAdjustCalibrationDialog::OpenProgress() {
+  progress_ = std::make_unique<CAdjustProgressDialog>(calibration_.progressCaption);
+  progress_->SetRange(0, 100);
+  progress_->SetStep(1);
+  progress_->Create(this);
+}
+
+void CAdjustCalibrationDialog::MoveProgress(int delta) {
+  if (progress_) StepProgress(*progress_, delta);
+}
+
+void CAdjustCalibrationDialog::CloseProgress() {
+  if (progress_) progress_->DestroyWindow();
+  progress_.reset();
+}
+
+int32_t CAdjustCalibrationDialog::Poll() {
   plat::Clock& clock = plat::CurrentClock();
   int shown = 0;
   uint64_t changedAt = clock.TickMs();
@@ -216,7 +266,7 @@ int32_t CAdjustCalibrationDialog::Poll(CAdjustProgressDialog& progress) {
     if (status != kStatusRunning) return status;
     if (shown > 0 && value == 0) return kResultProgressLost;
     if (!(shown == 0 && value == 100) && value > shown) {
-      StepProgress(progress, value - shown);
+      MoveProgress(value - shown);
       shown = value;
       changedAt = clock.TickMs();
     }
@@ -226,10 +276,7 @@ int32_t CAdjustCalibrationDialog::Poll(CAdjustProgressDialog& progress) {
 }
 
 int32_t CAdjustCalibrationDialog::RunCalibration() {
-  CAdjustProgressDialog progress(kIdsCalibrating);
-  progress.SetRange(0, 100);
-  progress.SetStep(1);
-  progress.Create(this);
+  OpenProgress();
   int32_t result;
   {
     ui::WaitCursor wait;
@@ -243,18 +290,20 @@ int32_t CAdjustCalibrationDialog::RunCalibration() {
                             : Exports().AdjustNormalizeEx(0, mask.data(), static_cast<int16_t>(mask.size()));
     }
     if (result == 0) {
-      result = Poll(progress);
+      result = Poll();
       plat::CurrentClock().SleepMs(2000);
     }
   }
-  progress.DestroyWindow();
+  CloseProgress();
   return result;
 }
 
 void CAdjustCalibrationDialog::OnOK() {
-  const uint32_t checked = GetCheckedRadio(kWhole, kMarked);
-  if (checked == kWhole || checked == kMarked) m_nRangeMode = checked == kWhole ? 0 : 1;
-  const uint32_t sheet = LeftNotchSheet(m_nModelCode) ? 1903 : ArrowSheet(m_nModelCode) ? 1905 : 935;
+  const CalibrationForm& f = calibration_;
+  const uint32_t checked = GetCheckedRadio(f.whole, f.marked);
+  if (checked == f.whole || checked == f.marked) m_nRangeMode = checked == f.whole ? 0 : 1;
+  const uint32_t* sheets = calibration_.runSheet;
+  const uint32_t sheet = LeftNotchSheet(m_nModelCode) ? sheets[0] : ArrowSheet(m_nModelCode) ? sheets[1] : sheets[2];
   if (ShowMessage(sheet, ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION) != ui::IDOK) return;
   ScannerScope scanner(*this);
   if (!scanner.IsOpen()) return;
@@ -262,20 +311,20 @@ void CAdjustCalibrationDialog::OnOK() {
     const int32_t status = Exports().NKGetScannerStatus();
     if (status == 0) break;
     if (status == 9 || status == 24) {
-      if (ShowMessage(kIdsNotReady, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) != ui::IDYES) return;
+      if (ShowMessage(f.notReady, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) != ui::IDYES) return;
       continue;
     }
-    ShowMessage(kIdsScannerError, ui::MB_ICONEXCLAMATION);
+    ShowMessage(f.scannerError, ui::MB_ICONEXCLAMATION);
     return;
   }
   m_nLastResult = RunCalibration();
   if (m_bHistory) WriteHistoryRecord(kHistoryCalibration, m_nLastResult, Exports().AdjustSetScannerUniqueInfo);
   scanner.Close();
   switch (m_nLastResult) {
-    case 0: ShowMessage(kIdsCalibrationDone, ui::MB_ICONEXCLAMATION); break;
-    case kResultNoMemory: ShowMessage(kIdsNoWorkMemoryText, ui::MB_ICONEXCLAMATION); break;
-    case kResultStopped: ShowMessage(kIdsCalibrationStopped, ui::MB_ICONEXCLAMATION); break;
-    default: ShowMessage(kIdsScannerError, ui::MB_ICONEXCLAMATION); break;
+    case 0: ShowMessage(f.done, ui::MB_ICONEXCLAMATION); break;
+    case kResultNoMemory: ShowMessage(f.noMemory, ui::MB_ICONEXCLAMATION); break;
+    case kResultStopped: ShowMessage(f.stopped, ui::MB_ICONEXCLAMATION); break;
+    default: ShowMessage(f.scannerError, ui::MB_ICONEXCLAMATION); break;
   }
 }
 

@@ -4,6 +4,7 @@
 // Modeless over the maintenance window's view; the marks live in the view's column bitmap.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "maintenance/AdjustDialog.h"
@@ -11,6 +12,19 @@
 namespace maint {
 
 class CAdjustProgressDialog;
+
+// What differs between the programs that carry the calibration window: its template and control
+// ids, its messages and sheet prompts, the prompt step of marking columns and the models it serves.
+struct CalibrationForm {
+  const ui::DialogTemplate* tpl;
+  uint32_t check, clear, group, whole, marked;
+  uint32_t needsFirmwareUpdate, progressCaption, done, noMemory, stopped, notReady, scannerError;
+  // The sheet prompts of the check scan and of the run: left notch, arrow, right notch.
+  uint32_t checkSheet[3];
+  uint32_t runSheet[3];
+  int markStep;
+  bool (*serves)(int model);
+};
 
 class CAdjustCalibrationDialog : public CAdjustDialog {
  public:
@@ -33,6 +47,9 @@ class CAdjustCalibrationDialog : public CAdjustDialog {
 
   explicit CAdjustCalibrationDialog(ui::Window* pParent = nullptr, const AdjustExports& exports = LibraryAdjustExports(),
                                     const AdjustProgramForm& form = KeldaAdjustForm());
+  ~CAdjustCalibrationDialog() override;
+  static const CalibrationForm& KeldaCalibrationForm();
+  const CalibrationForm& Calibration() const { return calibration_; }
 
   bool OnInitDialog() override;
   void OnOK() override;
@@ -56,12 +73,20 @@ class CAdjustCalibrationDialog : public CAdjustDialog {
   int32_t m_nLastResult = 0;
 
  protected:
+  CAdjustCalibrationDialog(const CalibrationForm& calibration, ui::Window* pParent, const AdjustExports& exports,
+                           const AdjustProgramForm& form);
   // Moves the run's progress bar on by delta.
   virtual void StepProgress(CAdjustProgressDialog& bar, int delta);
+  // The run's progress window: made with the form's caption, moved on, destroyed.
+  virtual void OpenProgress();
+  virtual void MoveProgress(int delta);
+  virtual void CloseProgress();
 
  private:
   int32_t RunCalibration();
-  int32_t Poll(CAdjustProgressDialog& progress);
+  int32_t Poll();
+  const CalibrationForm& calibration_;
+  std::unique_ptr<CAdjustProgressDialog> progress_;
   bool HasChart() const;
   int ChartImageWidth() const;
   WORD m_wVersion = 0;

@@ -106,7 +106,7 @@ class CAdjustDialog : public ui::Dialog {
   virtual void OnViewKeyDown(UINT nChar);
 
   // Opens the scanner of the model; every out-parameter may be null. TRUE when it is open.
-  BOOL OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId);
+  virtual BOOL OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId);
   void CloseScanner();
   // Scans the chart area into page 0 of the view's document; the scanner must be open.
   BOOL ScanChart(int nImageType, UINT nScanFlags, int nSensorMode);

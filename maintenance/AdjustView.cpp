@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/CommandIds.h"
+#include "app/ZoomedPage.h"
 #include "image/Dib.h"
 #include "maintenance/AdjustCalibrationDialog.h"
 #include "maintenance/AdjustCheckDialogs.h"
@@ -26,7 +27,6 @@
 namespace maint {
 namespace {
 
-constexpr int kPsSolid = 0;
 constexpr int kStepAreaFirst = 29;
 constexpr int kStepAreaLast = 129;
 constexpr int kStepMarkColumns = 134;
@@ -59,34 +59,7 @@ void RegisterBlankCursor() {
   done = true;
 }
 
-// A pen of the crosshair or the column marks: one image pixel wide at the zoom, drawn twice it
-// leaves the picture as it was.
-class XorPen {
- public:
-  XorPen(plat::HDC dc, int width, COLORREF color) : dc_(dc), pen_(plat::CreatePen(kPsSolid, width, color)) {
-    if (!dc_ || !pen_) return;
-    old_ = plat::SelectObject(dc_, pen_.get());
-    oldRop_ = plat::SetROP2(dc_, plat::R2_NOTXORPEN);
-  }
-  ~XorPen() {
-    if (!dc_ || !pen_) return;
-    plat::SetROP2(dc_, oldRop_);
-    plat::SelectObject(dc_, old_);
-  }
-  XorPen(const XorPen&) = delete;
-  XorPen& operator=(const XorPen&) = delete;
-  bool Ok() const { return dc_ && pen_; }
-  void Line(int x1, int y1, int x2, int y2) {
-    plat::MoveToEx(dc_, x1, y1, nullptr);
-    plat::LineTo(dc_, x2, y2);
-  }
-
- private:
-  plat::HDC dc_;
-  plat::UniquePen pen_;
-  plat::HPEN old_ = nullptr;
-  int oldRop_ = 0;
-};
+using kelda::XorPen;
 
 }  // namespace
 
@@ -231,28 +204,9 @@ bool CAdjustView::IsAreaPickStep() const {
 
 void CAdjustView::OnDraw(plat::HDC dc) {
   const RECT clip = ClipBox();
-  img::CDib* dib = GetCurrentDib();
-  if (doc_.GetPageCount() <= 0 || !dib) {
-    plat::FillRect(dc, &clip, RGB(255, 255, 255));
-    return;
-  }
+  kelda::DrawZoomedPage(*this, dc, doc_.GetPageCount() > 0 ? GetCurrentDib() : nullptr, clip);
+  if (doc_.GetPageCount() <= 0 || !GetCurrentDib()) return;
   const SIZE size = GetImageSize();
-  const double z = GetZoom();
-  const RECT zr = ClientToZoomedRect(clip);
-  RECT image{static_cast<LONG>(std::floor(zr.left / z)), static_cast<LONG>(std::floor(zr.top / z)),
-             static_cast<LONG>(std::ceil(zr.right / z)), static_cast<LONG>(std::ceil(zr.bottom / z))};
-  if (image.right <= image.left) ++image.right;
-  if (image.bottom <= image.top) ++image.bottom;
-  const RECT c{std::max<LONG>(image.left, 0), std::max<LONG>(image.top, 0), std::min<LONG>(image.right, size.cx),
-               std::min<LONG>(image.bottom, size.cy)};
-  if (c.left != image.left || c.top != image.top || c.right != image.right || c.bottom != image.bottom)
-    plat::FillRect(dc, &clip, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
-  if (c.right > c.left && c.bottom > c.top) {
-    POINT p[2] = {{c.left, c.top}, {c.right, c.bottom}};
-    ImageToZoomed(p, 2);
-    const POINT off = GetDrawingOffset();
-    dib->Draw(dc, c, RECT{p[0].x + off.x, p[0].y + off.y, p[1].x + off.x, p[1].y + off.y}, plat::SRCCOPY, 0);
-  }
   if (!dialog_) return;
   const int step = dialog_->m_nPromptStep;
   if (step != kStepMarkColumns && step != kStepDefectColumns) return;
@@ -267,15 +221,7 @@ void CAdjustView::OnDraw(plat::HDC dc) {
 }
 
 void CAdjustView::DrawColumnMarker(plat::HDC dc, int x) {
-  const int width = std::max(1, static_cast<int>(GetZoom()));
-  POINT p{x, 0};
-  ImageToZoomed(&p, 1);
-  const int cx = p.x - GetScrollOrigin().x;
-  const SIZE client = ClientSize();
-  if (cx < 0 || cx >= client.cx) return;
-  XorPen pen(dc, width, RGB(0, 0, 255));
-  if (!pen.Ok()) return;
-  pen.Line(cx + width / 2, 0, cx + width / 2, client.cy);
+  kelda::DrawColumnLine(*this, dc, x, ClientSize(), RGB(0, 0, 255));
 }
 
 void CAdjustView::DrawColumnMarker(int x) {

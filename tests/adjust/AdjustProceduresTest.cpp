@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "adjust/AdjustCalibrationDialog.h"
 #include "adjust/AdjustConnection.h"
 #include "adjust/AdjustDialog.h"
 #include "adjust/AdjustProgressDialog.h"
@@ -20,6 +21,7 @@
 #include "adjust/ScanSetupDialog.h"
 #include "adjust/ScannerSelectDialog.h"
 #include "app/QUILLARNDoc.h"
+#include "emulator/Opcodes.h"
 #include "emulator/ServiceCommands.h"
 #include "maintenance/AdjustHistoryRecord.h"
 #include "maintenance/ProgressPercent.h"
@@ -453,6 +455,102 @@ TEST_F(ConnectionTest, DialogFormOpensScansAndForwardsEveryMove) {
   dlg.OnMouseMove(0, POINT{5, 5});
   EXPECT_EQ(port.tracked.size(), 2u);
   dlg.DestroyWindow();
+}
+
+// ---- calibration ------------------------------------------------------------------------
+
+class CalibrationPort : public TestPort {
+ public:
+  maint::AdjustDataBuffer* DataBuffer() override { return &marks; }
+  void DrawColumnMarker(int x) override { markers.push_back(x); }
+  maint::AdjustDataBuffer marks;
+  std::vector<int> markers;
+};
+
+class CalibrationTest : public ConnectionTest {
+ protected:
+  std::unique_ptr<adjust::CAdjustCalibrationDialog> Open(int model, BOOL autoDetect = FALSE) {
+    auto dlg = std::make_unique<adjust::CAdjustCalibrationDialog>();
+    dlg->m_nModelCode = model;
+    dlg->m_bAutoModelDetect = autoDetect;
+    dlg->m_nInterface = NK_INTERFACE_STI_USB;
+    dlg->m_pView = &port_;
+    EXPECT_TRUE(dlg->Create(nullptr));
+    return dlg;
+  }
+  CalibrationPort port_;
+};
+
+TEST_F(CalibrationTest, OnlyServedModelsWithADeviceNameOpen) {
+  Attach("RKQ847-75");
+  struct Case {
+    int model;
+    BOOL autoDetect;
+    uint32_t message;  // 0: open
+  } cases[] = {{24, FALSE, 300}, {59, FALSE, 300}, {60, FALSE, 300}, {61, FALSE, 0}, {-1, TRUE, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    h_->Prompts().Clear();
+    auto dlg = Open(c.model, c.autoDetect);
+    EXPECT_EQ(Texts(), c.message ? Msgs{T(c.message)} : Msgs{});
+    EXPECT_EQ(dlg->Result().has_value(), c.message != 0);
+    if (c.message) continue;
+    EXPECT_EQ(dlg->m_nModelCode, 61);
+    EXPECT_EQ(port_.marks.Size(), (25536 + 7) / 8);
+    EXPECT_EQ(dlg->m_nChartTopOffset, 600 * 1050 / 254);
+    ui::test::DialogDriver d(*dlg);
+    EXPECT_TRUE(d.Enabled(ui::IDOK));
+    EXPECT_FALSE(d.Enabled(adjust::CAdjustCalibrationDialog::kClear));
+    // The marked part waits for a chart before it asks for columns.
+    d.Click(adjust::CAdjustCalibrationDialog::kMarked);
+    EXPECT_FALSE(d.Enabled(ui::IDOK));
+    EXPECT_EQ(dlg->m_nPromptStep, 0);
+    d.Click(adjust::CAdjustCalibrationDialog::kWhole);
+    EXPECT_TRUE(d.Enabled(ui::IDOK));
+    dlg->DestroyWindow();
+  }
+  // Two scanners: the detection's message before anything else.
+  devices_.Write(EmulatedDevices::Scanner("RKQ847-75") + EmulatedDevices::Scanner("RKQ887-75", "usb", 1));
+  h_->Prompts().Clear();
+  auto dlg = Open(61, TRUE);
+  EXPECT_EQ(Texts(), Msgs{T(317)});
+  EXPECT_EQ(dlg->Result(), ui::IDCANCEL);
+}
+
+TEST_F(CalibrationTest, WholeWidthRunShowsThisProgramsTextsAndKeepsTheHistory) {
+  auto scanner = Attach("RKQ847-75");
+  auto dlg = Open(61);
+  h_->Prompts().Clear();
+  h_->Answer(ui::IDOK);
+  ui::test::DialogDriver(*dlg).Click(ui::IDOK);
+  // The arrow sheet of the newest family, then the end.
+  EXPECT_EQ(Texts(), (Msgs{T(609), T(700)}));
+  EXPECT_EQ(dlg->m_nLastResult, 0);
+  std::vector<BYTE> whole;
+  for (const emu::RecordedCommand& c : scanner->Recorded())
+    if (c.cdb.size() >= 6 && c.cdb[0] == emu::kOpSend && c.cdb[5] == 128) whole = c.dataOut;
+  EXPECT_EQ(whole, (std::vector<BYTE>{0x05}));
+  const auto& records = scanner->ServiceCommands().UniqueRecords();
+  auto it = records.find(17);
+  ASSERT_NE(it, records.end());
+  ASSERT_EQ(it->second.size(), 128u);
+  maint::AdjustHistoryRecord rec;
+  std::memcpy(&rec, it->second.data(), 128);
+  EXPECT_EQ(rec.Result(), 0);
+  EXPECT_FALSE(scanner->Reserved());
+  dlg->DestroyWindow();
+}
+
+TEST_F(CalibrationTest, DeviceServerScannerIsConnectedWhileTheWindowLives) {
+  Start(Attaching("RKQ887-75", "RKQ887-75"));
+  auto dlg = Open(63);
+  EXPECT_FALSE(dlg->Result().has_value());
+  EXPECT_TRUE(scan::GetNetworkConnectionState().bConnected);
+  EXPECT_EQ(Commands("EXEC SCANNER CONNECT:"), 1u);
+  dlg->DestroyWindow();
+  dlg.reset();
+  EXPECT_EQ(Commands("EXEC SCANNER DISCONNECT:"), 1u);
+  EXPECT_FALSE(scan::GetNetworkConnectionState().bConnected);
 }
 
 TEST(AdjustRepairTest, FirstPixelOfEveryServedModelButTheUnsupported) {

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "adjust/AdjustCalibrationDialog.h"
 #include "adjust/AdjustDialog.h"
 #include "adjust/AdjustDoc.h"
+#include "adjust/AdjustTexts.h"
 #include "adjust/AdjustSettings.h"
 #include "adjust/AdjustUpdateDialog.h"
 #include "adjust/MainFrame.h"
@@ -127,6 +129,43 @@ class RecordingDialog : public CAdjustDialog {
   std::vector<POINT> picks;
   std::vector<UINT> keys;
 };
+
+TEST_F(AdjustViewTest, CalibrationOpensModelessMarksColumnsOfTheCheckedChart) {
+  auto scanner = Attach("RKQ847-75");
+  // A model without a device name: the message, and no window stays.
+  doc_->settings.model = 59;
+  doc_->settings.interfaceNo = 4;
+  h_->Command(*frame_, ID_SCAN_CALIBRATION);
+  EXPECT_EQ(View().ProcedureDialog(), nullptr);
+  ASSERT_FALSE(h_->Prompts().empty());
+  EXPECT_EQ(h_->Prompts().Last().text, AdjustProgramText(300));
+
+  doc_->settings.model = 61;
+  EXPECT_TRUE(h_->Command(*frame_, ID_SCAN_CALIBRATION));
+  auto* dlg = dynamic_cast<CAdjustCalibrationDialog*>(View().ProcedureDialog());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(View().DialogOpen());
+  EXPECT_FALSE(CalibrationEnabled(View().State()));
+  ui::test::DialogDriver d(*dlg);
+  d.Click(CAdjustCalibrationDialog::kMarked);
+  h_->Answer(ui::IDOK);
+  d.Click(CAdjustCalibrationDialog::kCheck);
+  EXPECT_EQ(h_->Prompts().Last().text, AdjustProgramText(610));
+  ASSERT_EQ(doc_->GetPageCount(), 1);
+  EXPECT_EQ(View().GetImageSize().cx, 25536);
+  EXPECT_EQ(dlg->m_nPromptStep, 1);
+  EXPECT_FALSE(scanner->Reserved());
+  dlg->OnPickPoint(120, 5);
+  EXPECT_EQ(View().DataBuffer()->count, 1);
+  EXPECT_TRUE(View().DataBuffer()->Test(120));
+  EXPECT_TRUE(d.Enabled(ui::IDOK));
+  EXPECT_TRUE(d.Enabled(CAdjustCalibrationDialog::kClear));
+  // Close: the view forgets the dialog and its marks.
+  d.Click(ui::IDCANCEL);
+  EXPECT_EQ(View().ProcedureDialog(), nullptr);
+  EXPECT_FALSE(View().DialogOpen());
+  EXPECT_EQ(View().DataBuffer()->count, 0);
+}
 
 TEST_F(AdjustViewTest, OpenDialogTakesEnterAndEscape) {
   RecordingDialog dlg;
