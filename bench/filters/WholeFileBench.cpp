@@ -3,6 +3,8 @@
 //     strips (tiffcp -r 2), then read back whole and written again by us (one strip) and by
 //     tiffcp -c g4 (its 2-row strips again); and tiffcp's copy (2 rows are also the strips it
 //     picks itself for this width) read whole and written out uncompressed by us and by tiffcp -c none;
+//   - a 13,000 x 18,700 page of lettering coded by tiffcp -c g4 in 5-row strips, written out
+//     uncompressed the same two ways;
 //   - a 600 dpi A3 colour page (7,000 x 9,920): coded by us from rows in memory and by cjpeg from
 //     a PPM file, decoded by us and by djpeg into /dev/null, both at quality 75 with 2 x 2 chroma.
 // Our commit ends with an fsync that the tools do not make; it is timed apart (commit_s) and left
@@ -171,11 +173,55 @@ const fs::path& PeerG4() {
   return peer;
 }
 
+// Lettering as scanned at 600 dpi: a 13,000 x 18,700 page of 32 x 48-pixel character cells whose
+// strokes are 4-pixel blocks, written plain by us and coded by tiffcp -c g4 in 5-row strips, made
+// once: most of its codes are vertical and horizontal ones, as in a scanned letter.
+constexpr uint32_t kTextWidth = 13000, kTextHeight = 18700;
+
+const fs::path& PeerLettering() {
+  static const fs::path peer = [] {
+    const fs::path plain = Dir() / "lettering_plain.tif", peerFile = Dir() / "lettering_g4.tif";
+    const uint64_t lineBytes = (kTextWidth + 7) / 8;
+    FltFileInfo info = Record(plain, FLT_TYPE_TIFF_MSB, FLT_WRITE);
+    info.whiteIsZero = 1;
+    info.width = kTextWidth;
+    info.height = kTextHeight;
+    info.bitCount = 1;
+    FLTHANDLE h = FltOpenFile(&info);
+    std::vector<uint8_t> row(lineBytes);
+    bool ok = h != nullptr;
+    for (uint32_t y = 0; ok && y < kTextHeight; ++y) {
+      std::fill(row.begin(), row.end(), 0);
+      const uint32_t line = y / 48, cellRow = y % 48 / 4;
+      for (uint32_t x = 64; cellRow < 10 && x + 32 < kTextWidth - 64; x += 32) {
+        const uint32_t glyph = (x / 32 * 2654435761u) ^ (line * 40503u);
+        if (glyph % 7 == 0) continue;  // a space
+        const uint32_t strokes = (glyph >> (cellRow % 4 * 7)) * 0x9E37u >> 8;
+        for (uint32_t c = 0; c < 6; ++c)
+          if (strokes >> c & 1)
+            for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
+      }
+      unsigned done = 0;
+      ok = FltWriteFile(h, row.data(), 1, &done) == 0 && done == 1;
+    }
+    if (!h || FltCloseFile(h, 1) != 0 || !ok) {
+      std::fprintf(stderr, "writing %s failed\n", plain.c_str());
+      return fs::path();
+    }
+    if (!Run({"tiffcp", "-m", "0", "-c", "g4", "-r", "5", plain.string(), peerFile.string()})) {
+      std::fprintf(stderr, "tiffcp of %s failed\n", plain.c_str());
+      return fs::path();
+    }
+    return peerFile;
+  }();
+  return peer;
+}
+
 // uncompressed: the peer's file read whole and written out uncompressed (tiffcp -c none), the
 // transcoding that a Group 4 read costs most of; otherwise written as Group 4 again.
-void BM_G4Copy(benchmark::State& state, bool ours, bool uncompressed) {
+void BM_G4Copy(benchmark::State& state, bool ours, bool uncompressed, const fs::path& (*input)()) {
   if (!HaveTool("tiffcp")) return state.SkipWithError("tiffcp is not installed");
-  const fs::path& in = PeerG4();
+  const fs::path& in = input();
   if (in.empty()) return state.SkipWithError("making the input failed");
   const fs::path out = Dir() / (ours ? "copy_ours.tif" : "copy_peer.tif");
   for (auto _ : state) {
@@ -339,10 +385,12 @@ const int kRegistered = [] {
   for (int round = 0; round < 2; ++round) {
     auto once = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond); };
     once(benchmark::RegisterBenchmark("G4Write/ours", BM_G4WriteOurs));
-    once(benchmark::RegisterBenchmark("G4Copy/ours", BM_G4Copy, true, false));
-    once(benchmark::RegisterBenchmark("G4Copy/tiffcp", BM_G4Copy, false, false));
-    once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true));
-    once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true));
+    once(benchmark::RegisterBenchmark("G4Copy/ours", BM_G4Copy, true, false, PeerG4));
+    once(benchmark::RegisterBenchmark("G4Copy/tiffcp", BM_G4Copy, false, false, PeerG4));
+    once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true, PeerG4));
+    once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true, PeerG4));
+    once(benchmark::RegisterBenchmark("LetteringToUncompressed/ours", BM_G4Copy, true, true, PeerLettering));
+    once(benchmark::RegisterBenchmark("LetteringToUncompressed/tiffcp", BM_G4Copy, false, true, PeerLettering));
     once(benchmark::RegisterBenchmark("JpegEncode/ours", BM_JpegEncode, true));
     once(benchmark::RegisterBenchmark("JpegEncode/cjpeg", BM_JpegEncode, false));
     once(benchmark::RegisterBenchmark("JpegDecode/ours", BM_JpegDecode, true));

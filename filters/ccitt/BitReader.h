@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/ByteStream.h"
 
 namespace flt {
@@ -35,6 +36,26 @@ class BitReader {
   bool Exhausted() const { return exhausted_ && bits_ == 0; }
   // A code of n bits from here would reach past the end of the data.
   bool ReachesEnd(int n) const { return padded_ && bits_ - padBits_ < n; }
+
+  // For a decoder's inner loop that keeps the buffer in registers while only data bits are left:
+  // the visible bits (left-aligned) and their count, and setting them back after consuming some.
+  bool HoldsOnlyData() const { return padBits_ == 0; }
+  uint64_t Window() const { return buf_; }
+  int Available() const { return bits_; }
+  void SetWindow(uint64_t buf, int bits) {
+    buf_ = buf;
+    bits_ = bits;
+  }
+  // Tops up such a window of at most 56 bits with the whole bytes that fit, from eight bytes of the
+  // data at hand; false (nothing taken) near the end of a block, or when the bits come reversed.
+  bool TopUp(uint64_t& buf, int& bits) {
+    if (reverse_ || end_ - p_ < 8) return false;
+    const int take = (64 - bits) >> 3;
+    buf |= (plat::ReadBE64(p_) & ~uint64_t{0} << (64 - 8 * take)) >> bits;
+    bits += 8 * take;
+    p_ += take;
+    return true;
+  }
 
  private:
   void Refill();

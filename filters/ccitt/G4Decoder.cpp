@@ -10,6 +10,11 @@ namespace flt {
 
 namespace {
 constexpr int kOk = 0, kEndOfData = 1, kFileEnded = 101, kBadData = 106;
+// Enough for the bit reader to fill its whole buffer (it stops past 56 bits).
+constexpr int kFullWindow = 57;
+// The fast loop keeps at least this many bits visible where the data allow: a horizontal code and
+// its two runs fit in them but for the longest runs.
+constexpr int kTopUpBelow = 48;
 }
 
 G4Decoder::G4Decoder(uint32_t width, plat::ByteSource* source, bool reverseBits) : width_(width), ref_(width), cur_(width) {
@@ -38,7 +43,75 @@ int G4Decoder::DecodeRow() {
   // white-to-black change), one before the last b1 after a vertical code, at it after the others.
   uint32_t j = 0;
   while (a0 < int64_t{width}) {
-    in_.Ensure(kModeBits);
+    // As many bits as the buffer holds, for two runs of a horizontal code in the loop below.
+    in_.Ensure(kFullWindow);
+    if (in_.HoldsOnlyData()) {
+      // The common codes with the bit buffer in locals: the stores into the row's list could
+      // otherwise alias the reader's count. No padding is visible, so no code here passes the end;
+      // a code this loop does not finish (too few bits, a bad code or run) goes to the general
+      // path below, which decodes it again from where it starts.
+      uint64_t buf = in_.Window();
+      int bits = in_.Available();
+      while (a0 < int64_t{width}) {
+        if (bits < kTopUpBelow) in_.TopUp(buf, bits);
+        if (bits < kModeBits) break;
+        const ModeEntry v = modes[buf >> (64 - kModeBits)];
+        if (v.mode == kModeVertical) {
+          while (ref[j] <= a0) j += 2;  // the terminators stop it
+          const int64_t a1 = int64_t{ref[j]} + v.delta;
+          if (a1 <= a0 || a1 > width || count >= capacity) break;
+          buf <<= v.len;
+          bits -= v.len;
+          out[count++] = static_cast<uint32_t>(a1);
+          a0 = a1;
+          colour ^= 1;
+          j = j == 0 ? 1 : j - 1;
+          continue;
+        }
+        if (v.mode == kModePass) {
+          buf <<= v.len;
+          bits -= v.len;
+          while (ref[j] <= a0) j += 2;
+          a0 = ref[j + 1];
+          continue;
+        }
+        if (v.mode != kModeHorizontal || capacity - count < 2) break;
+        uint64_t hbuf = buf << v.len;
+        int hbits = bits - v.len;
+        uint64_t runs[2] = {0, 0};
+        bool whole = true;
+        for (int k = 0; k < 2 && whole; ++k) {
+          const RunEntry* table = RunTable(colour ^ k);
+          const int runBits = kRunBits[colour ^ k];
+          for (;;) {
+            if (hbits < runBits) {
+              whole = false;
+              break;
+            }
+            const RunEntry& e = table[hbuf >> (64 - runBits)];
+            if (e.kind == kRunInvalid || e.kind == kRunZeros) {
+              whole = false;
+              break;
+            }
+            hbuf <<= e.len;
+            hbits -= e.len;
+            runs[k] += e.run;
+            if (e.kind == kRunTerminating) break;
+          }
+        }
+        const uint64_t start = a0 < 0 ? 0 : static_cast<uint64_t>(a0);
+        if (!whole || runs[0] + runs[1] > width - start) break;
+        buf = hbuf;
+        bits = hbits;
+        const uint32_t a1 = static_cast<uint32_t>(start + runs[0]), a2 = static_cast<uint32_t>(a1 + runs[1]);
+        out[count++] = a1;
+        out[count++] = a2;
+        a0 = a2;
+      }
+      in_.SetWindow(buf, bits);
+      if (a0 >= int64_t{width}) break;
+      in_.Ensure(kModeBits);
+    }
     const ModeEntry m = modes[in_.Peek(kModeBits)];
     if (m.mode == kModeVertical) {
       if (!in_.Consume(m.len)) return kFileEnded;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filters/ccitt/BitReversal.h"
 #include "filters/ccitt/G4Decoder.h"
 #include "filters/ccitt/G4Encoder.h"
 #include "filters/ccitt/MhDecoder.h"
@@ -177,6 +178,66 @@ TEST(G4Test, DamagedDataIsReportedNotOverrun) {
   }
   // A wider image read as a narrower one runs past the row.
   EXPECT_EQ(DecodeG4(700, coded, 30, &back), 106);
+}
+
+// Hands the data out in blocks of `block` bytes, in place, optionally with every byte's bits
+// reversed: the decoder's block ends and its reversed path take other routes than one whole block.
+class BlockSource final : public plat::ByteSource {
+ public:
+  BlockSource(const Bytes& data, size_t block, bool reversed) : data_(data), block_(block) {
+    if (reversed)
+      for (uint8_t& b : data_) b = kBitReversed[b];
+  }
+  int64_t Read(uint8_t* out, size_t n) override {
+    n = std::min({n, block_, data_.size() - at_});
+    std::copy_n(data_.data() + at_, n, out);
+    at_ += n;
+    return static_cast<int64_t>(n);
+  }
+  size_t Next(const uint8_t** data, uint8_t*, size_t) override {
+    const size_t n = std::min(block_, data_.size() - at_);
+    *data = data_.data() + at_;
+    at_ += n;
+    return n;
+  }
+
+ private:
+  Bytes data_;
+  size_t block_;
+  size_t at_ = 0;
+};
+
+// Whole streams and every cut of them read alike whatever the blocks and the bit order: rows,
+// the result and the count of rows decoded.
+TEST(G4Test, BlocksAndBitOrderDoNotChangeWhatIsDecoded) {
+  for (uint32_t width : {5u, 67u, 1999u, 5000u}) {
+    const uint32_t height = 21;
+    Bytes rows = Drawing(width, height, width);
+    ClearPadding(rows, width);
+    const Bytes data = EncodeG4(width, rows);
+    const size_t step = std::max<size_t>(1, data.size() / 150);
+    for (size_t cut = data.size(); cut > 0; cut = cut > step ? cut - step : 0) {
+      const Bytes part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
+      Bytes whole;
+      uint32_t wholeRows = 0;
+      const int wholeResult = DecodeG4(width, part, height, &whole, &wholeRows);
+      if (cut == data.size()) {
+        ASSERT_EQ(wholeResult, 0) << width;
+        ASSERT_EQ(whole, rows) << width;
+      }
+      for (size_t block : {size_t{1}, size_t{3}, size_t{8}, size_t{9}, size_t{61}})
+        for (bool reversed : {false, true}) {
+          BlockSource src(part, block, reversed);
+          G4Decoder dec(width, &src, reversed);
+          Bytes got((uint64_t{width} + 7) / 8 * height, 0);
+          uint32_t gotRows = 0;
+          const int result = dec.DecodeRows(got.data(), height, &gotRows);
+          ASSERT_EQ(result, wholeResult) << width << " cut " << cut << " block " << block << " reversed " << reversed;
+          ASSERT_EQ(gotRows, wholeRows) << width << " cut " << cut << " block " << block;
+          ASSERT_EQ(got, whole) << width << " cut " << cut << " block " << block;
+        }
+    }
+  }
 }
 
 TEST(G4Test, LibtiffDecodesOurRowsAndWeDecodeTheirs) {
