@@ -568,6 +568,7 @@ void QuantiseZigzagPairAvx2(const int16_t* pairs, size_t rowStride, const JpegRe
   nonZero[0] = ~zeros[0];
   nonZero[1] = ~zeros[1];
 }
+JPEG_AVX2_END
 
 // The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
 // where kZigzag[k] is 8r + c with bit c of b set.
