@@ -31,25 +31,56 @@ constexpr int kStripModeRows = 500;
 constexpr int kStripModePosition = 10;
 constexpr int64_t kStripBytes = 65535;
 
+// Bands of this many rows are asked which operations reach them, and where.
+constexpr int kBandRows = 512;
+// Narrowed strips start and end on these column multiples.
+constexpr int kStripColumns = 64;
+
 // Every applied operation burnt into the copy `result` of `area` strip by strip: the working
-// buffer never holds more than kStripBytes. Each strip goes out and back through the image's
-// rectangle access, which knows how the image presents its pixels (negative, mirrored), so the copy
-// keeps that state and shows the burnt strips as the operations drew them.
+// buffer never holds more than kStripBytes (or one row). Each strip goes out and back through the
+// image's rectangle access, which knows how the image presents its pixels (negative, mirrored), so
+// the copy keeps that state and shows the burnt strips as the operations drew them. Band by band,
+// only the rows and columns some operation reaches are taken out, and only those operations burn.
 void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, int count,
                   const std::string* progressText) {
-  const int64_t stride = result.GetLineStride();
-  const int height = result.GetHeight();
-  const int rows = height * stride <= kStripBytes ? height : static_cast<int>(std::max<int64_t>(1, kStripBytes / stride));
-  std::vector<BYTE> buffer(static_cast<size_t>(rows * stride));
+  const int64_t fullStride = result.GetLineStride();
+  std::vector<BYTE> buffer(static_cast<size_t>(std::max<int64_t>(kStripBytes, fullStride)));
   plat::CProgressBar bar;
-  if (progressText) bar.Create(*progressText, 100, height, false);
-  for (int row = area.top; row < area.bottom; row += rows) {
-    const RECT strip{area.left, row, area.right, std::min(row + rows, static_cast<int>(area.bottom))};
-    const RECT local{0, strip.top - area.top, strip.right - strip.left, strip.bottom - area.top};
-    if (!result.GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
-    for (int i = 0; i < count; ++i) list.GetAt(i)->RenderStrip(buffer.data(), &result, strip);
-    if (!result.PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
-    if (progressText) bar.OffsetPos(strip.bottom - strip.top);
+  if (progressText) bar.Create(*progressText, 100, result.GetHeight(), false);
+  std::vector<CVEdit*> reaching;
+  for (int bandTop = area.top; bandTop < area.bottom; bandTop += kBandRows) {
+    const RECT band{area.left, bandTop, area.right, std::min(bandTop + kBandRows, static_cast<int>(area.bottom))};
+    reaching.clear();
+    RECT cover{0, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+      CVEdit* edit = list.GetAt(i);
+      RECT reach;
+      if (!edit->GetStripReach(band, &reach)) continue;
+      reach = RECT{std::max(reach.left, band.left), std::max(reach.top, band.top), std::min(reach.right, band.right),
+                   std::min(reach.bottom, band.bottom)};
+      if (reach.left >= reach.right || reach.top >= reach.bottom) continue;
+      cover = reaching.empty() ? reach
+                               : RECT{std::min(cover.left, reach.left), std::min(cover.top, reach.top),
+                                      std::max(cover.right, reach.right), std::max(cover.bottom, reach.bottom)};
+      reaching.push_back(edit);
+    }
+    if (!reaching.empty()) {
+      const LONG left = std::max<LONG>(area.left, cover.left / kStripColumns * kStripColumns);
+      const LONG right = std::min<LONG>(area.right, (cover.right + kStripColumns - 1) / kStripColumns * kStripColumns);
+      const int64_t stride = result.LineStrideFor(right - left);
+      const int rows = static_cast<int>(std::max<int64_t>(1, kStripBytes / stride));
+      img::CDib::TileHold hold(result, RECT{left - area.left, cover.top - area.top, right - area.left,
+                                            cover.bottom - area.top});
+      for (int row = cover.top; row < cover.bottom; row += rows) {
+        const RECT strip{left, row, right, std::min(row + rows, static_cast<int>(cover.bottom))};
+        const RECT local{strip.left - area.left, strip.top - area.top, strip.right - area.left, strip.bottom - area.top};
+        if (!result.GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
+        for (CVEdit* edit : reaching) edit->RenderStrip(buffer.data(), &result, strip);
+        if (!result.PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
+      }
+      hold.Release();
+    }
+    if (progressText) bar.OffsetPos(band.bottom - band.top);
   }
 }
 

@@ -52,6 +52,16 @@ RECT* CVEdit::GetBoundingRect(RECT* rect) const {
   return rect;
 }
 
+BOOL CVEdit::GetStripReach(RECT band, RECT* reach) const {
+  RECT bound;
+  GetBoundingRect(&bound);
+  if (bound.top > bound.bottom) std::swap(bound.top, bound.bottom);
+  const LONG top = std::max(band.top, bound.top), bottom = std::min(band.bottom, bound.bottom);
+  if (top >= bottom || bound.left == bound.right) return FALSE;
+  *reach = RECT{band.left, top, band.right, bottom};
+  return TRUE;
+}
+
 RECT* CVEdit::GetUpdateRect(RECT* rect) const {
   *rect = shape ? shape->GetUpdateRect() : RECT{0, 0, 0, 0};
   return rect;

@@ -131,6 +131,10 @@ class CVEdit {
   // Burns the operation into the rows of `rows`, which hold the rows of `strip` (page pixels)
   // bottom-up at the page's row stride; `image` gives the palette and depth.
   virtual BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) = 0;
+  // The part of `band` (page pixels, as RenderStrip is given them) whose pixels RenderStrip may
+  // change; FALSE when it changes none there. By default the rows of the bounding rectangle over
+  // the band's whole width: an operation that narrows the columns takes strips of any width.
+  virtual BOOL GetStripReach(RECT band, RECT* reach) const;
   // Burns the operation into `image`, which holds the pixels of `area` of the page (null: the
   // image is the whole page).
   virtual BOOL RenderImage(img::CDib* image, const RECT* area) = 0;

@@ -128,6 +128,42 @@ BOOL CVEditBrush::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
                       palette.data(), nullptr);
 }
 
+BOOL CVEditBrush::GetStripReach(RECT band, RECT* reach) const {
+  const CVEditTool* figure = shape;
+  if (!figure) return FALSE;
+  const std::vector<POINT>& points = figure->GetPoints();
+  const int width = figure->GetPenWidth();
+  // As RenderStroke takes part: a square with the one before it, over the rows of both.
+  RECT cover{0, 0, 0, 0};
+  bool any = false;
+  RECT before{};
+  for (size_t j = 0; j < points.size(); ++j) {
+    const RECT square = CVEditToolBrush::PenSquare(points[j], width);
+    RECT both = square;
+    if (j > 0) {
+      both.left = std::min(both.left, before.left), both.right = std::max(both.right, before.right);
+      both.top = std::min(both.top, before.top), both.bottom = std::max(both.bottom, before.bottom);
+    }
+    before = square;
+    if (both.bottom <= band.top || both.top >= band.bottom) continue;
+    if (!any) cover = both;
+    cover.left = std::min(cover.left, both.left), cover.right = std::max(cover.right, both.right);
+    cover.top = std::min(cover.top, both.top), cover.bottom = std::max(cover.bottom, both.bottom);
+    any = true;
+  }
+  if (!any) return FALSE;
+  // Burnt on the twin columns while the page's mirror differs from the stroke's.
+  PageState page;
+  if (ReadPage(&page) && (page.mirror ? 1 : 0) != (mirrorState ? 1 : 0)) {
+    const LONG left = page.width - cover.right;
+    cover.right = page.width - cover.left;
+    cover.left = left;
+  }
+  *reach = RECT{std::max(band.left, cover.left), std::max(band.top, cover.top), std::min(band.right, cover.right),
+                std::min(band.bottom, cover.bottom)};
+  return reach->left < reach->right && reach->top < reach->bottom;
+}
+
 BOOL CVEditBrush::RenderImage(img::CDib* image, const RECT* given) {
   if (!image) return TRUE;
   RECT area = given ? *given : RECT{0, 0, image->GetWidth(), image->GetHeight()};
@@ -196,50 +232,65 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
   for (size_t j = 0; j < points.size(); ++j) squares[j] = CVEditToolBrush::PenSquare(points[j], width);
   const std::vector<POINT>& at = points;
 
-  // Only the squares and bands that reach the strip's rows take part in its rows.
-  std::vector<size_t> reach;
+  // The pieces that reach the strip's rows: each square, and each band joining a square to the
+  // one before it, by its first row. A sweep down the rows keeps those the row lies in.
+  struct Piece {
+    LONG top, bottom;
+    size_t j;   // the square, or the band joining it to the one before
+    bool band;
+  };
+  std::vector<Piece> pieces;
   for (size_t j = 0; j < points.size(); ++j) {
-    int top = squares[j].top, bottom = squares[j].bottom;
-    if (j > 0) top = std::min(top, int(squares[j - 1].top)), bottom = std::max(bottom, int(squares[j - 1].bottom));
-    if (bottom > meet.top && top < meet.bottom) reach.push_back(j);
+    const RECT& sj = squares[j];
+    if (j > 0 && (at[j].x != at[j - 1].x || at[j].y != at[j - 1].y)) {
+      const RECT& si = squares[j - 1];
+      const RECT both{std::min(si.left, sj.left), std::min(si.top, sj.top), std::max(si.right, sj.right),
+                      std::max(si.bottom, sj.bottom)};
+      if (Overlaps(both, drawn) && both.bottom > meet.top && both.top < meet.bottom)
+        pieces.push_back(Piece{both.top, both.bottom, j, true});
+    }
+    if (sj.bottom > meet.top && sj.top < meet.bottom && sj.left <= drawn.right - 1 && sj.right - 1 >= 0)
+      pieces.push_back(Piece{sj.top, sj.bottom, j, false});
   }
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
 
+  std::vector<const Piece*> active;
   std::vector<POINT> list;
+  size_t next = 0;
   for (int y = meet.top; y < meet.bottom; ++y) {
+    while (next < pieces.size() && pieces[next].top <= y) active.push_back(&pieces[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const Piece* p) { return p->bottom <= y; }),
+                 active.end());
+    // The row's pixel intervals, merged where they overlap or touch.
     list.clear();
-    for (size_t j : reach) {
-      const RECT& sj = squares[j];
-      if (j > 0 && (at[j].x != at[j - 1].x || at[j].y != at[j - 1].y)) {
-        const RECT& si = squares[j - 1];
-        const RECT both{std::min(si.left, sj.left), std::min(si.top, sj.top), std::max(si.right, sj.right),
-                        std::max(si.bottom, sj.bottom)};
-        if (Overlaps(both, drawn) && y >= both.top && y < both.bottom) {
-          const int dx = at[j].x - at[j - 1].x, dy = at[j].y - at[j - 1].y;
-          const bool opposite = (dx < 0 && dy > 0) || (dx > 0 && dy < 0);
-          auto cornerA = [&](const RECT& s) {
-            return opposite ? POINT{s.left, s.top} : POINT{s.left, s.bottom - 1};
-          };
-          auto cornerB = [&](const RECT& s) {
-            return opposite ? POINT{s.right - 1, s.bottom - 1} : POINT{s.right - 1, s.top};
-          };
-          const POINT edges[4][2] = {{cornerA(si), cornerA(sj)},
-                                     {cornerA(sj), cornerB(sj)},
-                                     {cornerB(si), cornerB(sj)},
-                                     {cornerA(si), cornerB(si)}};
-          int lo = 0, hi = -1;
-          bool any = false;
-          for (const auto& e : edges) {
-            int l, h;
-            if (!EdgeRange(e[0], e[1], y, &l, &h)) continue;
-            lo = any ? std::min(lo, l) : l;
-            hi = any ? std::max(hi, h) : h;
-            any = true;
-          }
-          if (any) InsertInterval(list, lo, hi);
-        }
-      }
-      if (y >= sj.top && y <= sj.bottom - 1 && sj.left <= drawn.right - 1 && sj.right - 1 >= 0)
+    for (const Piece* piece : active) {
+      const RECT& sj = squares[piece->j];
+      if (!piece->band) {
         InsertInterval(list, sj.left, sj.right - 1);
+        continue;
+      }
+      const RECT& si = squares[piece->j - 1];
+      // Where both squares cover the row and meet across it, the band lies inside them.
+      if (y >= si.top && y < si.bottom && y >= sj.top && y < sj.bottom && si.left <= sj.right && sj.left <= si.right)
+        continue;
+      const int dx = at[piece->j].x - at[piece->j - 1].x, dy = at[piece->j].y - at[piece->j - 1].y;
+      const bool opposite = (dx < 0 && dy > 0) || (dx > 0 && dy < 0);
+      auto cornerA = [&](const RECT& r) { return opposite ? POINT{r.left, r.top} : POINT{r.left, r.bottom - 1}; };
+      auto cornerB = [&](const RECT& r) {
+        return opposite ? POINT{r.right - 1, r.bottom - 1} : POINT{r.right - 1, r.top};
+      };
+      const POINT edges[4][2] = {
+          {cornerA(si), cornerA(sj)}, {cornerA(sj), cornerB(sj)}, {cornerB(si), cornerB(sj)}, {cornerA(si), cornerB(si)}};
+      int lo = 0, hi = -1;
+      bool any = false;
+      for (const auto& e : edges) {
+        int l, h;
+        if (!EdgeRange(e[0], e[1], y, &l, &h)) continue;
+        lo = any ? std::min(lo, l) : l;
+        hi = any ? std::max(hi, h) : h;
+        any = true;
+      }
+      if (any) InsertInterval(list, lo, hi);
     }
     BYTE* row = rows + (strip.bottom - y - 1) * rowBytes;
     for (const POINT& iv : list) {

@@ -25,6 +25,8 @@ class CVEditBrush : public CVEdit {
   // A new stroke shape owned by `target` (null: this operation); FALSE when it cannot be made.
   BOOL CreateShape(CVEdit* target) override;
   BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) override;
+  // The columns the pen squares and their joining bands cover in the band's rows.
+  BOOL GetStripReach(RECT band, RECT* reach) const override;
   BOOL RenderImage(img::CDib* image, const RECT* area) override;
   void Draw(plat::HDC dc, const RECT* rect, CQUILLARNView* view, BOOL applied) override;
   BOOL OnLButtonUp(unsigned flags, int x, int y) override;

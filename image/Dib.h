@@ -92,6 +92,20 @@ class CDib {
   // row operations And, Or, Xor, OrNot, AndNot, Xor2, AndNot2, OrNot2, Xnor; others leave them.
   virtual int Paste(POINT position, CDib& source, plat::CProgressBar* progress, int mode) = 0;
   virtual int PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) = 0;
+  // Keeps the tiles under a rectangle unpacked while it lives, so that many small GetRect and
+  // PutRect calls inside it unpack and pack each tile once. Release packs what they changed (and
+  // raises std::bad_alloc as an access end does); a hold dropped without it packs quietly.
+  class TileHold {
+   public:
+    TileHold(CDib& dib, RECT rect);
+    ~TileHold();
+    TileHold(const TileHold&) = delete;
+    TileHold& operator=(const TileHold&) = delete;
+    void Release();
+
+   private:
+    std::vector<CTile*> held_;
+  };
   // Turns the image in place by 90, 180 or 270 degrees counter-clockwise.
   virtual int Rotate(int angle, plat::CProgressBar* progress) = 0;
   // Null when the class cannot deskew (bit 0 of the first capability mask clear).

@@ -128,6 +128,47 @@ std::unique_ptr<CDib> CDib::Crop(RECT rect, plat::CProgressBar* progress) {
   return result;
 }
 
+CDib::TileHold::TileHold(CDib& dib, RECT rect) {
+  if (dib.writing_ || dib.grid_.empty() || !dib.StoredRect(rect)) return;
+  const POINT first = dib.GetTileIndexAt(POINT{rect.left, rect.top});
+  const POINT last = dib.GetTileIndexAt(POINT{rect.right - 1, rect.bottom - 1});
+  try {
+    for (int row = first.y; row <= last.y; ++row)
+      for (int column = first.x; column <= last.x; ++column) {
+        CTile* tile = dib.GetTile(column, row);
+        if (!tile || tile->IsLoaded()) continue;
+        tile->BeginRead(0, CTile::kBackward);
+        held_.push_back(tile);
+      }
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+CDib::TileHold::~TileHold() {
+  try {
+    Release();
+  } catch (...) {
+    // The tile that could not be packed is unloaded; the caller is already failing.
+  }
+}
+
+void CDib::TileHold::Release() {
+  std::vector<CTile*> held = std::move(held_);
+  held_.clear();
+  bool failed = false;
+  for (CTile* tile : held) {
+    if (!tile->IsLoaded()) continue;
+    try {
+      tile->EndAccess(1);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  }
+  if (failed) throw std::bad_alloc();
+}
+
 int CDib::GetRect(RECT rect, BYTE* buffer, plat::CProgressBar* progress) {
   if (!buffer || writing_ || grid_.empty() || !StoredRect(rect)) return 0;
   const int w = rect.right - rect.left;

@@ -56,14 +56,17 @@ class BurnInTest : public apptest::AppTest {
 };
 
 TEST_F(BurnInTest, LargePageBurnsInStripsOfAtMost65535Bytes) {
-  // Row stride 1252 bytes: strips of 52 rows.
+  // Row stride 1252 bytes: strips of at most 52 rows, covering the rows once.
   Page(Mono(10000, 600));
   auto* edit = Add<StripRecorder>(RECT{0, 0, 10000, 600}, 1);
   std::unique_ptr<img::CDib> out = doc_.RenderEditedImage(0, nullptr, nullptr);
   ASSERT_TRUE(out);
-  ASSERT_EQ(edit->heights.size(), 12u);
-  for (size_t i = 0; i + 1 < edit->heights.size(); ++i) EXPECT_EQ(edit->heights[i], 52);
-  EXPECT_EQ(edit->heights.back(), 600 - 11 * 52);
+  int rows = 0;
+  for (int height : edit->heights) {
+    EXPECT_LE(height, 52);
+    rows += height;
+  }
+  EXPECT_EQ(rows, 600);
   EXPECT_EQ(edit->renders, 0);
   EXPECT_EQ(out->GetWidth(), 10000);
   EXPECT_EQ(out->GetHeight(), 600);

@@ -189,6 +189,32 @@ TEST_P(Brush, AStrokeOutsideTheStripPaintsNothing) {
   EXPECT_EQ(strip, before);
 }
 
+TEST_P(Brush, BigPagesBurnInNarrowStripsAsOverTheWholeImage) {
+  // Over 500 rows: the page burns strip by strip, each strip only as wide as the strokes reach in
+  // its band of rows; the bytes are those of the strokes burnt over the whole image.
+  const int bits = GetParam();
+  ASSERT_TRUE(doc.InsertPage(0, rastertest::Page(bits, bits == 1 ? 0xFF : 200, 2100, 1300), 0, 200));
+  view.SetImageDocument(&doc);
+  for (BOOL mirror : {FALSE, TRUE}) {
+    SCOPED_TRACE(mirror);
+    doc.GetPage(0).m_bMirror = mirror;
+    std::vector<POINT> diagonal, level;
+    for (int i = 0; i <= 400; ++i) diagonal.push_back(POINT{5 + i * 5, 3 + i * 3});
+    for (int i = 0; i <= 300; ++i) level.push_back(POINT{40 + i * 6, 700 + i % 7});
+    auto first = Stroke(diagonal, 9);
+    auto second = Stroke(level, 4);
+    auto whole = PageDib().Duplicate(nullptr);
+    ASSERT_TRUE(first->RenderImage(whole.get(), nullptr));
+    ASSERT_TRUE(second->RenderImage(whole.get(), nullptr));
+    ASSERT_TRUE(doc.AddEdit(first.release()));
+    ASSERT_TRUE(doc.AddEdit(second.release()));
+    auto strips = doc.RenderEditedImage(0, nullptr, nullptr);
+    ASSERT_TRUE(strips);
+    EXPECT_TRUE(Bytes(*strips) == Bytes(*whole));
+    doc.ClearUndoList(0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, Brush, ::testing::Values(1, 8, 24));
 
 class BrushOn24 : public Brush {};

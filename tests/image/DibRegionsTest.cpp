@@ -157,6 +157,33 @@ TEST_P(DibRegions, PasteIntoAMirroredImageLandsWhereTheUserSeesIt) {
   EXPECT_TRUE(SameRaster(want, ReadRaster(*dib, bits, 0, 0, 10)));
 }
 
+// Small writes inside a hold on tiles across a tile corner of a mirrored image: what they wrote
+// is there after the release, and the tiles are packed and unloaded again.
+TEST_P(DibRegions, WritesInsideATileHoldArePackedOnRelease) {
+  const int bits = GetParam();
+  const Raster base = Pattern(1100, 700, bits, 15);
+  const Raster patch = Pattern(40, 3, bits, 16);
+  auto dib = Make(base);
+  dib->ToggleMirror();
+  const int stride = StrideFor(bits, patch.w);
+  std::vector<BYTE> block(size_t(stride) * patch.h);
+  for (int y = 0; y < patch.h; ++y) PackRow(patch, y, block.data() + size_t(patch.h - 1 - y) * stride);
+  Raster want = base;
+  {
+    CDib::TileHold hold(*dib, RECT{480, 490, 560, 529});
+    for (int top = 490; top < 529; top += 3) {
+      ASSERT_EQ(dib->PutRect(RECT{500, top, 540, top + 3}, block.data(), nullptr, 0), 1);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < patch.w; ++x) want.at(1100 - 1 - (500 + x), top + y) = patch.at(x, y);
+    }
+    hold.Release();
+  }
+  for (int row = 0; row < dib->GetTileRows(); ++row)
+    for (int column = 0; column < dib->GetTileColumns(); ++column) EXPECT_FALSE(dib->GetTile(column, row)->IsLoaded());
+  dib->ToggleMirror();
+  EXPECT_TRUE(SameRaster(want, ReadRaster(*dib, bits, 0, 0, 700)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, DibRegions, ::testing::Values(1, 8, 24));
 
 // The test image cannot deskew: the base refuses without touching the image.
