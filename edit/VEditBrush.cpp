@@ -236,7 +236,8 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
   // one before it, by its first row. A sweep down the rows keeps those the row lies in.
   struct Piece {
     LONG top, bottom;
-    size_t j;   // the square, or the band joining it to the one before
+    LONG left, right;  // a square's columns, right exclusive
+    size_t j;          // the square, or the band joining it to the one before
     bool band;
   };
   std::vector<Piece> pieces;
@@ -247,10 +248,10 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
       const RECT both{std::min(si.left, sj.left), std::min(si.top, sj.top), std::max(si.right, sj.right),
                       std::max(si.bottom, sj.bottom)};
       if (Overlaps(both, drawn) && both.bottom > meet.top && both.top < meet.bottom)
-        pieces.push_back(Piece{both.top, both.bottom, j, true});
+        pieces.push_back(Piece{both.top, both.bottom, 0, 0, j, true});
     }
     if (sj.bottom > meet.top && sj.top < meet.bottom && sj.left <= drawn.right - 1 && sj.right - 1 >= 0)
-      pieces.push_back(Piece{sj.top, sj.bottom, j, false});
+      pieces.push_back(Piece{sj.top, sj.bottom, sj.left, sj.right, j, false});
   }
   std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
 
@@ -261,14 +262,26 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
     while (next < pieces.size() && pieces[next].top <= y) active.push_back(&pieces[next++]);
     active.erase(std::remove_if(active.begin(), active.end(), [y](const Piece* p) { return p->bottom <= y; }),
                  active.end());
-    // The row's pixel intervals, merged where they overlap or touch.
+    // The row's pixel intervals, merged where they overlap or touch; successive pieces mostly
+    // meet, so a run is kept and only a piece beside it goes into the list.
     list.clear();
+    int runLo = 0, runHi = -1;
+    bool run = false;
+    auto add = [&](int lo, int hi) {
+      if (run && static_cast<int64_t>(lo) <= static_cast<int64_t>(runHi) + 1 &&
+          static_cast<int64_t>(hi) + 1 >= static_cast<int64_t>(runLo)) {
+        runLo = std::min(runLo, lo), runHi = std::max(runHi, hi);
+        return;
+      }
+      if (run) InsertInterval(list, runLo, runHi);
+      runLo = lo, runHi = hi, run = true;
+    };
     for (const Piece* piece : active) {
-      const RECT& sj = squares[piece->j];
       if (!piece->band) {
-        InsertInterval(list, sj.left, sj.right - 1);
+        add(piece->left, piece->right - 1);
         continue;
       }
+      const RECT& sj = squares[piece->j];
       const RECT& si = squares[piece->j - 1];
       // Where both squares cover the row and meet across it, the band lies inside them.
       if (y >= si.top && y < si.bottom && y >= sj.top && y < sj.bottom && si.left <= sj.right && sj.left <= si.right)
@@ -290,8 +303,9 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
         hi = any ? std::max(hi, h) : h;
         any = true;
       }
-      if (any) InsertInterval(list, lo, hi);
+      if (any) add(lo, hi);
     }
+    if (run) InsertInterval(list, runLo, runHi);
     BYTE* row = rows + (strip.bottom - y - 1) * rowBytes;
     for (const POINT& iv : list) {
       const int s0 = mirror ? pageWidth - 1 - iv.y : iv.x, s1 = mirror ? pageWidth - 1 - iv.x : iv.y;
