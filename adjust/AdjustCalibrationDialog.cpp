@@ -83,6 +83,11 @@ void CAdjustCalibrationDialog::OnMouseMove(uint32_t flags, POINT pt) {
   ForwardDialogMouse(*this, flags, pt);
 }
 
+void CAdjustCalibrationDialog::WindowProc(ui::Message& msg) {
+  if (msg.message == ui::WM_NCMOUSEMOVE) PromptAgainOverFrame(*this);
+  maint::CAdjustCalibrationDialog::WindowProc(msg);
+}
+
 void CAdjustCalibrationDialog::OpenProgress() {
   progress_ = std::make_unique<CAdjustProgressDialog>(Calibration().progressCaption);
   progress_->SetRange(0, 100);

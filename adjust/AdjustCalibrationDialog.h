@@ -30,6 +30,7 @@ class CAdjustCalibrationDialog : public maint::CAdjustCalibrationDialog {
   bool OnInitDialog() override;
   BOOL OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId) override;
   void OnMouseMove(uint32_t flags, POINT pt) override;
+  void WindowProc(ui::Message& msg) override;
 
   // Filled by the opener, as for the program's other procedures.
   BOOL m_bAutoModelDetect = 0;

@@ -16,6 +16,8 @@ namespace adjust {
 // detection before the scanner is opened (FALSE after its message) and the mouse forwarding.
 BOOL DetectBeforeOpen(maint::CAdjustDialog& dlg, BOOL autoModelDetect);
 void ForwardDialogMouse(maint::CAdjustDialog& dlg, uint32_t flags, POINT pt);
+// The pointer over the dialog's frame: the column prompt again while it is the current one.
+void PromptAgainOverFrame(maint::CAdjustDialog& dlg);
 
 class CAdjustDialog : public maint::CAdjustDialog {
  public:
@@ -29,8 +31,7 @@ class CAdjustDialog : public maint::CAdjustDialog {
 
   // Every move is handled (no filter of repeated positions).
   void OnMouseMove(uint32_t flags, POINT pt) override;
-  // The pointer over the dialog's frame: the column prompt again while it is the current one.
-  void OnNcMouseMove();
+  void WindowProc(ui::Message& msg) override;
 
   // Filled by the opener. The base's share host is the IP address, its share name the computer
   // name.

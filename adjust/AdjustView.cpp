@@ -11,6 +11,7 @@
 #include "adjust/AdjustDoc.h"
 #include "adjust/AdjustStrings.h"
 #include "adjust/AdjustCalibrationDialog.h"
+#include "adjust/AdjustColorMatchDialog.h"
 #include "adjust/AdjustUpdateDialog.h"
 #include "adjust/ScanSetupDialog.h"
 #include "app/ZoomedPage.h"
@@ -102,9 +103,10 @@ void CAdjustView::OnUpdateFirmware(ui::CommandState& s) {
 }
 
 void CAdjustView::OnProcedure(uint32_t id) {
-  // Colour correction is not part of this program yet.
   if (id == ID_SCAN_SETUP && SetupEnabled(State())) OnModelSetup();
-  if (id == ID_SCAN_CALIBRATION && CalibrationEnabled(State())) OnCalibration();
+  if (id == ID_SCAN_CALIBRATION && CalibrationEnabled(State())) OpenProcedure<CAdjustCalibrationDialog>();
+  if (id == ID_SCAN_COLOR_MATCH && ColorMatchEnabled(State(), doc_.settings.model))
+    OpenProcedure<CAdjustColorMatchDialog>();
   if (id == ID_SCAN_FIRMWARE &&
       FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware))
     OnFirmwareUpdate();
@@ -149,13 +151,14 @@ void CAdjustView::OnModelSetup() {
   SetNetworkTarget(s.networkConnect ? TRUE : FALSE, s.address, s.mac.data());
 }
 
-void CAdjustView::OnCalibration() {
+template <class Dialog>
+void CAdjustView::OpenProcedure() {
   if (owned_ && owned_->IsCreated()) owned_->DestroyWindow();
   owned_.reset();
   retired_.reset();
   dialog_ = nullptr;
   ClearChart();
-  auto dlg = std::make_unique<CAdjustCalibrationDialog>(this);
+  auto dlg = std::make_unique<Dialog>(this);
   FillConnection(*dlg, doc_.settings);
   dlg->m_pView = this;
   dialog_ = dlg.get();

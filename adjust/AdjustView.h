@@ -71,7 +71,9 @@ class CAdjustView : public kelda::CZoomView, public maint::IAdjustViewPort {
   void OnUpdateZoomPane(ui::CommandState& s);
   void OnProcedure(uint32_t id);
   void OnModelSetup();
-  void OnCalibration();
+  // Opens a modeless procedure window (calibration, colour correction) over an emptied view.
+  template <class Dialog>
+  void OpenProcedure();
   void OnFirmwareUpdate();
   void OnZoomCommand(uint32_t id);
   void SetTitle(const std::string& title);

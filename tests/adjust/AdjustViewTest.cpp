@@ -7,7 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
 #include "adjust/AdjustCalibrationDialog.h"
+#include "adjust/AdjustColorMatchDialog.h"
 #include "adjust/AdjustDialog.h"
 #include "adjust/AdjustDoc.h"
 #include "adjust/AdjustTexts.h"
@@ -17,6 +22,7 @@
 #include "adjust/AdjustView.h"
 #include "adjust/ScanSetupDialog.h"
 #include "platform/core/Profile.h"
+#include "platform/ui/Bars.h"
 #include "platform/ui/test/Harness.h"
 #include "scan/DetectScanner.h"
 #include "scan/NetworkTarget.h"
@@ -155,6 +161,13 @@ TEST_F(AdjustViewTest, CalibrationOpensModelessMarksColumnsOfTheCheckedChart) {
   EXPECT_EQ(View().GetImageSize().cx, 25536);
   EXPECT_EQ(dlg->m_nPromptStep, 1);
   EXPECT_FALSE(scanner->Reserved());
+  // The pointer leaving the dialog over its frame brings the column prompt back.
+  ui::StatusBar* bar = frame_->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  bar->SetPaneText(0, "");
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(dlg->Widget(), &leave);
+  EXPECT_EQ(bar->GetPaneText(0), AdjustPromptText(1));
   dlg->OnPickPoint(120, 5);
   EXPECT_EQ(View().DataBuffer()->count, 1);
   EXPECT_TRUE(View().DataBuffer()->Test(120));
@@ -165,6 +178,52 @@ TEST_F(AdjustViewTest, CalibrationOpensModelessMarksColumnsOfTheCheckedChart) {
   EXPECT_EQ(View().ProcedureDialog(), nullptr);
   EXPECT_FALSE(View().DialogOpen());
   EXPECT_EQ(View().DataBuffer()->count, 0);
+}
+
+TEST_F(AdjustViewTest, ColorCorrectionTakesPointsFromTheViewAndEscGoesBack) {
+  auto scanner = Attach("KH977-75");
+  // The newest family is calibrated only; this model is corrected too.
+  EXPECT_FALSE(ColorMatchEnabled(View().State(), 61));
+  doc_->settings.model = 45;
+  doc_->settings.interfaceNo = 4;
+  ASSERT_TRUE(ColorMatchEnabled(View().State(), 45));
+  EXPECT_TRUE(h_->Command(*frame_, ID_SCAN_COLOR_MATCH));
+  auto* dlg = dynamic_cast<CAdjustColorMatchDialog*>(View().ProcedureDialog());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(ColorMatchEnabled(View().State(), 45));
+  ui::test::DialogDriver d(*dlg);
+  h_->Answer(ui::IDOK);
+  d.Click(CAdjustColorMatchDialog::kScan);
+  ASSERT_EQ(doc_->GetPageCount(), 1);
+  EXPECT_FALSE(scanner->Reserved());
+  ASSERT_TRUE(d.Enabled(CAdjustColorMatchDialog::kGet));
+  d.Click(CAdjustColorMatchDialog::kGet);
+  ui::StatusBar* bar = frame_->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(dlg->m_nPromptStep, 2);
+  EXPECT_EQ(bar->GetPaneText(0), AdjustPromptText(2));
+  // Enter at the pointer takes a point; Esc takes it back, then leaves the picking.
+  const POINT client = View().ImageToClient(POINT{20, 20});
+  ui::SetCursorPos(View().ClientToScreen(client));
+  h_->Key(View(), 0x0D);
+  EXPECT_EQ(dlg->m_nPromptStep, 3);
+  EXPECT_EQ(bar->GetPaneText(0), AdjustPromptText(3));
+  h_->Key(View(), 0x1B);
+  EXPECT_EQ(dlg->m_nPromptStep, 2);
+  h_->Key(View(), 0x1B);
+  EXPECT_EQ(dlg->m_nPromptStep, 0);
+  EXPECT_EQ(bar->GetPaneText(0), AdjustPromptText(0));
+  // Six points for this model: the built-in chart is no correction sheet.
+  d.Click(CAdjustColorMatchDialog::kGet);
+  for (int i = 0; i < 5; ++i) dlg->OnPickPoint(20 + 100 * i, 20);
+  EXPECT_EQ(dlg->m_nPromptStep, 7);
+  dlg->OnPickPoint(600, 200);
+  EXPECT_EQ(dlg->m_nPromptStep, 0);
+  EXPECT_EQ(h_->Prompts().Last().text, AdjustProgramText(311));
+  EXPECT_FALSE(d.Enabled(ui::IDOK));
+  d.Click(ui::IDCANCEL);
+  EXPECT_EQ(View().ProcedureDialog(), nullptr);
+  EXPECT_TRUE(ColorMatchEnabled(View().State(), 45));
 }
 
 TEST_F(AdjustViewTest, OpenDialogTakesEnterAndEscape) {
