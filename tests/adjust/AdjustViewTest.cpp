@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAction>
+#include <QToolBar>
 #include <QWidget>
 
 #include "adjust/AdjustCalibrationDialog.h"
@@ -20,6 +24,11 @@
 #include "adjust/AdjustUpdateDialog.h"
 #include "adjust/MainFrame.h"
 #include "adjust/AdjustView.h"
+#include "adjust/AdjustStrings.h"
+#include "app/CommandIds.h"
+#include "frame/CommandPictures.h"
+#include "frame/MainVisualManager.h"
+#include "image/Dib24Bpp.h"
 #include "adjust/ScanSetupDialog.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/Bars.h"
@@ -224,6 +233,63 @@ TEST_F(AdjustViewTest, ColorCorrectionTakesPointsFromTheViewAndEscGoesBack) {
   d.Click(ui::IDCANCEL);
   EXPECT_EQ(View().ProcedureDialog(), nullptr);
   EXPECT_TRUE(ColorMatchEnabled(View().State(), 45));
+}
+
+TEST_F(AdjustViewTest, FrameWearsTheSharedLookAndPicturesWhileItLives) {
+  kelda::CMainVisualManager* look = kelda::CMainVisualManager::GetInstance();
+  ASSERT_NE(look, nullptr);
+  COLORREF dark = 0, light = 0;
+  look->GetBarGradient(&dark, &light);
+  EXPECT_EQ(look->m_clrPaneFace & 0xFF, (dark & 0xFF) / 2 + (light & 0xFF) / 2);
+  // Fit, 1:1, reduce, enlarge, each its own picture; every button shows one.
+  const std::vector<ui::ToolButton> buttons = MainToolButtons();
+  const std::vector<uint32_t> ids = {ID_VIEW_FIT, ID_VIEW_ZOOM_1_1, ID_VIEW_REDUCE, ID_VIEW_ENLARGE};
+  ASSERT_EQ(buttons.size(), ids.size());
+  plat::UniqueBitmap strip = MainToolBarPictures();
+  ASSERT_TRUE(strip);
+  ASSERT_EQ(strip->Width(), 16 * 4);
+  std::vector<std::vector<uint32_t>> faces;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    EXPECT_EQ(buttons[i].id, ids[i]);
+    EXPECT_EQ(buttons[i].image, static_cast<int>(i));
+    std::vector<uint32_t> face;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 16; ++x) face.push_back(strip->GetValue(16 * static_cast<int>(i) + x, y));
+    EXPECT_NE(std::count(face.begin(), face.end(), kelda::kPictureTransparent), 16 * 15) << i;
+    for (const auto& other : faces) EXPECT_NE(face, other) << i;
+    faces.push_back(face);
+  }
+  ASSERT_FALSE(frame_->ToolBars().empty());
+  for (QAction* action : frame_->ToolBars().front()->Bar()->actions()) {
+    if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+  }
+  frame_.reset();
+  ui::SetMainFrame(nullptr);
+  EXPECT_EQ(kelda::CMainVisualManager::GetInstance(), nullptr);
+}
+
+TEST_F(AdjustViewTest, SaveAsWritesTheChartAndKeepsTheProgramsTitle) {
+  // Nothing to save without a chart: a beep, no file dialog.
+  const int beeps = h_->Beeps();
+  h_->Command(*frame_, kelda::ID_FILE_SAVE_AS);
+  EXPECT_EQ(h_->Beeps(), beeps + 1);
+  auto dib = std::make_unique<img::CDib24Bpp>();
+  ASSERT_EQ(dib->Create(16, 8, nullptr, 0, 0, 0, 0, 0, 0), 1);
+  std::vector<BYTE> row(static_cast<size_t>(dib->GetLineStride()), 0x40);
+  for (int y = 0; y < 8; ++y) ASSERT_EQ(dib->WriteLines(row.data(), 1), 1);
+  dib->EndAccess(1);
+  ASSERT_TRUE(doc_->InsertPage(0, std::move(dib), 0, 200));
+  const std::string target = (folder_ / "chart").string();
+  h_->chooseFile = [&](ui::FileRequest& request) {
+    request.paths = {target};
+    return true;
+  };
+  EXPECT_TRUE(h_->Command(*frame_, kelda::ID_FILE_SAVE_AS));
+  ASSERT_FALSE(doc_->GetPathName().empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(doc_->GetPathName())) << doc_->GetPathName();
+  EXPECT_GT(std::filesystem::file_size(doc_->GetPathName()), 16u * 8u * 3u);
+  EXPECT_EQ(doc_->GetTitle(), kDocTitle);
+  EXPECT_EQ(frame_->GetWindowText(), kDocTitle);
 }
 
 TEST_F(AdjustViewTest, OpenDialogTakesEnterAndEscape) {
