@@ -7,20 +7,7 @@
 namespace adjust {
 
 const ui::DialogTemplate& CAdjustColorMatchDialog::Template() {
-  using K = ui::ControlKind;
-  static const ui::DialogTemplate tpl{
-      IDD,
-      "色の補正",
-      128,
-      92,
-      {
-          {kScan, K::Push, "スキャン(&S)", {8, 8, 54, 14}},
-          {kGet, K::Push, "取得(&G)", {8, 28, 54, 14}},
-          {ui::IDOK, K::DefPush, "設定", {8, 48, 54, 14}},
-          {kCheck, K::Push, "確認(&C)", {8, 68, 54, 14}},
-          {ui::IDCANCEL, K::Push, "閉じる", {68, 8, 54, 14}},
-      },
-  };
+  static const ui::DialogTemplate tpl = maint::ColorMatchTemplate(IDD, kGet, kScan, kCheck);
   return tpl;
 }
 
@@ -43,11 +30,7 @@ CAdjustColorMatchDialog::~CAdjustColorMatchDialog() {
 }
 
 bool CAdjustColorMatchDialog::OnInitDialog() {
-  if (!ConnectNetworkScanner(m_nModelCode)) {
-    maint::CAdjustDialog::OnInitDialog();
-    EndDialog(ui::IDCANCEL);
-    return false;
-  }
+  if (!ConnectBeforeInit(*this)) return false;
   connected_ = true;
   return maint::CAdjustColorMatchDialog::OnInitDialog();
 }

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "adjust/AdjustDialog.h"
 #include "maintenance/AdjustColorMatchDialog.h"
 
 namespace adjust {
 
-class CAdjustColorMatchDialog : public maint::CAdjustColorMatchDialog {
+class CAdjustColorMatchDialog : public maint::CAdjustColorMatchDialog, public AdjustConnectionValues {
  public:
   enum : uint32_t { IDD = 1400, kGet = 1401, kScan = 1402, kCheck = 1403 };
   static constexpr int kFirstStep = 2;
@@ -32,13 +33,6 @@ class CAdjustColorMatchDialog : public maint::CAdjustColorMatchDialog {
   // Esc at the first point leaves the picking, at a later one goes back a point.
   void OnViewKeyDown(UINT nChar) override;
   void WindowProc(ui::Message& msg) override;
-
-  // Filled by the opener, as for the program's other procedures.
-  BOOL m_bAutoModelDetect = 0;
-  std::string m_strScannerName;
-  BOOL m_bNetworkConnect = 0;
-  uint32_t m_nAddress = 0;
-  std::array<BYTE, 6> m_abMacAddress{};
 
  private:
   bool connected_ = false;

@@ -43,6 +43,13 @@ void CAdjustDialog::OnMouseMove(uint32_t flags, POINT pt) {
   ForwardDialogMouse(*this, flags, pt);
 }
 
+bool ConnectBeforeInit(maint::CAdjustDialog& dlg) {
+  if (ConnectNetworkScanner(dlg.m_nModelCode)) return true;
+  dlg.maint::CAdjustDialog::OnInitDialog();
+  dlg.EndDialog(ui::IDCANCEL);
+  return false;
+}
+
 void PromptAgainOverFrame(maint::CAdjustDialog& dlg) {
   if (dlg.m_nPromptStep == 1) dlg.SetPrompt(1);
 }

@@ -16,21 +16,25 @@ constexpr uint32_t kIdsNoCorrectionData = 1285;
 
 }  // namespace
 
-const ui::DialogTemplate& CAdjustColorMatchDialog::Template() {
+ui::DialogTemplate ColorMatchTemplate(uint32_t idd, uint32_t get, uint32_t scan, uint32_t check) {
   using K = ui::ControlKind;
-  static const ui::DialogTemplate tpl{
-      IDD,
+  return ui::DialogTemplate{
+      idd,
       "色の補正",
       128,
       92,
       {
-          {kScan, K::Push, "スキャン(&S)", {8, 8, 54, 14}},
-          {kGet, K::Push, "取得(&G)", {8, 28, 54, 14}},
+          {scan, K::Push, "スキャン(&S)", {8, 8, 54, 14}},
+          {get, K::Push, "取得(&G)", {8, 28, 54, 14}},
           {ui::IDOK, K::DefPush, "設定", {8, 48, 54, 14}},
-          {kCheck, K::Push, "確認(&C)", {8, 68, 54, 14}},
+          {check, K::Push, "確認(&C)", {8, 68, 54, 14}},
           {ui::IDCANCEL, K::Push, "閉じる", {68, 8, 54, 14}},
       },
   };
+}
+
+const ui::DialogTemplate& CAdjustColorMatchDialog::Template() {
+  static const ui::DialogTemplate tpl = ColorMatchTemplate(IDD, kGet, kScan, kCheck);
   return tpl;
 }
 

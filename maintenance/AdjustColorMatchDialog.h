@@ -26,6 +26,9 @@ struct ColorMatchForm {
   uint32_t refusedMessage;
 };
 
+// The window's layout with a program's ids: scan, get, store, check in a column, close beside.
+ui::DialogTemplate ColorMatchTemplate(uint32_t idd, uint32_t get, uint32_t scan, uint32_t check);
+
 class CAdjustColorMatchDialog : public CAdjustDialog {
  public:
   enum : uint32_t {

@@ -261,7 +261,8 @@ TEST_F(AdjustViewTest, FrameWearsTheSharedLookAndPicturesWhileItLives) {
   }
   ASSERT_FALSE(frame_->ToolBars().empty());
   for (QAction* action : frame_->ToolBars().front()->Bar()->actions()) {
-    if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    if (action->isSeparator()) continue;
+    EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
   }
   frame_.reset();
   ui::SetMainFrame(nullptr);
