@@ -61,11 +61,7 @@ CAdjustCalibrationDialog::~CAdjustCalibrationDialog() {
 bool CAdjustCalibrationDialog::OnInitDialog() {
   // Only the newest family keeps a history of its calibrations.
   m_bHistory = m_nModelCode >= 61 && m_nModelCode <= 63;
-  if (!ConnectNetworkScanner(m_nModelCode)) {
-    maint::CAdjustDialog::OnInitDialog();
-    EndDialog(ui::IDCANCEL);
-    return false;
-  }
+  if (!ConnectBeforeInit(*this)) return false;
   connected_ = true;
   const bool ok = maint::CAdjustCalibrationDialog::OnInitDialog();
   // A detected model decides the history too.
@@ -81,6 +77,11 @@ BOOL CAdjustCalibrationDialog::OpenScanner(std::string* pTitle, WORD* pVersion, 
 void CAdjustCalibrationDialog::OnMouseMove(uint32_t flags, POINT pt) {
   ui::Dialog::OnMouseMove(flags, pt);
   ForwardDialogMouse(*this, flags, pt);
+}
+
+void CAdjustCalibrationDialog::WindowProc(ui::Message& msg) {
+  if (msg.message == ui::WM_NCMOUSEMOVE) PromptAgainOverFrame(*this);
+  maint::CAdjustCalibrationDialog::WindowProc(msg);
 }
 
 void CAdjustCalibrationDialog::OpenProgress() {

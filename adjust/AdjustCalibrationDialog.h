@@ -8,13 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "adjust/AdjustDialog.h"
 #include "maintenance/AdjustCalibrationDialog.h"
 
 namespace adjust {
 
 class CAdjustProgressDialog;
 
-class CAdjustCalibrationDialog : public maint::CAdjustCalibrationDialog {
+class CAdjustCalibrationDialog : public maint::CAdjustCalibrationDialog, public AdjustConnectionValues {
  public:
   enum : uint32_t { IDD = 1100, kCheck = 1101, kClear = 1102, kGroup = 1103, kWhole = 1104, kMarked = 1105 };
   static const ui::DialogTemplate& Template();
@@ -30,13 +31,7 @@ class CAdjustCalibrationDialog : public maint::CAdjustCalibrationDialog {
   bool OnInitDialog() override;
   BOOL OpenScanner(std::string* pTitle, WORD* pVersion, int* pScsiId) override;
   void OnMouseMove(uint32_t flags, POINT pt) override;
-
-  // Filled by the opener, as for the program's other procedures.
-  BOOL m_bAutoModelDetect = 0;
-  std::string m_strScannerName;
-  BOOL m_bNetworkConnect = 0;
-  uint32_t m_nAddress = 0;
-  std::array<BYTE, 6> m_abMacAddress{};
+  void WindowProc(ui::Message& msg) override;
 
  protected:
   void OpenProgress() override;

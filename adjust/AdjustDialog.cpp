@@ -43,8 +43,20 @@ void CAdjustDialog::OnMouseMove(uint32_t flags, POINT pt) {
   ForwardDialogMouse(*this, flags, pt);
 }
 
-void CAdjustDialog::OnNcMouseMove() {
-  if (m_nPromptStep == 1) SetPrompt(1);
+bool ConnectBeforeInit(maint::CAdjustDialog& dlg) {
+  if (ConnectNetworkScanner(dlg.m_nModelCode)) return true;
+  dlg.maint::CAdjustDialog::OnInitDialog();
+  dlg.EndDialog(ui::IDCANCEL);
+  return false;
+}
+
+void PromptAgainOverFrame(maint::CAdjustDialog& dlg) {
+  if (dlg.m_nPromptStep == 1) dlg.SetPrompt(1);
+}
+
+void CAdjustDialog::WindowProc(ui::Message& msg) {
+  if (msg.message == ui::WM_NCMOUSEMOVE) PromptAgainOverFrame(*this);
+  maint::CAdjustDialog::WindowProc(msg);
 }
 
 }  // namespace adjust

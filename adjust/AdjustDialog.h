@@ -16,8 +16,24 @@ namespace adjust {
 // detection before the scanner is opened (FALSE after its message) and the mouse forwarding.
 BOOL DetectBeforeOpen(maint::CAdjustDialog& dlg, BOOL autoModelDetect);
 void ForwardDialogMouse(maint::CAdjustDialog& dlg, uint32_t flags, POINT pt);
+// The pointer over the dialog's frame: the column prompt again while it is the current one.
+void PromptAgainOverFrame(maint::CAdjustDialog& dlg);
 
-class CAdjustDialog : public maint::CAdjustDialog {
+// The connection values the opener fills in beside the base's (whose share host is the IP
+// address and share name the computer name).
+struct AdjustConnectionValues {
+  BOOL m_bAutoModelDetect = 0;
+  std::string m_strScannerName;
+  BOOL m_bNetworkConnect = 0;
+  uint32_t m_nAddress = 0;
+  std::array<BYTE, 6> m_abMacAddress{};
+};
+
+// A procedure window's first step: the device server's scanner of its model connected. When that
+// fails the window ends (IDCANCEL) after the base's set-up, and false.
+bool ConnectBeforeInit(maint::CAdjustDialog& dlg);
+
+class CAdjustDialog : public maint::CAdjustDialog, public AdjustConnectionValues {
  public:
   CAdjustDialog(const ui::DialogTemplate& tpl, ui::Window* pParent = nullptr,
                 const maint::AdjustExports& exports = maint::LibraryAdjustExports());
@@ -29,16 +45,8 @@ class CAdjustDialog : public maint::CAdjustDialog {
 
   // Every move is handled (no filter of repeated positions).
   void OnMouseMove(uint32_t flags, POINT pt) override;
-  // The pointer over the dialog's frame: the column prompt again while it is the current one.
-  void OnNcMouseMove();
+  void WindowProc(ui::Message& msg) override;
 
-  // Filled by the opener. The base's share host is the IP address, its share name the computer
-  // name.
-  BOOL m_bAutoModelDetect = 0;
-  std::string m_strScannerName;
-  BOOL m_bNetworkConnect = 0;
-  uint32_t m_nAddress = 0;
-  std::array<BYTE, 6> m_abMacAddress{};
 };
 
 }  // namespace adjust

@@ -30,6 +30,12 @@ void CAdjustDoc::DeleteContents() {
   SetModifiedFlag(FALSE);
 }
 
+BOOL CAdjustDoc::SaveAs() {
+  const BOOL saved = OnFileSaveAs();
+  SetTitle(kDocTitle);
+  return saved;
+}
+
 int CAdjustDoc::GetSensorCount() const { return adjust::GetSensorCount(settings.model); }
 
 const FirmwareSlot* CAdjustDoc::FirmwareForModel() const {

@@ -30,6 +30,8 @@ class CAdjustDoc : public kelda::CQUILLARNDoc {
 
   // Removes every page with both of its images; the title becomes the program's own, unmodified.
   void DeleteContents();
+  // The page document's Save As; whatever it did, the title goes back to the program's own.
+  BOOL SaveAs();
 
   int GetSensorCount() const;
   // The firmware image for the document's model; null when the model has none or it is empty.

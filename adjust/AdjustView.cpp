@@ -11,8 +11,10 @@
 #include "adjust/AdjustDoc.h"
 #include "adjust/AdjustStrings.h"
 #include "adjust/AdjustCalibrationDialog.h"
+#include "adjust/AdjustColorMatchDialog.h"
 #include "adjust/AdjustUpdateDialog.h"
 #include "adjust/ScanSetupDialog.h"
+#include "app/CommandIds.h"
 #include "app/ZoomedPage.h"
 #include "image/Dib.h"
 #include "platform/raster/Pens.h"
@@ -34,6 +36,8 @@ const ui::CommandMap& CAdjustView::Commands() const {
       ui::OnUpdate<CAdjustView>(ID_VIEW_ENLARGE, &CAdjustView::OnUpdateEnlarge),
       ui::OnUpdate<CAdjustView>(ID_INDICATOR_POINT, &CAdjustView::OnUpdatePoint),
       ui::OnUpdate<CAdjustView>(ID_INDICATOR_ZOOM, &CAdjustView::OnUpdateZoomPane),
+      ui::On<CAdjustView>(kelda::ID_FILE_SAVE_AS, &CAdjustView::OnFileSaveAs),
+      ui::OnUpdate<CAdjustView>(kelda::ID_FILE_SAVE_AS, &CAdjustView::OnUpdateFileSaveAs),
   });
   return map;
 }
@@ -102,9 +106,10 @@ void CAdjustView::OnUpdateFirmware(ui::CommandState& s) {
 }
 
 void CAdjustView::OnProcedure(uint32_t id) {
-  // Colour correction is not part of this program yet.
   if (id == ID_SCAN_SETUP && SetupEnabled(State())) OnModelSetup();
-  if (id == ID_SCAN_CALIBRATION && CalibrationEnabled(State())) OnCalibration();
+  if (id == ID_SCAN_CALIBRATION && CalibrationEnabled(State())) OpenProcedure<CAdjustCalibrationDialog>();
+  if (id == ID_SCAN_COLOR_MATCH && ColorMatchEnabled(State(), doc_.settings.model))
+    OpenProcedure<CAdjustColorMatchDialog>();
   if (id == ID_SCAN_FIRMWARE &&
       FirmwareUpdateEnabled(State(), doc_.settings.model, doc_.settings.interfaceNo, doc_.firmware))
     OnFirmwareUpdate();
@@ -149,13 +154,14 @@ void CAdjustView::OnModelSetup() {
   SetNetworkTarget(s.networkConnect ? TRUE : FALSE, s.address, s.mac.data());
 }
 
-void CAdjustView::OnCalibration() {
+template <class Dialog>
+void CAdjustView::OpenProcedure() {
   if (owned_ && owned_->IsCreated()) owned_->DestroyWindow();
   owned_.reset();
   retired_.reset();
   dialog_ = nullptr;
   ClearChart();
-  auto dlg = std::make_unique<CAdjustCalibrationDialog>(this);
+  auto dlg = std::make_unique<Dialog>(this);
   FillConnection(*dlg, doc_.settings);
   dlg->m_pView = this;
   dialog_ = dlg.get();
@@ -210,6 +216,14 @@ void CAdjustView::OnFirmwareUpdate() {
   dlg.DoModal();
 }
 
+// The document is not on the frame's command route: its Save As comes through the view.
+void CAdjustView::OnFileSaveAs() {
+  doc_.SaveAs();
+  SetTitle(doc_.GetTitle());
+}
+
+void CAdjustView::OnUpdateFileSaveAs(ui::CommandState& s) { s.Enable(doc_.GetPageCount() > 0); }
+
 void CAdjustView::OnUpdateZoom(ui::CommandState& s) { s.Enable(doc_.GetPageCount() > 0); }
 
 void CAdjustView::OnUpdateEnlarge(ui::CommandState& s) {
@@ -261,6 +275,10 @@ void CAdjustView::OnDraw(plat::HDC dc) {
 void CAdjustView::DrawColumnMarker(plat::HDC dc, int x, int) {
   kelda::DrawColumnLine(*this, dc, x, ClientSize(), RGB(0, 0, 255));
 }
+
+// The display keeps 32-bit colour: a page's palette is shown as it stands and no system entry is
+// ever remapped, so realising it changes none and nothing needs repainting.
+int CAdjustView::DoRealizePalette(BOOL) { return 0; }
 
 void CAdjustView::TrackImagePoint(int x, int y) {
   plat::HDC dc = WindowDC();

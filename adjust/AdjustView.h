@@ -57,6 +57,8 @@ class CAdjustView : public kelda::CZoomView, public maint::IAdjustViewPort {
 
   void TrackImagePoint(int x, int y) override;
   void DrawColumnMarker(plat::HDC dc, int x, int y);
+  // Realises the current page's palette; -> the number of system entries it changed.
+  int DoRealizePalette(BOOL bForce);
   bool DetectionFailed() const { return detectionFailed_; }
   ProcedureState State() const;
 
@@ -71,9 +73,13 @@ class CAdjustView : public kelda::CZoomView, public maint::IAdjustViewPort {
   void OnUpdateZoomPane(ui::CommandState& s);
   void OnProcedure(uint32_t id);
   void OnModelSetup();
-  void OnCalibration();
+  // Opens a modeless procedure window (calibration, colour correction) over an emptied view.
+  template <class Dialog>
+  void OpenProcedure();
   void OnFirmwareUpdate();
   void OnZoomCommand(uint32_t id);
+  void OnFileSaveAs();
+  void OnUpdateFileSaveAs(ui::CommandState& s);
   void SetTitle(const std::string& title);
 
   CAdjustDoc& doc_;

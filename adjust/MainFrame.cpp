@@ -4,9 +4,14 @@
 #include "adjust/AdjustDoc.h"
 #include "adjust/AdjustStrings.h"
 #include "adjust/AdjustView.h"
-#include "platform/ui/Bars.h"
+#include "app/CommandIds.h"
+#include "frame/CommandPictures.h"
+#include "platform/raster/Gdi.h"
 
 #include <QWidget>
+
+#include <iterator>
+#include <utility>
 
 namespace adjust {
 
@@ -50,6 +55,35 @@ ui::AcceleratorTable MainAccelerators() {
   };
 }
 
+namespace {
+constexpr int kPictureWidth = 16;
+constexpr int kPictureHeight = 15;
+// The tool bar's commands and the main program's commands whose faces they wear.
+constexpr std::pair<uint32_t, uint32_t> kToolPictures[] = {{ID_VIEW_FIT, kelda::ID_VIEW_FIT},
+                                                           {ID_VIEW_ZOOM_1_1, kelda::ID_VIEW_ONE_TO_ONE},
+                                                           {ID_VIEW_REDUCE, kelda::ID_VIEW_ZOOM_OUT},
+                                                           {ID_VIEW_ENLARGE, kelda::ID_VIEW_ZOOM_IN}};
+}  // namespace
+
+std::vector<ui::ToolButton> MainToolButtons() {
+  std::vector<ui::ToolButton> buttons;
+  for (const auto& [id, face] : kToolPictures) buttons.push_back({id, static_cast<int>(buttons.size())});
+  return buttons;
+}
+
+plat::UniqueBitmap MainToolBarPictures() {
+  constexpr int count = static_cast<int>(std::size(kToolPictures));
+  plat::UniqueBitmap strip(plat::CreateBitmap(kPictureWidth * count, kPictureHeight, 1, 32, nullptr));
+  plat::UniqueBitmap one(plat::CreateBitmap(kPictureWidth, kPictureHeight, 1, 32, nullptr));
+  if (!strip || !one) return nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (!kelda::DrawCommandPicture(kToolPictures[i].second, *one)) return nullptr;
+    for (int y = 0; y < kPictureHeight; ++y)
+      for (int x = 0; x < kPictureWidth; ++x) strip->SetValue(i * kPictureWidth + x, y, one->GetValue(x, y));
+  }
+  return strip;
+}
+
 CMainFrame::CMainFrame() = default;
 
 const ui::CommandMap& CMainFrame::Commands() const {
@@ -62,14 +96,15 @@ const ui::CommandMap& CMainFrame::Commands() const {
 void CMainFrame::OnAppExit() {
   if (QWidget* w = Widget()) w->close();
 }
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() { visualManager_.Uninstall(); }
 
 bool CMainFrame::Create(CAdjustDoc& doc) {
   if (!CreateFrame(kAppTitle, MainMenu(), MainAccelerators())) return false;
-  auto bar = std::make_unique<ui::ToolBar>(
-      ID_TOOLBAR, "Standard",
-      std::vector<ui::ToolButton>{{ID_VIEW_FIT, -1}, {ID_VIEW_ZOOM_1_1, -1}, {ID_VIEW_REDUCE, -1}, {ID_VIEW_ENLARGE, -1}});
+  visualManager_.InstallDesktopLook();
+  auto bar = std::make_unique<ui::ToolBar>(ID_TOOLBAR, "Standard", MainToolButtons());
+  ui::ToolBar* tools = bar.get();
   AddToolBar(std::move(bar));
+  if (plat::UniqueBitmap pictures = MainToolBarPictures()) tools->SetImages(*pictures, kPictureWidth);
   CreateStatusBar({ID_SEPARATOR, ID_INDICATOR_POINT, ID_INDICATOR_ZOOM});
   auto view = std::make_unique<CAdjustView>(doc);
   CAdjustView* v = view.get();

@@ -3,7 +3,11 @@
 // panes and the accelerators, over the one document and its view.
 
 #include <memory>
+#include <vector>
 
+#include "frame/MainVisualManager.h"
+#include "platform/raster/Gdi.h"
+#include "platform/ui/Bars.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
 
@@ -14,6 +18,10 @@ class CAdjustView;
 
 ui::MenuTable MainMenu();
 ui::AcceleratorTable MainAccelerators();
+// The tool bar: fit, 1:1, reduce, enlarge, each with its picture at its index of the strip.
+std::vector<ui::ToolButton> MainToolButtons();
+// The strip of the tool bar's pictures, 16 x 15 each: the main program's faces of the same views.
+plat::UniqueBitmap MainToolBarPictures();
 
 class CMainFrame : public ui::Frame {
  public:
@@ -29,6 +37,7 @@ class CMainFrame : public ui::Frame {
   void OnUpdateFrameTitle(const std::string& title);
 
  private:
+  kelda::CMainVisualManager visualManager_;
   ui::Document windowDoc_;
   CAdjustView* view_ = nullptr;
 };

@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -34,11 +33,6 @@
 
 namespace kelda {
 
-namespace {
-
-COLORREF ToColorRef(const QColor& c) { return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue())); }
-
-}  // namespace
 
 int SinglePageFileType(int type) {
   static constexpr int kPairs[][2] = {{10, 3},  {11, 4},  {12, 5},  {13, 6},  {16, 14},
@@ -62,7 +56,7 @@ CMainFrame::CMainFrame(Furniture furniture) : furniture_(std::move(furniture)) {
 CMainFrame::~CMainFrame() {
   detailFrame_.reset();
   if (viewHost_ && GetViewHost() == viewHost_.get()) SetViewHost(nullptr);
-  if (CMainVisualManager::GetInstance() == &m_visualManager) CMainVisualManager::SetInstance(nullptr);
+  m_visualManager.Uninstall();
   m_editClipboard.Empty();
 }
 
@@ -130,10 +124,7 @@ int CMainFrame::OnCreate() {
     SetIcon(QIcon(QPixmap::fromImage(ImageOfBitmap(*icon, kPictureTransparent))));
 
   // The look: pane colours from the bar gradient of the desktop's palette.
-  const QPalette palette = QApplication::palette();
-  m_visualManager.SetBarGradient(ToColorRef(palette.color(QPalette::Button)), ToColorRef(palette.color(QPalette::Light)));
-  CMainVisualManager::SetInstance(&m_visualManager);
-  m_visualManager.UpdatePaneColors();
+  m_visualManager.InstallDesktopLook();
 
   // Menu bar: browsing it ends a half-done interaction of the active image view.
   QMenuBar* menuBar = w->menuBar();

@@ -217,34 +217,4 @@ std::string CPageToolBar::GetPageText() const {
   return e ? e->text().toStdString() : std::string();
 }
 
-// CMainVisualManager
-
-namespace {
-CMainVisualManager* visualManager = nullptr;
-}
-
-CMainVisualManager* CMainVisualManager::GetInstance() { return visualManager; }
-void CMainVisualManager::SetInstance(CMainVisualManager* manager) { visualManager = manager; }
-
-void CMainVisualManager::SetBarGradient(COLORREF dark, COLORREF light) {
-  gradientDark_ = dark & 0xFFFFFF;
-  gradientLight_ = light & 0xFFFFFF;
-}
-
-void CMainVisualManager::GetBarGradient(COLORREF* dark, COLORREF* light) const {
-  if (dark) *dark = gradientDark_;
-  if (light) *light = gradientLight_;
-}
-
-void CMainVisualManager::UpdatePaneColors() {
-  m_clrPaneText = 0;
-  COLORREF face = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const COLORREF a = (gradientDark_ >> shift) & 0xFF;
-    const COLORREF b = (gradientLight_ >> shift) & 0xFF;
-    face |= (a / 2 + b / 2) << shift;
-  }
-  m_clrPaneFace = face;
-}
-
 }  // namespace kelda

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/MainVisualManager.h"
 #include "platform/core/Types.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/ui/Bars.h"
@@ -91,25 +92,5 @@ class CPageToolBar : public CMainToolBar {
   CPageEdit m_editPage;
 };
 
-class CMainVisualManager {
- public:
-  // The manager the frame installed (null before).
-  static CMainVisualManager* GetInstance();
-  static void SetInstance(CMainVisualManager* manager);
-
-  // The base look's bar background gradient (its dark and its light end); the desktop's colours
-  // unless set.
-  void SetBarGradient(COLORREF dark, COLORREF light);
-  void GetBarGradient(COLORREF* dark, COLORREF* light) const;
-  // Pane text black, pane face the channel-wise mean of the gradient, each channel halved first.
-  void UpdatePaneColors();
-
-  COLORREF m_clrPaneText = 0;
-  COLORREF m_clrPaneFace = 0xFFFFFF;
-
- private:
-  COLORREF gradientDark_ = 0xD6DBE9;
-  COLORREF gradientLight_ = 0xF5F6F7;
-};
 
 }  // namespace kelda

@@ -11,6 +11,24 @@
 
 namespace maint {
 
+// What differs between the programs' colour correction windows: the template and its buttons,
+// the texts, the scan flags of the two scans, the first reference-point step and the models the
+// attached firmware cannot correct.
+struct ColorMatchForm {
+  const ui::DialogTemplate* tpl;
+  uint32_t get, scan, check;
+  uint32_t scanSheet, checkSheet, done, noData;
+  UINT rawFlags, matchedFlags;
+  int firstStep;
+  // Null: every model is served. Else true when the model with this firmware version is refused
+  // with `refusedMessage`.
+  bool (*refuses)(int model, WORD version);
+  uint32_t refusedMessage;
+};
+
+// The window's layout with a program's ids: scan, get, store, check in a column, close beside.
+ui::DialogTemplate ColorMatchTemplate(uint32_t idd, uint32_t get, uint32_t scan, uint32_t check);
+
 class CAdjustColorMatchDialog : public CAdjustDialog {
  public:
   enum : uint32_t {
@@ -22,6 +40,8 @@ class CAdjustColorMatchDialog : public CAdjustDialog {
   static constexpr UINT kRawScanFlags = 66;      // colour without the scanner's colour matching
   static constexpr UINT kMatchedScanFlags = 64;  // with it
   static const ui::DialogTemplate& Template();
+  static const ColorMatchForm& KeldaColorMatchForm();
+  const ColorMatchForm& ColorMatch() const { return colorMatch_; }
 
   explicit CAdjustColorMatchDialog(ui::Window* pParent = nullptr, const AdjustExports& exports = LibraryAdjustExports(),
                                    const AdjustProgramForm& form = KeldaAdjustForm());
@@ -37,12 +57,20 @@ class CAdjustColorMatchDialog : public CAdjustDialog {
   // Measures the table from the current image and the points; shows 1285 when it cannot.
   bool ComputeTable();
 
+  // The last reference-point step of the model.
+  int LastStep() const;
+
   POINT m_points[6] = {};
   ColorMatchTable m_table{};
 
+ protected:
+  CAdjustColorMatchDialog(const ColorMatchForm& colorMatch, ui::Window* pParent, const AdjustExports& exports,
+                          const AdjustProgramForm& form);
+
  private:
-  void RunScan(uint32_t question, UINT flags);
+  void RunScan(uint32_t question, bool raw);
   img::CDib* CurrentImage() const;
+  const ColorMatchForm& colorMatch_;
 };
 
 }  // namespace maint

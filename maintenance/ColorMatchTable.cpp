@@ -36,14 +36,15 @@ ChartArea ColorMatchChartArea(int model) {
   return a;
 }
 
-int ColorMatchLastStep(int model) { return ThreeSensors(model) ? 139 : 141; }
+int ColorMatchLastStep(int model, int firstStep) { return firstStep + (ThreeSensors(model) ? 3 : 5); }
 
-bool ColorMatchPointAccepted(int step, int model, const POINT points[6], int x, int y, int width, int height) {
-  const int last = ColorMatchLastStep(model);
-  if (step < kColorMatchFirstStep || step > last) return false;
+bool ColorMatchPointAccepted(int step, int model, const POINT points[6], int x, int y, int width, int height,
+                             int firstStep) {
+  const int last = ColorMatchLastStep(model, firstStep);
+  if (step < firstStep || step > last) return false;
   if (x < 0 || y < 0 || x >= width || y >= height) return false;
-  if (step == kColorMatchFirstStep) return true;
-  const int index = step - kColorMatchFirstStep;  // the point this step takes
+  if (step == firstStep) return true;
+  const int index = step - firstStep;  // the point this step takes
   if (step < last) return x > points[index - 1].x;
   // The far corner: right of the second-to-last grid corner, below the last one.
   return x > points[index - 2].x && y > points[index - 1].y;

@@ -34,12 +34,14 @@ inline int ColorMatchIndex(int slot, int entry, int channel) {
 
 // The sheet's area at its scan resolution (1200 dpi for model 63, else 300 dpi).
 ChartArea ColorMatchChartArea(int model);
-// The last reference-point step: 139 for the three-sensor models, 141 for the others.
-int ColorMatchLastStep(int model);
+// The last reference-point step when the first is `firstStep`: three steps on for the
+// three-sensor models (139 from 136), five for the others (141).
+int ColorMatchLastStep(int model, int firstStep = kColorMatchFirstStep);
 
-// Whether the point picked in `step` (136..last) may be taken, given the points taken before it
-// (points[0] is the point of step 136) on an image width x height.
-bool ColorMatchPointAccepted(int step, int model, const POINT points[6], int x, int y, int width, int height);
+// Whether the point picked in `step` (firstStep..last) may be taken, given the points taken before
+// it (points[0] is the point of the first step) on an image width x height.
+bool ColorMatchPointAccepted(int step, int model, const POINT points[6], int x, int y, int width, int height,
+                             int firstStep = kColorMatchFirstStep);
 
 // Measures the table from a 24-bit image of the sheet and the reference points: for each of the
 // `sensors` (3 or 5) sensors its first-patch corner, then the last patch's corner of the last

@@ -553,6 +553,17 @@ bool Window::HandleEvent(QEvent* e) {
       }
       return owned_ ? vk != 0 : TakesInput(owned_, delivered);
     }
+    case QEvent::Leave:
+      // A top-level window's frame is the window manager's: the pointer leaving the client area
+      // crosses it, which the window learns as a move over its frame (screen point).
+      if (widget_ && widget_->isWindow()) {
+        Message m;
+        m.message = WM_NCMOUSEMOVE;
+        m.key = HTBORDER;
+        m.pt = CursorPos();
+        DeliverInput(*this, m);
+      }
+      return false;
     case QEvent::Resize:
       Resized();
       return false;

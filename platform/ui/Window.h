@@ -56,6 +56,8 @@ enum : uint32_t {
   WM_NCRBUTTONUP = 0x00A5,
 };
 enum : uint32_t { HTCLIENT = 1, HTCAPTION = 2 };
+// The frame around a top-level window's client area.
+enum : uint32_t { HTBORDER = 18 };
 enum : uint32_t { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08, MK_MBUTTON = 0x10 };
 enum : uint32_t {
   VK_LBUTTON = 0x01,

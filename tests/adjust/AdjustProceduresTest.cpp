@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adjust/AdjustCalibrationDialog.h"
+#include "adjust/AdjustColorMatchDialog.h"
 #include "adjust/AdjustConnection.h"
 #include "adjust/AdjustDialog.h"
 #include "adjust/AdjustProgressDialog.h"
@@ -24,6 +25,7 @@
 #include "emulator/Opcodes.h"
 #include "emulator/ServiceCommands.h"
 #include "maintenance/AdjustHistoryRecord.h"
+#include "maintenance/ColorMatchTable.h"
 #include "maintenance/ProgressPercent.h"
 #include "netclient/DeviceServerExchange.h"
 #include "platform/ui/ReportList.h"
@@ -551,6 +553,107 @@ TEST_F(CalibrationTest, DeviceServerScannerIsConnectedWhileTheWindowLives) {
   dlg.reset();
   EXPECT_EQ(Commands("EXEC SCANNER DISCONNECT:"), 1u);
   EXPECT_FALSE(scan::GetNetworkConnectionState().bConnected);
+}
+
+// ---- colour correction ---------------------------------------------------------------------
+
+// A scanner that opens with the firmware version of the moment, records the scan flags and
+// refuses every scan.
+WORD g_firmware = 0;
+std::vector<UINT> g_scanFlags;
+int32_t OpenWithFirmware(const char*, int32_t, NKScannerInfo* info) {
+  if (info) {
+    *info = NKScannerInfo{};
+    info->firmwareVersion = g_firmware;
+  }
+  return NK_OK;
+}
+int32_t SelectAny(int32_t, const NKSelectInterfaceRecord*, int32_t) { return NK_OK; }
+void CloseNothing() {}
+int32_t RecordFlagsAndRefuse(const NKScanParams* p, int32_t, int32_t) {
+  g_scanFlags.push_back(p->scanFlags);
+  return 1;
+}
+int32_t StoreResult = 0;
+int32_t StoreAnswer(int32_t, const void*, int32_t) { return StoreResult; }
+
+TEST_F(ConnectionTest, ColorCorrectionRefusesOldFirmwareAndScansWithItsOwnFlags) {
+  maint::AdjustExports exports = maint::LibraryAdjustExports();
+  exports.NKSelectInterface = SelectAny;
+  exports.NKOpen = OpenWithFirmware;
+  exports.NKClose = CloseNothing;
+  exports.NKScanStart = RecordFlagsAndRefuse;
+  exports.AdjustSetUserMemory = StoreAnswer;
+  struct Case {
+    int model;
+    WORD firmware;      // low byte the major version
+    uint32_t message;   // 0: open
+  } cases[] = {{24, 0x0002, 300}, {59, 0x0002, 300}, {60, 0x0002, 300}, {35, 0x0901, 315},
+               {40, 0x0001, 315}, {35, 0x0002, 0},   {40, 0x0102, 0},   {61, 0x0001, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    h_->Prompts().Clear();
+    g_firmware = c.firmware;
+    TestPort port;
+    adjust::CAdjustColorMatchDialog dlg(nullptr, exports);
+    dlg.m_nModelCode = c.model;
+    dlg.m_pView = &port;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    EXPECT_EQ(Texts(), c.message ? Msgs{T(c.message)} : Msgs{});
+    EXPECT_EQ(dlg.Result().has_value(), c.message != 0);
+    if (c.message) continue;
+    ui::test::DialogDriver d(dlg);
+    EXPECT_FALSE(d.Enabled(ui::IDOK));
+    EXPECT_FALSE(d.Enabled(adjust::CAdjustColorMatchDialog::kGet));
+    dlg.DestroyWindow();
+  }
+
+  // The 932.0 by 310.0 mm sheet at 300 dpi for 61; the raw scan asks for the colour sheet with
+  // flags 2, the check with flags 0; the store reports this program's texts.
+  TestPort port;
+  adjust::CAdjustColorMatchDialog dlg(nullptr, exports);
+  dlg.m_nModelCode = 61;
+  dlg.m_pView = &port;
+  ASSERT_TRUE(dlg.Create(nullptr));
+  EXPECT_EQ(dlg.m_nChartResolution, 300);
+  EXPECT_EQ(dlg.m_nChartWidth, 300 * 9320 / 254);
+  EXPECT_EQ(dlg.m_nChartLength, 300 * 3100 / 254);
+  EXPECT_EQ(dlg.m_nChartTopOffset, 0);
+  g_scanFlags.clear();
+  ui::test::DialogDriver d(dlg);
+  for (uint32_t button : {adjust::CAdjustColorMatchDialog::kScan, adjust::CAdjustColorMatchDialog::kCheck}) {
+    h_->Prompts().Clear();
+    h_->Answer(ui::IDOK);
+    d.Click(button);
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().front(), T(button == adjust::CAdjustColorMatchDialog::kScan ? 602 : 603));
+  }
+  EXPECT_EQ(g_scanFlags, (std::vector<UINT>{2, 0}));
+  EXPECT_FALSE(d.Enabled(adjust::CAdjustColorMatchDialog::kGet));
+  for (int32_t result : {0, 1}) {
+    h_->Prompts().Clear();
+    StoreResult = result;
+    dlg.OnOK();
+    EXPECT_EQ(Texts(), Msgs{T(result == 0 ? 702 : 307)});
+    EXPECT_TRUE(dlg.IsCreated());
+  }
+  dlg.DestroyWindow();
+}
+
+TEST(AdjustColorMatchSteps, FourPointsForThreeSensorsSixForFive) {
+  const int first = adjust::CAdjustColorMatchDialog::kFirstStep;
+  const POINT taken[6] = {{10, 10}, {100, 10}, {200, 10}, {300, 10}, {400, 10}, {0, 0}};
+  struct Case {
+    int model, step, x, y;
+    bool accepted;
+  } cases[] = {
+      {50, 2, 5, 5, true},      {50, 3, 5, 5, false},     {50, 3, 11, 5, true},  {50, 5, 101, 11, true},
+      {50, 5, 99, 11, false},   {50, 5, 101, 10, false},  {50, 6, 500, 50, false}, {51, 5, 201, 5, true},
+      {51, 7, 301, 11, true},   {51, 7, 299, 11, false},  {51, 8, 500, 50, false}, {51, 1, 5, 5, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(maint::ColorMatchPointAccepted(c.step, c.model, taken, c.x, c.y, 1000, 1000, first), c.accepted)
+        << c.model << " step " << c.step << " (" << c.x << ", " << c.y << ")";
 }
 
 TEST(AdjustRepairTest, FirstPixelOfEveryServedModelButTheUnsupported) {
