@@ -305,8 +305,9 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   virtual void SetToolState(int state);
   virtual void ToolOnLButtonDown(uint32_t flags, POINT pt);
   virtual void ToolOnMouseMove(uint32_t flags, POINT pt);
-  virtual BOOL CanInsertEditVertex() const { return FALSE; }
-  virtual BOOL CanDeleteEditVertex() const { return FALSE; }
+  // The current operation's vertex tests (FALSE without one).
+  virtual BOOL CanInsertEditVertex() const;
+  virtual BOOL CanDeleteEditVertex() const;
   virtual void OnEditTextOnLine() {}
   CVEdit* GetCurrentEdit() const { return currentEdit_.get(); }
   // Popup 0 of a context menu resource of the view (106, 109, 110, 111), and the last one shown.

@@ -43,6 +43,23 @@ void FollowNegative(int bits, int* fore, int* back, int* frame) {
   }
 }
 
+// An operation coming back takes the page's states: its figure mirrored to the page's mirror
+// state, its foreground and background values following a negative made since.
+void TakePageMirror(CVEdit& edit, int mirror) {
+  if ((edit.mirrorState ? 1 : 0) == mirror) return;
+  edit.SyncMirrorState();
+  edit.mirrorState = mirror;
+}
+
+void TakePageNegative(CVEdit& edit, int negative, int bits) {
+  if ((edit.negativeState ? 1 : 0) == negative) return;
+  edit.negativeState = negative;
+  int fore = edit.foreValue, back = edit.backValue;
+  FollowNegative(bits, &fore, &back, nullptr);
+  edit.SetForegroundValue(fore);
+  edit.SetBackgroundValue(back);
+}
+
 }  // namespace
 
 void ViewEditHold::operator()(CVEdit* edit) const {
@@ -78,6 +95,14 @@ void CQUILLARNView::TakeTransparencyOf(const CVEdit& edit) {
 void CQUILLARNView::TakeKindOf(const CVEdit& edit) {
   editKind_ = edit.editKind;
   shapeType_ = edit.shapeKind;
+}
+
+BOOL CQUILLARNView::CanInsertEditVertex() const {
+  return currentEdit_ && currentEdit_->CanInsertVertex() ? TRUE : FALSE;
+}
+
+BOOL CQUILLARNView::CanDeleteEditVertex() const {
+  return currentEdit_ && currentEdit_->CanDeleteVertex() ? TRUE : FALSE;
 }
 
 BOOL CQUILLARNView::IsMainFrameIconic() const {
@@ -119,18 +144,8 @@ void CQUILLARNView::OnEditUndo() {
       reopened = TRUE;
       currentEdit_.reset(taken);
       TakeKindOf(*taken);
-      const int mirror = GetPageMirrorFlag() ? 1 : 0, negative = GetPageNegativeFlag() ? 1 : 0;
-      if ((taken->mirrorState ? 1 : 0) != mirror) {
-        taken->SyncMirrorState();
-        taken->mirrorState = mirror;
-      }
-      if ((taken->negativeState ? 1 : 0) != negative) {
-        taken->negativeState = negative;
-        int fore = taken->foreValue, back = taken->backValue;
-        FollowNegative(dib->GetBitCount(), &fore, &back, nullptr);
-        taken->SetForegroundValue(fore);
-        taken->SetBackgroundValue(back);
-      }
+      TakePageMirror(*taken, GetPageMirrorFlag() ? 1 : 0);
+      TakePageNegative(*taken, GetPageNegativeFlag() ? 1 : 0, dib->GetBitCount());
       doc->SetForegroundValue(taken->foreValue);
       doc->SetBackgroundValue(taken->backValue);
       doc->SetFrameColorValue(taken->frameValue);
@@ -156,14 +171,7 @@ void CQUILLARNView::RedoInsideShape() {
   }
   CVEdit* edit = currentEdit_.get();
   if (!edit || !doc || !dib) return;
-  const int negative = GetPageNegativeFlag() ? 1 : 0;
-  if ((edit->negativeState ? 1 : 0) != negative) {
-    edit->negativeState = negative;
-    int fore = edit->foreValue, back = edit->backValue;
-    FollowNegative(dib->GetBitCount(), &fore, &back, nullptr);
-    edit->SetForegroundValue(fore);
-    edit->SetBackgroundValue(back);
-  }
+  TakePageNegative(*edit, GetPageNegativeFlag() ? 1 : 0, dib->GetBitCount());
   if (EditUsesForeground()) doc->SetForegroundValue(edit->foreValue);
   else doc->SetBackgroundValue(edit->backValue);
   doc->SetFrameColorValue(edit->frameValue);
@@ -177,11 +185,8 @@ void CQUILLARNView::RedoPageEdit() {
   img::CDib* dib = GetCurrentDib();
   doc->RedoEdit();
   if (CVEdit* redone = doc->GetCurrentEdit()) {
-    const int mirror = GetPageMirrorFlag() ? 1 : 0, negative = GetPageNegativeFlag() ? 1 : 0;
-    if ((redone->mirrorState ? 1 : 0) != mirror) {
-      redone->SyncMirrorState();
-      redone->mirrorState = mirror;
-    }
+    TakePageMirror(*redone, GetPageMirrorFlag() ? 1 : 0);
+    const int negative = GetPageNegativeFlag() ? 1 : 0;
     // The page's colours follow the operation's, seen through a negative made since; the
     // operation's own values stay as they were drawn.
     int fore = redone->foreValue, back = redone->backValue, frame = redone->frameValue;

@@ -416,4 +416,57 @@ TEST_F(EditUndo, ADirectPasteOutlivesItsView) {
   frame.clipboard.Empty();
 }
 
+// An operation that answers Escape with a chosen result and makes fresh ones of its class.
+class StepBackDouble : public viewtest::StubEdit {
+ public:
+  StepBackDouble(kelda::CQUILLARNView* v, int result) : StubEdit(v), result_(result) { ++live; }
+  ~StepBackDouble() override { --live; }
+  int StepBack() override { return result_; }
+  CVEdit* CreateNext(kelda::CQUILLARNView*) override { return new StepBackDouble(view, result_); }
+  BOOL CanInsertVertex() const override { return result_ == 1; }
+  static inline int live = 0;
+
+ private:
+  int result_;
+};
+
+// Escape on an operation re-opened from the page's list: by kind and step-back result it stays,
+// gives its place in the list to a fresh one, or leaves the list; the vertex queries ask it.
+TEST_F(EditUndo, EscapeOnAReopenedOperationKeepsTheListSound) {
+  AddPage(rastertest::Page(24, 200, 120, 90));
+  Show(kW, kH);
+  // count: operations left in the list; same: the old one still current; freshInList: a fresh
+  // one took its place in the list.
+  struct Row {
+    int kind, result, count;
+    bool same, current, freshInList;
+  };
+  for (const Row r : {Row{7, 1, 1, true, true, false}, Row{7, 0, 0, false, false, false},
+                      Row{12, 1, 0, false, true, false}, Row{12, -1, 0, false, false, false},
+                      Row{10, 1, 1, false, true, true}, Row{10, 2, 1, true, true, false}}) {
+    SCOPED_TRACE(r.kind * 10 + r.result);
+    auto& list = doc.GetPage(0).m_undo;
+    const int live = StepBackDouble::live;
+    auto* edit = new StepBackDouble(view.get(), r.result);
+    edit->editKind = r.kind;
+    edit->committed = 1;
+    ASSERT_TRUE(doc.AddEdit(edit));
+    doc.UndoEdit();
+    view->SetCurrentEdit(std::unique_ptr<CVEdit>(edit), r.kind);
+    EXPECT_EQ(view->CanInsertEditVertex(), r.result == 1 ? TRUE : FALSE);
+    h.Key(*view, ui::VK_ESCAPE);
+    EXPECT_EQ(list.GetCount(), r.count);
+    EXPECT_EQ(view->HasCurrentEdit(), r.current ? TRUE : FALSE);
+    if (r.same) EXPECT_EQ(view->GetCurrentEdit(), edit);
+    if (r.freshInList) {
+      EXPECT_EQ(list.GetAt(0), view->GetCurrentEdit());
+      EXPECT_EQ(view->GetCurrentEdit()->committed, 1);
+    }
+    view->DeleteCurrentEdit();
+    list.DeleteAll();
+    list.m_nPos = -1;
+    EXPECT_EQ(StepBackDouble::live, live);
+  }
+}
+
 }  // namespace
