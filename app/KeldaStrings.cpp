@@ -157,6 +157,10 @@ const plat::StringEntry kStrings[] = {
     {kIdsCannotCutPages, "切り取りできません。"},
     {kIdsCannotPastePages, "貼り付けできません。"},
     {kIdsCannotCopyPages, "コピーできません。"},
+    // What copying an area to the image clipboard shows while it burns the area in.
+    {1518, "コピーしています"},
+    {1521, "切り取っています"},
+    {1568, "範囲を選択しています"},
     {kIdsRotating, "回転しています"},
     {kIdsUpdatingImage, "イメージを更新中です"},
     {kIdsPageOfPages, " [ページ %d / %d]"},

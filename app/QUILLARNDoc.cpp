@@ -322,6 +322,10 @@ void CQUILLARNDoc::ReplacePageDib(int index, std::unique_ptr<img::CDib> newDib, 
   if (replaced) SetModifiedFlag(TRUE);
 }
 
+void CQUILLARNDoc::ReplaceCurrentPageDib(std::unique_ptr<img::CDib> newDib, int undoType) {
+  ReplacePageDib(m_nCurrentPage, std::move(newDib), undoType);
+}
+
 BOOL CQUILLARNDoc::HasToolUndo() const {
   return m_nCurrentPage >= 0 && m_nCurrentPage < m_nPageCount && m_pages[m_nCurrentPage].m_pUndoDib != nullptr;
 }

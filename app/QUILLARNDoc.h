@@ -87,6 +87,8 @@ class CQUILLARNDoc {
   void SetNegative(BOOL negative);
   BOOL RotateCurrentPage(int angle);
   void ReplacePageDib(int index, std::unique_ptr<img::CDib> newDib, int undoType);
+  // ReplacePageDib for the current page.
+  void ReplaceCurrentPageDib(std::unique_ptr<img::CDib> newDib, int undoType);
   BOOL HasToolUndo() const;
   void UndoToolOperation();
   // Dots per inch of the current page (std::invalid_argument without one).

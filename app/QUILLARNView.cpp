@@ -58,7 +58,7 @@ CQUILLARNView::~CQUILLARNView() {
 const ui::CommandMap& CQUILLARNView::Commands() const {
   // 1:1 comes before the factor range, so that its own update rule is the one that applies.
   static const ui::CommandMap map(
-      PageCommands(),
+      EditUndoCommands(),
       {
           ui::On(ID_VIEW_ZOOM_FIT, &CQUILLARNView::OnViewZoomFit),
           ui::On(ID_VIEW_ZOOM_IN, &CQUILLARNView::OnViewZoomIn),

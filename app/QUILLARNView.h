@@ -30,6 +30,16 @@ class CBirdsEyeView;
 class CCropFrame;
 class CVEdit;
 class IViewHost;
+class CEditClipboard;
+
+// The view's hold on an operation. One the page's undo list holds too (its committed field set:
+// re-opened by undo) is the list's to delete; letting go of it leaves it there.
+struct ViewEditHold {
+  ViewEditHold() = default;
+  ViewEditHold(std::default_delete<CVEdit>) {}  // NOLINT: a plain hold converts
+  void operator()(CVEdit* edit) const;
+};
+using ViewEditPtr = std::unique_ptr<CVEdit, ViewEditHold>;
 
 // Update hints of the image document's views.
 enum : intptr_t {
@@ -295,8 +305,9 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   virtual void SetToolState(int state);
   virtual void ToolOnLButtonDown(uint32_t flags, POINT pt);
   virtual void ToolOnMouseMove(uint32_t flags, POINT pt);
-  virtual BOOL CanInsertEditVertex() const { return FALSE; }
-  virtual BOOL CanDeleteEditVertex() const { return FALSE; }
+  // The current operation's vertex tests (FALSE without one).
+  virtual BOOL CanInsertEditVertex() const;
+  virtual BOOL CanDeleteEditVertex() const;
   virtual void OnEditTextOnLine() {}
   CVEdit* GetCurrentEdit() const { return currentEdit_.get(); }
   // Popup 0 of a context menu resource of the view (106, 109, 110, 111), and the last one shown.
@@ -467,6 +478,34 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   // refreshed, and the palette tool (when shown) filled for this view.
   void ShowNewPage(BOOL refreshPaletteTool = TRUE);
 
+  // ---- undo, redo and the image clipboard (QUILLARNViewEditUndo.cpp) ----
+  // Undo and redo work inside the current operation's shape, else on the page's undo list.
+  void OnEditUndo();
+  void OnEditRedo();
+  void OnUpdateEditUndo(ui::CommandState& state);
+  void OnUpdateEditRedo(ui::CommandState& state);
+  void OnEditCut();
+  void OnEditCopy();
+  void OnEditPaste();
+  void OnEditPasteTransparent();
+  void OnEditPasteNew();
+  void OnUpdateEditCut(ui::CommandState& state);
+  void OnUpdateEditCopy(ui::CommandState& state);
+  void OnUpdateEditPaste(ui::CommandState& state);
+  void OnUpdateEditPasteTransparent(ui::CommandState& state);
+  void OnUpdateEditPasteNew(ui::CommandState& state);
+  // The operation's area of the page, its applied edits burnt in, as the new clipboard
+  // operation; 1 when the clipboard was replaced, 0 when it was left as it was.
+  int CopyEditToClipboard(CVEdit* edit);
+  // The frame's clipboard operation (null: none, or no frame); the setter deletes the old one.
+  CVEdit* GetClipboardEdit() const;
+  void SetClipboardEdit(CVEdit* edit);
+  // The operation undo stepped back completely before it was committed.
+  CVEdit* GetHeldBackEdit() const { return pendingEdit_.get(); }
+  // Discards an operation: one the page's list holds is taken out there, any other deleted.
+  void DiscardEdit(CVEdit* edit);
+  const ui::CommandMap& EditUndoCommands() const;
+
  private:
   // A rotation command by `angle` degrees counter-clockwise (90, 180, 270).
   void RotatePage(int angle);
@@ -527,6 +566,18 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   void ChooseEditColor(EditColor which);
   void ShowEditColor(EditColor which, ui::CommandState& state, const uint32_t (&texts)[3]);
   BOOL IsEditColorBlocked() const;
+  // Undo and redo's shared steps (QUILLARNViewEditUndo.cpp).
+  void RefreshPaletteToolNow();
+  void TakeTransparencyOf(const CVEdit& edit);
+  void TakeKindOf(const CVEdit& edit);
+  void UndoInsideShape();
+  void RedoInsideShape();
+  void RedoPageEdit();
+  void PasteClipboard(int kind);
+  void UpdatePasteCommand(ui::CommandState& state, int bit, int kind);
+  BOOL RefuseClipboardCommand() const;
+  BOOL IsMainFrameIconic() const;
+  CEditClipboard* EditClipboard() const;
 
   BOOL active_ = FALSE;
   BOOL birdsEyeShown_ = FALSE;
@@ -549,8 +600,8 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   int editKind_ = 0;
   int deskewAngle_ = 0;
   int appliedDeskewAngle_ = 0;
-  std::unique_ptr<CVEdit> currentEdit_;
-  std::unique_ptr<CVEdit> pendingEdit_;
+  ViewEditPtr currentEdit_;
+  ViewEditPtr pendingEdit_;
   COLORREF backgroundBrush_ = RGB(192, 192, 192);
   int translucency_ = 50;
   BOOL transparentOn_ = FALSE;

@@ -90,15 +90,17 @@ void CQUILLARNView::CommitEdit(CVEdit* edit) {
   if (!edit) return;
   CQUILLARNDoc* doc = GetDocument();
   const bool page = doc && doc->HasCurrentDib();
+  // Cut, copy and select area hand their area over to the clipboard when they lie on the image.
+  if (page && edit->copiesToClipboard && edit->onImage) CopyEditToClipboard(edit);
   // Copying and selecting an area change nothing of the image: they never enter the list.
   if (!page || editKind_ == 2 || editKind_ == 15) {
-    if (!(edit->committed && page && doc->RemoveEdit(edit))) delete edit;
+    DiscardEdit(edit);
   } else {
     edit->committed = 1;
-    if (!doc->AddEdit(edit)) delete edit;
+    if (!doc->AddEdit(edit)) DiscardEdit(edit);
   }
   // The page's image kept for the Tool-menu undo goes: the edit comes after it.
-  if (page) doc->ReplacePageDib(doc->GetCurrentPage(), nullptr, -1);
+  if (page) doc->ReplaceCurrentPageDib(nullptr, -1);
   Invalidate(false);
 }
 
@@ -111,9 +113,7 @@ void CQUILLARNView::TruncateRedoEdits() {
 void CQUILLARNView::DeleteCurrentEdit() {
   if (currentEdit_) {
     // An operation re-opened from the page's list belongs to the list: it is taken out there.
-    CVEdit* edit = currentEdit_.release();
-    CQUILLARNDoc* doc = GetDocument();
-    if (!(edit->committed && doc && doc->HasCurrentDib() && doc->RemoveEdit(edit))) delete edit;
+    DiscardEdit(currentEdit_.release());
     if (editKind_ == 5 || editKind_ == 6) Invalidate(true);
   }
   editKind_ = 0;
@@ -151,11 +151,19 @@ void CQUILLARNView::EscapeEdit() {
     e->SetCursorById(e->GetCursorId());
     if (IsCreated()) ui::SetCursor(*this, e->GetShownCursorId() ? uint32_t(e->GetShownCursorId()) : uint32_t(ui::IDC_ARROW));
   };
-  // The fresh operation of the same kind takes the old one's colour values and its place.
+  // The fresh operation of the same kind takes the old one's colour values and its place: a text
+  // re-opened from the page's list is replaced there, any other old operation discarded.
   auto takeOver = [this, old](CVEdit* fresh) {
     fresh->SetForegroundValue(old->foreValue);
     fresh->SetBackgroundValue(old->backValue);
     fresh->SetFrameColorValue(old->frameValue);
+    CQUILLARNDoc* doc = GetDocument();
+    currentEdit_.release();
+    if (editKind_ == kEditText && old->committed && doc && doc->HasCurrentDib() && doc->ReplaceEdit(old, fresh)) {
+      fresh->committed = 1;
+    } else {
+      DiscardEdit(old);
+    }
     currentEdit_.reset(fresh);
   };
   if (editKind_ == kEditText) {
@@ -232,7 +240,7 @@ void CQUILLARNView::OnLButtonDown(uint32_t flags, POINT pt) {
       if (currentEdit_->IsDrawn()) {
         CommitEdit(currentEdit_.release());
       } else {
-        currentEdit_.reset();
+        DiscardEdit(currentEdit_.release());
         CQUILLARNDoc* doc = GetDocument();
         if (doc && !doc->IsAnyPageEdited() && !doc->m_bPagesChanged) doc->SetModifiedFlag(FALSE);
       }

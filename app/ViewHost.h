@@ -13,6 +13,7 @@
 namespace kelda {
 
 class CPageClipboard;
+class CEditClipboard;
 class CQUILLARNDoc;
 class CQUILLARNView;
 class CPaletteToolWindow;
@@ -59,6 +60,8 @@ class IViewHost {
   virtual void RefreshPaletteTool(CQUILLARNView* view) { (void)view; }
   // The frame's page clipboard (null: copying and pasting pages fail).
   virtual CPageClipboard* GetPageClipboard() { return nullptr; }
+  // The frame's image clipboard: one paste operation (null: cutting, copying and pasting areas fail).
+  virtual CEditClipboard* GetEditClipboard() { return nullptr; }
   // Scans new pages into the document before position `pageIndex`; TRUE when the scan ran.
   virtual BOOL ScanIntoDocument(CQUILLARNDoc* /*document*/, int /*pageIndex*/) { return FALSE; }
   // The palette tool follows the view (attach) or lets it go (the frame's UpdatePaletteTool).

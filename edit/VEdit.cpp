@@ -24,6 +24,11 @@ CVEdit::CVEdit(CQUILLARNView* owner) : view(owner) {
 
 CVEdit::~CVEdit() { delete shape; }
 
+CVEdit* CVEdit::CreatePaste(img::CDib* area) {
+  delete area;
+  return nullptr;
+}
+
 IEditSite* CVEdit::Site() const { return view; }
 
 BOOL CVEdit::ReadPage(PageState* state) const {

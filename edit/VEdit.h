@@ -124,10 +124,8 @@ class CVEdit {
     return nullptr;
   }
   // The paste operation that carries `area` (an image of the operation's area); copy-like only.
-  virtual CVEdit* CreatePaste(img::CDib* area) {
-    (void)area;
-    return nullptr;
-  }
+  // The operation owns `area` from the call on, also when it makes no paste: the base deletes it.
+  virtual CVEdit* CreatePaste(img::CDib* area);
   // Burns the operation into the rows of `rows`, which hold the rows of `strip` (page pixels)
   // bottom-up at the page's row stride; `image` gives the palette and depth.
   virtual BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) = 0;

@@ -15,6 +15,8 @@ bool CFrameViewHost::IsMainWindowIconic() const { return frame_.MainWindow() && 
 
 CPageClipboard* CFrameViewHost::GetPageClipboard() { return &frame_.m_pageClipboard; }
 
+CEditClipboard* CFrameViewHost::GetEditClipboard() { return &frame_.m_editClipboard; }
+
 BOOL CFrameViewHost::ScanIntoDocument(CQUILLARNDoc* document, int pageIndex) {
   return frame_.ScanIntoDocument(document, pageIndex);
 }

@@ -16,6 +16,7 @@ class CFrameViewHost : public IViewHost {
   std::string GetPageNumberText() const override;
   bool IsMainWindowIconic() const override;
   CPageClipboard* GetPageClipboard() override;
+  CEditClipboard* GetEditClipboard() override;
   BOOL ScanIntoDocument(CQUILLARNDoc* document, int pageIndex) override;
   void UpdatePaletteTool(CQUILLARNView* view, BOOL attach) override;
   bool IsPaletteToolShown() const override;
