@@ -484,6 +484,8 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   BOOL SelectedAreaRect(RECT* rect);
   // The selection's paste operation for `image`, which it then owns (null: the image stays).
   std::unique_ptr<CVEdit> MakeAreaPaste(std::unique_ptr<img::CDib>& image);
+  // The selection's paste operation for the page image cut at `area`; null when either fails.
+  std::unique_ptr<CVEdit> CutAreaPaste(img::CDib& dib, const RECT& area);
 
   // ---- page commands (QUILLARNViewPage.cpp) ----
   void OnPagePrev();

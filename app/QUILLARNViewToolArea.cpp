@@ -106,6 +106,15 @@ std::unique_ptr<CVEdit> CQUILLARNView::MakeAreaPaste(std::unique_ptr<img::CDib>&
   return paste;
 }
 
+std::unique_ptr<CVEdit> CQUILLARNView::CutAreaPaste(img::CDib& dib, const RECT& area) {
+  try {
+    std::unique_ptr<img::CDib> cut = dib.Crop(area, nullptr);
+    return MakeAreaPaste(cut);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 // ---- select range -------------------------------------------------------------------------------
 
 void CQUILLARNView::OnToolSelectRange() {
@@ -196,12 +205,7 @@ void CQUILLARNView::RunAreaFilter(BOOL adjust) {
   if (selected) {
     RECT area{0, 0, 0, 0};
     if (!SelectedAreaRect(&area)) return;
-    try {
-      std::unique_ptr<img::CDib> cut = dib->Crop(area, nullptr);
-      paste = MakeAreaPaste(cut);
-    } catch (const std::exception&) {
-      paste.reset();
-    }
+    paste = CutAreaPaste(*dib, area);
     // A failed crop or paste stops without a word.
     if (!paste) return;
   }

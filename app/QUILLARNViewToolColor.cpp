@@ -191,12 +191,7 @@ void CQUILLARNView::RunColorCommand(int command) {
   if (selected) {
     RECT area{0, 0, 0, 0};
     if (!SelectedAreaRect(&area)) return;
-    try {
-      std::unique_ptr<img::CDib> cut = dib->Crop(area, nullptr);
-      region = MakeAreaPaste(cut);
-    } catch (const std::exception&) {
-      region.reset();
-    }
+    region = CutAreaPaste(*dib, area);
     if (!region) {
       Fail(texts.failure);
       return;
