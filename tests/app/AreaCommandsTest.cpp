@@ -22,6 +22,10 @@
 #include "platform/core/StringTable.h"
 #include "tests/filters/FilterTestUtil.h"
 
+#ifdef KELDA_HAVE_LEPTONICA
+#include <leptonica/allheaders.h>
+#endif
+
 namespace {
 
 using namespace kelda;
@@ -491,6 +495,36 @@ TEST_F(AreaCommands, SmoothOfThePageAndOfAnArea) {
   EXPECT_TRUE(doc.GetPage(0).m_bMirror);
   ExpectSelectionKept(area);
 }
+
+#ifdef KELDA_HAVE_LEPTONICA
+// The whole-page smoothing away from the page's border, beside Leptonica's 3 x 3 block mean.
+TEST_F(AreaCommands, SmoothMatchesTheBlockMeanInside) {
+  auto f = [](int x, int y) { return (x * x * 7 + y * 53 + (x ^ y) * 11) % 256; };
+  constexpr int w = 61, hgt = 37;
+  AddPage(Grey(w, hgt, f));
+  Show(200, 150);
+  Command(ID_TOOL_SMOOTH);
+  const auto ours = Bytes8(Page());
+  PIX* pix = pixCreate(w, hgt, 8);
+  for (int y = 0; y < hgt; ++y)
+    for (int x = 0; x < w; ++x) pixSetPixel(pix, x, y, l_uint32(f(x, y)));
+  PIX* mean = pixBlockconvGray(pix, nullptr, 1, 1);
+  ASSERT_NE(mean, nullptr);
+  int worst = 0;
+  POINT at{-1, -1};
+  // Leptonica treats the two outer rows and columns as border.
+  for (int y = 2; y < hgt - 2; ++y)
+    for (int x = 2; x < w - 2; ++x) {
+      l_uint32 v = 0;
+      pixGetPixel(mean, x, y, &v);
+      const int d = std::abs(ours[size_t(y)][size_t(x)] - int(v));
+      if (d > worst) worst = d, at = POINT{x, y};
+    }
+  pixDestroy(&mean);
+  pixDestroy(&pix);
+  EXPECT_LE(worst, 1) << at.x << "," << at.y;
+}
+#endif
 
 TEST_F(AreaCommands, ColorAdjustOfAnAreaReplacesThePage) {
   AddPage(Grey(20, 10, [](int x, int) { return x * 10; }));
