@@ -116,20 +116,8 @@ std::unique_ptr<imgops::CColorOperate> CQUILLARNView::MakeColorOperation(int com
 
 std::unique_ptr<img::CDib> CQUILLARNView::RunColorOperation(img::CDib& source, imgops::CColorOperate& engine,
                                                             plat::CProgressBar* progress) {
-  std::vector<BYTE> row(size_t(source.GetLineStride()));
-  std::unique_ptr<img::CDib> result = source.NewSameKind();
-  if (!result || !result->Create(source.GetWidth(), source.GetHeight(), engine.GetNewPalette(), 0, 0, 0,
-                                 source.GetReductionMode(), 0, 0))
-    throw std::bad_alloc();
-  if (!source.BeginAccess(0, 0)) throw std::bad_alloc();
-  bool ok = true;
-  for (int y = 0; ok && y < source.GetHeight(); ++y) {
-    ok = source.ReadLines(row.data(), 1) == 1 && engine.ProcessRow(row.data(), 0) &&
-         result->WriteLines(row.data(), 1) == 1;
-    if (progress) progress->StepIt();
-  }
-  source.EndAccess(1);
-  if (!ok || !result->EndAccess(1)) throw std::bad_alloc();
+  std::unique_ptr<img::CDib> result = imgops::RunColorOperation(source, engine, progress);
+  if (!result) throw std::bad_alloc();
   return result;
 }
 
