@@ -2,6 +2,7 @@
 
 #include "app/AppColorDialogs.h"
 #include "app/AppDepthDialogs.h"
+#include "app/AppAreaDialogs.h"
 #include "app/ImageDocument.h"
 #include "app/ImageFileDialog.h"
 #include "imagecmd/DockingDialog.h"
@@ -20,6 +21,7 @@ namespace kelda {
 
 void InstallImageDialogs(ui::DocumentType* images) {
   InstallDepthDialogs();
+  InstallAreaDialogs();
   InstallColorDialogs();
   imagecmd::InstallPageDialogs();
   CImageFileDialog::SetInfoDialog([](const FltFileInfo& info) { imageinfo::ShowForFile(info); });

@@ -20,6 +20,11 @@
 
 namespace imgops {
 class CDocking;
+class CColorOperate;
+class CColorModifyDataArray;
+}
+namespace plat {
+class CProgressBar;
 }
 
 namespace kelda {
@@ -453,6 +458,45 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   void ChangePageDepth(int target);
   void FinishDepthChange(img::CDib& result, int chosenType);
   void RefreshPaletteToolAfterDepthChange();
+
+  // ---- area filters and colour commands of the Tool menu (QUILLARNViewToolArea.cpp,
+  // QUILLARNViewToolColor.cpp) ----
+  void OnToolSelectRange();
+  void OnToolSmooth();
+  void OnToolEdgeEnhance();
+  void OnToolColorAdjust();
+  void OnToolColorModify();
+  void OnToolColorDelete();
+  void OnToolColorExtract();
+  // Their command table, chained between the Tool menu's and the depth changes'.
+  const ui::CommandMap& AreaToolCommands() const;
+  // The three colour commands.
+  enum : int { kColorModify = 0, kColorDelete = 1, kColorExtract = 2 };
+  void RunColorCommand(int command);
+  // The colour operation a command runs on `source` (an area cut out of the page, or the whole
+  // page), set up with the list and the replacement; null when it cannot be set up.
+  static std::unique_ptr<imgops::CColorOperate> MakeColorOperation(int command, img::CDib& source, BOOL area,
+                                                                   BOOL modifyOther, COLORREF otherColor,
+                                                                   const imgops::CColorModifyDataArray& list,
+                                                                   int backValue);
+  // `source` read row by row (its pending mirror and negative applied) through the operation into
+  // a new image of its class; std::bad_alloc when an image or a stream fails.
+  static std::unique_ptr<img::CDib> RunColorOperation(img::CDib& source, imgops::CColorOperate& engine,
+                                                      plat::CProgressBar* progress);
+  // `image` as page 0 of a new untitled document in a window of its own; FALSE (the image gone)
+  // when no document can be made.
+  BOOL OpenImageInNewWindow(std::unique_ptr<img::CDib> image);
+  // Edge enhance (FALSE) or colour adjust (TRUE) through its dialog.
+  void RunAreaFilter(BOOL adjust);
+  // The page's edits burnt in with the select-area operation taken off the view and put back
+  // (*selected tells whether there was one); FALSE after the failure message.
+  BOOL CommitAroundSelection(uint32_t failureMessage, BOOL* selected);
+  // The selection's bounds cut to the page image; FALSE after 1269 when nothing is left.
+  BOOL SelectedAreaRect(RECT* rect);
+  // The selection's paste operation for `image`, which it then owns (null: the image stays).
+  std::unique_ptr<CVEdit> MakeAreaPaste(std::unique_ptr<img::CDib>& image);
+  // The selection's paste operation for the page image cut at `area`; null when either fails.
+  std::unique_ptr<CVEdit> CutAreaPaste(img::CDib& dib, const RECT& area);
 
   // ---- page commands (QUILLARNViewPage.cpp) ----
   void OnPagePrev();

@@ -41,7 +41,7 @@ void Fail(uint32_t id) { ui::ShowMessage(id, ui::MB_ICONEXCLAMATION); }
 const ui::CommandMap& CQUILLARNView::DepthToolCommands() const {
   using V = CQUILLARNView;
   static const ui::CommandMap map(
-      ToolMenuCommands(),
+      AreaToolCommands(),
       {
           ui::On<V>(ID_TOOL_BILEVEL, &V::OnToolReduceToBilevel),
           ui::On<V>(ID_TOOL_8BIT_COLOR_2, &V::OnToolReduceTo8Bit),

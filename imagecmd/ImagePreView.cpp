@@ -456,21 +456,7 @@ std::unique_ptr<img::CDib> CImagePreView::RunOperation(img::CDib& source, const 
   if (!ready) return nullptr;
   plat::CProgressBar bar(ImageCmdText(kind == 1 ? 1556 : 1558), 100, source.GetHeight(), false);
   ui::WaitCursor wait;
-  std::vector<BYTE> row = RowBuffer(source);
-  std::unique_ptr<img::CDib> result = source.NewSameKind();
-  if (!result || !result->Create(source.GetWidth(), source.GetHeight(), engine->GetNewPalette(), 0, 0, 0,
-                                 source.GetReductionMode(), 0, 0))
-    return nullptr;
-  result->SetBackColor(source.GetBackColor());
-  if (!source.BeginAccess(0, 0)) return nullptr;
-  bool ok = true;
-  for (int y = 0; ok && y < source.GetHeight(); ++y) {
-    ok = source.ReadLines(row.data(), 1) == 1 && engine->ProcessRow(row.data(), 0) && result->WriteLines(row.data(), 1) == 1;
-    bar.StepIt();
-  }
-  source.EndAccess(0);
-  if (!ok || !result->EndAccess(1)) return nullptr;
-  return result;
+  return imgops::RunColorOperation(source, *engine, &bar);
 }
 
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
 // The owner-drawn rows of a colour-change list: each row's item data is an entry index into the
-// list it shows. A row shows a swatch of the entry's source colour (or its new colour) framed in
-// black on the highlight colour when selected; RowText is its text, "%3d, %3d, %3d" (red, green,
-// blue) and, with tolerances shown, ", ±%d". (The raster contexts draw no text: the swatch is
-// what this minimal form paints.)
+// list it shows. A row shows, on the highlight colour when selected (else on the context's
+// background colour), a swatch of the entry's source colour (or its new colour) framed in black,
+// one fifth of the row wide with tolerances shown, else one quarter, and its text RowText,
+// "%3d, %3d, %3d" (red, green, blue) and, with tolerances shown, ", ±%d", in the stock
+// fixed-pitch font, white when selected, else black; a selected row gets the focus frame.
 
 #include <string>
 

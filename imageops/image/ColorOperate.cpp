@@ -1,8 +1,10 @@
 #include "imageops/image/ColorOperate.h"
 
 #include <cstring>
+#include <vector>
 
 #include "image/Dib.h"
+#include "platform/core/ProgressBar.h"
 
 namespace imgops {
 
@@ -250,6 +252,25 @@ BOOL CColorOperate8BppCngIndex::Setup(const CColorModifyDataArray& list, img::CD
     }
   }
   return TRUE;
+}
+
+std::unique_ptr<img::CDib> RunColorOperation(img::CDib& source, CColorOperate& engine, plat::CProgressBar* progress) {
+  std::vector<BYTE> row(size_t(source.GetLineStride()));
+  std::unique_ptr<img::CDib> result = source.NewSameKind();
+  if (!result || !result->Create(source.GetWidth(), source.GetHeight(), engine.GetNewPalette(), 0, 0, 0,
+                                 source.GetReductionMode(), 0, 0))
+    return nullptr;
+  result->SetBackColor(source.GetBackColor());
+  if (!source.BeginAccess(0, 0)) return nullptr;
+  bool ok = true;
+  for (int y = 0; ok && y < source.GetHeight(); ++y) {
+    ok = source.ReadLines(row.data(), 1) == 1 && engine.ProcessRow(row.data(), 0) &&
+         result->WriteLines(row.data(), 1) == 1;
+    if (progress) progress->StepIt();
+  }
+  source.EndAccess(1);
+  if (!ok || !result->EndAccess(1)) return nullptr;
+  return result;
 }
 
 }  // namespace imgops

@@ -15,6 +15,9 @@
 namespace img {
 class CDib;
 }
+namespace plat {
+class CProgressBar;
+}
 
 namespace imgops {
 
@@ -128,5 +131,10 @@ class CColorOperate8BppCngIndex : public CColorOperate8Bpp {
   BOOL useDestination = FALSE;
   BOOL mapUnmatched = FALSE;
 };
+
+// `source` read top-down row by row (its pending mirror and negative applied) through `engine`
+// into a new image of its class with the engine's palette, the source's tile coding and
+// background colour; `progress` steps once a row. Null when an image or a stream fails.
+std::unique_ptr<img::CDib> RunColorOperation(img::CDib& source, CColorOperate& engine, plat::CProgressBar* progress);
 
 }  // namespace imgops
