@@ -32,7 +32,7 @@ class CVEditLine : public CVEditBrush {
   BOOL OnMouseMove(unsigned flags, int x, int y) override;
   BOOL OnLButtonDown(unsigned flags, int x, int y) override;
 
- private:
+ protected:
   CVEditToolLine* Line() const;
 };
 
