@@ -83,18 +83,18 @@ void DrawFinal(plat::HDC dc, CVEditTool* line, CVEditTool* head) {
 }
 
 // Head then line: rubber bands while incomplete or dragged, else the final forms; then outlines.
-void DrawLeader(const CVEdit& edit, plat::HDC dc, const RECT* rect, BOOL applied, CVEditTool* line,
-                CVEditTool* head) {
+void DrawLeader(const CVEdit& edit, plat::HDC dc, const RECT* area, const double* zoom, BOOL applied,
+                CVEditTool* line, CVEditTool* head) {
   if (!line) return;
   if (edit.IsStarted()) {
     const BOOL band = !line->IsComplete() || edit.IsMoving() ? TRUE : FALSE;
-    if (head) head->RenderShape(dc, rect, nullptr, -1, applied, band);
-    line->RenderShape(dc, rect, nullptr, -1, applied, band);
-    if (head) head->DrawShapeOutline(dc, rect, nullptr, FALSE, applied);
-    line->DrawShapeOutline(dc, rect, nullptr, FALSE, applied);
+    if (head) head->RenderShape(dc, area, zoom, -1, applied, band);
+    line->RenderShape(dc, area, zoom, -1, applied, band);
+    if (head) head->DrawShapeOutline(dc, area, zoom, FALSE, applied);
+    line->DrawShapeOutline(dc, area, zoom, FALSE, applied);
   } else if (edit.IsDrawn()) {
-    if (head) head->RenderShape(dc, rect, nullptr, -1, applied, FALSE);
-    line->RenderShape(dc, rect, nullptr, -1, applied, FALSE);
+    if (head) head->RenderShape(dc, area, zoom, -1, applied, FALSE);
+    line->RenderShape(dc, area, zoom, -1, applied, FALSE);
   }
 }
 
@@ -571,7 +571,9 @@ void CVEditLeader::DrawPreview(int mode, plat::HDC dc, const RECT* rect, BOOL fl
 }
 
 void CVEditLeader::Draw(plat::HDC dc, const RECT* rect, CQUILLARNView*, BOOL applied) {
-  DrawLeader(*this, dc, rect, applied, shape, head);
+  ShapePlace at;
+  PlaceShapes(rect, applied, &at);
+  DrawLeader(*this, dc, at.area, at.zoom, applied, shape, head);
 }
 
 BOOL CVEditLeader::OnLButtonDown(unsigned flags, int x, int y) {
@@ -1002,7 +1004,9 @@ void CVEditLeader3::DrawPreview(int mode, plat::HDC dc, const RECT* rect, BOOL f
 }
 
 void CVEditLeader3::Draw(plat::HDC dc, const RECT* rect, CQUILLARNView*, BOOL applied) {
-  DrawLeader(*this, dc, rect, applied, shape, head);
+  ShapePlace at;
+  PlaceShapes(rect, applied, &at);
+  DrawLeader(*this, dc, at.area, at.zoom, applied, shape, head);
 }
 
 BOOL CVEditLeader3::OnLButtonDown(unsigned, int x, int y) {

@@ -34,6 +34,15 @@ class CVEditLine : public CVEditBrush {
 
  protected:
   CVEditToolLine* Line() const;
+  // Where the shapes draw: an applied operation into the page picture of `rect` at the view's
+  // zoom (the line shape takes an image area only with a zoom), the current one on the window
+  // (`rect` then holds a client clip, no image area).
+  struct ShapePlace {
+    const RECT* area = nullptr;
+    const double* zoom = nullptr;
+    double factor = 1.0;
+  };
+  void PlaceShapes(const RECT* rect, BOOL applied, ShapePlace* place) const;
 };
 
 // The colour picker: each click on the page takes the value of the pixel under it, with the
