@@ -120,7 +120,9 @@ BOOL CVEditBrush::CreateShape(CVEdit* target) {
 }
 
 BOOL CVEditBrush::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
-  if (!image) return TRUE;
+  RECT bound;
+  GetBoundingRect(&bound);
+  if (!image || !Overlaps(bound, strip)) return TRUE;
   std::vector<RGBQUAD> palette(256);
   image->GetPalette(palette.data());
   UpdateRenderColors();

@@ -225,6 +225,78 @@ void MarkModified(CVEdit& edit) {
 // The cursor position in image pixels.
 POINT CursorImage(const CVEditToolLine* line) { return line ? line->CursorImagePoint() : POINT{0, 0}; }
 
+// A finished leader made complete and editable again: both figures active, the line's current
+// index `current`, the tracker in the foreground colour.
+int Reopen(CVEdit& edit, CVEditToolLine* line, CVEditTool* head, int current) {
+  for (CVEditTool* figure : {static_cast<CVEditTool*>(line), head}) {
+    figure->SetDrawn(FALSE);
+    figure->SetDrawing(FALSE);
+    figure->SetMoving(FALSE);
+    figure->SetComplete(TRUE);
+  }
+  line->SetLastFixed(current);
+  edit.UpdateDrawColors(TRUE);
+  if (!line->GetTracker()) line->CreateDrawFrame();
+  if (line->GetTracker()) line->GetTracker()->color = edit.foreColor;
+  return 1;
+}
+
+// A complete leader back to placing its end: the end on the cursor, both figures started again.
+int ReopenEnd(CVEdit& edit, CVEditToolLine* line, CVEditTool* head) {
+  plat::HDC dc = EditDC(edit);
+  line->DrawTracker(dc);
+  head->DrawTracker(dc);
+  RepaintHidden(edit, line, head);
+  std::vector<POINT> pts = line->GetPoints();
+  const size_t next = static_cast<size_t>(std::max(line->GetLastFixed(), 0)) + 1;
+  const POINT end = CursorImage(line);
+  if (next < pts.size()) pts[next] = end;
+  else pts.push_back(end);
+  line->SetPoints(std::move(pts));
+  edit.phase = 2;
+  line->SetDrawing(TRUE);
+  line->SetComplete(FALSE);
+  line->SetMoving(FALSE);
+  RECT square;
+  line->GetPenRect(&square, end, line->GetPenWidth());
+  line->SetBothRects(Union(line->GetBoundField(), square));
+  head->SetDrawing(TRUE);
+  head->SetComplete(FALSE);
+  head->SetMoving(FALSE);
+  line->SetTracker(nullptr);
+  ClearModifiedIfUnedited(edit);
+  DrawBands(dc, line, head);
+  return 2;
+}
+
+// The line's current vertex to the cursor, the vertex after it dropped, the index lowered: the
+// knee follows the mouse again. The cursor's image point.
+POINT ReopenKnee(CVEditToolLine* line) {
+  std::vector<POINT> pts = line->GetPoints();
+  const int current = line->GetLastFixed();
+  const POINT cursor = CursorImage(line);
+  if (current >= 1 && static_cast<size_t>(current) < pts.size()) {
+    pts[static_cast<size_t>(current)] = cursor;
+    pts.resize(static_cast<size_t>(current) + 1);
+    line->SetPoints(std::move(pts));
+    line->SetLastFixed(current - 1);
+  }
+  return cursor;
+}
+
+// A colour change the figures can undo: a step in both.
+void RecordColour(CVEdit& edit, CVEditTool* line, CVEditTool* head) {
+  edit.UpdateDrawColors(FALSE);
+  if (head) head->RecordUndo();
+  if (line) line->RecordUndo();
+}
+
+// The head's mirror twins follow the page before the base takes the page's mirror state.
+void SyncHeadMirror(CVEdit& edit, CVEditTool* head) {
+  CVEdit::PageState page;
+  if (head && edit.ReadPage(&page) && (page.mirror ? 1 : 0) != (edit.mirrorState ? 1 : 0)) head->UpdateMirrorTwins();
+}
+
 // The next operation of class T on `view` with the view's transparency and this kind.
 template <class T>
 CVEdit* NextOf(const CVEdit& from, CQUILLARNView* view) {
@@ -256,6 +328,14 @@ RECT FillBounds(const CVEditTool* head) {
   return r;
 }
 
+// The strip holds something of the leader (its bounds with the filled head's far pixels).
+bool Reaches(const CVEdit& edit, const RECT& strip) {
+  RECT bound;
+  edit.GetBoundingRect(&bound);
+  bound.left -= 1, bound.right += 1, bound.bottom += 1;
+  return Meet(bound, strip, nullptr);
+}
+
 // The head filled into one strip through the masked strip rasteriser.
 void FillHeadStrip(CVEdit& edit, CVEditTool* head, BYTE* rows, img::CDib* image, RECT strip, int frame,
                    const RGBQUAD* palette) {
@@ -264,6 +344,18 @@ void FillHeadStrip(CVEdit& edit, CVEditTool* head, BYTE* rows, img::CDib* image,
   const RECT range{meet.left - strip.left, meet.top - strip.top, meet.right - strip.left, meet.bottom - strip.top};
   edit.RenderMaskedStrip(rows, nullptr, strip, range, edit.ColorToPixelValue(image, edit.foreColor),
                          edit.ColorToPixelValue(image, edit.backColor), frame, head->GetPenWidth(), palette, 0, head);
+}
+
+// A leader with a filled head burnt into one strip: the head filled, then the line stroked.
+BOOL RenderFilledStrip(CVEditBrush& edit, CVEditTool* head, BYTE* rows, img::CDib* image, RECT strip) {
+  if (!image || !Reaches(edit, strip)) return TRUE;
+  std::vector<RGBQUAD> palette(256);
+  image->GetPalette(palette.data());
+  edit.UpdateRenderColors();
+  FillHeadStrip(edit, head, rows, image, strip, edit.ColorToPixelValue(image, edit.frameColor), palette.data());
+  edit.RenderStroke(rows, strip, edit.ColorToPixelValue(image, edit.foreColor),
+                    edit.ColorToPixelValue(image, edit.backColor), palette.data(), nullptr);
+  return TRUE;
 }
 
 // The head filled into `image` (holding `area` of the page) through the copy rasteriser.
@@ -337,16 +429,12 @@ void CVEditLeader::GetStartPoint(POINT* point) const {
 
 void CVEditLeader::ChangeForeground(int value) {
   SetForegroundValue(value);
-  UpdateDrawColors(FALSE);
-  if (head) head->RecordUndo();
-  if (shape) shape->RecordUndo();
+  RecordColour(*this, shape, head);
 }
 
 void CVEditLeader::ChangeBackground(int value) {
   SetBackgroundValue(value);
-  UpdateDrawColors(FALSE);
-  if (head) head->RecordUndo();
-  if (shape) shape->RecordUndo();
+  RecordColour(*this, shape, head);
 }
 
 void CVEditLeader::SetLineWidth(int width) {
@@ -417,49 +505,12 @@ void CVEditLeader::SetLeaderHeadSize(int width, int height) {
 int CVEditLeader::StepBack() {
   CVEditToolLine* line = Line();
   if (!line || !head) return -1;
-  IEditSite* site = Site();
-  plat::HDC dc = EditDC(*this);
   const bool thin = line->GetPenWidth() == 1;
-  if (line->IsDrawn()) {
-    for (CVEditTool* figure : {static_cast<CVEditTool*>(line), head}) {
-      figure->SetDrawn(FALSE);
-      figure->SetDrawing(FALSE);
-      figure->SetMoving(FALSE);
-      figure->SetComplete(TRUE);
-    }
-    line->SetLastFixed(thin ? 1 : 0);
-    UpdateDrawColors(TRUE);
-    if (!line->GetTracker()) line->CreateDrawFrame();
-    if (line->GetTracker()) line->GetTracker()->color = foreColor;
-    return 1;
-  }
+  if (line->IsDrawn()) return Reopen(*this, line, head, thin ? 1 : 0);
   line->ClearUndo();
   head->ClearUndo();
-  if (line->IsComplete()) {
-    line->DrawTracker(dc);
-    head->DrawTracker(dc);
-    RepaintHidden(*this, line, head);
-    std::vector<POINT> pts = line->GetPoints();
-    const size_t next = static_cast<size_t>(std::max(line->GetLastFixed(), 0)) + 1;
-    const POINT end = CursorImage(line);
-    if (next < pts.size()) pts[next] = end;
-    else pts.push_back(end);
-    line->SetPoints(std::move(pts));
-    phase = 2;
-    line->SetDrawing(TRUE);
-    line->SetComplete(FALSE);
-    line->SetMoving(FALSE);
-    RECT square;
-    line->GetPenRect(&square, end, line->GetPenWidth());
-    line->SetBothRects(Union(line->GetBoundField(), square));
-    head->SetDrawing(TRUE);
-    head->SetComplete(FALSE);
-    head->SetMoving(FALSE);
-    line->SetTracker(nullptr);
-    ClearModifiedIfUnedited(*this);
-    DrawBands(dc, line, head);
-    return 2;
-  }
+  if (line->IsComplete()) return ReopenEnd(*this, line, head);
+  plat::HDC dc = EditDC(*this);
   if (phase == 2) {
     DrawBands(dc, line, head);
     phase = 1;
@@ -487,7 +538,7 @@ int CVEditLeader::StepBack() {
     phase = 0;
     line->SetDrawing(FALSE);
     head->SetDrawing(FALSE);
-    if (site) site->ClipCursorToView(FALSE);
+    if (IEditSite* site = Site()) site->ClipCursorToView(FALSE);
     return 1;
   }
   return -1;
@@ -548,14 +599,7 @@ BOOL CVEditLeader::CreateShape(CVEdit* target) {
 BOOL CVEditLeader7::CreateShape(CVEdit* target) { return CVEditLeader::CreateShape(target); }
 
 BOOL CVEditLeader::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
-  if (!image) return TRUE;
-  std::vector<RGBQUAD> palette(256);
-  image->GetPalette(palette.data());
-  UpdateRenderColors();
-  FillHeadStrip(*this, head, rows, image, strip, ColorToPixelValue(image, frameColor), palette.data());
-  RenderStroke(rows, strip, ColorToPixelValue(image, foreColor), ColorToPixelValue(image, backColor), palette.data(),
-               nullptr);
-  return TRUE;
+  return RenderFilledStrip(*this, head, rows, image, strip);
 }
 
 BOOL CVEditLeader::RenderImage(img::CDib* image, const RECT* area) {
@@ -672,8 +716,7 @@ BOOL CVEditLeader::OnLButtonUp(unsigned, int x, int y) {
 BOOL CVEditLeader::Finish() { return FinishLeader(*this, shape, head); }
 
 void CVEditLeader::SyncMirrorState() {
-  PageState page;
-  if (head && ReadPage(&page) && (page.mirror ? 1 : 0) != (mirrorState ? 1 : 0)) head->UpdateMirrorTwins();
+  SyncHeadMirror(*this, head);
   CVEdit::SyncMirrorState();
 }
 
@@ -757,23 +800,16 @@ int CVEditLeader2::StepBack() {
     else if (r == 2) phase = 2;
     return r;
   }
+  plat::HDC dc = EditDC(*this);
   if (phase == 2) {
-    plat::HDC dc = EditDC(*this);
     DrawBands(dc, line, nullptr);
-    std::vector<POINT> pts = line->GetPoints();
-    const int current = line->GetLastFixed();
-    if (current >= 1 && static_cast<size_t>(current) < pts.size()) {
-      pts[static_cast<size_t>(current)] = CursorImage(line);
-      pts.resize(static_cast<size_t>(current) + 1);
-      line->SetPoints(std::move(pts));
-      line->SetLastFixed(current - 1);
-    }
+    ReopenKnee(line);
     phase = 1;
     DrawBands(dc, line, nullptr);
     return 2;
   }
   if (phase == 1) {
-    DrawBands(EditDC(*this), line, nullptr);
+    DrawBands(dc, line, nullptr);
     line->Reset();
     phase = 0;
     if (IEditSite* site = Site()) site->ClipCursorToView(FALSE);
@@ -831,16 +867,12 @@ RECT* CVEditLeader3::GetUpdateRect(RECT* rect) const {
 
 void CVEditLeader3::ChangeForeground(int value) {
   SetForegroundValue(value);
-  UpdateDrawColors(FALSE);
-  if (head) head->RecordUndo();
-  if (shape) shape->RecordUndo();
+  RecordColour(*this, shape, head);
 }
 
 void CVEditLeader3::ChangeBackground(int value) {
   SetBackgroundValue(value);
-  UpdateDrawColors(FALSE);
-  if (head) head->RecordUndo();
-  if (shape) shape->RecordUndo();
+  RecordColour(*this, shape, head);
 }
 
 void CVEditLeader3::SetLineWidth(int width) {
@@ -861,50 +893,14 @@ void CVEditLeader3::SetLeaderHeadSize(int width, int height) { ResizeHead(head, 
 int CVEditLeader3::StepBack() {
   CVEditToolLine* line = Line();
   if (!line || !head) return -1;
-  plat::HDC dc = EditDC(*this);
-  if (line->IsDrawn()) {
-    line->SetDrawn(FALSE), line->SetDrawing(FALSE), line->SetMoving(FALSE), line->SetComplete(TRUE);
-    head->SetDrawn(FALSE), head->SetDrawing(FALSE), head->SetMoving(FALSE), head->SetComplete(TRUE);
-    line->SetLastFixed(1);
-    UpdateDrawColors(TRUE);
-    if (!line->GetTracker()) line->CreateDrawFrame();
-    if (line->GetTracker()) line->GetTracker()->color = foreColor;
-    return 1;
-  }
+  if (line->IsDrawn()) return Reopen(*this, line, head, 1);
   line->ClearUndo();
   head->ClearUndo();
-  if (line->IsComplete()) {
-    line->DrawTracker(dc);
-    RepaintHidden(*this, line, head);
-    std::vector<POINT> pts = line->GetPoints();
-    const size_t next = static_cast<size_t>(std::max(line->GetLastFixed(), 0)) + 1;
-    const POINT end = CursorImage(line);
-    if (next < pts.size()) pts[next] = end;
-    else pts.push_back(end);
-    line->SetPoints(std::move(pts));
-    phase = 2;
-    line->SetDrawing(TRUE), line->SetComplete(FALSE), line->SetMoving(FALSE);
-    RECT square;
-    line->GetPenRect(&square, end, line->GetPenWidth());
-    line->SetBothRects(Union(line->GetBoundField(), square));
-    head->SetDrawing(TRUE), head->SetComplete(FALSE), head->SetMoving(FALSE);
-    line->SetTracker(nullptr);
-    ClearModifiedIfUnedited(*this);
-    DrawBands(dc, line, head);
-    return 2;
-  }
+  if (line->IsComplete()) return ReopenEnd(*this, line, head);
+  plat::HDC dc = EditDC(*this);
   if (phase == 2) {
     DrawBands(dc, line, head);
-    std::vector<POINT> pts = line->GetPoints();
-    const int current = line->GetLastFixed();
-    const POINT cursor = CursorImage(line);
-    if (current >= 1 && static_cast<size_t>(current) < pts.size()) {
-      pts[static_cast<size_t>(current)] = cursor;
-      pts.resize(static_cast<size_t>(current) + 1);
-      line->SetPoints(std::move(pts));
-      line->SetLastFixed(current - 1);
-    }
-    SetHeadLine(head, head->GetStartPoint(), cursor);
+    SetHeadLine(head, head->GetStartPoint(), ReopenKnee(line));
     phase = 1;
     DrawBands(dc, line, head);
     return 2;
@@ -970,7 +966,7 @@ BOOL CVEditLeader3::RenderStrokes(BYTE* rows, RECT strip, int fore, int back, co
 }
 
 BOOL CVEditLeader3::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
-  if (!image) return TRUE;
+  if (!image || !Reaches(*this, strip)) return TRUE;
   std::vector<RGBQUAD> palette(256);
   image->GetPalette(palette.data());
   UpdateRenderColors();
@@ -981,14 +977,7 @@ BOOL CVEditLeader3::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
 }
 
 BOOL CVEditLeader6::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
-  if (!image) return TRUE;
-  std::vector<RGBQUAD> palette(256);
-  image->GetPalette(palette.data());
-  UpdateRenderColors();
-  FillHeadStrip(*this, head, rows, image, strip, ColorToPixelValue(image, frameColor), palette.data());
-  RenderStroke(rows, strip, ColorToPixelValue(image, foreColor), ColorToPixelValue(image, backColor), palette.data(),
-               nullptr);
-  return TRUE;
+  return RenderFilledStrip(*this, head, rows, image, strip);
 }
 
 BOOL CVEditLeader6::RenderImage(img::CDib* image, const RECT* area) {
@@ -1058,8 +1047,7 @@ BOOL CVEditLeader3::OnLButtonUp(unsigned, int x, int y) {
 BOOL CVEditLeader3::Finish() { return FinishLeader(*this, shape, head); }
 
 void CVEditLeader3::SyncMirrorState() {
-  PageState page;
-  if (head && ReadPage(&page) && (page.mirror ? 1 : 0) != (mirrorState ? 1 : 0)) head->UpdateMirrorTwins();
+  SyncHeadMirror(*this, head);
   CVEdit::SyncMirrorState();
 }
 
