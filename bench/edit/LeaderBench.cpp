@@ -78,9 +78,13 @@ void DragKnee(benchmark::State& state, bool fit) {
   s.view.UpdateWindow();
   const POINT o = s.view.ClientToImage(kViewW / 4, kViewH / 4);
   std::unique_ptr<CVEdit> e(s.Leader(0, o.x, o.y));
+  // Drawn once with its tracker, so that the tracker has its handles.
+  e->Draw(s.view.WindowDC(), nullptr, &s.view, FALSE);
+  e->shape->DrawTracker(s.view.WindowDC());
   const POINT knee = s.view.ImageToClient(POINT{o.x + 300, o.y + 200});
   e->OnMouseMove(0, knee.x, knee.y);
   e->OnLButtonDown(ui::MK_LBUTTON, knee.x, knee.y);
+  if (!e->IsMoving()) return state.SkipWithError("the knee was not grabbed");
   int step = 0;
   for (auto _ : state) {
     const int d = (step++ % 40) - 20;
