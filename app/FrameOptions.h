@@ -49,6 +49,10 @@ struct FrameOptions {
     std::string dir;      // working folder, empty: the current one
   };
   std::vector<UserTool> tools;
+  // The leader lines (section "Edit"): the type 0-8 and the head's length and width in mm.
+  int leaderType = 0;    // "Leader Type"
+  int leaderHeight = 10;  // "Leader Height"
+  int leaderWidth = 10;   // "Leader Width"
 };
 
 FrameOptions& GetFrameOptions();

@@ -104,8 +104,6 @@ void CQUILLARNView::CommitEdit(CVEdit* edit) {
   Invalidate(false);
 }
 
-CVEdit* CQUILLARNView::CreateLeaderEdit() { return currentEdit_ ? currentEdit_->CreateNext(this) : nullptr; }
-
 void CQUILLARNView::TruncateRedoEdits() {
   if (CQUILLARNDoc* doc = GetDocument(); doc && doc->GetPageCount() > 0) doc->TruncateRedo();
 }

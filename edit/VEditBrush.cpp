@@ -120,7 +120,9 @@ BOOL CVEditBrush::CreateShape(CVEdit* target) {
 }
 
 BOOL CVEditBrush::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
-  if (!image) return TRUE;
+  RECT bound;
+  GetBoundingRect(&bound);
+  if (!image || !Overlaps(bound, strip)) return TRUE;
   std::vector<RGBQUAD> palette(256);
   image->GetPalette(palette.data());
   UpdateRenderColors();
@@ -187,7 +189,7 @@ BOOL CVEditBrush::RenderImage(img::CDib* image, const RECT* given) {
     const int bottom = std::min(top + rows, static_cast<int>(area.bottom));
     const RECT local{0, top - area.top, area.right - area.left, bottom - area.top};
     if (!image->GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
-    RenderStroke(buffer.data(), RECT{area.left, top, area.right, bottom}, fore, back, palette.data(), nullptr);
+    RenderStrokes(buffer.data(), RECT{area.left, top, area.right, bottom}, fore, back, palette.data());
     if (!image->PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
   }
   return TRUE;

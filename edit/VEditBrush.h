@@ -47,6 +47,10 @@ class CVEditBrush : public CVEdit {
  protected:
   // A new operation of this class for the next stroke.
   virtual CVEditBrush* MakeNext(CQUILLARNView* view) const;
+  // What RenderImage strokes into each strip: the own shape.
+  virtual BOOL RenderStrokes(BYTE* rows, RECT strip, int fore, int back, const RGBQUAD* palette) {
+    return RenderStroke(rows, strip, fore, back, palette, nullptr);
+  }
 };
 
 class CVEditRubout : public CVEditBrush {

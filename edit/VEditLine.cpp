@@ -122,14 +122,24 @@ BOOL CVEditLine::CreateShape(CVEdit* target) {
   return TRUE;
 }
 
+void CVEditLine::PlaceShapes(const RECT* rect, BOOL applied, ShapePlace* place) const {
+  *place = ShapePlace{};
+  if (!applied || !rect || !view) return;
+  place->factor = view->GetZoom();
+  place->area = rect;
+  place->zoom = &place->factor;
+}
+
 void CVEditLine::Draw(plat::HDC dc, const RECT* rect, CQUILLARNView*, BOOL applied) {
   if (!shape) return;
+  ShapePlace at;
+  PlaceShapes(rect, applied, &at);
   if (IsStarted()) {
     const BOOL feedback = shape->IsComplete() && !shape->IsMoving() ? FALSE : TRUE;
-    shape->RenderShape(dc, rect, nullptr, -1, applied, feedback);
-    shape->DrawShapeOutline(dc, rect, nullptr, FALSE, applied);
+    shape->RenderShape(dc, at.area, at.zoom, -1, applied, feedback);
+    shape->DrawShapeOutline(dc, at.area, at.zoom, FALSE, applied);
   } else if (IsDrawn()) {
-    shape->RenderShape(dc, rect, nullptr, -1, applied, FALSE);
+    shape->RenderShape(dc, at.area, at.zoom, -1, applied, FALSE);
   }
 }
 

@@ -27,13 +27,25 @@ class CVEditLine : public CVEditBrush {
   BOOL Finish() override;
   CVEdit* CreateNext(CQUILLARNView* view) override;
   BOOL CreateShape(CVEdit* target) override;
+  // Lines and the leaders on them reach the rows of their bounding rectangle (a leader's head lies
+  // beside its line's pen squares) over the band's whole width.
+  BOOL GetStripReach(RECT band, RECT* reach) const override { return CVEdit::GetStripReach(band, reach); }
   void Draw(plat::HDC dc, const RECT* rect, CQUILLARNView* view, BOOL applied) override;
   BOOL OnLButtonUp(unsigned flags, int x, int y) override;
   BOOL OnMouseMove(unsigned flags, int x, int y) override;
   BOOL OnLButtonDown(unsigned flags, int x, int y) override;
 
- private:
+ protected:
   CVEditToolLine* Line() const;
+  // Where the shapes draw: an applied operation into the page picture of `rect` at the view's
+  // zoom (the line shape takes an image area only with a zoom), the current one on the window
+  // (`rect` then holds a client clip, no image area).
+  struct ShapePlace {
+    const RECT* area = nullptr;
+    const double* zoom = nullptr;
+    double factor = 1.0;
+  };
+  void PlaceShapes(const RECT* rect, BOOL applied, ShapePlace* place) const;
 };
 
 // The colour picker: each click on the page takes the value of the pixel under it, with the

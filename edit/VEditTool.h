@@ -266,6 +266,14 @@ class CVEditTool {
   int GetArrowWidth() const { return arrowWidth_; }
   // The leader head's length and width in pixels (as the first click takes them from the settings).
   void SetHeadSize(int length, int width) { arrowLength_ = length, arrowWidth_ = width; }
+  // Another figure's drag taken over: grabbed in drag mode `mode` (13 moving from `origin`, 23
+  // dragging vertex `vertex`).
+  void FollowDrag(int mode, POINT origin, int vertex) {
+    hitCode_ = mode, dragOrigin_ = origin, vertexIndex_ = vertex;
+    moving_ = TRUE;
+  }
+  // The vertex the last hit or drag concerns.
+  int GetDragVertex() const { return vertexIndex_; }
 
  protected:
   // The owner's page: its width, its current mirror flag; 0 and FALSE without one.

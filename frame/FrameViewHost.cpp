@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <string>
 
+#include "app/FrameOptions.h"
 #include "frame/MainFrame.h"
 
 namespace kelda {
@@ -46,9 +47,9 @@ bool CFrameViewHost::IsColorToolVisible() const { return frame_.IsColorToolVisib
 
 std::string CFrameViewHost::GetNextUntitledName() { return frame_.GetNextUntitledName(); }
 
-int CFrameViewHost::GetLeaderHeightMm() const { return frame_.m_nLeaderHeight; }
+int CFrameViewHost::GetLeaderHeightMm() const { return GetFrameOptions().leaderHeight; }
 
-int CFrameViewHost::GetLeaderWidthMm() const { return frame_.m_nLeaderWidth; }
+int CFrameViewHost::GetLeaderWidthMm() const { return GetFrameOptions().leaderWidth; }
 MainFrameSettings* CFrameViewHost::GetSettings() { return &frame_; }
 
 }  // namespace kelda

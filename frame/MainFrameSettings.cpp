@@ -538,6 +538,9 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.moveFolder = s.m_strMoveFolder;
   o.tools.clear();
   for (const OptionToolData& t : s.m_aToolSettings) o.tools.push_back({t.strAppName, t.strCommand, t.strParam, t.strDir});
+  o.leaderType = s.m_nLeaderType;
+  o.leaderHeight = s.m_nLeaderHeight;
+  o.leaderWidth = s.m_nLeaderWidth;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -569,6 +572,9 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_strBrowseTree = o.browseTree;
   s.m_strCopyFolder = o.copyFolder;
   s.m_strMoveFolder = o.moveFolder;
+  s.m_nLeaderType = o.leaderType;
+  s.m_nLeaderHeight = o.leaderHeight;
+  s.m_nLeaderWidth = o.leaderWidth;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

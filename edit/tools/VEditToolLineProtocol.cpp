@@ -3,6 +3,7 @@
 // finishing click makes the figure active. The owner's line stage says which step a click is.
 // Everything is drawn reversibly, so that drawing twice erases.
 
+#include "app/FrameOptions.h"
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "app/ViewHost.h"
@@ -54,8 +55,8 @@ BOOL CVEditTool::OnLButtonDownLine(unsigned flags, int x, int y) {
     lastFixed_ = 0;
     TakePageFlags();
     const IViewHost* host = GetViewHost();
-    arrowLength_ = PageMmToPixels(host ? host->GetLeaderHeightMm() : 10);
-    arrowWidth_ = PageMmToPixels(host ? host->GetLeaderWidthMm() : 10);
+    arrowLength_ = PageMmToPixels(host ? host->GetLeaderHeightMm() : GetFrameOptions().leaderHeight);
+    arrowWidth_ = PageMmToPixels(host ? host->GetLeaderWidthMm() : GetFrameOptions().leaderWidth);
     SetLine(start_.x, start_.y, current_.x, current_.y);
     ConfineCursor(TRUE);
     drawing_ = TRUE;
