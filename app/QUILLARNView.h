@@ -493,7 +493,7 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   BOOL CommitAroundSelection(uint32_t failureMessage, BOOL* selected);
   // The selection's bounds cut to the page image; FALSE after 1269 when nothing is left.
   BOOL SelectedAreaRect(RECT* rect);
-  // The selection's paste operation for `image`, which it then owns (null: the image stays).
+  // The selection's paste operation for `image`, which the selection takes over either way.
   std::unique_ptr<CVEdit> MakeAreaPaste(std::unique_ptr<img::CDib>& image);
   // The selection's paste operation for the page image cut at `area`; null when either fails.
   std::unique_ptr<CVEdit> CutAreaPaste(img::CDib& dib, const RECT& area);

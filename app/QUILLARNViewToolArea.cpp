@@ -62,7 +62,7 @@ BOOL CQUILLARNView::CommitAroundSelection(uint32_t failureMessage, BOOL* selecte
   // The selection is off the view while the edits burn in, and back however that ends.
   struct Detached {
     CQUILLARNView& view;
-    std::unique_ptr<CVEdit> edit;
+    ViewEditPtr edit;
     ~Detached() {
       if (!edit) return;
       view.currentEdit_ = std::move(edit);
@@ -100,10 +100,8 @@ BOOL CQUILLARNView::SelectedAreaRect(RECT* rect) {
 
 std::unique_ptr<CVEdit> CQUILLARNView::MakeAreaPaste(std::unique_ptr<img::CDib>& image) {
   if (!currentEdit_ || editKind_ != kKindSelectArea || !image) return nullptr;
-  std::unique_ptr<CVEdit> paste(currentEdit_->CreatePaste(image.get()));
-  // The paste owns the image it was made from.
-  if (paste) image.release();
-  return paste;
+  // The operation owns the image from the call on, also when it makes no paste.
+  return std::unique_ptr<CVEdit>(currentEdit_->CreatePaste(image.release()));
 }
 
 std::unique_ptr<CVEdit> CQUILLARNView::CutAreaPaste(img::CDib& dib, const RECT& area) {

@@ -143,7 +143,10 @@ class RectArea : public viewtest::StubEdit {
   }
   CVEdit* CreatePaste(img::CDib* image) override {
     ++pastes;
-    if (failPaste || !image) return nullptr;
+    if (failPaste || !image) {
+      delete image;
+      return nullptr;
+    }
     return new RectPaste(RECT{std::max<LONG>(rect_.left, 0), std::max<LONG>(rect_.top, 0), 0, 0}, image);
   }
   BOOL started = TRUE;

@@ -315,6 +315,24 @@ TEST_F(Leader, WidePagesBurnInStripsOfAtMost65535Bytes) {
   }
 }
 
+TEST_F(Leader, TallPagesBurnBandByBandAsOverTheWholeImage) {
+  // Over 500 rows the page burns strip by strip, band by band, only where the operations reach:
+  // the heads beside the lines burn as over the whole image.
+  Load(rastertest::Page(1, 0xFF, 300, 1300));
+  GetFrameOptions().leaderHeight = 3;
+  auto whole = PageDib().Duplicate(nullptr);
+  const POINT a[3] = {{40, 480}, {150, 560}, {280, 560}}, b[3] = {{260, 1020}, {60, 700}, {20, 700}};
+  for (auto [type, points] : {std::pair{0, a}, std::pair{3, b}}) {
+    auto e = Make(type, 3, points);
+    ASSERT_TRUE(e->Finish());
+    ASSERT_TRUE(e->RenderImage(whole.get(), nullptr));
+    ASSERT_TRUE(doc.AddEdit(e.release()));
+  }
+  auto strips = doc.RenderEditedImage(0, nullptr, nullptr);
+  ASSERT_TRUE(strips);
+  EXPECT_TRUE(rastertest::Bytes(*strips) == rastertest::Bytes(*whole));
+}
+
 TEST_F(Leader, ALeaderWhollyOffThePageFinishesOffTheImage) {
   Load(rastertest::Page(8, 0xFF, kW, kH));
   const POINT away[3] = {{500, 400}, {560, 420}, {600, 420}};
