@@ -21,6 +21,11 @@ struct AdjustExports {
   int32_t (*NKGetScannerStatus)();
   int32_t (*AdjustNormalizeEx)(int16_t mode, const uint8_t* mask, int16_t maskBytes);
   int32_t (*AdjustGetScannerStatus)(int16_t reserved, int32_t* progress);
+  int32_t (*AdjustGetUserMemory)(int32_t page, void* buffer, int32_t bytes);
+  int32_t (*AdjustSetUserMemory)(int32_t page, const void* data, int32_t bytes);
+  int32_t (*AdjustGetScannerAdjustmentInfo)(uint16_t id, NKAdjustProgressProc progress, intptr_t user);
+  int32_t (*AdjustSetScannerAdjustmentInfo)(const uint8_t* image, int32_t bytes, NKAdjustProgressProc progress,
+                                            intptr_t user);
 };
 
 // The firmware download library's update call (its own dialog); the program's is the library's

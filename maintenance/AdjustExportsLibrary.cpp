@@ -9,6 +9,8 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustSetScannerUniqueInfo, ::AdjustGetScannerUniqueInfo,
       ::AdjustGetDetailInfo, ::AdjustDiagFirmwareSum, ::NKGetScannerStatus,
       ::AdjustNormalizeEx, ::AdjustGetScannerStatus,
+      ::AdjustGetUserMemory, ::AdjustSetUserMemory,
+      ::AdjustGetScannerAdjustmentInfo, ::AdjustSetScannerAdjustmentInfo,
   };
   return exports;
 }
