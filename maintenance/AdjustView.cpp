@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "image/Dib.h"
 #include "maintenance/AdjustCalibrationDialog.h"
+#include "maintenance/AdjustIdentityDialogs.h"
 #include "maintenance/AdjustDoc.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/ScannerCheckFirmwareDialog.h"
@@ -112,7 +113,8 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 
 bool AdjustCommandBuilt(uint32_t id) {
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
-         id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION;
+         id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION ||
+         id == CAdjustView::ID_ADJUST_SET_ID || id == CAdjustView::ID_ADJUST_SET_SERIAL;
 }
 
 std::string TrackedCaption(const std::string& title, bool hasPage, const POINT* point, const TrackedPixel& pixel) {
@@ -446,6 +448,20 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     CScannerCheckFirmwareDialog check(this, Exports());
     prepare(check);
     check.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_SET_ID) {
+    CAdjustSetIDDialog setId(this, Exports());
+    prepare(setId);
+    setId.m_bImmediateStore = s ? s->m_bImmediateStore : 0;
+    setId.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_SET_SERIAL) {
+    CAdjustSetSerialDialog serial(this, Exports());
+    prepare(serial);
+    serial.m_bImmediateStore = s ? s->m_bImmediateStore : 0;
+    serial.DoModal();
     return;
   }
   auto calibration = std::make_unique<CAdjustCalibrationDialog>(this, Exports());

@@ -54,6 +54,8 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
     ID_ADJUST_FIRMWARE_CHECK = 33503,
     ID_ADJUST_FIRST = 33510,
     ID_ADJUST_CALIBRATION = 33516,
+    ID_ADJUST_SET_ID = 33519,
+    ID_ADJUST_SET_SERIAL = 33522,
     ID_ADJUST_LAST = 33524,
     ID_ZOOM_1_16 = 33005,
     ID_ZOOM_1_1 = 33009,

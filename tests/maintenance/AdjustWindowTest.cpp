@@ -363,4 +363,21 @@ TEST_F(AdjustWindowTest, ScanSettingsCommandScansIntoTheWindow) {
   EXPECT_EQ(view.GetImageSize().cx, 0);
 }
 
+TEST_F(AdjustWindowTest, IdentityCommandsOpenTheirWindows) {
+  maint::CAdjustFrame* child = Open();
+  ASSERT_NE(child, nullptr);
+  CAdjustView& view = *child->View();
+  for (uint32_t id : {33519u, 33522u}) {
+    ASSERT_TRUE(Enabled(view, id)) << id;
+    std::string shown = "-";
+    h_.OnModal(id == 33519u ? 12900u : 13300u, [&](ui::test::DialogDriver& d) {
+      shown = d.Text(id == 33519u ? 12902u : 13302u);
+      d.Click(ui::IDCANCEL);
+    });
+    Command(view, id);
+    EXPECT_EQ(shown, id == 33519u ? "0000000000" : "") << id;
+    EXPECT_FALSE(scanner_->Reserved());
+  }
+}
+
 }  // namespace
