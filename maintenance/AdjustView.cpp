@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "image/Dib.h"
 #include "maintenance/AdjustCalibrationDialog.h"
+#include "maintenance/AdjustBackupDialogs.h"
 #include "maintenance/AdjustIdentityDialogs.h"
 #include "maintenance/AdjustDoc.h"
 #include "maintenance/AdjustStrings.h"
@@ -114,7 +115,8 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 bool AdjustCommandBuilt(uint32_t id) {
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
          id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION ||
-         id == CAdjustView::ID_ADJUST_SET_ID || id == CAdjustView::ID_ADJUST_SET_SERIAL;
+         id == CAdjustView::ID_ADJUST_SET_ID || id == CAdjustView::ID_ADJUST_SET_SERIAL ||
+         id == CAdjustView::ID_ADJUST_RESTORE || id == CAdjustView::ID_ADJUST_BACKUP;
 }
 
 std::string TrackedCaption(const std::string& title, bool hasPage, const POINT* point, const TrackedPixel& pixel) {
@@ -462,6 +464,20 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     prepare(serial);
     serial.m_bImmediateStore = s ? s->m_bImmediateStore : 0;
     serial.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_RESTORE) {
+    CAdjustSetAdjustmentDataDialog restore(this, Exports());
+    prepare(restore);
+    restore.m_bBackupCapability = s ? s->m_bHasAdjustmentData : 0;
+    restore.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_BACKUP) {
+    CAdjustGetAdjustmentDataDialog backup(this, Exports());
+    prepare(backup);
+    backup.m_bBackupCapability = s ? s->m_bHasAdjustmentData : 0;
+    backup.DoModal();
     return;
   }
   auto calibration = std::make_unique<CAdjustCalibrationDialog>(this, Exports());

@@ -56,6 +56,8 @@ class CAdjustView : public kelda::CZoomView, public IAdjustViewPort {
     ID_ADJUST_CALIBRATION = 33516,
     ID_ADJUST_SET_ID = 33519,
     ID_ADJUST_SET_SERIAL = 33522,
+    ID_ADJUST_RESTORE = 33523,
+    ID_ADJUST_BACKUP = 33524,
     ID_ADJUST_LAST = 33524,
     ID_ZOOM_1_16 = 33005,
     ID_ZOOM_1_1 = 33009,

@@ -363,10 +363,21 @@ TEST_F(AdjustWindowTest, ScanSettingsCommandScansIntoTheWindow) {
   EXPECT_EQ(view.GetImageSize().cx, 0);
 }
 
-TEST_F(AdjustWindowTest, IdentityCommandsOpenTheirWindows) {
+TEST_F(AdjustWindowTest, IdentityAndBackupCommandsOpenTheirWindows) {
   maint::CAdjustFrame* child = Open();
   ASSERT_NE(child, nullptr);
   CAdjustView& view = *child->View();
+  for (uint32_t id : {33523u, 33524u}) {
+    ASSERT_TRUE(Enabled(view, id)) << id;
+    bool opened = false;
+    h_.OnModal(id == 33523u ? 13400u : 13500u, [&](ui::test::DialogDriver& d) {
+      opened = true;
+      EXPECT_FALSE(d.Enabled(ui::IDOK));
+      d.Click(ui::IDCANCEL);
+    });
+    Command(view, id);
+    EXPECT_TRUE(opened) << id;
+  }
   for (uint32_t id : {33519u, 33522u}) {
     ASSERT_TRUE(Enabled(view, id)) << id;
     std::string shown = "-";

@@ -3,8 +3,11 @@
 // an emulated scanner through the library's exports, headless.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "emulator/Opcodes.h"
 #include "emulator/ScanCommands.h"
 #include "emulator/ServiceCommands.h"
+#include "maintenance/AdjustBackupDialogs.h"
 #include "maintenance/AdjustIdentityDialogs.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/AdjustmentImage.h"
@@ -312,6 +316,220 @@ TEST_F(IdentityTest, SerialSetEraseAndRefusals) {
   Prepare(failing);
   EXPECT_EQ(failing.DoModal(), ui::IDCANCEL);
   EXPECT_EQ(LastText(), maint::AdjustText(1313));
+  EXPECT_FALSE(scanner_->Reserved());
+}
+
+// ---- backup and restore ----
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+void WriteAll(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// The library's restore with the window's callback wrapped: at a block the test acts as a user
+// whose clicks the callback's pump delivers.
+maint::CAdjustSetAdjustmentDataDialog* g_restore = nullptr;
+NKAdjustProgressProc g_inner = nullptr;
+int g_actAt = 0, g_restores = 0;
+std::vector<uint32_t> g_clicks;
+int32_t Acting(int32_t event, intptr_t user, intptr_t a, int32_t b) {
+  if (event == 1 && a == g_actAt && g_restore)
+    for (uint32_t id : g_clicks) g_restore->OnCommand(id, 0);
+  return g_inner(event, user, a, b);
+}
+int32_t CountedRestore(const uint8_t* image, int32_t bytes, NKAdjustProgressProc progress, intptr_t user) {
+  ++g_restores;
+  g_inner = progress;
+  return ::AdjustSetScannerAdjustmentInfo(image, bytes, Acting, user);
+}
+
+class BackupTest : public IdentityTest {
+ protected:
+  void SetUp() override {
+    IdentityTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("adjust-backup-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    plat::LocalTime t;
+    t.year = 2026, t.month = 3, t.day = 7, t.hour = 9, t.minute = 5, t.second = 1;
+    h_.Clock().SetLocalTime(t);
+    data_.resize(1000000);
+    for (size_t i = 0; i < data_.size(); ++i) data_[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+    scanner_->ServiceCommands().SetAdjustmentSet(3, data_, 65536);
+    g_restores = 0;
+    g_actAt = 0;
+    g_clicks.clear();
+  }
+  void TearDown() override {
+    g_restore = nullptr;
+    std::filesystem::remove_all(dir_);
+    IdentityTest::TearDown();
+  }
+  // Runs a backup of the checked kinds into `folder`; the log.
+  std::string Backup(const std::string& folder) {
+    std::string log;
+    h_.chooseFolder = [&](ui::FolderRequest& r) {
+      r.folder = folder;
+      return true;
+    };
+    h_.OnModal(maint::CAdjustGetAdjustmentDataDialog::IDD, [&](ui::test::DialogDriver& d) {
+      EXPECT_FALSE(d.Enabled(ui::IDOK));
+      EXPECT_FALSE(d.Enabled(maint::CAdjustGetAdjustmentDataDialog::kLut));
+      d.Click(maint::CAdjustGetAdjustmentDataDialog::kCalibration);
+      EXPECT_FALSE(d.Enabled(ui::IDOK));  // no folder yet
+      d.Click(maint::CAdjustGetAdjustmentDataDialog::kBrowse);
+      EXPECT_EQ(d.Text(maint::CAdjustGetAdjustmentDataDialog::kFolder), folder);
+      d.Click(ui::IDOK);
+      log = static_cast<maint::CAdjustTransferDialog&>(d.Dlg()).m_strLog;
+      EXPECT_NE(d.Text(maint::CAdjustGetAdjustmentDataDialog::kLog).find("BACKUP: Calibration Values."), std::string::npos);
+      if (log.find("completed") != std::string::npos)
+        EXPECT_EQ(d.Dlg().GetItemPos(maint::CAdjustGetAdjustmentDataDialog::kBar), 16);
+      EXPECT_TRUE(d.Enabled(ui::IDCANCEL));
+      EXPECT_FALSE(d.Enabled(maint::CAdjustGetAdjustmentDataDialog::kCancel));
+      d.Click(ui::IDCANCEL);
+    });
+    maint::CAdjustGetAdjustmentDataDialog dlg(nullptr, exports_);
+    Prepare(dlg);
+    dlg.m_bBackupCapability = 1;
+    dlg.DoModal();
+    return log;
+  }
+  static bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  std::filesystem::path dir_;
+  std::vector<uint8_t> data_;
+};
+
+TEST_F(BackupTest, BackupWritesTheFileOrNothing) {
+  const std::string log = Backup(dir_.string());
+  const std::filesystem::path file = dir_ / "CALIBRATION_20260307_090501.CAL";
+  std::vector<uint8_t> expected = scanner_->ServiceCommands().AdjustmentSet(3);
+  EXPECT_EQ(ReadAll(file), expected);
+  EXPECT_EQ(log.rfind("BACKUP: Calibration Values.\r\nAnalizing Received Header...\r\n", 0), 0u);
+  EXPECT_NE(log.find("Data Size\t\t:1000000[Byte] (0.95[MByte])\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Total Transferred = 1000256 byte.\r\nThe data has been backuped successfully.\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(EndsWith(log, "Received unsupported event. (Ignored)\r\n"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+
+  // An uncreatable folder: both file lines, no file.
+  const std::string missing = (dir_ / "none" / "deeper").string();
+  const std::string failed = Backup(missing);
+  const std::string path = missing + "/CALIBRATION_20260307_090501.CAL";
+  EXPECT_NE(failed.find("Failed to open file " + path + ".\r\nFailed to write file " + path + ".\r\n"),
+            std::string::npos);
+  EXPECT_NE(failed.find("failed to save it."), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "none"));
+
+  // A header of another kind: the library refuses it.
+  std::vector<BYTE> header = expected;
+  header.resize(256);
+  header[19] = 2;
+  scanner_->ServiceCommands().SetAdjustmentHeader(3, header);
+  h_.Prompts().Clear();
+  const std::string refused = Backup(dir_.string());
+  EXPECT_NE(refused.find("An Error ocurred. Cancelling the data transfer.\r\n"), std::string::npos);
+  EXPECT_NE(refused.find("ErrorCode = 212\r\n"), std::string::npos);
+  EXPECT_EQ(LastText(), maint::AdjustText(1318));
+  EXPECT_TRUE(EndsWith(refused, "Received unsupported event. (Ignored)\r\n"
+                                "Failed to backup Calibration Values. (Error Code = 212)\r\n"));
+}
+
+TEST_F(BackupTest, CapabilityClearOffersNothing) {
+  h_.OnModal(maint::CAdjustGetAdjustmentDataDialog::IDD, [&](ui::test::DialogDriver& d) {
+    for (uint32_t id : {maint::CAdjustGetAdjustmentDataDialog::kLut, maint::CAdjustGetAdjustmentDataDialog::kMechanical,
+                        maint::CAdjustGetAdjustmentDataDialog::kCalibration}) {
+      EXPECT_FALSE(d.Click(id)) << id;
+      EXPECT_FALSE(d.Checked(id)) << id;
+    }
+    EXPECT_FALSE(d.Enabled(ui::IDOK));
+    d.Click(ui::IDCANCEL);
+  });
+  maint::CAdjustGetAdjustmentDataDialog dlg(nullptr, exports_);
+  Prepare(dlg);
+  dlg.DoModal();
+}
+
+TEST_F(BackupTest, RestoreChecksSendsAndCancels) {
+  const std::vector<uint8_t> image = scanner_->ServiceCommands().AdjustmentSet(3);
+  std::vector<uint8_t> other = image;
+  for (size_t i = 256; i < other.size(); ++i) other[i] ^= 0xA5;
+  const std::filesystem::path good = dir_ / "set.CAL";
+  WriteAll(good, image);
+  scanner_->ServiceCommands().SetAdjustmentSet(3, std::vector<BYTE>(other.begin() + 256, other.end()), 65536);
+  const std::vector<uint8_t> before = scanner_->ServiceCommands().AdjustmentSet(3);
+
+  // Refused files.
+  std::vector<uint8_t> longer = image, shorter = image, signature = image;
+  longer.push_back(0);
+  shorter.pop_back();
+  signature[3] = 'Y';
+  std::string chosen;
+  h_.chooseFile = [&](ui::FileRequest& r) {
+    EXPECT_EQ(r.filters.size(), 3u);
+    r.paths = {chosen};
+    return true;
+  };
+  exports_.AdjustSetScannerAdjustmentInfo = CountedRestore;
+  std::string dump;
+  std::vector<std::string> logs;
+  h_.OnModal(maint::CAdjustSetAdjustmentDataDialog::IDD, [&](ui::test::DialogDriver& d) {
+    using R = maint::CAdjustSetAdjustmentDataDialog;
+    EXPECT_FALSE(d.Enabled(ui::IDOK));
+    for (const std::vector<uint8_t>* bad : {&longer, &shorter, &signature}) {
+      chosen = (dir_ / "bad.CAL").string();
+      WriteAll(chosen, *bad);
+      h_.Prompts().Clear();
+      d.Click(R::kChoose);
+      EXPECT_EQ(LastText(), maint::AdjustText(1127));
+      EXPECT_FALSE(d.Enabled(ui::IDOK));
+      EXPECT_EQ(d.Text(R::kPath), "");
+    }
+    chosen = good.string();
+    d.Click(R::kChoose);
+    EXPECT_TRUE(d.Enabled(ui::IDOK));
+    dump = static_cast<maint::CAdjustTransferDialog&>(d.Dlg()).m_strLog;
+    EXPECT_NE(d.Text(R::kLog).find("Data Dump (sample)"), std::string::npos);
+
+    // Yes to the question after block 3: stopped, the held set as it was.
+    g_actAt = 3;
+    g_clicks = {R::kCancel, ui::IDOK, ui::IDCANCEL};
+    h_.Answer(ui::IDYES);
+    h_.Prompts().Clear();
+    d.Click(ui::IDOK);
+    logs.push_back(static_cast<maint::CAdjustTransferDialog&>(d.Dlg()).m_strLog);
+    EXPECT_EQ(h_.Prompts().size(), 2u);
+    EXPECT_EQ(LastText(), maint::AdjustText(1319));
+    EXPECT_EQ(scanner_->ServiceCommands().AdjustmentSet(3), before);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(g_restores, 1);  // the Start clicked inside the transfer started nothing
+
+    // No lets it finish; the file is still loaded.
+    g_clicks = {R::kCancel};
+    h_.Answer(ui::IDNO);
+    h_.Prompts().Clear();
+    d.Click(ui::IDOK);
+    logs.push_back(static_cast<maint::CAdjustTransferDialog&>(d.Dlg()).m_strLog);
+    EXPECT_EQ(h_.Prompts().size(), 1u);
+    EXPECT_EQ(g_restores, 2);
+    d.Click(ui::IDCANCEL);
+  });
+  maint::CAdjustSetAdjustmentDataDialog dlg(nullptr, exports_);
+  Prepare(dlg);
+  g_restore = &dlg;
+  dlg.DoModal();
+  EXPECT_EQ(scanner_->ServiceCommands().AdjustmentSet(3), image);
+  EXPECT_NE(dump.find("Data Dump (sample)\r\n"), std::string::npos);
+  EXPECT_NE(dump.find("Data Size\t\t:1000000[Byte]"), std::string::npos);
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_NE(logs[0].find("Cancelling sending data...\r\nData transfer failed. ErrorCode = 211\r\n"), std::string::npos);
+  EXPECT_NE(logs[1].find("Data transfer completed.\r\n"), std::string::npos);
+  for (const std::string& log : logs) EXPECT_TRUE(EndsWith(log, "Received unsupported event. (Ignored)\r\n"));
   EXPECT_FALSE(scanner_->Reserved());
 }
 
