@@ -234,6 +234,28 @@ Reply CServiceCommands::SetAdjustment(const Command& command) {
   const BYTE id = command.cdb[2];
   restored_.push_back(SentBlock{phase, id, std::vector<BYTE>(command.dataOut.begin(), command.dataOut.end())});
   if (phase == 255) trailer_.assign(command.dataOut.begin(), command.dataOut.end());
+  // A restored set replaces the held one only once every block its header announces has come.
+  if (phase == 0) {
+    pendingSet_.assign(command.dataOut.begin(), command.dataOut.end());
+    pendingSet_.resize(kHeaderBytes, 0);
+    pendingLength_ = plat::ReadBE(pendingSet_.data() + 8, 4);
+    pendingBlocks_ = 0;
+    const uint32_t blockSize = plat::ReadBE(pendingSet_.data() + 12, 4);
+    pendingExpected_ = blockSize == 0 ? 0 : (uint64_t{pendingLength_} + blockSize - 1) / blockSize;
+    pendingId_ = static_cast<uint16_t>(plat::ReadBE(pendingSet_.data() + 16, 4));
+    pendingOpen_ = true;
+  } else if (phase == 1 && pendingOpen_) {
+    pendingSet_.insert(pendingSet_.end(), command.dataOut.begin(), command.dataOut.end());
+    if (++pendingBlocks_ == pendingExpected_) {
+      pendingSet_.resize(kHeaderBytes + pendingLength_);
+      adjustment_[pendingId_] = std::move(pendingSet_);
+      pendingSet_.clear();
+      pendingOpen_ = false;
+    }
+  } else if (phase == 255) {
+    pendingSet_.clear();
+    pendingOpen_ = false;
+  }
   return Reply::Good();
 }
 

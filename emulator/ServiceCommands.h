@@ -63,6 +63,11 @@ class CServiceCommands {
   // State.
   const std::vector<SentBlock>& RestoredBlocks() const { return restored_; }
   int32_t BackupBlocksSent() const { return backupBlocksSent_; }
+  // The set the scanner holds for a kind: header and data; empty when none.
+  std::vector<BYTE> AdjustmentSet(uint16_t id) const {
+    const auto found = adjustment_.find(id);
+    return found == adjustment_.end() ? std::vector<BYTE>{} : found->second;
+  }
   const std::map<int32_t, std::vector<BYTE>>& UniqueRecords() const { return unique_; }
   const std::vector<std::vector<BYTE>>& FirmwareBlocks() const { return firmware_; }
   bool SleepEnabled() const { return sleepEnabled_; }
@@ -98,6 +103,12 @@ class CServiceCommands {
   uint64_t backupAt_ = 0;
   int32_t backupBlocksSent_ = 0;
   std::vector<SentBlock> restored_;
+  std::vector<BYTE> pendingSet_;  // a restore under way: header and the blocks so far
+  uint32_t pendingLength_ = 0;
+  uint64_t pendingBlocks_ = 0;
+  uint64_t pendingExpected_ = 0;
+  uint16_t pendingId_ = 0;
+  bool pendingOpen_ = false;
   std::vector<BYTE> trailer_ = std::vector<BYTE>(256, 0);
   std::map<int32_t, std::vector<BYTE>> unique_;
   std::vector<std::vector<BYTE>> firmware_;

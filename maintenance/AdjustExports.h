@@ -29,6 +29,10 @@ struct AdjustExports {
   int32_t (*AdjustSetVerticalPrecision)(int16_t selector, const void* data, int16_t bytes);
   int32_t (*AdjustGetSensorControl)(void* buffer, int16_t bytes);
   int32_t (*AdjustSetSensorControl)(const void* data, int16_t bytes);
+  int32_t (*AdjustGetUserMemory)(int32_t page, void* buffer, int32_t bytes);
+  int32_t (*AdjustGetScannerAdjustmentInfo)(uint16_t id, NKAdjustProgressProc progress, intptr_t user);
+  int32_t (*AdjustSetScannerAdjustmentInfo)(const uint8_t* image, int32_t bytes, NKAdjustProgressProc progress,
+                                            intptr_t user);
 };
 
 // The firmware download library's update call (its own dialog); the program's is the library's

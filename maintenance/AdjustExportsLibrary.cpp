@@ -13,6 +13,8 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustGetDensityLevel, ::AdjustSetDensityLevel,
       ::AdjustGetVerticalPrecision, ::AdjustSetVerticalPrecision,
       ::AdjustGetSensorControl, ::AdjustSetSensorControl,
+      ::AdjustGetUserMemory,
+      ::AdjustGetScannerAdjustmentInfo, ::AdjustSetScannerAdjustmentInfo,
   };
   return exports;
 }
