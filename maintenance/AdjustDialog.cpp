@@ -28,6 +28,14 @@ constexpr int32_t kResultEndOfImage = 17;
 
 bool NotReady(int32_t result) { return result == 9 || result == 24; }
 
+std::string WithoutTrailingBlanks(const char* text) {
+  std::string s = text ? text : "";
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
 UINT OpenFailureMessage(int32_t result) {
   switch (result) {
     case 3: return kIdsScannerInUse;
@@ -38,14 +46,6 @@ UINT OpenFailureMessage(int32_t result) {
     default: return kIdsScannerNotFound;
   }
 }
-
-std::string WithoutTrailingBlanks(const char* text) {
-  std::string s = text ? text : "";
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
-
-}  // namespace
 
 int SensorCountOfModel(int model) {
   if (model == 18 || model == 19 || (model >= 37 && model <= 40) || model == 50) return 3;

@@ -70,6 +70,9 @@ struct AdjustProgramForm {
 // otherwise.
 int SensorCountOfModel(int model);
 
+// The message of a failed NKOpen: 1103 in use, 1104, 1105, 1106, 1282, else 1101.
+UINT OpenFailureMessage(int32_t result);
+
 // kelda's: caption 1002, device names 503 + code (18..36) and 508 + code (37..65).
 const AdjustProgramForm& KeldaAdjustForm();
 std::string KeldaDeviceName(int model);

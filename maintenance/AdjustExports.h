@@ -21,6 +21,12 @@ struct AdjustExports {
   int32_t (*NKGetScannerStatus)();
   int32_t (*AdjustNormalizeEx)(int16_t mode, const uint8_t* mask, int16_t maskBytes);
   int32_t (*AdjustGetScannerStatus)(int16_t reserved, int32_t* progress);
+  int32_t (*NKSetEnableSleepMode)(int32_t enable, int32_t reserved);
+  int32_t (*NKGetEnableSleepMode)(int32_t* enabled, int32_t* reserved);
+  int32_t (*NKSetSleepTimer)(int16_t seconds);
+  int32_t (*NKGetSleepTimer)(int16_t* seconds);
+  int32_t (*AdjustGetDensityLevel)(void* buffer, int16_t bytes);
+  int32_t (*AdjustSetDensityLevel)(const void* data, int16_t bytes);
 };
 
 // The firmware download library's update call (its own dialog); the program's is the library's

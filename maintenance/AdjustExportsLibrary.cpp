@@ -9,6 +9,8 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustSetScannerUniqueInfo, ::AdjustGetScannerUniqueInfo,
       ::AdjustGetDetailInfo, ::AdjustDiagFirmwareSum, ::NKGetScannerStatus,
       ::AdjustNormalizeEx, ::AdjustGetScannerStatus,
+      ::NKSetEnableSleepMode, ::NKGetEnableSleepMode, ::NKSetSleepTimer, ::NKGetSleepTimer,
+      ::AdjustGetDensityLevel, ::AdjustSetDensityLevel,
   };
   return exports;
 }
