@@ -1,6 +1,7 @@
 #include "maintenance/ServiceScannerDialog.h"
 
 #include "maintenance/AdjustStrings.h"
+#include "maintenance/IntegerField.h"
 #include "platform/ui/Prompter.h"
 #include "scan/NetworkTarget.h"
 
@@ -52,6 +53,12 @@ int CServiceScannerDialog::ShowMessage(UINT nIDText, UINT nType) {
 
 int CServiceScannerDialog::ShowMessageText(const std::string& text, UINT nType) {
   return ui::CurrentPrompter().MessageBox(text, form_.text(form_.captionId), nType);
+}
+
+BOOL CServiceScannerDialog::GetDlgItemInteger(uint32_t nID, int* pValue, BOOL bQuiet, int nMin, int nMax) {
+  return maint::GetDlgItemInteger(
+      *this, [this](const std::string& text) { ShowMessageText(text, ui::MB_ICONEXCLAMATION); }, form_.text, nID,
+      pValue, bQuiet, nMin, nMax);
 }
 
 }  // namespace maint

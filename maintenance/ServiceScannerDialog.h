@@ -24,6 +24,8 @@ class CServiceScannerDialog : public ui::Dialog {
   void CloseScanner();
   int ShowMessage(UINT nIDText, UINT nType);
   int ShowMessageText(const std::string& text, UINT nType);
+  // An integer field of this dialog (IntegerField.h), its messages with the common caption.
+  BOOL GetDlgItemInteger(uint32_t nID, int* pValue, BOOL bQuiet, int nMin, int nMax);
 
   const AdjustExports& Exports() const { return exports_; }
   const AdjustProgramForm& Form() const { return form_; }

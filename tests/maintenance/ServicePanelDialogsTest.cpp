@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSlider>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +12,12 @@
 #include "app/KeldaStrings.h"
 #include "emulator/Opcodes.h"
 #include "emulator/ServiceCommands.h"
+#include "maintenance/AdjustDensityGainDialog.h"
 #include "maintenance/AdjustSleepControlDialog.h"
+#include "maintenance/DensityValues.h"
+#include "maintenance/IntegerField.h"
 #include "maintenance/AdjustStrings.h"
+#include "platform/ui/ControlItems.h"
 #include "platform/ui/test/Harness.h"
 #include "tests/scanner/EmulatorFixture.h"
 
@@ -27,6 +33,7 @@ class Strings {
 class ServicePanelDialogsTest : public EmulatorFixture {
  protected:
   std::shared_ptr<emu::CEmulatedScanner> Use(const std::string& name, const std::string& revision = "0150") {
+    name_ = name;
     scanner_ = Attach(name);
     scanner_->SetRevision(revision);
     return scanner_;
@@ -37,9 +44,31 @@ class ServicePanelDialogsTest : public EmulatorFixture {
     return out;
   }
 
+  // Stores density values as the scanner keeps them, through the library.
+  void Seed(const std::vector<uint8_t>& wire) {
+    NKScannerInfo info{};
+    const NKSelectInterfaceRecord select{sizeof(NKSelectInterfaceRecord), "", ""};
+    ::NKSelectInterface(NK_INTERFACE_STI_USB, &select, sizeof select);
+    ASSERT_EQ(::NKOpen(name_.c_str(), -1, &info), NK_OK);
+    ASSERT_EQ(::AdjustSetDensityLevel(wire.data(), static_cast<int16_t>(wire.size())), 0);
+    ::NKClose();
+  }
+  // Levels negative and odd, gains small, brightness values large: each byte tells its place.
+  static std::vector<uint8_t> Pattern(int gainMax) {
+    std::vector<uint8_t> wire(90);
+    for (int i = 0; i < 15; ++i) {
+      const int level = -1 - 17 * i, gain = (7 * i + 3) % (gainMax + 1), bright = 0x300 + 29 * i;
+      wire[6 * i] = uint8_t(level >> 8), wire[6 * i + 1] = uint8_t(level);
+      wire[6 * i + 2] = uint8_t(gain >> 8), wire[6 * i + 3] = uint8_t(gain);
+      wire[6 * i + 4] = uint8_t(bright >> 8), wire[6 * i + 5] = uint8_t(bright);
+    }
+    return wire;
+  }
+
   ui::test::Harness h_;
   Strings strings_;
   std::shared_ptr<emu::CEmulatedScanner> scanner_;
+  std::string name_;
   maint::AdjustExports exports_ = maint::LibraryAdjustExports();
 };
 
@@ -157,6 +186,159 @@ TEST_F(ServicePanelDialogsTest, SleepRefusesScannersWithoutIt) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{c.message})) << c.name;
     EXPECT_FALSE(scanner_->Reserved()) << c.name;
   }
+}
+
+// ---- sensitivity ----
+
+TEST(DensityWire, ChannelMajorBigEndianWithSignedLevels) {
+  std::vector<uint8_t> wire(180, 0);
+  // Channel 4, slot 2: level 0xFF80, gain 0xFF80, brightness 0x1388.
+  const size_t at = 30 * 4 + 6 * 2;
+  wire[at] = 0xFF, wire[at + 1] = 0x80, wire[at + 2] = 0xFF, wire[at + 3] = 0x80, wire[at + 4] = 0x13,
+  wire[at + 5] = 0x88;
+  maint::DensityValues v;
+  ASSERT_TRUE(maint::UnpackDensityValues(wire, 6, v));
+  const int i = maint::DensityIndex(2, 4);
+  EXPECT_EQ(v.level[i], -128);
+  EXPECT_EQ(v.gain[i], 65408);
+  EXPECT_EQ(v.brightness[i], 5000);
+  EXPECT_EQ(maint::PackDensityValues(v, 6), wire);
+  EXPECT_EQ(maint::PackDensityValues(v, 4).size(), 90u);  // any other count is three channels
+  EXPECT_FALSE(maint::UnpackDensityValues(std::vector<uint8_t>(89), 3, v));
+}
+
+TEST(IntegerFields, Grammar) {
+  using S = maint::IntegerFieldState;
+  struct Case {
+    std::string text;
+    int lo, hi;
+    S state;
+    int value;
+  } cases[] = {
+      {"", 0, 0, S::kEmpty, 0},          {"-", 0, 0, S::kMinusZero, 0},   {" -0", 0, 0, S::kMinusZero, 0},
+      {"0", 0, 0, S::kNumber, 0},        {"\t 12 \t", 0, 0, S::kNumber, 12}, {"-12", 0, 0, S::kNumber, -12},
+      {"1x", 0, 0, S::kInvalid, 1},      {"x", 0, 0, S::kInvalid, 0},     {"   ", 0, 0, S::kInvalid, 0},
+      {"+0", 0, 0, S::kInvalid, 0},      {"007", 0, 0, S::kNumber, 7},    {"64", 0, 63, S::kOutOfRange, 64},
+      {"63", 0, 63, S::kNumber, 63},     {"-101", -100, 100, S::kOutOfRange, -101},
+      {"99999999999", 0, 0, S::kInvalid, 0},
+  };
+  for (const Case& c : cases) {
+    const maint::IntegerField f = maint::ReadIntegerField(c.text, c.lo, c.hi);
+    EXPECT_EQ(f.state, c.state) << c.text;
+    EXPECT_EQ(f.value, c.value) << c.text;
+  }
+}
+
+TEST_F(ServicePanelDialogsTest, GainSetWritesTheMovedGainAndKeepsTheRest) {
+  struct Case {
+    int immediate;
+    uint64_t settleMs;
+  } cases[] = {{0, 7000}, {1, 0}};
+  for (const Case& c : cases) {
+    Use("RKQ847-75");
+    h_.Prompts().Clear();
+    const std::vector<uint8_t> before = Pattern(255);
+    Seed(before);
+    const auto& ids = maint::CAdjustDensityGainDialog::IdsOf(3);
+    uint64_t settled = 1;
+    std::string edit;
+    h_.Answer(ui::IDOK);
+    h_.OnModal(maint::CAdjustDensityGainDialog::IDD, [&](ui::test::DialogDriver& d) {
+      EXPECT_FALSE(d.Enabled(ui::IDOK));
+      // Slot 1, channel 1 (the fourth value of channel 1 on the wire is slot 1's gain).
+      EXPECT_TRUE(d.SetPos(ids.slider + 5 + 1, -200));
+      edit = d.Text(ids.edit + 5 + 1);
+      const uint64_t start = h_.Clock().TickMs();
+      EXPECT_TRUE(d.Click(ui::IDOK));
+      settled = h_.Clock().TickMs() - start;
+      d.Click(ui::IDCANCEL);
+    });
+    maint::CAdjustDensityGainDialog dlg(3, nullptr, exports_);
+    dlg.m_nModelCode = 61;
+    dlg.m_nInterface = NK_INTERFACE_STI_USB;
+    dlg.m_bImmediateStore = c.immediate;
+    dlg.DoModal();
+    EXPECT_EQ(edit, "200");
+    std::vector<uint8_t> expected = before;
+    expected[30 + 6 + 2] = 0, expected[30 + 6 + 3] = 200;
+    EXPECT_EQ(scanner_->ServiceCommands().Table(emu::kOpSetCisParameter), expected);
+    EXPECT_EQ(settled, c.settleMs);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{maint::AdjustText(1915), "イメージセンサーの感度を調整しました。"}));
+  }
+}
+
+TEST_F(ServicePanelDialogsTest, GainRangesAndControlsByModel) {
+  // The largest gain, slider range and ticks.
+  Use("JK688-74");
+  Seed(Pattern(255));
+  const auto& ids = maint::CAdjustDensityGainDialog::IdsOf(3);
+  h_.OnModal(maint::CAdjustDensityGainDialog::IDD, [&](ui::test::DialogDriver& d) {
+    auto* slider = d.Dlg().ItemAs<QSlider>(ids.slider + 7);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->minimum(), -3000);
+    EXPECT_EQ(slider->maximum(), 0);
+    EXPECT_EQ(ui::GetSliderTickFrequency(d.Dlg(), ids.slider + 7), 375);
+    d.SetPos(ids.slider + 7, -1200);
+    EXPECT_EQ(d.Text(ids.edit + 7), "1200");
+    EXPECT_TRUE(d.Enabled(ids.edit + 10));  // channel 2
+    d.Click(ui::IDCANCEL);
+  });
+  maint::CAdjustDensityGainDialog big(3, nullptr, exports_);
+  big.m_nModelCode = 65;
+  big.m_nInterface = NK_INTERFACE_STI_USB;
+  EXPECT_EQ(big.DoModal(), ui::IDCANCEL);
+
+  // A typed gain beyond the model's range: the message, and the edit shows the stored gain.
+  Use("RK377-44jZ-GTY");
+  Seed(Pattern(63));
+  h_.Prompts().Clear();
+  std::string after;
+  h_.OnModal(maint::CAdjustDensityGainDialog::IDD, [&](ui::test::DialogDriver& d) {
+    d.SetText(ids.edit + 6, "64");
+    after = d.Text(ids.edit + 6);
+    EXPECT_FALSE(d.Enabled(ids.slider + 10));  // no channel 2 up to 58
+    EXPECT_TRUE(d.Enabled(ids.slider + 0));
+    d.Click(ui::IDCANCEL);
+  });
+  maint::CAdjustDensityGainDialog small(3, nullptr, exports_);
+  small.m_nModelCode = 31;
+  small.m_nInterface = NK_INTERFACE_STI_USB;
+  small.DoModal();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"0 から 63 までの整数を入力してください。"}));
+  EXPECT_EQ(after, std::to_string(small.m_values.gain[maint::DensityIndex(1, 1)]));
+  EXPECT_NE(after, "64");
+
+  // Three sensors: slots 0 and 4 and channel 2 disabled, their gains shown as 0.
+  Use("NK977-73jZ-GTY");
+  Seed(Pattern(63));
+  h_.OnModal(maint::CAdjustDensityGainDialog::IDD, [&](ui::test::DialogDriver& d) {
+    for (int c = 0; c < 3; ++c) {
+      for (int s = 0; s < 5; ++s) {
+        const uint32_t at = static_cast<uint32_t>(5 * c + s);
+        const bool on = s != 0 && s != 4 && c != 2;
+        EXPECT_EQ(d.Enabled(ids.slider + at), on) << s << c;
+        EXPECT_EQ(d.Enabled(ids.edit + at), on) << s << c;
+        EXPECT_EQ(d.Enabled(ids.channelLabel + at), on) << s << c;
+        if (!on) EXPECT_EQ(d.Text(ids.edit + at), "0") << s << c;
+      }
+    }
+    EXPECT_FALSE(d.Enabled(ids.sensorLabel + 0));
+    EXPECT_FALSE(d.Enabled(ids.sensorLabel + 4));
+    EXPECT_TRUE(d.Enabled(ids.sensorLabel + 2));
+    d.Click(ui::IDCANCEL);
+  });
+  maint::CAdjustDensityGainDialog three(3, nullptr, exports_);
+  three.m_nModelCode = 40;
+  three.m_nInterface = NK_INTERFACE_STI_USB;
+  three.DoModal();
+
+  // A model the dialog does not open: 1101, and no window.
+  h_.Prompts().Clear();
+  maint::CAdjustDensityGainDialog refused(3, nullptr, exports_);
+  refused.m_nModelCode = 24;
+  refused.m_nInterface = NK_INTERFACE_STI_USB;
+  EXPECT_EQ(refused.DoModal(), ui::IDCANCEL);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"スキャナが見つかりません。"}));
 }
 
 }  // namespace
