@@ -6,6 +6,7 @@
 #include <QSlider>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "maintenance/AdjustSleepControlDialog.h"
 #include "maintenance/DensityValues.h"
 #include "maintenance/IntegerField.h"
+#include "maintenance/ServiceValues.h"
 #include "maintenance/AdjustStrings.h"
 #include "platform/ui/ControlItems.h"
 #include "platform/ui/test/Harness.h"
@@ -339,6 +341,75 @@ TEST_F(ServicePanelDialogsTest, GainRangesAndControlsByModel) {
   refused.m_nInterface = NK_INTERFACE_STI_USB;
   EXPECT_EQ(refused.DoModal(), ui::IDCANCEL);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"スキャナが見つかりません。"}));
+}
+
+}  // namespace
+
+// ---- the service panel's correction values ----
+
+namespace {
+
+TEST(ServiceValues, LengthsAndTheirChecks) {
+  EXPECT_EQ(maint::LengthText(0, false), "0");
+  EXPECT_EQ(maint::LengthText(100000, false), "1000.00");
+  EXPECT_EQ(maint::LengthText(25400, true), "10.00");
+  struct Read {
+    std::string text;
+    bool inch;
+    std::optional<int> value;
+  } reads[] = {
+      {"10", true, 25400},          {"1000.00", false, 100000}, {"1010.01", false, 101001},
+      {" 0 ", false, 0},            {"", false, std::nullopt},  {"-1", false, std::nullopt},
+      {"1x", false, std::nullopt},  {".5", false, 50},          {"21474836.47", false, 2147483647},
+      {"21474836.48", false, std::nullopt},                     {"845466.01", true, std::nullopt},
+      {"1e400", false, std::nullopt},
+  };
+  for (const Read& r : reads) EXPECT_EQ(maint::ReadLength(r.text, r.inch), r.value) << r.text;
+
+  struct Feed {
+    int document, scanned;
+    uint32_t refusal;
+  } feeds[] = {
+      {100000, 101000, 0}, {100000, 99000, 0}, {100000, 101001, 1250}, {100000, 98999, 1250},
+      {0, 0, 0},           {0, 5, 1250},
+  };
+  for (const Feed& f : feeds)
+    EXPECT_EQ(maint::FeedDistanceRefusal(f.document, f.scanned), f.refusal) << f.document << " " << f.scanned;
+
+  struct Width {
+    std::string text;
+    int value;
+    uint32_t refusal;
+  } widths[] = {
+      {"50", 0, 1249},  {"0", 0, 0},       {"", 0, 0},          {"abc", 0, 0},      {"-5", 0, 1213},
+      {"-5x", 0, 1213}, {"5x", 0, 1249},   {"100", 10000, 0},   {"1066.8", 106680, 0},
+      {"1066.81", 0, 1213},
+  };
+  for (const Width& w : widths) {
+    const maint::WidthCheck c = maint::CheckTrapezoidWidth(w.text, false);
+    EXPECT_EQ(c.refusal, w.refusal) << w.text;
+    EXPECT_EQ(c.value, w.value) << w.text;
+  }
+  EXPECT_EQ(maint::TrapezoidRefusal(90000, 100000, 101100), 1245u);
+  EXPECT_EQ(maint::TrapezoidRefusal(90000, 101000, 100000), 0u);
+  EXPECT_EQ(maint::TrapezoidRefusal(0, 100000, 200000), 0u);
+  EXPECT_EQ(maint::TrapezoidRefusal(90000, 0, 200000), 0u);
+}
+
+TEST(ServiceValues, JointBytes) {
+  const int joints[4] = {-1, 0, 1, 2};
+  const maint::JointValues v = maint::PackJoints(joints);
+  EXPECT_EQ(v.left, 0xFF00);
+  EXPECT_EQ(v.right, 0x0102);
+  int back[4] = {9, 9, 9, 9};
+  maint::UnpackJoints(v, back);
+  EXPECT_EQ(std::vector<int>(back, back + 4), std::vector<int>(joints, joints + 4));
+  const int extremes[4] = {-2, 2, -2, -2};
+  EXPECT_EQ(maint::PackJoints(extremes).left, 0xFE02);
+  EXPECT_EQ(maint::PackJoints(extremes).right, 0xFEFE);
+  EXPECT_EQ(maint::JointCountOfModel(40), 2);
+  EXPECT_EQ(maint::JointCountOfModel(41), 4);
+  EXPECT_EQ(maint::JointCountOfModel(17), 0);
 }
 
 }  // namespace
