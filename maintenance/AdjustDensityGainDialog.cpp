@@ -17,7 +17,7 @@ constexpr uint32_t kIdsConfirmGain = 1915;
 constexpr uint32_t kIdsGainDone = 1916;
 constexpr uint64_t kSettleMs = 7000;
 
-bool ThreeSensors(int model) { return model == 18 || model == 19 || (model >= 37 && model <= 40) || model == 50; }
+bool ThreeSensors(int model) { return SensorCountOfModel(model) == 3; }
 bool WithoutChannel2(int model) { return model >= 18 && model <= 58; }
 
 ui::DialogTemplate MakeTemplate(uint32_t idd, const CAdjustDensityGainDialog::Ids& ids, int channels) {

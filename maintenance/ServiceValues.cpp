@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "maintenance/AdjustDialog.h"
 #include "maintenance/NumberField.h"
 #include "platform/core/Format.h"
 
@@ -99,9 +100,11 @@ void UnpackJoints(const JointValues& values, int joints[4]) {
 }
 
 int JointCountOfModel(int model) {
-  if (model == 18 || model == 19 || (model >= 37 && model <= 40) || model == 50) return 2;
-  if ((model >= 20 && model <= 36) || (model >= 41 && model <= 49) || (model >= 51 && model <= 65)) return 4;
-  return 0;
+  switch (SensorCountOfModel(model)) {
+    case 3: return 2;
+    case 5: return 4;
+    default: return 0;
+  }
 }
 
 }  // namespace maint
