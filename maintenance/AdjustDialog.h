@@ -6,6 +6,7 @@
 // modal without a view.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "maintenance/AdjustDataBuffer.h"
@@ -84,6 +85,16 @@ struct AdjustProgramForm {
 // The image sensors of a model: 3 for 18, 19, 37..40 and 50, 5 for the other served models, 0
 // otherwise.
 int SensorCountOfModel(int model);
+
+// The message of a failed NKOpen: 1103 in use, 1104, 1105, 1106, 1282, else 1101.
+UINT OpenFailureMessage(int32_t result);
+
+// Reads integer field nID of a dialog (ReadIntegerText): 1212 when empty (focus only), 1213 for
+// what is no number, 1118 outside nMin..nMax unless both are 0; quiet leaves the first two
+// unshown. A refusal with a message selects the field's text and focuses it.
+BOOL ReadDlgItemInteger(ui::Dialog& dlg, const AdjustProgramForm& form,
+                        const std::function<void(const std::string&)>& message, uint32_t nID, int* pValue,
+                        BOOL bQuiet, int nMin, int nMax);
 
 // kelda's: caption 1002, device names 503 + code (18..36) and 508 + code (37..65).
 const AdjustProgramForm& KeldaAdjustForm();

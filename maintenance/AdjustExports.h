@@ -33,6 +33,10 @@ struct AdjustExports {
   int32_t (*AdjustGetScannerAdjustmentInfo)(uint16_t id, NKAdjustProgressProc progress, intptr_t user);
   int32_t (*AdjustSetScannerAdjustmentInfo)(const uint8_t* image, int32_t bytes, NKAdjustProgressProc progress,
                                             intptr_t user);
+  int32_t (*NKSetEnableSleepMode)(int32_t enable, int32_t reserved);
+  int32_t (*NKGetEnableSleepMode)(int32_t* enabled, int32_t* reserved);
+  int32_t (*NKSetSleepTimer)(int16_t seconds);
+  int32_t (*NKGetSleepTimer)(int16_t* seconds);
 };
 
 // The firmware download library's update call (its own dialog); the program's is the library's

@@ -15,6 +15,7 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustGetSensorControl, ::AdjustSetSensorControl,
       ::AdjustGetUserMemory,
       ::AdjustGetScannerAdjustmentInfo, ::AdjustSetScannerAdjustmentInfo,
+      ::NKSetEnableSleepMode, ::NKGetEnableSleepMode, ::NKSetSleepTimer, ::NKGetSleepTimer,
   };
   return exports;
 }
