@@ -153,6 +153,7 @@ CAdjustSetSerialDialog::CAdjustSetSerialDialog(ui::Window* pParent, const Adjust
 
 bool CAdjustSetSerialDialog::OnInitDialog() {
   CAdjustDialog::OnInitDialog();
+  LimitItemText(kSerial, static_cast<int>(sizeof m_serial));
   if (!ReadCurrent()) {
     EndDialog(ui::IDCANCEL);
     return false;
