@@ -16,6 +16,7 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustGetUserMemory,
       ::AdjustGetScannerAdjustmentInfo, ::AdjustSetScannerAdjustmentInfo,
       ::NKSetEnableSleepMode, ::NKGetEnableSleepMode, ::NKSetSleepTimer, ::NKGetSleepTimer,
+      ::AdjustAutoAdjustment, ::AdjustGetAutoVerticalPrecision, ::AdjustSetAutoVerticalPrecision,
   };
   return exports;
 }

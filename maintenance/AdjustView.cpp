@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/ZoomedPage.h"
 #include "image/Dib.h"
+#include "maintenance/AdjustAutoAdjustmentDialog.h"
 #include "maintenance/AdjustBackupDialogs.h"
 #include "maintenance/AdjustCalibrationDialog.h"
 #include "maintenance/AdjustCheckDialogs.h"
@@ -15,6 +16,7 @@
 #include "maintenance/AdjustDistanceDialog.h"
 #include "maintenance/AdjustDoc.h"
 #include "maintenance/AdjustIdentityDialogs.h"
+#include "maintenance/AdjustPositionDialog.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/ScannerCheckFirmwareDialog.h"
 #include "maintenance/ScannerInfoDialog.h"
@@ -93,6 +95,7 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 bool AdjustCommandBuilt(uint32_t id) {
   if (id == CAdjustDistanceDialog::kCommand) return true;
   if (id == CAdjustDensity1000Dialog::kCommand) return true;
+  if (id == CAdjustPositionDialog::kCommand || id == CAdjustAutoAdjustmentDialog::kCommand) return true;
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
          id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION ||
          id == CAdjustView::ID_ADJUST_COLOR_MATCH || id == CAdjustView::ID_ADJUST_COLOR_INSPECTION ||
@@ -416,6 +419,7 @@ void CAdjustView::OnCommandRange(uint32_t id) {
       dlg.m_nInterface = s->m_nInterface;
       dlg.m_strShareHost = s->m_strIpAddress;
       dlg.m_strShareName = s->m_strDeviceName;
+      dlg.m_bImmediateStore = s->m_bImmediateStore;
     }
   };
   if (id == ID_ADJUST_INFO) {
@@ -473,6 +477,25 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     density->m_pView = this;
     dialog_ = std::move(density);
     if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == CAdjustPositionDialog::kCommand) {
+    auto position = std::make_unique<CAdjustPositionDialog>(this, Exports());
+    prepare(*position);
+    position->m_pView = this;
+    position->m_bHistory = s ? s->m_bAdjustHistory : 0;
+    dialog_ = std::move(position);
+    if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == CAdjustAutoAdjustmentDialog::kCommand) {
+    auto automatic = std::make_unique<CAdjustAutoAdjustmentDialog>(this, Exports());
+    prepare(*automatic);
+    automatic->m_pView = this;
+    automatic->m_bHistory = s ? s->m_bAdjustHistory : 0;
+    dialog_ = std::move(automatic);
+    // A failed adjustment at opening ends the window before it is shown.
+    if (!dialog_->Create(this) || dialog_->Result().has_value()) dialog_.reset();
     return;
   }
   if (id == ID_ADJUST_SET_ID) {

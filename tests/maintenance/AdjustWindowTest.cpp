@@ -181,10 +181,10 @@ TEST_F(AdjustWindowTest, CommandsFollowTheModelAndTheOpenDialog) {
   maint::CAdjustFrame* child = Open();
   ASSERT_NE(child, nullptr);
   CAdjustView& view = *child->View();
-  for (uint32_t id : {33501u, 33502u, 33503u, 33510u, 33514u, 33515u, 33516u, 33519u, 57601u, 57602u, 33101u})
+  for (uint32_t id : {33501u, 33502u, 33503u, 33510u, 33511u, 33514u, 33515u, 33516u, 33519u, 33520u, 57601u, 57602u, 33101u})
     EXPECT_TRUE(Enabled(view, id)) << id;
   // Dialogs the window does not carry, and the always disabled ones.
-  for (uint32_t id : {33512u, 33513u, 33520u, 33603u, 57603u, 33014u}) EXPECT_FALSE(Enabled(view, id)) << id;
+  for (uint32_t id : {33512u, 33513u, 33603u, 57603u, 33014u}) EXPECT_FALSE(Enabled(view, id)) << id;
   Command(view, 33516);
   ASSERT_NE(view.Dialog(), nullptr);
   EXPECT_TRUE(view.DialogWindowOpen());
