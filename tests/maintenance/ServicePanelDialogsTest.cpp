@@ -14,6 +14,7 @@
 #include "emulator/Opcodes.h"
 #include "emulator/ServiceCommands.h"
 #include "maintenance/AdjustDensityGainDialog.h"
+#include "maintenance/AdjustServicePanel.h"
 #include "maintenance/AdjustSleepControlDialog.h"
 #include "maintenance/ServiceValues.h"
 #include "maintenance/AdjustStrings.h"
@@ -371,4 +372,193 @@ TEST(ServiceValues, JointBytes) {
   EXPECT_EQ(maint::JointCountOfModel(17), 0);
 }
 
+// ---- the service panel ----
+
+std::string LastOf(ui::test::Harness& h) { return h.Prompts().empty() ? "" : h.Prompts().Last().text; }
+
+TEST_F(ServicePanelDialogsTest, PanelValueDialogsCheckAndKeepTheirValues) {
+  // Feed distance: each case typed into 12400 from the panel, then OK (and Cancel when refused).
+  struct Feed {
+    bool inch;
+    const char* document;
+    const char* scanned;
+    const char* message;  // null: accepted
+    uint32_t field;       // the field put back to the user
+    int storedDocument, storedScanned;
+  } feeds[] = {
+      {false, "1000.00", "1010.00", nullptr, 0, 100000, 101000},
+      {false, "1000.00", "1010.01", "距離補正の有効範囲を超えています。", 0, 0, 0},
+      {false, "0", "0", nullptr, 0, 0, 0},
+      {false, "0", "5", "距離補正の有効範囲を超えています。", 0, 0, 0},
+      {false, "-1", "0", "値が不正です。", maint::CAdjustFeedDistanceDialog::kDocument, 0, 0},
+      {false, "100", "30000000", "値が不正です。", maint::CAdjustFeedDistanceDialog::kScanned, 0, 0},
+      {true, "10", "10", nullptr, 0, 25400, 25400},
+  };
+  using F = maint::CAdjustFeedDistanceDialog;
+  for (const Feed& f : feeds) {
+    maint::CAdjustVeltraneDialog panel(nullptr, exports_);
+    panel.m_values.nMeasuredDistance = 25400;
+    panel.m_bInch = f.inch;
+    std::string shown, unit;
+    uint32_t focused = 0;
+    bool stayed = false;
+    h_.OnModal(F::IDD, [&](ui::test::DialogDriver& d) {
+      shown = d.Text(F::kDocument);
+      unit = d.Text(F::kDocumentUnit);
+      d.SetText(F::kDocument, f.document);
+      d.SetText(F::kScanned, f.scanned);
+      d.Click(ui::IDOK);
+      stayed = d.IsOpen();
+      focused = d.Focused();
+      if (stayed) d.Click(ui::IDCANCEL);
+    });
+    panel.Create(nullptr);
+    const size_t before = h_.Prompts().size();
+    panel.OnFeedDistance();
+    EXPECT_EQ(shown, f.inch ? "10.00" : "254.00") << f.document;
+    EXPECT_EQ(unit, f.inch ? "inch" : "mm");
+    EXPECT_EQ(stayed, f.message != nullptr) << f.document << " " << f.scanned;
+    if (f.message) {
+      EXPECT_EQ(LastOf(h_), f.message) << f.document << " " << f.scanned;
+      if (f.field) EXPECT_EQ(focused, f.field) << f.document;
+      EXPECT_EQ(panel.m_values.nMeasuredDistance, 25400);  // a cancelled dialog changes nothing
+    } else {
+      EXPECT_EQ(h_.Prompts().size(), before);
+      EXPECT_EQ(panel.m_values.nMeasuredDistance, f.storedDocument);
+      EXPECT_EQ(panel.m_values.nExpectedDistance, f.storedScanned);
+    }
+  }
+
+  // Trapezoid.
+  using T = maint::CAdjustTrapezoidCorrectDialog;
+  struct Trapezoid {
+    const char* width;
+    const char* left;
+    const char* right;
+    const char* message;
+    uint32_t field;
+  } traps[] = {
+      {"50", "1000", "1000", "値が小さすぎます。", T::kWidth},
+      {"0", "1000", "1200", nullptr, 0},
+      {"900", "1000", "1011", "台形補正の有効範囲を超えています。", 0},
+      {"900", "1000", "1000000", "値が不正です。", T::kRight},
+      {"900", "1000", "1010", nullptr, 0},
+  };
+  for (const Trapezoid& t : traps) {
+    maint::CAdjustVeltraneDialog panel(nullptr, exports_);
+    bool stayed = false;
+    uint32_t focused = 0;
+    h_.OnModal(T::IDD, [&](ui::test::DialogDriver& d) {
+      d.SetText(T::kWidth, t.width);
+      d.SetText(T::kLeft, t.left);
+      d.SetText(T::kRight, t.right);
+      d.Click(ui::IDOK);
+      stayed = d.IsOpen();
+      focused = d.Focused();
+      if (stayed) d.Click(ui::IDCANCEL);
+    });
+    panel.Create(nullptr);
+    panel.OnTrapezoid();
+    EXPECT_EQ(stayed, t.message != nullptr) << t.width << " " << t.right;
+    if (t.message) {
+      EXPECT_EQ(LastOf(h_), t.message) << t.width << " " << t.right;
+      if (t.field) EXPECT_EQ(focused, t.field) << t.width;
+    } else {
+      EXPECT_EQ(panel.m_values.nTrapezoidLeftLength, 100000);
+      EXPECT_EQ(panel.m_values.nTrapezoidRightLength, std::stoi(t.right) * 100);
+    }
+  }
+}
+
+TEST_F(ServicePanelDialogsTest, PanelJointsHelpAndTheValuesGoBackOnlyAfterOk) {
+  using P = maint::CAdjustVeltraneDialog;
+  using J = maint::CAdjustSensorJointDialog;
+  // Four joints: -1, 0, +1, +2 as two byte pairs, and shown again where they were.
+  maint::ServicePanelValues values;
+  values.nModelCode = 61;
+  values.nMeasuredDistance = 100000;
+  std::vector<int> seen;
+  h_.OnModal(P::IDD, [&](ui::test::DialogDriver& panel) {
+    EXPECT_FALSE(panel.Enabled(P::kPowerSaving));
+    h_.OnModal(J::IDD_FOUR, [&](ui::test::DialogDriver& d) {
+      const int joints[] = {-1, 0, 1, 2};
+      for (int j = 0; j < 4; ++j) EXPECT_TRUE(d.SetPos(J::kJointFirst + 2 * j, joints[j]));
+      d.Click(ui::IDOK);
+    });
+    panel.Click(P::kSensorJoint);
+    h_.OnModal(J::IDD_FOUR, [&](ui::test::DialogDriver& d) {
+      for (int j = 0; j < 4; ++j) seen.push_back(d.Dlg().GetItemPos(J::kJointFirst + 2 * j));
+      d.Click(ui::IDCANCEL);
+    });
+    panel.Click(P::kSensorJoint);
+    panel.Click(ui::IDOK);
+  });
+  ASSERT_EQ(maint::RunServicePanel(values, nullptr, exports_), ui::IDOK);
+  EXPECT_EQ(values.nLeftSensorJoint, 0xFF00);
+  EXPECT_EQ(values.nRightSensorJoint, 0x0102);
+  EXPECT_EQ(seen, (std::vector<int>{-1, 0, 1, 2}));
+
+  // Two whole joints on a three-sensor model; Cancel of the panel keeps every value.
+  maint::ServicePanelValues three;
+  three.nModelCode = 38;
+  three.nLeftSensorJoint = -2;
+  three.bPowerSaving = 1;
+  h_.OnModal(P::IDD, [&](ui::test::DialogDriver& panel) {
+    EXPECT_TRUE(panel.Enabled(P::kPowerSaving));
+    h_.OnModal(J::IDD_TWO, [&](ui::test::DialogDriver& d) {
+      EXPECT_EQ(d.Dlg().GetItemPos(J::kLeft), -2);
+      EXPECT_TRUE(d.SetPos(J::kRight, 1));
+      d.Click(ui::IDOK);
+    });
+    panel.Click(P::kSensorJoint);
+    EXPECT_EQ(dynamic_cast<P&>(panel.Dlg()).m_values.nRightSensorJoint, 1);
+    panel.Click(ui::IDCANCEL);
+  });
+  ASSERT_EQ(maint::RunServicePanel(three, nullptr, exports_), ui::IDCANCEL);
+  EXPECT_EQ(three.nLeftSensorJoint, -2);
+  EXPECT_EQ(three.nRightSensorJoint, 0);
+
+  // F1: the control's id, OK and Cancel their own topics.
+  std::vector<uint32_t> help;
+  maint::ServicePanelControlHelp() = [&](ui::Window&, uint32_t id) { help.push_back(id); };
+  P panel(nullptr, exports_);
+  panel.Create(nullptr);
+  for (uint32_t id : {uint32_t{ui::IDOK}, uint32_t{ui::IDCANCEL}, uint32_t{P::kTrapezoid}}) panel.OnHelpInfo(id);
+  maint::ServicePanelControlHelp() = nullptr;
+  EXPECT_EQ(help, (std::vector<uint32_t>{99542, 99642, 11004}));
+
+  EXPECT_TRUE(maint::PowerSavingAvailable(57, FALSE));
+  EXPECT_TRUE(maint::PowerSavingAvailable(62, TRUE));
+  EXPECT_FALSE(maint::PowerSavingAvailable(62, FALSE));
+  EXPECT_FALSE(maint::PowerSavingAvailable(45, TRUE));
+}
+
+TEST_F(ServicePanelDialogsTest, PanelOpensTheDeviceDialogsWithItsConnection) {
+  using P = maint::CAdjustVeltraneDialog;
+  Use("RKQ847-75");
+  maint::ServicePanelValues values;
+  values.nModelCode = 61;
+  values.nInterface = NK_INTERFACE_STI_USB;
+  values.bPowerSaving = 1;
+  values.nChannelCount = 3;
+  std::vector<uint32_t> opened;
+  h_.OnModal(P::IDD, [&](ui::test::DialogDriver& panel) {
+    h_.OnModal(maint::CAdjustDensityGainDialog::IDD, [&](ui::test::DialogDriver& d) {
+      opened.push_back(d.Dlg().TemplateId());
+      d.Click(ui::IDCANCEL);
+    });
+    panel.Click(P::kSensitivity);
+    h_.OnModal(CAdjustSleepControlDialog::IDD, [&](ui::test::DialogDriver& d) {
+      opened.push_back(d.Dlg().TemplateId());
+      d.Click(ui::IDCANCEL);
+    });
+    panel.Click(P::kPowerSaving);
+    panel.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(maint::RunServicePanel(values, nullptr, exports_), ui::IDCANCEL);
+  EXPECT_EQ(opened, (std::vector<uint32_t>{13200, 14000}));
+  EXPECT_FALSE(scanner_->Reserved());
+}
+
 }  // namespace
+
