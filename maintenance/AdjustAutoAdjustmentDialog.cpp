@@ -149,41 +149,22 @@ BOOL CAdjustAutoAdjustmentDialog::RunAutoAdjustment() {
 
 void CAdjustAutoAdjustmentDialog::OnScan() {
   SetPrompt(0);
-  if (!m_pView) return;
-  AdjustScanPresets p;
-  m_pView->GetScanPresets(&p);
   const int m = m_nModelCode;
-  p.switches[0] = p.switches[3] = 1;
-  p.imageType = 0;
-  p.resolution = m == 63 ? 1200 : 600;
-  if (In(m, 37, 40) || m == 50) p.width = 635.0;
-  else if (In(m, 41, 47) || In(m, 57, 65)) p.width = 932.2;
-  else p.width = 1066.8;
-  p.length = 594;
-  p.pixelMark = 0;
-  p.option = 1;
-  p.levels[0] = p.levels[1] = p.levels[2] = 0;
-  m_pView->SetScanPresets(p);
-  RequestScanSettings();
-  if (!m_pView) return;
-  m_pView->GetScanPresets(&p);
-  p.switches[0] = p.switches[3] = 0;
-  m_pView->SetScanPresets(p);
+  RequestScanWithPresets([m](AdjustScanPresets& p) {
+    p.switches[0] = p.switches[3] = 1;
+    p.imageType = 0;
+    p.resolution = m == 63 ? 1200 : 600;
+    if (In(m, 37, 40) || m == 50) p.width = 635.0;
+    else if (In(m, 41, 47) || In(m, 57, 65)) p.width = 932.2;
+    else p.width = 1066.8;
+    p.length = 594;
+    p.pixelMark = 0;
+    p.option = 1;
+    p.levels[0] = p.levels[1] = p.levels[2] = 0;
+  });
 }
 
-void CAdjustAutoAdjustmentDialog::OnPickPoint(int x, int y) {
-  if (m_nPromptStep == 1) {
-    m_nFirstX = x;
-    m_nFirstY = y;
-    SetPrompt(2);
-    return;
-  }
-  AdjustScanPresets p;
-  const int resolution = m_pView && m_pView->GetScanPresets(&p) ? p.resolution : m_nChartResolution;
-  SetItemText(kScanned, plat::Format("%.2f", PointDistanceMm(m_nFirstX, m_nFirstY, x, y, resolution)));
-  SetPrompt(0);
-  if (m_pView) m_pView->TrackImagePoint(-1, -1);
-}
+void CAdjustAutoAdjustmentDialog::OnPickPoint(int x, int y) { PickDistancePoint(x, y, kScanned); }
 
 void CAdjustAutoAdjustmentDialog::OnCalculate() {
   SetPrompt(0);

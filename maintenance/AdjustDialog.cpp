@@ -297,6 +297,36 @@ void CAdjustDialog::RequestScanSettings() {
   if (m_pView) m_pView->SendViewCommand(IAdjustViewPort::kScanSettingsCommand);
 }
 
+void CAdjustDialog::RequestScanWithPresets(const std::function<void(AdjustScanPresets&)>& presets) {
+  if (!m_pView) return;
+  AdjustScanPresets p;
+  m_pView->GetScanPresets(&p);
+  presets(p);
+  m_pView->SetScanPresets(p);
+  RequestScanSettings();
+  if (!m_pView) return;
+  AdjustScanPresets after;
+  m_pView->GetScanPresets(&after);
+  for (int i = 0; i < 4; ++i)
+    if (p.switches[i]) after.switches[i] = 0;
+  m_pView->SetScanPresets(after);
+}
+
+void CAdjustDialog::PickDistancePoint(int x, int y, uint32_t nID) {
+  if (m_nPromptStep == 1) {
+    m_nFirstX = x;
+    m_nFirstY = y;
+    SetPrompt(2);
+    return;
+  }
+  if (m_nPromptStep != 2) return;
+  AdjustScanPresets p;
+  const int resolution = m_pView && m_pView->GetScanPresets(&p) ? p.resolution : m_nChartResolution;
+  SetItemText(nID, plat::Format("%.2f", PointDistanceMm(m_nFirstX, m_nFirstY, x, y, resolution)));
+  SetPrompt(0);
+  if (m_pView) m_pView->TrackImagePoint(-1, -1);
+}
+
 void CAdjustDialog::OnEditFocusClearPrompt() { SetPrompt(0); }
 
 void CAdjustDialog::OnEditFocusPickFirst() {

@@ -130,6 +130,12 @@ class CAdjustDialog : public ui::Dialog {
   int ShowMessage(UINT nIDText, UINT nType);
   int ShowMessageText(const std::string& text, UINT nType);
   void RequestScanSettings();
+  // Scans through the window's scan dialog with the document's presets as `presets` leaves
+  // them; the preset switches it turned on are off again afterwards.
+  void RequestScanWithPresets(const std::function<void(AdjustScanPresets&)>& presets);
+  // The two-point measurement of steps 1 and 2: the first point is kept, the second writes the
+  // distance in mm ("%.2f", at the document's resolution preset) into field nID and ends it.
+  void PickDistancePoint(int x, int y, uint32_t nID);
 
   // Shared handlers of the edit controls' EN_SETFOCUS.
   void OnEditFocusClearPrompt();

@@ -224,27 +224,20 @@ void CAdjustPositionDialog::OnCheck() {
 
 void CAdjustPositionDialog::OnScan() {
   SetPrompt(0);
-  if (!m_pView) return;
-  AdjustScanPresets p;
-  m_pView->GetScanPresets(&p);
   const int m = m_nModelCode;
-  const bool groupA = IsPositionGroupA(m);
-  for (int& sw : p.switches) sw = 1;
-  p.imageType = groupA ? 2 : 0;
-  p.option = groupA ? 1 : 0;
-  if (IsThreeSensorModel(m)) p.width = 635.0;
-  else if (In(m, 20, 23)) p.width = 1016.0;
-  else if (groupA) p.width = 932.2;
-  else p.width = 1066.8;
-  p.length = 200;
-  p.resolution = m == 63 ? 1200 : 600;
-  p.pixelMark = 0;
-  m_pView->SetScanPresets(p);
-  RequestScanSettings();
-  if (!m_pView) return;
-  m_pView->GetScanPresets(&p);
-  for (int& sw : p.switches) sw = 0;
-  m_pView->SetScanPresets(p);
+  RequestScanWithPresets([m](AdjustScanPresets& p) {
+    const bool groupA = IsPositionGroupA(m);
+    for (int& sw : p.switches) sw = 1;
+    p.imageType = groupA ? 2 : 0;
+    p.option = groupA ? 1 : 0;
+    if (IsThreeSensorModel(m)) p.width = 635.0;
+    else if (In(m, 20, 23)) p.width = 1016.0;
+    else if (groupA) p.width = 932.2;
+    else p.width = 1066.8;
+    p.length = 200;
+    p.resolution = m == 63 ? 1200 : 600;
+    p.pixelMark = 0;
+  });
 }
 
 void CAdjustPositionDialog::OnOK() {
