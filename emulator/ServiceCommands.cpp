@@ -65,6 +65,11 @@ void CServiceCommands::SetAdjustmentHeader(uint16_t id, std::vector<BYTE> header
   adjustment_[id] = std::move(header);
 }
 
+void CServiceCommands::SetAutoPrecision(uint32_t actual, uint32_t theoretical) {
+  plat::WriteBE(autoPrecision_.data(), 4, actual);
+  plat::WriteBE(autoPrecision_.data() + 4, 4, theoretical);
+}
+
 int32_t CServiceCommands::BandRescans() const { return scan_->ReverseScans(); }
 
 std::vector<BYTE> CServiceCommands::Table(BYTE setOpcode) const {
@@ -98,8 +103,7 @@ void CServiceCommands::Install(CEmulatedScanner& scanner, std::shared_ptr<CServi
   };
   // The set commands keep their table; their twins answer it.
   for (auto [set, get] : {std::pair{kOpSetVerticalPrecision, kOpGetVerticalPrecision},
-                          std::pair{kOpSetCisParameter, kOpGetCisParameter},
-                          std::pair{kOpSetAutoVerticalPrecision, kOpGetAutoVerticalPrecision}}) {
+                          std::pair{kOpSetCisParameter, kOpGetCisParameter}}) {
     const BYTE key = set;
     reply(set, [c, key](const Command& k) {
       c->tables_[key].assign(k.dataOut.begin(), k.dataOut.end());
@@ -107,9 +111,26 @@ void CServiceCommands::Install(CEmulatedScanner& scanner, std::shared_ptr<CServi
     });
     reply(get, [c, key, sized](const Command& k) { return Reply::Good(sized(c->tables_[key], k.dataInLength)); });
   }
+  // The sensor control record: the scan geometry until a write, then what was written.
+  c->scanSensorControl_ = scanner.HandlerFor(kOpGetSensorControl);
   reply(kOpSetSensorControl, [c](const Command& k) {
     c->tables_[kOpSetSensorControl].assign(k.dataOut.begin(), k.dataOut.end());
     return Reply::Good();
+  });
+  reply(kOpGetSensorControl, [c, sized](const Command& k) {
+    const auto written = c->tables_.find(kOpSetSensorControl);
+    if (written != c->tables_.end()) return Reply::Good(sized(written->second, k.dataInLength));
+    return c->scanSensorControl_ ? c->scanSensorControl_(*c->scanner_, k) : Reply::Good(sized({}, k.dataInLength));
+  });
+  // The automatic precision block: the actual and the theoretical dimension; a write of four
+  // bytes replaces the actual one.
+  reply(kOpSetAutoVerticalPrecision, [c](const Command& k) {
+    c->tables_[kOpSetAutoVerticalPrecision].assign(k.dataOut.begin(), k.dataOut.end());
+    std::copy_n(k.dataOut.begin(), std::min<size_t>(k.dataOut.size(), 4), c->autoPrecision_.begin());
+    return Reply::Good();
+  });
+  reply(kOpGetAutoVerticalPrecision, [c, sized](const Command& k) {
+    return Reply::Good(sized({c->autoPrecision_.begin(), c->autoPrecision_.end()}, k.dataInLength));
   });
   reply(kOpWriteShadingData, [c](const Command& k) {
     c->tables_[kOpWriteShadingData].assign(k.dataOut.begin(), k.dataOut.end());
@@ -234,6 +255,28 @@ Reply CServiceCommands::SetAdjustment(const Command& command) {
   const BYTE id = command.cdb[2];
   restored_.push_back(SentBlock{phase, id, std::vector<BYTE>(command.dataOut.begin(), command.dataOut.end())});
   if (phase == 255) trailer_.assign(command.dataOut.begin(), command.dataOut.end());
+  // A restored set replaces the held one only once every block its header announces has come.
+  if (phase == 0) {
+    pendingSet_.assign(command.dataOut.begin(), command.dataOut.end());
+    pendingSet_.resize(kHeaderBytes, 0);
+    pendingLength_ = plat::ReadBE(pendingSet_.data() + 8, 4);
+    pendingBlocks_ = 0;
+    const uint32_t blockSize = plat::ReadBE(pendingSet_.data() + 12, 4);
+    pendingExpected_ = blockSize == 0 ? 0 : (uint64_t{pendingLength_} + blockSize - 1) / blockSize;
+    pendingId_ = static_cast<uint16_t>(plat::ReadBE(pendingSet_.data() + 16, 4));
+    pendingOpen_ = true;
+  } else if (phase == 1 && pendingOpen_) {
+    pendingSet_.insert(pendingSet_.end(), command.dataOut.begin(), command.dataOut.end());
+    if (++pendingBlocks_ == pendingExpected_) {
+      pendingSet_.resize(kHeaderBytes + pendingLength_);
+      adjustment_[pendingId_] = std::move(pendingSet_);
+      pendingSet_.clear();
+      pendingOpen_ = false;
+    }
+  } else if (phase == 255) {
+    pendingSet_.clear();
+    pendingOpen_ = false;
+  }
   return Reply::Good();
 }
 

@@ -5,6 +5,7 @@
 // width-sensor and paper-type replies, document moves and the SEND sub-codes of the service and
 // band commands. Tests script the replies and read the state back.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,12 +58,21 @@ class CServiceCommands {
     cisPolls_ = pollsBefore;
   }
   void SetControlSensor(int32_t sensor, BYTE state) { controlSensors_[sensor] = state; }
+  // The automatic precision block GET AUTO VERTICAL PRECISION answers: the actual and the
+  // theoretical dimension (1/100 mm, big-endian 32 bits each).
+  void SetAutoPrecision(uint32_t actual, uint32_t theoretical);
+  std::vector<BYTE> AutoPrecision() const { return {autoPrecision_.begin(), autoPrecision_.end()}; }
   // The firmware check result the scanner reads back (byte 0: 0 intact).
   void SetFirmwareSum(std::vector<BYTE> bytes) { firmwareSum_ = std::move(bytes); }
 
   // State.
   const std::vector<SentBlock>& RestoredBlocks() const { return restored_; }
   int32_t BackupBlocksSent() const { return backupBlocksSent_; }
+  // The set the scanner holds for a kind: header and data; empty when none.
+  std::vector<BYTE> AdjustmentSet(uint16_t id) const {
+    const auto found = adjustment_.find(id);
+    return found == adjustment_.end() ? std::vector<BYTE>{} : found->second;
+  }
   const std::map<int32_t, std::vector<BYTE>>& UniqueRecords() const { return unique_; }
   const std::vector<std::vector<BYTE>>& FirmwareBlocks() const { return firmware_; }
   bool SleepEnabled() const { return sleepEnabled_; }
@@ -90,6 +100,7 @@ class CServiceCommands {
   std::shared_ptr<CScanCommands> scan_;
   CEmulatedScanner* scanner_ = nullptr;  // the scanner these commands belong to
   CEmulatedScanner::Handler scanSend_;
+  CEmulatedScanner::Handler scanSensorControl_;
   std::map<BYTE, TextReply> textReplies_;
   BYTE runningTest_ = 0;
   int32_t polls_ = 0;
@@ -98,10 +109,17 @@ class CServiceCommands {
   uint64_t backupAt_ = 0;
   int32_t backupBlocksSent_ = 0;
   std::vector<SentBlock> restored_;
+  std::vector<BYTE> pendingSet_;  // a restore under way: header and the blocks so far
+  uint32_t pendingLength_ = 0;
+  uint64_t pendingBlocks_ = 0;
+  uint64_t pendingExpected_ = 0;
+  uint16_t pendingId_ = 0;
+  bool pendingOpen_ = false;
   std::vector<BYTE> trailer_ = std::vector<BYTE>(256, 0);
   std::map<int32_t, std::vector<BYTE>> unique_;
   std::vector<std::vector<BYTE>> firmware_;
   std::map<BYTE, std::vector<BYTE>> tables_;  // the tables of the set/get command pairs
+  std::array<BYTE, 8> autoPrecision_{};
   bool sleepEnabled_ = false;
   bool asleep_ = false;
   int32_t sleepTimer_ = 900;

@@ -58,6 +58,9 @@ struct AdjustPanelValues {
   BOOL bFirmwareFlag = 0;
   BOOL bHasJointAdjust = 0;  // chooses between the panel's two sensitivity pages
   BOOL bFactoryMode = 0;
+  // The model's capabilities the panel passes on to its sensitivity dialog.
+  BOOL bImmediateStore = 0;
+  int nChannelCount = 0;
 };
 
 // What the maintenance document receives before its window is made.

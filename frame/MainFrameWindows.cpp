@@ -227,6 +227,8 @@ void CMainFrame::OnScannerAdjustment() {
   v.bFirmwareFlag = s.m_bColorByFirmware;
   v.bHasJointAdjust = s.m_bHasJointAdjust;
   v.bFactoryMode = s.m_bFactoryMode;
+  v.bImmediateStore = s.m_bImmediateStore;
+  v.nChannelCount = s.m_nChannelCount;
   if (services.adjustPanel && services.adjustPanel(v) == ui::IDOK) {
     s.m_nMeasuredDistance = v.nMeasuredDistance;
     s.m_nExpectedDistance = v.nExpectedDistance;

@@ -30,6 +30,14 @@ constexpr int32_t kResultEndOfImage = 17;
 
 bool NotReady(int32_t result) { return result == 9 || result == 24; }
 
+std::string WithoutTrailingBlanks(const char* text) {
+  std::string s = text ? text : "";
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
 UINT OpenFailureMessage(int32_t result) {
   switch (result) {
     case 3: return kIdsScannerInUse;
@@ -40,14 +48,6 @@ UINT OpenFailureMessage(int32_t result) {
     default: return kIdsScannerNotFound;
   }
 }
-
-std::string WithoutTrailingBlanks(const char* text) {
-  std::string s = text ? text : "";
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
-
-}  // namespace
 
 int SensorCountOfModel(int model) {
   if (model == 18 || model == 19 || (model >= 37 && model <= 40) || model == 50) return 3;
@@ -240,43 +240,51 @@ BOOL CAdjustDialog::GetDlgItemDouble(uint32_t nID, double* pValue) {
   return FALSE;
 }
 
-BOOL CAdjustDialog::GetDlgItemInteger(uint32_t nID, int* pValue, BOOL bQuiet, int nMin, int nMax) {
-  if (!HasItem(nID)) return FALSE;
+BOOL ReadDlgItemInteger(ui::Dialog& dlg, const AdjustProgramForm& form,
+                        const std::function<void(const std::string&)>& message, uint32_t nID, int* pValue,
+                        BOOL bQuiet, int nMin, int nMax) {
+  if (!dlg.HasItem(nID)) return FALSE;
   int value = 0;
-  const IntegerTextState state = ReadIntegerText(GetItemText(nID), &value);
+  const IntegerTextState state = ReadIntegerText(dlg.GetItemText(nID), &value);
   if (pValue) *pValue = value;
   bool shown = false;
   switch (state) {
     case IntegerTextState::kEmpty:
       if (!bQuiet) {
-        ShowMessage(kIdsEnterValue, ui::MB_ICONEXCLAMATION);
-        FocusItem(nID);
+        message(form.text(kIdsEnterValue));
+        dlg.FocusItem(nID);
       }
       return FALSE;
     case IntegerTextState::kMinusZero:
       if (!bQuiet) {
-        ShowMessage(kIdsBadValue, ui::MB_ICONEXCLAMATION);
+        message(form.text(kIdsBadValue));
         shown = true;
       }
       break;
     case IntegerTextState::kNoDigit:
     case IntegerTextState::kTrailing:
-      ShowMessage(kIdsBadValue, ui::MB_ICONEXCLAMATION);
+      message(form.text(kIdsBadValue));
       shown = true;
       break;
     case IntegerTextState::kNumber:
       if ((nMin != 0 || nMax != 0) && (value < nMin || value > nMax)) {
-        ShowMessageText(plat::Format(form_.text(kIdsIntegerRange), nMin, nMax), ui::MB_ICONEXCLAMATION);
+        message(plat::Format(form.text(kIdsIntegerRange), nMin, nMax));
         shown = true;
         break;
       }
       return TRUE;
   }
   if (shown) {
-    SelectItemText(nID);
-    FocusItem(nID);
+    dlg.SelectItemText(nID);
+    dlg.FocusItem(nID);
   }
   return FALSE;
+}
+
+BOOL CAdjustDialog::GetDlgItemInteger(uint32_t nID, int* pValue, BOOL bQuiet, int nMin, int nMax) {
+  return ReadDlgItemInteger(
+      *this, form_, [this](const std::string& text) { ShowMessageText(text, ui::MB_ICONEXCLAMATION); }, nID,
+      pValue, bQuiet, nMin, nMax);
 }
 
 int CAdjustDialog::ShowMessage(UINT nIDText, UINT nType) { return ShowMessageText(form_.text(nIDText), nType); }
@@ -287,6 +295,36 @@ int CAdjustDialog::ShowMessageText(const std::string& text, UINT nType) {
 
 void CAdjustDialog::RequestScanSettings() {
   if (m_pView) m_pView->SendViewCommand(IAdjustViewPort::kScanSettingsCommand);
+}
+
+void CAdjustDialog::RequestScanWithPresets(const std::function<void(AdjustScanPresets&)>& presets) {
+  if (!m_pView) return;
+  AdjustScanPresets p;
+  m_pView->GetScanPresets(&p);
+  presets(p);
+  m_pView->SetScanPresets(p);
+  RequestScanSettings();
+  if (!m_pView) return;
+  AdjustScanPresets after;
+  m_pView->GetScanPresets(&after);
+  for (int i = 0; i < 4; ++i)
+    if (p.switches[i]) after.switches[i] = 0;
+  m_pView->SetScanPresets(after);
+}
+
+void CAdjustDialog::PickDistancePoint(int x, int y, uint32_t nID) {
+  if (m_nPromptStep == 1) {
+    m_nFirstX = x;
+    m_nFirstY = y;
+    SetPrompt(2);
+    return;
+  }
+  if (m_nPromptStep != 2) return;
+  AdjustScanPresets p;
+  const int resolution = m_pView && m_pView->GetScanPresets(&p) ? p.resolution : m_nChartResolution;
+  SetItemText(nID, plat::Format("%.2f", PointDistanceMm(m_nFirstX, m_nFirstY, x, y, resolution)));
+  SetPrompt(0);
+  if (m_pView) m_pView->TrackImagePoint(-1, -1);
 }
 
 void CAdjustDialog::OnEditFocusClearPrompt() { SetPrompt(0); }

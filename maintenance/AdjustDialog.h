@@ -6,6 +6,7 @@
 // modal without a view.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "maintenance/AdjustDataBuffer.h"
@@ -85,6 +86,16 @@ struct AdjustProgramForm {
 // otherwise.
 int SensorCountOfModel(int model);
 
+// The message of a failed NKOpen: 1103 in use, 1104, 1105, 1106, 1282, else 1101.
+UINT OpenFailureMessage(int32_t result);
+
+// Reads integer field nID of a dialog (ReadIntegerText): 1212 when empty (focus only), 1213 for
+// what is no number, 1118 outside nMin..nMax unless both are 0; quiet leaves the first two
+// unshown. A refusal with a message selects the field's text and focuses it.
+BOOL ReadDlgItemInteger(ui::Dialog& dlg, const AdjustProgramForm& form,
+                        const std::function<void(const std::string&)>& message, uint32_t nID, int* pValue,
+                        BOOL bQuiet, int nMin, int nMax);
+
 // kelda's: caption 1002, device names 503 + code (18..36) and 508 + code (37..65).
 const AdjustProgramForm& KeldaAdjustForm();
 std::string KeldaDeviceName(int model);
@@ -119,6 +130,12 @@ class CAdjustDialog : public ui::Dialog {
   int ShowMessage(UINT nIDText, UINT nType);
   int ShowMessageText(const std::string& text, UINT nType);
   void RequestScanSettings();
+  // Scans through the window's scan dialog with the document's presets as `presets` leaves
+  // them; the preset switches it turned on are off again afterwards.
+  void RequestScanWithPresets(const std::function<void(AdjustScanPresets&)>& presets);
+  // The two-point measurement of steps 1 and 2: the first point is kept, the second writes the
+  // distance in mm ("%.2f", at the document's resolution preset) into field nID and ends it.
+  void PickDistancePoint(int x, int y, uint32_t nID);
 
   // Shared handlers of the edit controls' EN_SETFOCUS.
   void OnEditFocusClearPrompt();

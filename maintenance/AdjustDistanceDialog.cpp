@@ -116,31 +116,24 @@ void CAdjustDistanceDialog::OnCalculate() {
 
 void CAdjustDistanceDialog::OnScan() {
   SetPrompt(0);
-  if (!m_pView) return;
-  AdjustScanPresets p;
-  m_pView->GetScanPresets(&p);
   const int m = m_nModelCode;
-  p.imageType = 0;
-  p.switches[0] = p.switches[3] = 1;
-  p.levels[0] = p.levels[1] = p.levels[2] = 0;
-  p.resolution = 600;
-  p.pixelMark = 0;
-  if (m == 18 || m == 19 || (m >= 37 && m <= 40) || m == 50) {
-    p.width = 594.0, p.length = 841, p.option = 0;
-  } else if (m >= 20 && m <= 23) {
-    p.width = 1016.0, p.length = 1100, p.option = 0;
-  } else if ((m >= 24 && m <= 36) || m == 48 || m == 49 || (m >= 51 && m <= 56)) {
-    p.width = 1066.8, p.length = 1100, p.option = 0;
-  } else {
-    p.width = 932.2, p.length = 1100, p.option = 1;
-    if (m == 63) p.resolution = 1200;
-  }
-  m_pView->SetScanPresets(p);
-  RequestScanSettings();
-  if (!m_pView) return;
-  m_pView->GetScanPresets(&p);
-  p.switches[0] = p.switches[3] = 0;
-  m_pView->SetScanPresets(p);
+  RequestScanWithPresets([m](AdjustScanPresets& p) {
+    p.imageType = 0;
+    p.switches[0] = p.switches[3] = 1;
+    p.levels[0] = p.levels[1] = p.levels[2] = 0;
+    p.resolution = 600;
+    p.pixelMark = 0;
+    if (m == 18 || m == 19 || (m >= 37 && m <= 40) || m == 50) {
+      p.width = 594.0, p.length = 841, p.option = 0;
+    } else if (m >= 20 && m <= 23) {
+      p.width = 1016.0, p.length = 1100, p.option = 0;
+    } else if ((m >= 24 && m <= 36) || m == 48 || m == 49 || (m >= 51 && m <= 56)) {
+      p.width = 1066.8, p.length = 1100, p.option = 0;
+    } else {
+      p.width = 932.2, p.length = 1100, p.option = 1;
+      if (m == 63) p.resolution = 1200;
+    }
+  });
 }
 
 void CAdjustDistanceDialog::OnOK() {
@@ -157,19 +150,6 @@ void CAdjustDistanceDialog::OnOK() {
   ShowMessage(result == 0 ? kIdsAdjustValueSet : kIdsScannerError, ui::MB_ICONEXCLAMATION);
 }
 
-void CAdjustDistanceDialog::OnPickPoint(int x, int y) {
-  if (m_nPromptStep == 1) {
-    m_nFirstX = x;
-    m_nFirstY = y;
-    SetPrompt(2);
-    return;
-  }
-  if (m_nPromptStep != 2) return;
-  AdjustScanPresets p;
-  const int resolution = m_pView && m_pView->GetScanPresets(&p) ? p.resolution : m_nChartResolution;
-  SetItemText(kMeasured, plat::Format("%.2f", PointDistanceMm(m_nFirstX, m_nFirstY, x, y, resolution)));
-  SetPrompt(0);
-  if (m_pView) m_pView->TrackImagePoint(-1, -1);
-}
+void CAdjustDistanceDialog::OnPickPoint(int x, int y) { PickDistancePoint(x, y, kMeasured); }
 
 }  // namespace maint

@@ -29,6 +29,17 @@ struct AdjustExports {
   int32_t (*AdjustSetVerticalPrecision)(int16_t selector, const void* data, int16_t bytes);
   int32_t (*AdjustGetSensorControl)(void* buffer, int16_t bytes);
   int32_t (*AdjustSetSensorControl)(const void* data, int16_t bytes);
+  int32_t (*AdjustGetUserMemory)(int32_t page, void* buffer, int32_t bytes);
+  int32_t (*AdjustGetScannerAdjustmentInfo)(uint16_t id, NKAdjustProgressProc progress, intptr_t user);
+  int32_t (*AdjustSetScannerAdjustmentInfo)(const uint8_t* image, int32_t bytes, NKAdjustProgressProc progress,
+                                            intptr_t user);
+  int32_t (*NKSetEnableSleepMode)(int32_t enable, int32_t reserved);
+  int32_t (*NKGetEnableSleepMode)(int32_t* enabled, int32_t* reserved);
+  int32_t (*NKSetSleepTimer)(int16_t seconds);
+  int32_t (*NKGetSleepTimer)(int16_t* seconds);
+  int32_t (*AdjustAutoAdjustment)(int16_t mode);
+  int32_t (*AdjustGetAutoVerticalPrecision)(int16_t selector, void* buffer, int16_t bytes);
+  int32_t (*AdjustSetAutoVerticalPrecision)(int16_t selector, const void* data, int16_t bytes);
 };
 
 // The firmware download library's update call (its own dialog); the program's is the library's

@@ -13,6 +13,10 @@ const AdjustExports& LibraryAdjustExports() {
       ::AdjustGetDensityLevel, ::AdjustSetDensityLevel,
       ::AdjustGetVerticalPrecision, ::AdjustSetVerticalPrecision,
       ::AdjustGetSensorControl, ::AdjustSetSensorControl,
+      ::AdjustGetUserMemory,
+      ::AdjustGetScannerAdjustmentInfo, ::AdjustSetScannerAdjustmentInfo,
+      ::NKSetEnableSleepMode, ::NKGetEnableSleepMode, ::NKSetSleepTimer, ::NKGetSleepTimer,
+      ::AdjustAutoAdjustment, ::AdjustGetAutoVerticalPrecision, ::AdjustSetAutoVerticalPrecision,
   };
   return exports;
 }

@@ -6,7 +6,8 @@
 
 namespace maint {
 
-int32_t StoreUnderCaution(CAdjustDialog& dlg, const std::function<int32_t()>& write) {
+int32_t StoreUnderCaution(CAdjustDialog& dlg, const std::function<int32_t()>& write,
+                          const std::function<void(int32_t)>& after) {
   CAdjustCautionMessageDialog caution;
   caution.Create(&dlg);
   int32_t result = 0;
@@ -14,6 +15,7 @@ int32_t StoreUnderCaution(CAdjustDialog& dlg, const std::function<int32_t()>& wr
     ui::WaitCursor wait;
     result = write();
     if (!dlg.m_bImmediateStore) ui::WaitPumping(kAdjustSettleMs);
+    if (after) after(result);
   }
   caution.DestroyWindow();
   return result;

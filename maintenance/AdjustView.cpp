@@ -6,6 +6,8 @@
 #include "app/CommandIds.h"
 #include "app/ZoomedPage.h"
 #include "image/Dib.h"
+#include "maintenance/AdjustAutoAdjustmentDialog.h"
+#include "maintenance/AdjustBackupDialogs.h"
 #include "maintenance/AdjustCalibrationDialog.h"
 #include "maintenance/AdjustCheckDialogs.h"
 #include "maintenance/AdjustColorDialog.h"
@@ -13,6 +15,8 @@
 #include "maintenance/AdjustDensity1000Dialog.h"
 #include "maintenance/AdjustDistanceDialog.h"
 #include "maintenance/AdjustDoc.h"
+#include "maintenance/AdjustIdentityDialogs.h"
+#include "maintenance/AdjustPositionDialog.h"
 #include "maintenance/AdjustStrings.h"
 #include "maintenance/ScannerCheckFirmwareDialog.h"
 #include "maintenance/ScannerInfoDialog.h"
@@ -91,10 +95,13 @@ bool AdjustCommandOffered(uint32_t id, int model, const scan::CScanSettings* s) 
 bool AdjustCommandBuilt(uint32_t id) {
   if (id == CAdjustDistanceDialog::kCommand) return true;
   if (id == CAdjustDensity1000Dialog::kCommand) return true;
+  if (id == CAdjustPositionDialog::kCommand || id == CAdjustAutoAdjustmentDialog::kCommand) return true;
   return id == CAdjustView::ID_ADJUST_INFO || id == CAdjustView::ID_ADJUST_FIRMWARE_UPDATE ||
          id == CAdjustView::ID_ADJUST_FIRMWARE_CHECK || id == CAdjustView::ID_ADJUST_CALIBRATION ||
          id == CAdjustView::ID_ADJUST_COLOR_MATCH || id == CAdjustView::ID_ADJUST_COLOR_INSPECTION ||
-         id == CAdjustView::ID_ADJUST_RESOLUTION || id == CAdjustView::ID_ADJUST_WIDTH_SENSOR;
+         id == CAdjustView::ID_ADJUST_RESOLUTION || id == CAdjustView::ID_ADJUST_WIDTH_SENSOR ||
+         id == CAdjustView::ID_ADJUST_SET_ID || id == CAdjustView::ID_ADJUST_SET_SERIAL ||
+         id == CAdjustView::ID_ADJUST_RESTORE || id == CAdjustView::ID_ADJUST_BACKUP;
 }
 
 std::string TrackedCaption(const std::string& title, bool hasPage, const POINT* point, const TrackedPixel& pixel) {
@@ -412,6 +419,7 @@ void CAdjustView::OnCommandRange(uint32_t id) {
       dlg.m_nInterface = s->m_nInterface;
       dlg.m_strShareHost = s->m_strIpAddress;
       dlg.m_strShareName = s->m_strDeviceName;
+      dlg.m_bImmediateStore = s->m_bImmediateStore;
     }
   };
   if (id == ID_ADJUST_INFO) {
@@ -469,6 +477,53 @@ void CAdjustView::OnCommandRange(uint32_t id) {
     density->m_pView = this;
     dialog_ = std::move(density);
     if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == CAdjustPositionDialog::kCommand) {
+    auto position = std::make_unique<CAdjustPositionDialog>(this, Exports());
+    prepare(*position);
+    position->m_pView = this;
+    position->m_bHistory = s ? s->m_bAdjustHistory : 0;
+    dialog_ = std::move(position);
+    if (!dialog_->Create(this)) dialog_.reset();
+    return;
+  }
+  if (id == CAdjustAutoAdjustmentDialog::kCommand) {
+    auto automatic = std::make_unique<CAdjustAutoAdjustmentDialog>(this, Exports());
+    prepare(*automatic);
+    automatic->m_pView = this;
+    automatic->m_bHistory = s ? s->m_bAdjustHistory : 0;
+    dialog_ = std::move(automatic);
+    // A failed adjustment at opening ends the window before it is shown.
+    if (!dialog_->Create(this) || dialog_->Result().has_value()) dialog_.reset();
+    return;
+  }
+  if (id == ID_ADJUST_SET_ID) {
+    CAdjustSetIDDialog setId(this, Exports());
+    prepare(setId);
+    setId.m_bImmediateStore = s ? s->m_bImmediateStore : 0;
+    setId.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_SET_SERIAL) {
+    CAdjustSetSerialDialog serial(this, Exports());
+    prepare(serial);
+    serial.m_bImmediateStore = s ? s->m_bImmediateStore : 0;
+    serial.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_RESTORE) {
+    CAdjustSetAdjustmentDataDialog restore(this, Exports());
+    prepare(restore);
+    restore.m_bBackupCapability = s ? s->m_bHasAdjustmentData : 0;
+    restore.DoModal();
+    return;
+  }
+  if (id == ID_ADJUST_BACKUP) {
+    CAdjustGetAdjustmentDataDialog backup(this, Exports());
+    prepare(backup);
+    backup.m_bBackupCapability = s ? s->m_bHasAdjustmentData : 0;
+    backup.DoModal();
     return;
   }
   auto calibration = std::make_unique<CAdjustCalibrationDialog>(this, Exports());

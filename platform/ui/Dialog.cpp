@@ -618,6 +618,12 @@ void Dialog::FocusItem(uint32_t id) {
 
 uint32_t Dialog::FocusedItem() const { return focus_; }
 
+void Dialog::LimitItemText(uint32_t id, int maxChars) {
+  QWidget* w = Item(id);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setMaxLength(maxChars);
+  else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit()) c->lineEdit()->setMaxLength(maxChars);
+}
+
 void Dialog::SelectItemText(uint32_t id) {
   QWidget* w = Item(id);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();

@@ -148,6 +148,8 @@ class Dialog : public Window, public CommandTarget {
   virtual uint32_t FocusedItem() const;
   // The whole text of an edit (or a combo's edit) selected.
   void SelectItemText(uint32_t id);
+  // Limits what an edit (or a combo's edit) takes to maxChars characters, typed or set.
+  void LimitItemText(uint32_t id, int maxChars);
   // Dialog units in the template's rectangle form, or pixels.
   void MoveItem(uint32_t id, const RECT& pixels);
   RECT ItemRect(uint32_t id) const;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <limits>
 #include <cstdint>
 #include <vector>
 
 #include "maintenance/AdjustValues.h"
+#include "maintenance/SensorPosition.h"
 
 namespace {
 
@@ -252,6 +255,101 @@ TEST(AdjustValuesTest, FeedCorrection) {
   }
   EXPECT_NEAR(maint::PointDistanceMm(100, 100, 100, 700, 600), 25.4, 1e-9);
   EXPECT_NEAR(maint::PointDistanceMm(0, 0, 360, 480, 600), 25.4, 1e-9);
+}
+
+// ---- the automatic precision block ----
+
+TEST(AdjustValuesTest, AutomaticPrecisionBlock) {
+  struct Case {
+    double mm;
+    bool ok;
+    std::vector<uint8_t> wire;
+  } cases[] = {
+      {1000.00, true, {0x00, 0x01, 0x86, 0xA0}},
+      {0.0, true, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {-3.5, true, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {0.019, true, {0x00, 0x00, 0x00, 0x01}},  // truncated
+      {42949672.95, true, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {42949672.96, false, {}},  // no four-byte form
+      {1e300, false, {}},
+      {std::numeric_limits<double>::quiet_NaN(), false, {}},
+      {std::numeric_limits<double>::infinity(), false, {}},
+  };
+  for (const Case& c : cases) {
+    uint8_t out[4] = {};
+    ASSERT_EQ(maint::EncodeAutoActual(c.mm, out), c.ok) << c.mm;
+    if (c.ok) EXPECT_EQ(std::vector<uint8_t>(out, out + 4), c.wire) << c.mm;
+  }
+  const uint8_t read[8] = {0x00, 0x01, 0x86, 0xA0, 0xFF, 0xFF, 0xFF, 0xFE};
+  EXPECT_EQ(maint::DecodeAutoPrecision(read).actual, 100000u);
+  EXPECT_EQ(maint::DecodeAutoPrecision(read).theoretical, 0xFFFFFFFEu);
+  const uint8_t unset[8] = {0x80, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05};
+  EXPECT_EQ(maint::DecodeAutoPrecision(unset).actual, 0u);
+  EXPECT_EQ(maint::DecodeAutoPrecision(unset).theoretical, 5u);
+}
+
+// ---- the sensor positions ----
+
+TEST(AdjustValuesTest, SensorPositionsShownCheckedAndPicked) {
+  using R = maint::PositionRefusal;
+  // Group A from the scanner's lines; the record round-trips.
+  maint::SensorPositions a = maint::DefaultSensorPositions(61);
+  EXPECT_EQ(a.startLine, (std::array<int, 5>{0, 822, 0, 822, 0}));
+  EXPECT_EQ(a.transferBytes[4], 5107);
+  const auto record = maint::PackSensorControl(a);
+  EXPECT_EQ(record[2], 0x13);  // transfer bytes 5107 = 0x13F3 after the first start bit
+  EXPECT_EQ(record[11], 0x36);  // sensor 2's start line 822 = 0x0336
+  EXPECT_EQ(maint::UnpackSensorControl(record.data()).startLine, a.startLine);
+  maint::ShownPositions shown = maint::ShownOf(a, 61);
+  EXPECT_EQ(shown.originY, 0);
+  EXPECT_EQ(shown.offset, (std::array<int, 4>{822, 822, 822, 822}));
+  EXPECT_EQ(shown.overlap, (std::array<int, 4>{700, 700, 700, 700}));
+  shown.originY += 10;
+  EXPECT_EQ(maint::CheckPositions(shown, 61, &a).field, R::kNone);
+  EXPECT_EQ(a.startLine, (std::array<int, 5>{10, 832, 10, 832, 10}));
+  EXPECT_EQ(a.startBit, (std::array<int, 5>{0, 700, 700, 700, 700}));
+
+  // Group B defaults; uneven offsets keep the leading sensors' line at the origin.
+  maint::SensorPositions b = maint::DefaultSensorPositions(30);
+  maint::ShownPositions shownB = maint::ShownOf(b, 30);
+  EXPECT_EQ(shownB.originY, 0);
+  EXPECT_EQ(shownB.offset, (std::array<int, 4>{600, 600, 600, 600}));
+  shownB.offset = {600, 610, 590, 600};
+  ASSERT_EQ(maint::CheckPositions(shownB, 30, &b).field, R::kNone);
+  EXPECT_EQ(b.startLine, (std::array<int, 5>{600, 0, 610, 20, 620}));
+  EXPECT_EQ(maint::ShownOf(b, 30).offset, shownB.offset);
+
+  // Refusals name the field; the record stays as it was.
+  struct Refusal {
+    int model;
+    maint::ShownPositions shown;
+    R::Field field;
+    int joint;
+  } refusals[] = {
+      {61, {0, 0, {700, -1, 700, 700}, {822, 822, 822, 822}}, R::kOverlap, 1},
+      {61, {0, -1, {700, 700, 700, 700}, {822, 822, 822, 822}}, R::kOriginY, 0},
+      {61, {0, 0, {700, 700, 700, 700}, {-5, -5, 822, 822}}, R::kOffset, 0},        // line 2 below 0
+      {61, {0, 65000, {700, 700, 700, 700}, {822, 822, 822, 822}}, R::kOffset, 0},  // above 65,535
+      {30, {0, 0, {0, 0, 0, 0}, {600, INT32_MAX, 600, 600}}, R::kOffset, 1},
+  };
+  for (const Refusal& r : refusals) {
+    maint::SensorPositions p = maint::DefaultSensorPositions(r.model);
+    const maint::SensorPositions before = p;
+    const R got = maint::CheckPositions(r.shown, r.model, &p);
+    EXPECT_EQ(got.field, r.field) << r.model << " " << r.shown.originY;
+    EXPECT_EQ(got.joint, r.joint) << r.model;
+    EXPECT_EQ(p.startLine, before.startLine);
+  }
+
+  // A pick across joint 1-2 of group A; the same pair on group B turns the offset's sign.
+  maint::ShownPositions picked;
+  maint::ApplyJointPick(0, 61, 100, 200, 130, 195, &picked);
+  EXPECT_EQ(picked.overlap[0], 30);
+  EXPECT_EQ(picked.offset[0], -5);
+  maint::ApplyJointPick(0, 30, 100, 200, 130, 195, &picked);
+  EXPECT_EQ(picked.offset[0], 0);
+  EXPECT_EQ(maint::MaxStartBit(63), 2000);
+  EXPECT_EQ(maint::MaxStartBit(61), 1000);
 }
 
 }  // namespace

@@ -181,10 +181,10 @@ TEST_F(AdjustWindowTest, CommandsFollowTheModelAndTheOpenDialog) {
   maint::CAdjustFrame* child = Open();
   ASSERT_NE(child, nullptr);
   CAdjustView& view = *child->View();
-  for (uint32_t id : {33501u, 33502u, 33503u, 33510u, 33514u, 33515u, 33516u, 57601u, 57602u, 33101u})
+  for (uint32_t id : {33501u, 33502u, 33503u, 33510u, 33511u, 33514u, 33515u, 33516u, 33519u, 33520u, 57601u, 57602u, 33101u})
     EXPECT_TRUE(Enabled(view, id)) << id;
   // Dialogs the window does not carry, and the always disabled ones.
-  for (uint32_t id : {33512u, 33513u, 33519u, 33520u, 33603u, 57603u, 33014u}) EXPECT_FALSE(Enabled(view, id)) << id;
+  for (uint32_t id : {33512u, 33513u, 33603u, 57603u, 33014u}) EXPECT_FALSE(Enabled(view, id)) << id;
   Command(view, 33516);
   ASSERT_NE(view.Dialog(), nullptr);
   EXPECT_TRUE(view.DialogWindowOpen());
@@ -373,6 +373,34 @@ TEST_F(AdjustWindowTest, ScanSettingsCommandScansIntoTheWindow) {
   view.ClearChart();
   EXPECT_EQ(view.Doc().GetPageCount(), 0);
   EXPECT_EQ(view.GetImageSize().cx, 0);
+}
+
+TEST_F(AdjustWindowTest, IdentityAndBackupCommandsOpenTheirWindows) {
+  maint::CAdjustFrame* child = Open();
+  ASSERT_NE(child, nullptr);
+  CAdjustView& view = *child->View();
+  for (uint32_t id : {33523u, 33524u}) {
+    ASSERT_TRUE(Enabled(view, id)) << id;
+    bool opened = false;
+    h_.OnModal(id == 33523u ? 13400u : 13500u, [&](ui::test::DialogDriver& d) {
+      opened = true;
+      EXPECT_FALSE(d.Enabled(ui::IDOK));
+      d.Click(ui::IDCANCEL);
+    });
+    Command(view, id);
+    EXPECT_TRUE(opened) << id;
+  }
+  for (uint32_t id : {33519u, 33522u}) {
+    ASSERT_TRUE(Enabled(view, id)) << id;
+    std::string shown = "-";
+    h_.OnModal(id == 33519u ? 12900u : 13300u, [&](ui::test::DialogDriver& d) {
+      shown = d.Text(id == 33519u ? 12902u : 13302u);
+      d.Click(ui::IDCANCEL);
+    });
+    Command(view, id);
+    EXPECT_EQ(shown, id == 33519u ? "0000000000" : "") << id;
+    EXPECT_FALSE(scanner_->Reserved());
+  }
 }
 
 }  // namespace

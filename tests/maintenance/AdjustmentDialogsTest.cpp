@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,8 +14,11 @@
 #include "emulator/Opcodes.h"
 #include "emulator/ServiceCommands.h"
 #include "image/Dib24Bpp.h"
+#include "maintenance/AdjustAutoAdjustmentDialog.h"
 #include "maintenance/AdjustDensity1000Dialog.h"
 #include "maintenance/AdjustDistanceDialog.h"
+#include "maintenance/AdjustHistoryRecord.h"
+#include "maintenance/AdjustPositionDialog.h"
 #include "maintenance/AdjustStore.h"
 #include "maintenance/AdjustStrings.h"
 #include "platform/ui/test/Harness.h"
@@ -383,4 +387,206 @@ TEST_F(AdjustmentDialogsTest, DensityMeasuresPointsAndRectangles) {
   }
 }
 
+// ---- automatic adjustment ----
+
+int AutoAdjustments(const emu::CEmulatedScanner& scanner) {
+  int n = 0;
+  for (const auto& r : scanner.Recorded())
+    if (r.cdb.size() > 5 && r.cdb[0] == emu::kOpSend && r.cdb[5] == 129) ++n;
+  return n;
+}
+
+TEST_F(AdjustmentDialogsTest, AutoAdjustmentOpensWithTheBlockAndMeasures) {
+  using D = maint::CAdjustAutoAdjustmentDialog;
+  emu::CServiceCommands& service = scanner_->ServiceCommands();
+  service.SetAutoPrecision(0x80000001, 99950);
+  struct Case {
+    int answer;  // to "run the adjustment?"
+    int adjustments;
+  } cases[] = {{ui::IDOK, 1}, {ui::IDCANCEL, 0}};
+  for (const Case& c : cases) {
+    scanner_->ClearRecord();
+    h_.Answer(c.answer);
+    auto dlg = Open<D>(61);
+    EXPECT_EQ(AutoAdjustments(*scanner_), c.adjustments);
+    EXPECT_FALSE(dlg->Result().has_value());
+    EXPECT_EQ(dlg->GetItemText(D::kActual), "0.00");  // a block starting 80
+    EXPECT_EQ(dlg->GetItemText(D::kTheoretical), "999.50");
+    EXPECT_FALSE(scanner_->Reserved());
+  }
+  EXPECT_EQ(h_.Prompts().size(), 3u);  // the question twice, one "set"
+  EXPECT_EQ(LastText(), maint::AdjustText(967));
+
+  // A failed read at opening ends the window.
+  scanner_->QueueSense(emu::Sense{emu::kSenseHardwareError, 0x44, 0x00, 0}, emu::kOpGetAutoVerticalPrecision);
+  h_.Answer(ui::IDCANCEL);
+  auto failed = Open<D>(61);
+  EXPECT_EQ(failed->Result(), ui::IDOK);
+  EXPECT_EQ(LastText(), "スキャナにエラーが発生しました。");
+
+  h_.Answer(ui::IDCANCEL);
+  auto dlg = Open<D>(61);
+  port_.presets.resolution = 600;
+  dlg->SetPrompt(1);
+  dlg->OnPickPoint(100, 100);
+  EXPECT_EQ(dlg->m_nPromptStep, 2);
+  dlg->OnPickPoint(100, 6100);
+  EXPECT_EQ(dlg->GetItemText(D::kScanned), "254.00");
+  EXPECT_EQ(dlg->m_nPromptStep, 0);
+  dlg->SetItemText(D::kActual, "1000.00");
+  dlg->SetItemText(D::kScanned, "1001.50");
+  dlg->OnCalculate();
+  EXPECT_EQ(dlg->GetItemText(D::kPrecision), "0.15");
+  service.SetAutoPrecision(123456, 100000);
+  dlg->OnCurrent();
+  EXPECT_EQ(dlg->GetItemText(D::kActual), "1234.56");
+  EXPECT_EQ(dlg->GetItemText(D::kTheoretical), "1000.00");
+
+  dlg->OnScan();
+  EXPECT_EQ(port_.requested.resolution, 600);
+  EXPECT_DOUBLE_EQ(port_.requested.width, 932.2);
+  EXPECT_EQ(port_.requested.length, 594);
+  EXPECT_EQ(port_.requested.switches[0], 1);
+  EXPECT_EQ(port_.presets.switches[0], 0);
+}
+
+TEST_F(AdjustmentDialogsTest, AutoAdjustmentSetWritesTheActualDimension) {
+  using D = maint::CAdjustAutoAdjustmentDialog;
+  struct Case {
+    const char* name;
+    int model;
+    int immediate;
+    const char* text;
+    std::vector<BYTE> table;
+    int adjustments;  // the second adjustment after the write
+    uint64_t slept;
+    const char* message;
+  } cases[] = {
+      {"KH977-75", 45, 0, "1000.00", {0x00, 0x01, 0x86, 0xA0}, 1, maint::kAdjustSettleMs, "調整値を設定しました。"},
+      {"RK377-44GTY", 30, 0, "-2", {0xFF, 0xFF, 0xFF, 0xFF}, 0, maint::kAdjustSettleMs, "調整値を設定しました。"},
+      {"RKQ847-75", 61, 1, "42949672.96", {}, 0, 0, "値が不正です。"},
+      {"RKQ847-75", 61, 1, "0", {0xFF, 0xFF, 0xFF, 0xFF}, 1, 0, "調整値を設定しました。"},
+  };
+  for (const Case& c : cases) {
+    scanner_ = Attach(c.name);
+    emu::CServiceCommands& service = scanner_->ServiceCommands();
+    service.SetAutoPrecision(1, 0);
+    h_.Answer(ui::IDCANCEL);
+    auto dlg = Open<D>(c.model);
+    dlg->m_bImmediateStore = c.immediate;
+    dlg->m_bHistory = c.model == 61;
+    dlg->SetItemText(D::kActual, c.text);
+    scanner_->ClearRecord();
+    const uint64_t before = h_.Clock().SleptMs();
+    dlg->OnOK();
+    EXPECT_EQ(LastText(), c.message) << c.text;
+    const std::vector<BYTE> written = Table(emu::kOpSetAutoVerticalPrecision);
+    if (!c.table.empty()) {
+      EXPECT_EQ(written, c.table) << c.text;
+      const std::vector<BYTE> held = service.AutoPrecision();
+      EXPECT_EQ(std::vector<BYTE>(held.begin(), held.begin() + 4), c.table);
+    }
+    EXPECT_EQ(AutoAdjustments(*scanner_), c.adjustments) << c.model;
+    const uint64_t slept = h_.Clock().SleptMs() - before;
+    EXPECT_GE(slept, c.slept) << c.model;
+    EXPECT_LT(slept, c.slept + 1000) << c.model;
+    EXPECT_FALSE(scanner_->Reserved());
+    EXPECT_FALSE(dlg->Result().has_value());  // the window stays
+  }
+  // Model 61 keeps its history: the second adjustment's record.
+  const emu::CServiceCommands& service = scanner_->ServiceCommands();
+  ASSERT_EQ(service.UniqueRecords().count(maint::kHistoryStitch), 1u);
+  EXPECT_EQ(service.UniqueRecords().at(maint::kHistoryStitch).size(), sizeof(maint::AdjustHistoryRecord));
+}
+
+// ---- sensor position correction ----
+
+TEST_F(AdjustmentDialogsTest, PositionShowsChecksAndSetsTheRecord) {
+  using D = maint::CAdjustPositionDialog;
+  // The scanner holds group A's defaults.
+  {
+    NKScannerInfo info{};
+    const NKSelectInterfaceRecord select{sizeof(NKSelectInterfaceRecord), "", ""};
+    ::NKSelectInterface(NK_INTERFACE_STI_USB, &select, sizeof select);
+    ASSERT_EQ(::NKOpen("RKQ847-75", -1, &info), NK_OK);
+    const auto record = maint::PackSensorControl(maint::DefaultSensorPositions(61));
+    ASSERT_EQ(::AdjustSetSensorControl(record.data(), 30), 0);
+    ::NKClose();
+  }
+  auto dlg = Open<D>(61);
+  ui::test::DialogDriver d(*dlg);
+  EXPECT_EQ(d.Text(D::kOriginY), "0");
+  for (uint32_t j = 0; j < 4; ++j) EXPECT_EQ(d.Text(D::kOffsetFirst + j), "822") << j;
+  EXPECT_EQ(d.Text(D::kStartLineFirst + 1), "822");
+  EXPECT_FALSE(d.Enabled(D::kOriginX));
+  EXPECT_FALSE(d.Enabled(D::kCheck));
+  EXPECT_FALSE(d.Enabled(ui::IDOK));
+
+  // An edit must be checked before it can be set.
+  d.SetText(D::kOriginY, "10");
+  EXPECT_TRUE(d.Enabled(D::kCheck));
+  EXPECT_FALSE(d.Enabled(ui::IDOK));
+  d.Click(D::kCheck);
+  for (uint32_t s = 0; s < 5; ++s) EXPECT_EQ(d.Text(D::kStartLineFirst + s), s % 2 ? "832" : "10") << s;
+  EXPECT_FALSE(d.Enabled(D::kCheck));
+  EXPECT_TRUE(d.Enabled(ui::IDOK));
+
+  // Refusals put the user on the field.
+  struct Refusal {
+    uint32_t id;
+    const char* text;
+  } refusals[] = {{D::kOverlapFirst + 2, "-1"}, {D::kOffsetFirst, "-900"}};
+  for (const Refusal& r : refusals) {
+    const std::string was = d.Text(r.id);
+    d.SetText(r.id, r.text);
+    d.Click(D::kCheck);
+    EXPECT_EQ(LastText(), "設定に誤りがあります。") << r.text;
+    EXPECT_EQ(dlg->FocusedItem(), r.id) << r.text;
+    d.SetText(r.id, was);
+  }
+  d.Click(D::kCheck);
+
+  // Picks across joint 1-2 of the chart's page.
+  InsertColourPage(64, 64);
+  dlg->OnCommand(D::kOverlapFirst, ui::EN_SETFOCUS);
+  EXPECT_EQ(dlg->m_nPromptStep, 4);
+  dlg->OnPickPoint(100, 200);
+  EXPECT_EQ(dlg->m_nPromptStep, 5);
+  dlg->OnPickPoint(130, 195);
+  EXPECT_EQ(d.Text(D::kOverlapFirst), "730");
+  EXPECT_EQ(d.Text(D::kOffsetFirst), "817");
+  EXPECT_EQ(dlg->m_nPromptStep, 0);
+  EXPECT_FALSE(d.Enabled(ui::IDOK));
+  d.Click(D::kCheck);
+
+  // Set writes the record; Current value reads the same 30 bytes back.
+  dlg->m_bImmediateStore = 1;
+  d.Click(ui::IDOK);
+  EXPECT_EQ(LastText(), maint::AdjustText(1215));
+  const std::vector<BYTE> written = Table(emu::kOpSetSensorControl);
+  maint::SensorPositions expected = dlg->m_raw;
+  const auto packed = maint::PackSensorControl(expected);
+  EXPECT_EQ(written, std::vector<BYTE>(packed.begin(), packed.end()));
+  EXPECT_EQ(expected.startLine, (std::array<int, 5>{15, 832, 10, 832, 10}));
+  EXPECT_EQ(expected.startBit[1], 730);
+  dlg->m_raw = {};
+  d.Click(D::kCurrent);
+  EXPECT_EQ(maint::PackSensorControl(dlg->m_raw), packed);
+  EXPECT_FALSE(scanner_->Reserved());
+
+  // Defaults of a group B model with three sensors.
+  auto three = Open<D>(38);
+  ui::test::DialogDriver t(*three);
+  t.Click(D::kDefault);
+  EXPECT_EQ(t.Text(D::kOffsetFirst + 1), "600");
+  EXPECT_FALSE(t.Enabled(D::kOverlapFirst));
+  EXPECT_FALSE(t.Enabled(D::kOffsetFirst + 3));
+  EXPECT_TRUE(t.Enabled(ui::IDOK));
+  three->OnScan();
+  EXPECT_EQ(port_.requested.imageType, 0);
+  EXPECT_DOUBLE_EQ(port_.requested.width, 635.0);
+  EXPECT_EQ(port_.requested.length, 200);
+}
+
 }  // namespace
+

@@ -1019,3 +1019,24 @@ TEST_F(ServiceTest, AFailedCommandGivesTheCodeOfItsMethod) {
               1);
   }
 }
+
+TEST_F(ServiceTest, SensorControlAndTheAutomaticPrecisionBlockReadBackWhatWasWritten) {
+  auto scanner = Open("RKQ847-75");
+  BYTE before[30] = {}, after[30] = {};
+  ASSERT_EQ(AdjustGetSensorControl(before, 30), 0);
+  EXPECT_EQ(plat::ReadBE(before, 2), 0x100u);  // the scan geometry until a write
+  BYTE record[30];
+  for (int i = 0; i < 30; ++i) record[i] = static_cast<BYTE>(0x10 + i);
+  ASSERT_EQ(AdjustSetSensorControl(record, 30), 0);
+  ASSERT_EQ(AdjustGetSensorControl(after, 30), 0);
+  EXPECT_EQ(std::vector<BYTE>(after, after + 30), std::vector<BYTE>(record, record + 30));
+
+  scanner->ServiceCommands().SetAutoPrecision(100000, 99950);
+  BYTE block[8] = {};
+  ASSERT_EQ(AdjustGetAutoVerticalPrecision(0, block, 8), 0);
+  EXPECT_EQ(std::vector<BYTE>(block, block + 8), (std::vector<BYTE>{0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0x6E}));
+  const BYTE actual[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  ASSERT_EQ(AdjustSetAutoVerticalPrecision(0, actual, 4), 0);
+  ASSERT_EQ(AdjustGetAutoVerticalPrecision(0, block, 8), 0);
+  EXPECT_EQ(std::vector<BYTE>(block, block + 8), (std::vector<BYTE>{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x86, 0x6E}));
+}
