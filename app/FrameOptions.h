@@ -49,6 +49,13 @@ struct FrameOptions {
     std::string dir;      // working folder, empty: the current one
   };
   std::vector<UserTool> tools;
+  // The text operations' settings (section "Edit").
+  int textHeight = 8;                          // "Text Height", mm
+  std::string textFaceName = "ＭＳ 明朝";      // "Text Face Name"
+  std::string textString;                      // "Text String"
+  int textBold = 0, textItalic = 0, textStrikeOut = 0, textUnderLine = 0, textBaseFill = 0;
+  int textAutoSize = 0, textArrange = 0, textPlace = 2, textDir = 1;
+  int textDialogX = -1, textDialogY = -1;      // "TextDialogPosX", "TextDialogPosY"
 };
 
 FrameOptions& GetFrameOptions();

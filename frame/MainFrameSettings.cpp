@@ -538,6 +538,13 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.moveFolder = s.m_strMoveFolder;
   o.tools.clear();
   for (const OptionToolData& t : s.m_aToolSettings) o.tools.push_back({t.strAppName, t.strCommand, t.strParam, t.strDir});
+  o.textHeight = s.m_nTextHeight;
+  o.textFaceName = s.m_strTextFaceName;
+  o.textString = s.m_strTextString;
+  o.textBold = s.m_bTextBold, o.textItalic = s.m_bTextItalic, o.textStrikeOut = s.m_bTextStrikeOut;
+  o.textUnderLine = s.m_bTextUnderLine, o.textBaseFill = s.m_bTextBaseFill, o.textAutoSize = s.m_bTextAutoSize;
+  o.textArrange = s.m_nTextArrange, o.textPlace = s.m_nTextPlace, o.textDir = s.m_nTextDir;
+  o.textDialogX = s.m_ptTextDialog.x, o.textDialogY = s.m_ptTextDialog.y;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -569,6 +576,13 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_strBrowseTree = o.browseTree;
   s.m_strCopyFolder = o.copyFolder;
   s.m_strMoveFolder = o.moveFolder;
+  s.m_nTextHeight = o.textHeight;
+  s.m_strTextFaceName = o.textFaceName;
+  s.m_strTextString = o.textString;
+  s.m_bTextBold = o.textBold, s.m_bTextItalic = o.textItalic, s.m_bTextStrikeOut = o.textStrikeOut;
+  s.m_bTextUnderLine = o.textUnderLine, s.m_bTextBaseFill = o.textBaseFill, s.m_bTextAutoSize = o.textAutoSize;
+  s.m_nTextArrange = o.textArrange, s.m_nTextPlace = o.textPlace, s.m_nTextDir = o.textDir;
+  s.m_ptTextDialog.x = o.textDialogX, s.m_ptTextDialog.y = o.textDialogY;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {
