@@ -16,7 +16,7 @@ namespace kelda {
 namespace {
 
 constexpr int kKindRubOut = 5, kKindBrush = 6, kKindLine = 7, kKindSelectColor = 14;
-constexpr int kKindText = 10;
+constexpr int kKindText = 10, kKindTextOnLine = 11;
 constexpr int kKindCut = 1, kKindCopy = 2, kKindErase = 9, kKindFill = 13, kKindSelectArea = 15;
 
 // The operation with its shape, or null (the half-made operation deleted).
@@ -92,6 +92,7 @@ CVEdit* CQUILLARNView::CreateEdit(int kind) {
     case kKindFill: edit = Armed(MakeArea<CVEditFill>(this, shapeType_), editKind_); break;
     case kKindSelectArea: edit = Armed(MakeArea<CVEditSelectArea>(this, shapeType_), editKind_); break;
     case kKindText: edit = Armed(CreateTextEdit(), editKind_); break;
+    case kKindTextOnLine: edit = Armed(CreatePolyTextEdit(), editKind_); break;
     default: return nullptr;
   }
   if (!edit) return nullptr;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/QUILLARNView.h"
+#include "edit/VEditPolyText.h"
 #include "edit/VEditText.h"
 
 namespace kelda {
@@ -18,6 +19,13 @@ CVEdit* CQUILLARNView::CreateTextEdit() {
   if (!ok) return nullptr;
   if (edit->shape) edit->shape->SetPlaced(TRUE);
   ClipCursorToView(TRUE);
+  return edit.release();
+}
+
+CVEdit* CQUILLARNView::CreatePolyTextEdit() {
+  std::unique_ptr<CVEditPolyText> edit(new (std::nothrow) CVEditPolyText(this));
+  if (!edit || !edit->CreateShape(nullptr)) return nullptr;
+  edit->editKind = 11;
   return edit.release();
 }
 
