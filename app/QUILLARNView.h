@@ -298,12 +298,6 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   virtual BOOL CanInsertEditVertex() const { return FALSE; }
   virtual BOOL CanDeleteEditVertex() const { return FALSE; }
   virtual void OnEditTextOnLine() {}
-  // ---- the text operations (QUILLARNViewText.cpp) ----
-  // The text operation after its settings dialog: placed on the mouse, the cursor confined to
-  // the view; null on Cancel or when it cannot be made.
-  CVEdit* CreateTextEdit();
-  // The text along a line with its polyline; its settings come after the polyline.
-  CVEdit* CreatePolyTextEdit();
   CVEdit* GetCurrentEdit() const { return currentEdit_.get(); }
   // Popup 0 of a context menu resource of the view (106, 109, 110, 111), and the last one shown.
   static std::vector<ui::MenuItem> ContextMenu(int id);

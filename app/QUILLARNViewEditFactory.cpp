@@ -9,6 +9,8 @@
 #include "edit/VEditArea.h"
 #include "edit/VEditBrush.h"
 #include "edit/VEditLine.h"
+#include "edit/VEditPolyText.h"
+#include "edit/VEditText.h"
 #include "image/Dib.h"
 
 namespace kelda {
@@ -91,8 +93,8 @@ CVEdit* CQUILLARNView::CreateEdit(int kind) {
     case kKindErase: edit = Armed(MakeArea<CVEditErase>(this, shapeType_), editKind_); break;
     case kKindFill: edit = Armed(MakeArea<CVEditFill>(this, shapeType_), editKind_); break;
     case kKindSelectArea: edit = Armed(MakeArea<CVEditSelectArea>(this, shapeType_), editKind_); break;
-    case kKindText: edit = Armed(CreateTextEdit(), editKind_); break;
-    case kKindTextOnLine: edit = Armed(CreatePolyTextEdit(), editKind_); break;
+    case kKindText: edit = Armed(CreateTextEdit(this), editKind_); break;
+    case kKindTextOnLine: edit = Armed(CreatePolyTextEdit(this), editKind_); break;
     default: return nullptr;
   }
   if (!edit) return nullptr;

@@ -9,21 +9,21 @@
 
 namespace kelda {
 
-CVEdit* CQUILLARNView::CreateTextEdit() {
-  std::unique_ptr<CVEditText> edit(new (std::nothrow) CVEditText(this));
+CVEdit* CreateTextEdit(CQUILLARNView* view) {
+  std::unique_ptr<CVEditText> edit(new (std::nothrow) CVEditText(view));
   if (!edit || !edit->CreateShape(nullptr)) return nullptr;
   edit->editKind = 10;
-  dialogRunning_ = TRUE;
+  view->SetDialogRunning(TRUE);
   const BOOL ok = edit->EditSettings();
-  dialogRunning_ = FALSE;
+  view->SetDialogRunning(FALSE);
   if (!ok) return nullptr;
   if (edit->shape) edit->shape->SetPlaced(TRUE);
-  ClipCursorToView(TRUE);
+  view->ClipCursorToView(TRUE);
   return edit.release();
 }
 
-CVEdit* CQUILLARNView::CreatePolyTextEdit() {
-  std::unique_ptr<CVEditPolyText> edit(new (std::nothrow) CVEditPolyText(this));
+CVEdit* CreatePolyTextEdit(CQUILLARNView* view) {
+  std::unique_ptr<CVEditPolyText> edit(new (std::nothrow) CVEditPolyText(view));
   if (!edit || !edit->CreateShape(nullptr)) return nullptr;
   edit->editKind = 11;
   return edit.release();

@@ -9,6 +9,7 @@
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
 #include "edit/VEditText.h"
+#include "edit/VEditTextHelpers.h"
 #include "edit/tools/DrawFrame.h"
 #include "edit/tools/VEditToolLine.h"
 #include "edit/tools/VEditToolPolygon.h"
@@ -17,6 +18,11 @@
 
 namespace kelda {
 namespace {
+
+using textedit::Meet;
+using textedit::Ordered;
+using textedit::MarkModified;
+using textedit::Raised;
 
 // The polyline's mouse modes: snapping, the owner redrawing, the final drawing reversible.
 constexpr unsigned kSnap = CVEditToolLine::kSnap, kOwnerRedraws = CVEditToolLine::kOwnerRedraws,
@@ -28,37 +34,6 @@ RECT Union(const RECT& a, const RECT& b) {
   if (b.right <= b.left || b.bottom <= b.top) return a;
   return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
-
-bool Meet(const RECT& a, const RECT& b, RECT* out) {
-  const RECT m{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  if (m.left >= m.right || m.top >= m.bottom) return false;
-  *out = m;
-  return true;
-}
-
-RECT Ordered(RECT r) {
-  if (r.left > r.right) std::swap(r.left, r.right);
-  if (r.top > r.bottom) std::swap(r.top, r.bottom);
-  return r;
-}
-
-void MarkModified(CVEdit& edit) {
-  IEditSite* site = edit.Site();
-  CQUILLARNDoc* doc = site ? site->GetEditDocument() : nullptr;
-  if (doc && !doc->IsModified()) doc->SetModifiedFlag(TRUE);
-}
-
-class Raised {
- public:
-  explicit Raised(int& flag) : flag_(flag) { flag_ = 1; }
-  ~Raised() { flag_ = 0; }
-  Raised(const Raised&) = delete;
-  Raised& operator=(const Raised&) = delete;
-
- private:
-  int& flag_;
-};
 
 // The polyline's pen width for a scope.
 class PenWidth {

@@ -96,4 +96,7 @@ class CVEditPolyText : public CVEditLine {
   std::vector<CVEditToolPolygon*> bases_;   // owned
 };
 
+// The view's text along a line (kind 11) with its polyline; its settings come after the polyline.
+CVEdit* CreatePolyTextEdit(CQUILLARNView* view);
+
 }  // namespace kelda

@@ -1,4 +1,5 @@
 #include "edit/VEditText.h"
+#include "edit/VEditTextHelpers.h"
 
 #include <algorithm>
 #include <memory>
@@ -16,28 +17,13 @@
 namespace kelda {
 namespace {
 
+using textedit::Meet;
+using textedit::Ordered;
+using textedit::MarkModified;
+using textedit::Raised;
+
 // The edit pane shows no width, transparency or shape control for a text.
 constexpr int kCapText = 0x200;
-
-bool Meet(const RECT& a, const RECT& b, RECT* out) {
-  const RECT m{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  if (m.left >= m.right || m.top >= m.bottom) return false;
-  *out = m;
-  return true;
-}
-
-RECT Ordered(RECT r) {
-  if (r.left > r.right) std::swap(r.left, r.right);
-  if (r.top > r.bottom) std::swap(r.top, r.bottom);
-  return r;
-}
-
-void MarkModified(CVEdit& edit) {
-  IEditSite* site = edit.Site();
-  CQUILLARNDoc* doc = site ? site->GetEditDocument() : nullptr;
-  if (doc && !doc->IsModified()) doc->SetModifiedFlag(TRUE);
-}
 
 // Mirrors the mask while the page's mirror state differs from the figure's; put back when done.
 class MirrorFor {
@@ -53,18 +39,6 @@ class MirrorFor {
 
  private:
   img::CDib* mask_;
-};
-
-// A flag set for a scope.
-class Raised {
- public:
-  explicit Raised(int& flag) : flag_(flag) { flag_ = 1; }
-  ~Raised() { flag_ = 0; }
-  Raised(const Raised&) = delete;
-  Raised& operator=(const Raised&) = delete;
-
- private:
-  int& flag_;
 };
 
 COLORREF ValueColor(const CVEdit::PageState& page, int value, bool flip) {

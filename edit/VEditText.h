@@ -78,6 +78,10 @@ class CVEditText : public CVEdit {
   CVEditToolPolygon* base_ = nullptr;  // owned
 };
 
+// The view's text operation (kind 10) after its settings dialog: placed on the mouse, the cursor
+// confined to the view; null on Cancel or when it cannot be made.
+CVEdit* CreateTextEdit(CQUILLARNView* view);
+
 // The preview and burn colour rules both text operations share.
 void TextDrawColors(CVEdit& edit, BOOL preview, BOOL onBase);
 void TextRenderColors(CVEdit& edit, BOOL onBase);
