@@ -53,6 +53,13 @@ struct FrameOptions {
   int leaderType = 0;    // "Leader Type"
   int leaderHeight = 10;  // "Leader Height"
   int leaderWidth = 10;   // "Leader Width"
+  // The text operations' settings (section "Edit").
+  int textHeight = 8;                          // "Text Height", mm
+  std::string textFaceName = "ＭＳ 明朝";      // "Text Face Name"
+  std::string textString;                      // "Text String"
+  int textBold = 0, textItalic = 0, textStrikeOut = 0, textUnderLine = 0, textBaseFill = 0;
+  int textAutoSize = 0, textArrange = 0, textPlace = 2, textDir = 1;
+  int textDialogX = -1, textDialogY = -1;      // "TextDialogPosX", "TextDialogPosY"
 };
 
 FrameOptions& GetFrameOptions();

@@ -477,6 +477,8 @@ const plat::StringEntry kStrings[] = {
     {1556, "色の削除を行っています。"},
     {1558, "色の変更を行っています。"},
     {1559, "色の抽出を行っています。"},
+    // The text settings dialogs.
+    {932, "@ＭＳ 明朝"},
 };
 
 }  // namespace

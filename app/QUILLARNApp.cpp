@@ -21,6 +21,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppColorDialogs.h"
 #include "app/AppImageDialogs.h"
+#include "app/EditTextDialog.h"
 #include "app/AppMaintenance.h"
 #include "app/AppProfile.h"
 #include "app/ChildFrame.h"
@@ -248,6 +249,8 @@ BOOL CQUILLARNApp::InitInstance() {
   InstallScanDialog();
   InstallTwainAcquisition();
   InstallImageDialogs(m_pDocTemplate);
+  // The text operations' settings dialogs, their F1 through the control help.
+  InstallTextDialogs([this](ui::Window* control, DWORD contextId) { return ShowControlHelp(control, contextId); });
   InstallMaintenanceWindow(*this);
   // The file browser's window (template 102), opened by the frame's thumbnail command.
   browse::InstallBrowseServices(&AddDocumentType(browse::MakeBrowseDocumentType()));

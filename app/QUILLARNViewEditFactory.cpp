@@ -9,6 +9,8 @@
 #include "edit/VEditArea.h"
 #include "edit/VEditBrush.h"
 #include "edit/VEditLine.h"
+#include "edit/VEditPolyText.h"
+#include "edit/VEditText.h"
 #include "image/Dib.h"
 
 namespace kelda {
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kKindRubOut = 5, kKindBrush = 6, kKindLine = 7, kKindSelectColor = 14;
 constexpr int kKindLeader = 12;
+constexpr int kKindText = 10, kKindTextOnLine = 11;
 constexpr int kKindCut = 1, kKindCopy = 2, kKindErase = 9, kKindFill = 13, kKindSelectArea = 15;
 
 // The operation with its shape, or null (the half-made operation deleted).
@@ -92,6 +95,8 @@ CVEdit* CQUILLARNView::CreateEdit(int kind) {
     case kKindErase: edit = Armed(MakeArea<CVEditErase>(this, shapeType_), editKind_); break;
     case kKindFill: edit = Armed(MakeArea<CVEditFill>(this, shapeType_), editKind_); break;
     case kKindSelectArea: edit = Armed(MakeArea<CVEditSelectArea>(this, shapeType_), editKind_); break;
+    case kKindText: edit = Armed(CreateTextEdit(this), editKind_); break;
+    case kKindTextOnLine: edit = Armed(CreatePolyTextEdit(this), editKind_); break;
     default: return nullptr;
   }
   if (!edit) return nullptr;

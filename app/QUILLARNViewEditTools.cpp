@@ -33,6 +33,8 @@ constexpr Tool kTools[] = {
     {ID_EDIT_ERASE_AREA, 9, 0x0100},
     {ID_EDIT_FILL, 13, 0x0800},
     {ID_EDIT_LEADER, 12, 0x0400},
+    {ID_EDIT_TEXT, 10, 0x0200},
+    {ID_EDIT_TEXT_ON_LINE, 11, 0x2000},
 };
 
 const Tool* ToolOf(uint32_t id) {
@@ -199,6 +201,10 @@ const ui::CommandMap& CQUILLARNView::EditToolCommands() const {
           ui::OnUpdate<V>(ID_EDIT_FILL, &V::OnUpdateEditTool),
           SwitchTo(ID_EDIT_LEADER, 12),
           ui::OnUpdate<V>(ID_EDIT_LEADER, &V::OnUpdateEditTool),
+          SwitchTo(ID_EDIT_TEXT, 10),
+          ui::OnUpdate<V>(ID_EDIT_TEXT, &V::OnUpdateEditTool),
+          SwitchTo(ID_EDIT_TEXT_ON_LINE, 11),
+          ui::OnUpdate<V>(ID_EDIT_TEXT_ON_LINE, &V::OnUpdateEditTool),
           ui::OnRange<V>(ID_EDIT_SHAPE_RECT, ID_EDIT_SHAPE_4, &V::OnShapeCommand),
           ui::OnUpdateRange<V>(ID_EDIT_SHAPE_RECT, ID_EDIT_SHAPE_4, &V::OnUpdateShape),
           ui::OnUpdate<V>(ID_EDIT_SHAPE_LABEL, &V::OnUpdateShape),

@@ -541,6 +541,13 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.leaderType = s.m_nLeaderType;
   o.leaderHeight = s.m_nLeaderHeight;
   o.leaderWidth = s.m_nLeaderWidth;
+  o.textHeight = s.m_nTextHeight;
+  o.textFaceName = s.m_strTextFaceName;
+  o.textString = s.m_strTextString;
+  o.textBold = s.m_bTextBold, o.textItalic = s.m_bTextItalic, o.textStrikeOut = s.m_bTextStrikeOut;
+  o.textUnderLine = s.m_bTextUnderLine, o.textBaseFill = s.m_bTextBaseFill, o.textAutoSize = s.m_bTextAutoSize;
+  o.textArrange = s.m_nTextArrange, o.textPlace = s.m_nTextPlace, o.textDir = s.m_nTextDir;
+  o.textDialogX = s.m_ptTextDialog.x, o.textDialogY = s.m_ptTextDialog.y;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -575,6 +582,13 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nLeaderType = o.leaderType;
   s.m_nLeaderHeight = o.leaderHeight;
   s.m_nLeaderWidth = o.leaderWidth;
+  s.m_nTextHeight = o.textHeight;
+  s.m_strTextFaceName = o.textFaceName;
+  s.m_strTextString = o.textString;
+  s.m_bTextBold = o.textBold, s.m_bTextItalic = o.textItalic, s.m_bTextStrikeOut = o.textStrikeOut;
+  s.m_bTextUnderLine = o.textUnderLine, s.m_bTextBaseFill = o.textBaseFill, s.m_bTextAutoSize = o.textAutoSize;
+  s.m_nTextArrange = o.textArrange, s.m_nTextPlace = o.textPlace, s.m_nTextDir = o.textDir;
+  s.m_ptTextDialog.x = o.textDialogX, s.m_ptTextDialog.y = o.textDialogY;
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

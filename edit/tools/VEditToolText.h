@@ -75,6 +75,10 @@ class CVEditToolText : public CVEditTool {
   BOOL GetSide() const { return side_; }
   BOOL GetReverse() const { return reverse_; }
   BOOL IsItalic() const { return italic_; }
+  BOOL IsBold() const { return bold_; }
+  BOOL IsUnderline() const { return underline_; }
+  BOOL IsStrikeOut() const { return strikeOut_; }
+  BYTE GetCharSet() const { return charSet_; }
   // Placement state of the operation: 0 nothing placed, 1 anchor placed, 2 placed.
   int GetPlacementState() const;
   void SetPlacementState(int state);

@@ -130,7 +130,128 @@ bool Describe(FcPattern* match, FaceChoice* choice) {
   return true;
 }
 
+// The face a vertical twin is made of.
+std::string_view FaceWithoutTwinMark(std::string_view face) {
+  return IsVerticalFace(face) ? face.substr(1) : face;
+}
+
+// Average character width over the cell height of a face: what a font of it set at a cell height
+// draws unstretched.
+double WidthRatioOf(const std::string& file, int index) {
+  std::shared_ptr<FaceEntry> entry = OpenFace(file, index);
+  if (!entry) return 1.0;
+  std::lock_guard<std::mutex> lock(entry->m);
+  FT_Face face = entry->face;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  double cell = 0, average = 0;
+  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    cell = os2->usWinAscent + os2->usWinDescent;
+    average = os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : face->units_per_EM / 2.0;
+  } else {
+    cell = face->ascender - face->descender;
+    average = face->max_advance_width / 2.0;
+  }
+  return cell > 0 && average > 0 ? average / cell : 1.0;
+}
+
+struct ListedFace {
+  std::string file;
+  int index = 0;
+  bool japanese = false;
+  int distance = 0;  // from a regular upright face
+};
+
 }  // namespace
+
+bool IsVerticalFace(std::string_view name) { return !name.empty() && name.front() == '@'; }
+
+bool IsWideCharacter(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+std::vector<FontFamily> EnumerateFontFamilies(const std::vector<std::string>& defaultNames) {
+  // Per family name the face that stands for it (the one nearest to regular upright), and every
+  // listed file with whether it covers Japanese.
+  static std::map<std::string, ListedFace> families;
+  static std::map<std::pair<std::string, int>, bool> japaneseFile;
+  static bool listed = false;
+  {
+    std::lock_guard<std::mutex> lock(LibraryMutex());
+    if (!listed) {
+      listed = true;
+      UniquePattern query(FcPatternCreate());
+      FcPatternAddBool(query.get(), FC_OUTLINE, FcTrue);
+      FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_LANG, nullptr);
+      FcFontSet* set = FcFontList(nullptr, query.get(), objects);
+      FcObjectSetDestroy(objects);
+      for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* p = set->fonts[i];
+        ListedFace face;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+        face.file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(p, FC_INDEX, 0, &face.index);
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+        face.distance = std::abs(weight - FC_WEIGHT_REGULAR) + (slant != FC_SLANT_ROMAN ? 1000 : 0);
+        FcLangSet* langs = nullptr;
+        face.japanese = FcPatternGetLangSet(p, FC_LANG, 0, &langs) == FcResultMatch &&
+                        FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+        japaneseFile[{face.file, face.index}] = face.japanese;
+        FcChar8* family = nullptr;
+        for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &family) == FcResultMatch; ++k) {
+          const std::string name = reinterpret_cast<const char*>(family);
+          auto it = families.find(name);
+          if (it == families.end()) {
+            families.emplace(name, face);
+          } else {
+            it->second.japanese = it->second.japanese || face.japanese;
+            if (face.distance < it->second.distance) {
+              const bool japanese = it->second.japanese;
+              it->second = face;
+              it->second.japanese = japanese;
+            }
+          }
+        }
+      }
+      if (set) FcFontSetDestroy(set);
+    }
+  }
+  static std::map<std::string, FontFamily> described;  // the fontconfig part, twins included
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const auto& [name, face] : families) {
+      FontFamily f{name, face.japanese ? 128 : 0, WidthRatioOf(face.file, face.index)};
+      described[name] = f;
+      if (face.japanese) {
+        f.name = "@" + name;
+        described[f.name] = f;
+      }
+    }
+  });
+  std::map<std::string, FontFamily> all = described;
+  for (const std::string& name : defaultNames) {
+    if (name.empty() || all.count(name)) continue;
+    FontRequest request;
+    request.face = name;
+    FaceChoice choice;
+    FontFamily f{name, 0, 1.0};
+    if (ChooseFace(request, &choice)) {
+      std::lock_guard<std::mutex> lock(LibraryMutex());
+      auto it = japaneseFile.find({choice.file, choice.index});
+      f.charSet = it != japaneseFile.end() && it->second ? 128 : 0;
+    }
+    if (!choice.file.empty()) f.widthRatio = WidthRatioOf(choice.file, choice.index);
+    all[name] = f;
+  }
+  std::vector<FontFamily> out;
+  out.reserve(all.size());
+  for (auto& [name, f] : all) out.push_back(f);
+  return out;
+}
 
 size_t Utf8SequenceLength(std::string_view text, size_t i) {
   if (i >= text.size()) return 0;
@@ -171,7 +292,7 @@ bool ChooseFace(const FontRequest& request, FaceChoice* choice) {
     *choice = it->second;
     return true;
   }
-  const std::string family = request.face.empty() ? "sans-serif" : request.face;
+  const std::string family = request.face.empty() ? "sans-serif" : std::string(FaceWithoutTwinMark(request.face));
   UniquePattern pattern = StylePattern(family.c_str(), request, LanguageOf(request.charSet));
   if (!pattern) return false;
   UniquePattern match = Match(pattern.get());
@@ -304,8 +425,9 @@ CFont::Glyphs* CFont::FaceFor(char32_t c, unsigned* glyph) {
     bool ok = false;
     {
       std::lock_guard<std::mutex> lock(LibraryMutex());
-      UniquePattern p = StylePattern(request_.face.empty() ? "sans-serif" : request_.face.c_str(), request_,
-                                     LanguageOf(request_.charSet));
+      const std::string family =
+          request_.face.empty() ? std::string("sans-serif") : std::string(FaceWithoutTwinMark(request_.face));
+      UniquePattern p = StylePattern(family.c_str(), request_, LanguageOf(request_.charSet));
       if (p) {
         FcCharSet* set = FcCharSetCreate();
         FcCharSetAddChar(set, c);
@@ -343,7 +465,10 @@ bool CFont::HasGlyph(char32_t c) {
   return glyph != 0;
 }
 
+bool CFont::Upright(char32_t c) const { return IsVerticalFace(request_.face) && IsWideCharacter(c); }
+
 int CFont::Advance(char32_t c) {
+  if (Upright(c)) return Height();
   unsigned glyph = 0;
   Glyphs* g = FaceFor(c, &glyph);
   std::lock_guard<std::mutex> lock(g->entry->m);
@@ -400,8 +525,19 @@ void CFont::Render(std::string_view text, double x, double y, int clipWidth, int
         if (g->bold) FT_Outline_EmboldenXY(outline, std::max<FT_Pos>(64, std::lround(emPixels_ * 64 / 24)), 0);
         // Outline space has y upwards: slant, width, then the escapement.
         const double shear = g->italic ? kSlant : 0.0;
-        const double a = cosA_ * scaleX_, b = cosA_ * scaleX_ * shear - sinA_;
-        const double c2 = sinA_ * scaleX_, d = sinA_ * scaleX_ * shear + cosA_;
+        const bool upright = Upright(c);
+        const double sx = upright ? 1.0 : scaleX_;
+        if (upright) {
+          // A quarter turn counter-clockwise, the glyph's top to the start of its cell along the
+          // baseline, its advance centred across the cell.
+          const double ownAdvance = face->glyph->linearHoriAdvance / 65536.0;
+          FT_Matrix turn{0, -65536, 65536, 0};
+          FT_Outline_Transform(outline, &turn);
+          FT_Outline_Translate(outline, std::lround(ascent_ * 64.0),
+                               std::lround((-descent_ + (Height() - ownAdvance) / 2.0) * 64.0));
+        }
+        const double a = cosA_ * sx, b = cosA_ * sx * shear - sinA_;
+        const double c2 = sinA_ * sx, d = sinA_ * sx * shear + cosA_;
         FT_Matrix m{static_cast<FT_Fixed>(std::lround(a * 65536)), static_cast<FT_Fixed>(std::lround(b * 65536)),
                     static_cast<FT_Fixed>(std::lround(c2 * 65536)), static_cast<FT_Fixed>(std::lround(d * 65536))};
         FT_Outline_Transform(outline, &m);

@@ -50,6 +50,23 @@ struct FaceChoice {
 // False when fontconfig finds nothing at all.
 bool ChooseFace(const FontRequest& request, FaceChoice* choice);
 
+// One face of the enumeration of the display's outline fonts.
+struct FontFamily {
+  std::string name;
+  int charSet = 0;          // 128 when the face covers Japanese, else 0
+  double widthRatio = 1.0;  // average character width over the cell height
+};
+// A face whose name begins with "@" is the vertical twin of the face without it: set along a
+// baseline turned to run downwards, its wide characters stand upright (each turned a quarter
+// counter-clockwise against the baseline) and advance by the cell height.
+bool IsVerticalFace(std::string_view name);
+// Whether a character is wide (set upright by a vertical twin).
+bool IsWideCharacter(char32_t c);
+// fontconfig's outline faces, each of its family names once, then an "@" twin of every face that
+// covers Japanese, then each of `defaultNames` not listed yet (described by the face fontconfig
+// chooses for it). Sorted by name. The fontconfig part is read once.
+std::vector<FontFamily> EnumerateFontFamilies(const std::vector<std::string>& defaultNames = {});
+
 class CFontFace;
 
 class CFont {
@@ -83,6 +100,8 @@ class CFont {
  private:
   CFont() = default;
   Glyphs* FaceFor(char32_t c, unsigned* glyph);
+  // A wide character of a vertical twin: set upright.
+  bool Upright(char32_t c) const;
   void Bar(double x, double y, double length, double top, double thickness, int clipWidth, int clipHeight,
            const std::function<void(int, int)>& plot) const;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -233,3 +234,99 @@ TEST(Text, CountedLengthsAndSequences) {
 }
 
 }  // namespace
+
+namespace {
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    // fc-list joins the family names of one face with commas.
+    std::string line = text.substr(start, end - start);
+    size_t from = 0;
+    while (from <= line.size() && !line.empty()) {
+      size_t comma = line.find(',', from);
+      if (comma == std::string::npos) comma = line.size();
+      out.insert(line.substr(from, comma - from));
+      from = comma + 1;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Text, EnumerationIsTheOutlineFacesWithTheirVerticalTwins) {
+  const std::string twinMincho = std::string("@") + kMincho;
+  const auto families = plat::EnumerateFontFamilies({kMincho, twinMincho});
+  std::set<std::string> names, expected = Lines(Output("fc-list :outline=true family"));
+  const std::set<std::string> japanese = Lines(Output("fc-list :outline=true:lang=ja family"));
+  ASSERT_FALSE(japanese.empty());
+  for (const std::string& j : japanese) expected.insert("@" + j);
+  expected.insert(kMincho);
+  expected.insert(twinMincho);
+  for (const auto& f : families) {
+    names.insert(f.name);
+    const std::string plain = plat::IsVerticalFace(f.name) ? f.name.substr(1) : f.name;
+    const bool isJapanese = japanese.count(plain) || plain == kMincho;
+    EXPECT_EQ(f.charSet, isJapanese ? 128 : 0) << f.name;
+    EXPECT_GT(f.widthRatio, 0.1) << f.name;
+    EXPECT_LT(f.widthRatio, 1.5) << f.name;
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names.size(), families.size());
+  // The ratio is what a font set at a cell height draws unstretched.
+  for (const auto& f : families) {
+    if (f.name != "DejaVu Sans" && f.name != "Noto Sans CJK JP") continue;
+    plat::FontRequest request;
+    request.face = f.name;
+    request.height = 200;
+    auto font = plat::CFont::Create(request);
+    ASSERT_TRUE(font);
+    EXPECT_NEAR(font->AverageWidth(), 200 * f.widthRatio, 1.0) << f.name;
+  }
+}
+
+TEST(Text, AVerticalTwinSetsWideCharactersUpright) {
+  const char kSun[] = "\xE6\x97\xA5\xE5\xB1\xB1";  // 日山
+  Canvas across(200, 200), down(200, 200);
+  auto plain = Font(60, 0, "Noto Sans CJK JP");
+  auto twin = Font(60, 2700, "@Noto Sans CJK JP");
+  auto turned = Font(60, 2700, "Noto Sans CJK JP");
+  ASSERT_TRUE(plain && twin && turned);
+  plat::SelectObject(across.dc.get(), plain.get());
+  plat::TextOut(across.dc.get(), 10, 10, kSun, 6);
+  plat::SelectObject(down.dc.get(), twin.get());
+  // Escapement 2700: the baseline runs down, the cell's reading top-left corner at the right.
+  plat::TextOut(down.dc.get(), 140, 10, kSun, 6);
+  SIZE wide{}, narrow{};
+  plat::GetTextExtentPoint32(down.dc.get(), kSun, 6, &wide);
+  plat::GetTextExtentPoint32(down.dc.get(), "A", 1, &narrow);
+  EXPECT_EQ(wide.cx, 120);  // each wide character advances by the cell height
+  EXPECT_LT(narrow.cx, 60);
+  // The same ink, only moved: the first character upright above the second.
+  auto box = [](const std::set<std::pair<int, int>>& ink) {
+    RECT r{1 << 20, 1 << 20, -1, -1};
+    for (auto [x, y] : ink) r = {std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1),
+                                 std::max<LONG>(r.bottom, y + 1)};
+    return r;
+  };
+  SIZE one{};
+  plat::GetTextExtentPoint32(across.dc.get(), kSun, 3, &one);
+  const RECT firstAcross{10, 10, 10 + one.cx, 70}, firstCell{0, 0, 200, 70};
+  const RECT firstDown = box(down.Ink(&firstCell));
+  const RECT a = box(across.Ink(&firstAcross));
+  ASSERT_GT(firstDown.right, firstDown.left);
+  EXPECT_NEAR(firstDown.right - firstDown.left, a.right - a.left, 1);
+  EXPECT_NEAR(firstDown.bottom - firstDown.top, a.bottom - a.top, 1);
+  EXPECT_NEAR(static_cast<double>(down.Ink(&firstCell).size()), across.Ink(&firstAcross).size(),
+              across.Ink(&firstAcross).size() * 0.1);
+  // Ink within the column of cells, the second character below the first.
+  const RECT all = box(down.Ink());
+  EXPECT_GE(all.left, 80 - 1);
+  EXPECT_LE(all.right, 140 + 1);
+  EXPECT_GT(all.bottom, 75);
+}
