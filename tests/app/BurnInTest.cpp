@@ -138,4 +138,16 @@ TEST_F(BurnInTest, CommitInStripsKeepsANegativePageAsItShows) {
   EXPECT_EQ(rows[599][1], 0xFF);
 }
 
+TEST_F(BurnInTest, CommitInStripsKeepsAMirroredPageAsItShows) {
+  // An operation that reaches every row but paints nothing: the strips go out and back unchanged.
+  Page(Grey(64, 600, [](int x, int y) { return (3 * x + y) & 0xFF; }));
+  doc_.SetMirror(TRUE);
+  const auto before = apptest::Rows(*doc_.GetPage(0).m_pDib);
+  Add<StripRecorder>(RECT{70, 0, 80, 600}, 9);
+  ASSERT_TRUE(doc_.CommitEdits(0, TRUE));
+  img::CDib& dib = *doc_.GetPage(0).m_pDib;
+  EXPECT_TRUE(dib.IsMirrored());
+  EXPECT_TRUE(apptest::Rows(dib) == before);
+}
+
 }  // namespace
