@@ -53,7 +53,7 @@ RECT* CVEdit::GetBoundingRect(RECT* rect) const {
 }
 
 RECT* CVEdit::GetUpdateRect(RECT* rect) const {
-  *rect = shape ? shape->GetUpdateRect() : RECT{0, 0, 0, 0};
+  *rect = shape ? shape->GetPrevRect() : RECT{0, 0, 0, 0};
   return rect;
 }
 
