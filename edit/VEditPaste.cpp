@@ -33,6 +33,7 @@ SIZE SizeOf(const img::CDib* dib) { return dib ? SIZE{dib->GetWidth(), dib->GetH
 }  // namespace
 
 bool CVEditPaste::failInverseRemap = false;
+bool CVEditPaste::failSourceImages = false;
 
 CVEditPaste::CVEditPaste(CQUILLARNView* owner) : CVEdit(owner) {
   progressTextId = 1516;
@@ -233,6 +234,8 @@ BOOL CVEditPaste::Finish() {
     negativeState = page.negative ? 1 : 0;
     mirrorState = page.mirror ? 1 : 0;
   }
+  // The outside of a transparent clip is made equal to the key whether or not it is drawn now.
+  if (IsTransparent() && mask && clip) RebuildTransparentOutside();
   onImage = 0;
   if (shape && havePage) {
     const RECT b = shape->GetBoundRect();

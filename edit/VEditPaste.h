@@ -79,6 +79,8 @@ class CVEditPaste : public CVEdit {
 
   // A seam for the tests: the inverse palette remap of the next clones fails as when memory runs out.
   static bool failInverseRemap;
+  // A seam for the tests: the next sources fail as when memory runs out once their images are made.
+  static bool failSourceImages;
 
   int resolution = 400;
   int fileType = 0;

@@ -62,9 +62,11 @@ BOOL CVEditPaste::SetSource(const RECT& bound, const RECT& update, const std::ve
     resolution = record.m_nResolution;
     fileType = record.m_nFileType;
   }
-  if (!area) return FALSE;
+  // An area without pixels is refused like one that cannot be copied.
+  if (!area || area->GetWidth() < 1 || area->GetHeight() < 1 || area->GetBitCount() == 0) return FALSE;
   try {
     BuildSource(std::move(area));
+    if (failSourceImages) throw std::bad_alloc();
   } catch (const std::bad_alloc&) {
     clip.reset();
     mask.reset();

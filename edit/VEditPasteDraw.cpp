@@ -71,8 +71,10 @@ bool Meet(const RECT& a, const RECT& b, RECT* out) {
 void CVEditPaste::RebuildTransparentOutside() {
   PageState page;
   if (!clip || !mask || !ReadPage(&page) || (page.bitCount != 8 && page.bitCount != 24)) return;
-  const int value = page.bitCount == 8 ? page.dib->ColorToValue(backColor) : static_cast<int>(backColor);
+  // The operation's own background value, not the drawing colour (which a negated page inverts).
+  const int value = backValue;
   if (clip->GetBackValue() == value) return;
+  const COLORREF color = page.dib->ValueToColor(value);
   const int w = clip->GetWidth(), h = clip->GetHeight();
   std::unique_ptr<img::CTile> tile = shape ? shape->CreateTile() : nullptr;
   if (!tile) return;
@@ -81,7 +83,7 @@ void CVEditPaste::RebuildTransparentOutside() {
   if (page.bitCount == 8) {
     std::memset(fill.data(), value & 0xFF, static_cast<size_t>(w));
   } else {
-    const BYTE pixel[3] = {BYTE((backColor >> 16) & 0xFF), BYTE((backColor >> 8) & 0xFF), BYTE(backColor & 0xFF)};
+    const BYTE pixel[3] = {BYTE((color >> 16) & 0xFF), BYTE((color >> 8) & 0xFF), BYTE(color & 0xFF)};
     for (int x = 0; x < w; ++x) std::memcpy(&fill[3 * static_cast<size_t>(x)], pixel, 3);
   }
   std::unique_ptr<img::CDib> newClip = clip->CreateCompatible(w, h, 0, 0, 0, 0);
