@@ -77,6 +77,9 @@ class CVEditPaste : public CVEdit {
   virtual BOOL SetSource(const RECT& bound, const RECT& update, const std::vector<POINT>& points,
                          std::unique_ptr<img::CDib> area);
 
+  // The document type PasteToNewDocument makes its document from (the source view's by default).
+  void SetDocumentType(ui::DocumentType* type) { documentType_ = type; }
+
   // A seam for the tests: the inverse palette remap of the next clones fails as when memory runs out.
   static bool failInverseRemap;
   // A seam for the tests: the next sources fail as when memory runs out once their images are made.

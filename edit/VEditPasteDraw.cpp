@@ -26,20 +26,26 @@ class MemoryCanvas {
     dc_.reset(plat::CreateCompatibleDC(like));
     bitmap_.reset(monochrome ? plat::CreateBitmap(w, h, 1, 1, nullptr) : plat::CreateCompatibleBitmap(like, w, h));
     if (dc_ && bitmap_) previous_ = plat::SelectObject(dc_.get(), bitmap_.get());
+    selected_ = dc_ && bitmap_;
   }
-  ~MemoryCanvas() {
-    if (dc_ && bitmap_) plat::SelectObject(dc_.get(), previous_);
+  ~MemoryCanvas() { Deselect(); }
+  // The bitmap leaves the context, so that it can be selected elsewhere (a bitmap lives in one
+  // context at a time); returns it.
+  plat::HBITMAP Deselect() {
+    if (dc_ && bitmap_ && selected_) plat::SelectObject(dc_.get(), previous_);
+    selected_ = false;
+    return bitmap_.get();
   }
   MemoryCanvas(const MemoryCanvas&) = delete;
   MemoryCanvas& operator=(const MemoryCanvas&) = delete;
   bool Ok() const { return dc_ && bitmap_; }
   plat::HDC dc() const { return dc_.get(); }
-  plat::HBITMAP bitmap() const { return bitmap_.get(); }
 
  private:
   plat::UniqueDC dc_;
   plat::UniqueBitmap bitmap_;
   plat::HBITMAP previous_ = nullptr;
+  bool selected_ = false;
 };
 
 // Negates an image for one drawing and back.
@@ -56,6 +62,22 @@ class NegatedFor {
 
  private:
   img::CDib* dib_;
+};
+
+// A 1-bit clip in a monochrome bitmap: the colours its values 0 and 1 come out as (white and
+// black on a page whose value 0 is white), and the raster operations that OR and AND values.
+struct MonoColors {
+  explicit MonoColors(img::CDib& clip) {
+    const COLORREF c = clip.ValueToColor(0);
+    const bool zeroWhite = (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF) > 3 * 127;
+    zero = zeroWhite ? 0xFFFFFF : 0x000000;
+    one = zeroWhite ? 0x000000 : 0xFFFFFF;
+    // Where value 1 is black, OR of values is AND of bits, and AND of values OR of bits.
+    valueOr = zeroWhite ? plat::SRCAND : plat::SRCPAINT;
+    valueAnd = zeroWhite ? plat::SRCPAINT : plat::SRCAND;
+  }
+  COLORREF zero, one;
+  DWORD valueOr, valueAnd;
 };
 
 bool Meet(const RECT& a, const RECT& b, RECT* out) {
@@ -208,7 +230,7 @@ void CVEditPaste::DrawClip(plat::HDC dc, const RECT* area, const double* zoom, i
     MemoryCanvas canvas(dc, w, h, false);
     if (!canvas.Ok()) return;
     source->Draw(canvas.dc(), src, r0, plat::SRCCOPY, mask ? 0 : 1);
-    view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, canvas.bitmap(), 0, 0, backColor, nullptr);
+    view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, canvas.Deselect(), 0, 0, backColor, nullptr);
     return;
   }
   MemoryCanvas canvas(dc, w, h, true);
@@ -216,17 +238,19 @@ void CVEditPaste::DrawClip(plat::HDC dc, const RECT* area, const double* zoom, i
   clip->Draw(canvas.dc(), src, r0, plat::SRCCOPY, 0);
   COLORREF key = backColor;
   if (mask) {
-    key = 0x000000;
+    const MonoColors mono(*clip);
+    key = mono.one;
     if (!callNegated && backValue == 0) {
-      key = 0xFFFFFF;
+      key = mono.zero;
     } else if (backValue == 1) {
+      // The inverted mask puts the background value outside the shape (not negated: value 1 by
+      // an OR of values; negated: value 0 by an AND of values).
       NegatedFor inverted(mask.get(), true);
-      // The inverted mask clears (not negated) or sets (negated) every pixel outside the shape.
-      mask->Draw(canvas.dc(), src, r0, callNegated ? plat::SRCPAINT : plat::SRCAND, 0);
-      key = callNegated ? 0xFFFFFF : 0x000000;
+      mask->Draw(canvas.dc(), src, r0, callNegated ? mono.valueAnd : mono.valueOr, 0);
+      key = callNegated ? mono.zero : mono.one;
     }
   }
-  view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, canvas.bitmap(), 0, 0, key, nullptr);
+  view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, canvas.Deselect(), 0, 0, key, nullptr);
 }
 
 void CVEditPaste::DrawOpaque(plat::HDC dc, const RECT& src, const RECT& dest, int bits, bool negated, bool ownFlips) {
@@ -251,8 +275,8 @@ void CVEditPaste::DrawOpaque(plat::HDC dc, const RECT& src, const RECT& dest, in
       outsideMap->Draw(c.dc(), src, r0, plat::SRCCOPY, 0);
     }
     plat::BitBlt(a.dc(), 0, 0, w, h, dc, dest.left, dest.top, plat::SRCCOPY);
-    view->DrawTransparentBitmap(a.dc(), 0, 0, w, h, c.bitmap(), 0, 0, c1, nullptr);
-    view->DrawTransparentBitmap(a.dc(), 0, 0, w, h, b.bitmap(), 0, 0, c0, nullptr);
+    view->DrawTransparentBitmap(a.dc(), 0, 0, w, h, c.Deselect(), 0, 0, c1, nullptr);
+    view->DrawTransparentBitmap(a.dc(), 0, 0, w, h, b.Deselect(), 0, 0, c0, nullptr);
     plat::BitBlt(dc, dest.left, dest.top, w, h, a.dc(), 0, 0, plat::SRCCOPY);
     return;
   }
@@ -265,21 +289,22 @@ void CVEditPaste::DrawOpaque(plat::HDC dc, const RECT& src, const RECT& dest, in
       mask->Draw(c.dc(), src, r0, plat::SRCCOPY, 0);
     }
     plat::BitBlt(a.dc(), 0, 0, w, h, dc, dest.left, dest.top, plat::SRCCOPY);
-    view->DrawTransparentBitmap(a.dc(), 0, 0, w, h, c.bitmap(), 0, 0, negated ? 0x000000 : 0xFFFFFF, nullptr);
-    view->DrawTransparentBitmap(a.dc(), 0, 0, w, h, b.bitmap(), 0, 0, negated ? 0xFFFFFF : 0x000000, nullptr);
+    view->DrawTransparentBitmap(a.dc(), 0, 0, w, h, c.Deselect(), 0, 0, negated ? 0x000000 : 0xFFFFFF, nullptr);
+    view->DrawTransparentBitmap(a.dc(), 0, 0, w, h, b.Deselect(), 0, 0, negated ? 0xFFFFFF : 0x000000, nullptr);
     plat::BitBlt(dc, dest.left, dest.top, w, h, a.dc(), 0, 0, plat::SRCCOPY);
     return;
   }
   MemoryCanvas first(dc, w, h, true), second(dc, w, h, true);
   if (!first.Ok() || !second.Ok()) return;
+  const MonoColors mono(*clip);
   {
     NegatedFor inverted(mask.get(), true);
     mask->Draw(second.dc(), src, r0, plat::SRCCOPY, 0);
   }
-  view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, second.bitmap(), 0, 0, negated ? 0xFFFFFF : 0x000000,
+  view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, second.Deselect(), 0, 0, negated ? mono.zero : mono.one,
                               nullptr);
   clip->Draw(first.dc(), src, r0, plat::SRCCOPY, 0);
-  view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, first.bitmap(), 0, 0, negated ? 0x000000 : 0xFFFFFF,
+  view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, first.Deselect(), 0, 0, negated ? mono.one : mono.zero,
                               nullptr);
 }
 
