@@ -34,6 +34,7 @@ SIZE SizeOf(const img::CDib* dib) { return dib ? SIZE{dib->GetWidth(), dib->GetH
 
 bool CVEditPaste::failInverseRemap = false;
 bool CVEditPaste::failSourceImages = false;
+bool CVEditPaste::failRendering = false;
 
 CVEditPaste::CVEditPaste(CQUILLARNView* owner) : CVEdit(owner) {
   progressTextId = 1516;

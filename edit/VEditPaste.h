@@ -84,6 +84,8 @@ class CVEditPaste : public CVEdit {
   static bool failInverseRemap;
   // A seam for the tests: the next sources fail as when memory runs out once their images are made.
   static bool failSourceImages;
+  // A seam for the tests: the next renderings fail as when memory runs out, their images turned.
+  static bool failRendering;
 
   int resolution = 400;
   int fileType = 0;

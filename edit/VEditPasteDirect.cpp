@@ -20,6 +20,45 @@ void CVEditPasteDirect::SetClipImage(std::unique_ptr<img::CDib> image) {
   if (image && clip && image->GetBitCount() == clip->GetBitCount()) clip = std::move(image);
 }
 
+void CVEditPasteDirect::DrawOnPreView(IPreviewPane* pane, const RECT* area) {
+  PageState page;
+  if (!pane || !clip || !shape || !view || !ReadPage(&page)) return;
+  RECT bound;
+  GetBoundingRect(&bound);
+  RECT r = bound;
+  const auto meet = [](RECT& a, const RECT& b) {
+    a = RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  };
+  const RECT image{0, 0, page.width, page.height};
+  if (area) {
+    meet(r, *area);
+    meet(r, image);
+  } else {
+    if (r.bottom < 1 || r.right < 1 || r.top >= page.height || r.left >= page.width) return;
+    meet(r, image);
+    RECT visible = pane->GetPaneClientRect();
+    pane->AddPaneScrollPosition(visible);
+    POINT corners[2] = {{visible.left, visible.top}, {visible.right, visible.bottom}};
+    pane->PaneZoomedToImage(corners, 2);
+    meet(r, RECT{corners[0].x, corners[0].y, corners[1].x + 1, corners[1].y + 1});
+  }
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  pane->PaneImageRectToClient(a, b);
+  if (b.x - a.x < 1 || b.y - a.y < 1) return;
+  const RECT src{r.left - bound.left, r.top - bound.top, r.right - bound.left, r.bottom - bound.top};
+  plat::HDC dc = pane->GetPaneDC();
+  if (!dc) return;
+  struct Release {
+    IPreviewPane* pane;
+    plat::HDC dc;
+    ~Release() { pane->ReleasePaneDC(dc); }
+  } release{pane, dc};
+  UpdateDrawColors(TRUE);
+  // No state is turned: the region is drawn as it was taken.
+  DrawOpaque(dc, src, RECT{a.x, a.y, b.x, b.y}, page.bitCount, false, false);
+}
+
 BOOL CVEditPasteDirect::SetSource(const RECT& bound, const RECT& update, const std::vector<POINT>& points,
                                   std::unique_ptr<img::CDib> area) {
   // The direct paste stays bound to the view that selected its area.

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "edit/PreviewPane.h"
 #include "edit/VEditPaste.h"
 
 namespace kelda {
@@ -20,6 +21,9 @@ class CVEditPasteDirect : public CVEditPaste {
   // otherwise nothing changes. The mask and maps stay: the image is expected at the clip's size.
   void SetClipImage(std::unique_ptr<img::CDib> image) override;
   CVEditPaste* CloneForView(CQUILLARNView*, BOOL) override { return nullptr; }
+  // Draws the clip on a preview pane as a placed paste is drawn on the view (only the part in the
+  // pane, or in `area` of the page); nothing without a pane.
+  void DrawOnPreView(IPreviewPane* pane, const RECT* area);
   // As the paste's, but the view is kept and the clip's outside is 0 on 1 and 24 bits.
   BOOL SetSource(const RECT& bound, const RECT& update, const std::vector<POINT>& points,
                  std::unique_ptr<img::CDib> area) override;

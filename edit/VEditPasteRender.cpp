@@ -139,6 +139,7 @@ void CVEditPaste::RenderInto(BYTE* rows, img::CDib* target, RECT origin, int str
   RowReader source(*SourceImage(bits), src);
   std::unique_ptr<RowReader> maskRows;
   if (mask) maskRows = std::make_unique<RowReader>(*mask, src);
+  if (failRendering) throw std::bad_alloc();
 
   const int n = dst.right - dst.left;
   const int rowStride = GetRowBytes(origin.right - origin.left);

@@ -343,6 +343,11 @@ TEST_F(Paste, BurnInAtEveryDepthShapeOpacityAndPageState) {
               }
             if (state != Mirrored)
               for (int rows : {1, 5, H}) EXPECT_EQ(rastertest::Bytes(*InStrips(*paste, PageDib(), rows)), rastertest::Bytes(*burnt));
+            // A failure on the way passes on and leaves the images as they were.
+            CVEditPaste::failRendering = true;
+            auto failed = PageDib().Duplicate(nullptr);
+            EXPECT_THROW(paste->RenderImage(failed.get(), nullptr), std::bad_alloc);
+            CVEditPaste::failRendering = false;
             // The clip and mask are as they were, states and pixels.
             EXPECT_EQ(paste->clip->IsNegative() || paste->clip->IsMirrored(), false);
             EXPECT_EQ(rastertest::Bytes(*paste->clip), clipBytes);
@@ -425,6 +430,57 @@ TEST_F(Paste, FailingSourceGivesNoPasteAndTheDirectPasteRules) {
   // A selection wholly off the page hands nothing over.
   Figure(select, 0, RECT{50, 40, 60, 50});
   EXPECT_EQ(select.CreatePaste(rastertest::Page(24, 0, 10, 10).release()), nullptr);
+}
+
+// A preview pane at 1:1 without scrolling: its client points are image points.
+class Pane : public kelda::IPreviewPane {
+ public:
+  Pane(int w, int h) : dc_(plat::CreateCompatibleDC(nullptr)), bitmap_(plat::CreateBitmap(w, h, 1, 32, nullptr)) {
+    plat::SelectObject(dc_.get(), bitmap_.get());
+    const RECT all{0, 0, w, h};
+    plat::FillRect(dc_.get(), &all, 0x123456);
+    size_ = all;
+  }
+  plat::HDC GetPaneDC() override { ++taken; return dc_.get(); }
+  void ReleasePaneDC(plat::HDC) override { --taken; }
+  RECT GetPaneClientRect() const override { return size_; }
+  void AddPaneScrollPosition(RECT&) const override {}
+  void PaneZoomedToImage(POINT*, int) const override {}
+  void PaneImageRectToClient(POINT&, POINT&) const override {}
+  COLORREF At(int x, int y) const { return bitmap_->GetPixel(x, y); }
+  int taken = 0;
+
+ private:
+  plat::UniqueDC dc_;
+  plat::UniqueBitmap bitmap_;
+  RECT size_;
+};
+
+TEST_F(Paste, TheDirectPasteDrawsItsRegionOnAPreviewPane) {
+  Load(Kind::Colour, 40, 30, 0x102030);
+  for (int shapeKind : {0, 2}) {
+    SCOPED_TRACE(shapeKind);
+    const RECT box{5, 4, 31, 24};
+    kelda::CVEditSelectArea select(&view);
+    select.shapeKind = shapeKind;
+    Figure(select, shapeKind, box);
+    std::unique_ptr<CVEdit> made(select.CreatePaste(PageDib().Crop(box, nullptr).release()));
+    auto* direct = dynamic_cast<kelda::CVEditPasteDirect*>(made.get());
+    ASSERT_NE(direct, nullptr);
+    direct->DrawOnPreView(nullptr, nullptr);
+    Pane pane(40, 30);
+    direct->DrawOnPreView(&pane, nullptr);
+    EXPECT_EQ(pane.taken, 0);
+    const std::vector<bool> in = InsideOf(shapeKind, box);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom &&
+                            (shapeKind == 0 || in[size_t((y - box.top) * (box.right - box.left) + x - box.left)]);
+        const int v = PatternValue(Kind::Colour, x, y);
+        ASSERT_EQ(pane.At(x, y), inside ? RGB(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF) : COLORREF(0x123456))
+            << x << "," << y;
+      }
+  }
 }
 
 }  // namespace
