@@ -98,6 +98,14 @@ void CVEdit::UpdateDrawColors(BOOL preview) {
   backColor = page.dib->ValueToColor(backValue) ^ mask;
 }
 
+BOOL CVEdit::TakeRubberBandColors(BOOL preview) {
+  PageState page;
+  if (!IsStarted() || !preview || !ReadPage(&page)) return FALSE;
+  foreColor = Site()->GetEditColorOptions().rubberBandColor;
+  backColor = page.dib->ValueToColor(backValue);
+  return TRUE;
+}
+
 void CVEdit::ChangeForeground(int value) {
   SetForegroundValue(value);
   if (!UsesForeground()) return;

@@ -70,17 +70,11 @@ BOOL CVEditPaste::CreateShape(CVEdit* target) {
 }
 
 void CVEditPaste::UpdateDrawColors(BOOL preview) {
-  PageState page;
-  if (IsStarted() && preview && ReadPage(&page)) {
-    foreColor = Site()->GetEditColorOptions().rubberBandColor;
-    backColor = page.dib->ValueToColor(backValue);
-    return;
-  }
-  CVEdit::UpdateDrawColors(preview);
+  if (!TakeRubberBandColors(preview)) CVEdit::UpdateDrawColors(preview);
 }
 
-void CVEditPaste::MarkModifiedWhenPlaced() {
-  if (!shape || !shape->IsComplete() || shape->IsMoving()) return;
+void CVEditPaste::MarkModifiedWhenPlaced(BOOL evenWhileMoving) {
+  if (!shape || !shape->IsComplete() || (shape->IsMoving() && !evenWhileMoving)) return;
   IEditSite* site = Site();
   CQUILLARNDoc* doc = site ? site->GetEditDocument() : nullptr;
   if (doc && !doc->IsModified()) doc->SetModifiedFlag(TRUE);
@@ -103,22 +97,14 @@ BOOL CVEditPaste::OnMouseMove(unsigned flags, int x, int y) {
 BOOL CVEditPaste::OnLButtonUp(unsigned flags, int x, int y) {
   if (!shape || !clip) return FALSE;
   const BOOL result = shape->OnLButtonUpPlace(flags, x, y, SizeOf(clip.get()));
-  if (shape->IsComplete()) {
-    IEditSite* site = Site();
-    CQUILLARNDoc* doc = site ? site->GetEditDocument() : nullptr;
-    if (doc && !doc->IsModified()) doc->SetModifiedFlag(TRUE);
-  }
+  MarkModifiedWhenPlaced(TRUE);
   return result;
 }
 
 BOOL CVEditPaste::OnLButtonDblClk(unsigned flags, int x, int y) {
   if (!shape) return FALSE;
   const BOOL result = shape->OnLButtonDblClk(flags, x, y);
-  if (shape->IsComplete()) {
-    IEditSite* site = Site();
-    CQUILLARNDoc* doc = site ? site->GetEditDocument() : nullptr;
-    if (doc && !doc->IsModified()) doc->SetModifiedFlag(TRUE);
-  }
+  MarkModifiedWhenPlaced(TRUE);
   return result;
 }
 
@@ -157,17 +143,8 @@ int CVEditPaste::StepBack() {
     return 1;
   }
   shape->ClearUndo();
-  plat::HDC dc = site ? site->GetEditDC() : nullptr;
-  if (shape->IsComplete()) {
-    shape->DrawShapeOutline(dc, nullptr, nullptr, TRUE, TRUE);
-    if (site) {
-      shape->SetComplete(FALSE);
-      site->RepaintEditArea(shape->GetBoundRect());
-      shape->SetComplete(TRUE);
-    }
-  } else if (IsStarted()) {
-    DrawPreview(0, dc, nullptr, TRUE);
-  }
+  if (shape->IsComplete()) EraseForStep();
+  else if (IsStarted()) DrawPreview(0, site ? site->GetEditDC() : nullptr, nullptr, TRUE);
   shape->SetComplete(FALSE);
   shape->SetDrawing(FALSE);
   if (site) site->ClipCursorToView(FALSE);
@@ -176,42 +153,42 @@ int CVEditPaste::StepBack() {
   return -1;
 }
 
-BOOL CVEditPaste::UndoShapeStep() {
-  if (!shape || !shape->CanUndo()) return FALSE;
+void CVEditPaste::EraseForStep() {
+  IEditSite* site = Site();
+  shape->DrawShapeOutline(site ? site->GetEditDC() : nullptr, nullptr, nullptr, TRUE, TRUE);
+  if (!site) return;
+  shape->SetComplete(FALSE);
+  site->RepaintEditArea(shape->GetBoundRect());
+  shape->SetComplete(TRUE);
+}
+
+void CVEditPaste::RedrawAfterStep() {
   IEditSite* site = Site();
   plat::HDC dc = site ? site->GetEditDC() : nullptr;
+  DrawClip(dc, nullptr, nullptr, IsTransparent() ? 2 : 1);
   shape->DrawShapeOutline(dc, nullptr, nullptr, TRUE, TRUE);
-  if (site) {
-    shape->SetComplete(FALSE);
-    site->RepaintEditArea(shape->GetBoundRect());
-    shape->SetComplete(TRUE);
-  }
+}
+
+BOOL CVEditPaste::UndoShapeStep() {
+  if (!shape || !shape->CanUndo()) return FALSE;
+  EraseForStep();
   if (shape->Undo() != 1) return FALSE;
+  IEditSite* site = Site();
   CQUILLARNDoc* doc = site ? site->GetEditDocument() : nullptr;
   if (doc && doc->HasCurrentDib()) {
     if (UsesForeground()) doc->SetForegroundValue(foreValue);
     else doc->SetBackgroundValue(backValue);
     site->ShowEditColors();
   }
-  dc = site ? site->GetEditDC() : nullptr;
-  DrawClip(dc, nullptr, nullptr, IsTransparent() ? 2 : 1);
-  shape->DrawShapeOutline(dc, nullptr, nullptr, TRUE, TRUE);
+  RedrawAfterStep();
   return TRUE;
 }
 
 BOOL CVEditPaste::RedoShapeStep() {
   if (!shape || !shape->CanRedo()) return FALSE;
-  IEditSite* site = Site();
-  plat::HDC dc = site ? site->GetEditDC() : nullptr;
-  if (shape->IsComplete()) {
-    shape->DrawShapeOutline(dc, nullptr, nullptr, TRUE, TRUE);
-    if (site) {
-      shape->SetComplete(FALSE);
-      site->RepaintEditArea(shape->GetBoundRect());
-      shape->SetComplete(TRUE);
-    }
-  }
+  if (shape->IsComplete()) EraseForStep();
   shape->Redo();
+  IEditSite* site = Site();
   CQUILLARNDoc* doc = site ? site->GetEditDocument() : nullptr;
   if (doc && doc->HasCurrentDib()) {
     CPageInfo& record = doc->GetPage(doc->GetCurrentPage());
@@ -219,9 +196,7 @@ BOOL CVEditPaste::RedoShapeStep() {
     else record.m_nBackValue = backValue;
     site->ShowEditColors();
   }
-  dc = site ? site->GetEditDC() : nullptr;
-  DrawClip(dc, nullptr, nullptr, IsTransparent() ? 2 : 1);
-  shape->DrawShapeOutline(dc, nullptr, nullptr, TRUE, TRUE);
+  RedrawAfterStep();
   return TRUE;
 }
 

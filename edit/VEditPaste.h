@@ -110,8 +110,12 @@ class CVEditPaste : public CVEdit {
                                             const std::function<void(BYTE*, size_t)>& base);
   // A direct paste never clones; the base makes a paste of its own class.
   virtual std::unique_ptr<CVEditPaste> NewClone(CQUILLARNView* view) const;
-  // Marks the document modified once the clip is placed (the mouse rules).
-  void MarkModifiedWhenPlaced();
+  // Marks the document modified once the clip is placed (and still, unless `evenWhileMoving`).
+  void MarkModifiedWhenPlaced(BOOL evenWhileMoving = FALSE);
+  // Around a step of the placed clip's own history: its outline erased and its area repainted
+  // without it; then the clip and its outline drawn where the step left them.
+  void EraseForStep();
+  void RedrawAfterStep();
   // The document type new documents come from (the source view's, taken before it is left).
   ui::DocumentType* documentType_ = nullptr;
 

@@ -158,19 +158,6 @@ class Paste : public ::testing::Test {
     EXPECT_TRUE(clone->IsDrawn());
     return clone;
   }
-  std::unique_ptr<img::CDib> InStrips(CVEdit& edit, img::CDib& page, int rows) {
-    auto copy = page.Duplicate(nullptr);
-    const int w = copy->GetWidth(), h = copy->GetHeight();
-    std::vector<BYTE> buffer(size_t(copy->GetLineStride()) * rows);
-    for (int top = 0; top < h; top += rows) {
-      const RECT local{0, top, w, std::min(top + rows, h)};
-      EXPECT_TRUE(copy->GetRect(local, buffer.data(), nullptr));
-      EXPECT_TRUE(edit.RenderStrip(buffer.data(), copy.get(), local));
-      EXPECT_TRUE(copy->PutRect(local, buffer.data(), nullptr, 0));
-    }
-    return copy;
-  }
-
   ui::test::Harness h;
   apptest::ScriptedPrompter prompter;
   viewtest::ImageDoc doc;
@@ -342,7 +329,7 @@ TEST_F(Paste, BurnInAtEveryDepthShapeOpacityAndPageState) {
                 ASSERT_EQ(Pixel(*burnt, x, y), expected) << x << "," << y;
               }
             if (state != Mirrored)
-              for (int rows : {1, 5, H}) EXPECT_EQ(rastertest::Bytes(*InStrips(*paste, PageDib(), rows)), rastertest::Bytes(*burnt));
+              for (int rows : {1, 5, H}) EXPECT_EQ(rastertest::Bytes(*rastertest::InStrips(*paste, PageDib(), rows)), rastertest::Bytes(*burnt));
             // A failure on the way passes on and leaves the images as they were.
             CVEditPaste::failRendering = true;
             auto failed = PageDib().Duplicate(nullptr);
