@@ -109,6 +109,7 @@ void CVEditPaste::RenderInto(BYTE* rows, img::CDib* target, RECT origin, int str
   const int bits = page.bitCount;
 
   if (target) {
+    std::unique_ptr<img::CTile> tile = shape->CreateTile();
     // The target's pixels under the paste, in bands of at most 65,535 bytes, each combined as a
     // strip and put back.
     const RECT local{meet.left - origin.left, meet.top - origin.top, meet.right - origin.left, meet.bottom - origin.top};
@@ -121,6 +122,9 @@ void CVEditPaste::RenderInto(BYTE* rows, img::CDib* target, RECT origin, int str
       const int count = std::min<int>(band, local.bottom - top);
       const RECT part{local.left, top, local.right, top + count};
       if (!target->GetRect(part, buffer.data(), nullptr)) throw std::bad_alloc();
+      // A mirrored image reads its rows in stored order but takes them back as it presents them.
+      if (target->IsMirrored() && tile)
+        for (int r = 0; r < count; ++r) tile->MirrorLine(buffer.data() + r * rowBytes, w);
       RenderInto(buffer.data(), nullptr,
                  RECT{part.left + origin.left, part.top + origin.top, part.right + origin.left, part.bottom + origin.top},
                  count);

@@ -135,8 +135,6 @@ int CDib::GetRect(RECT rect, BYTE* buffer, plat::CProgressBar* progress) {
   BYTE* destination = buffer + (rect.bottom - rect.top - 1) * stride;
   std::vector<BYTE> line(static_cast<size_t>(stride) + 4, 0);
   ReadRectRows(rect, line.data(), [&](BYTE* row) {
-    // As the image presents them: PutRect takes the rows back the same way.
-    if (outputMirror_) prototype_->MirrorLine(row, w);
     if (outputInvert_) prototype_->CopyLineInverted(row, row, w);
     std::copy(row, row + stride, destination);
     destination -= stride;

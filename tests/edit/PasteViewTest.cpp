@@ -18,6 +18,7 @@
 #include "edit/VEditArea.h"
 #include "edit/VEditPaste.h"
 #include "image/Dib.h"
+#include "image/DibMono.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
@@ -43,8 +44,17 @@ class RefusingChild : public ui::MdiChild {
 };
 
 // A page whose pixels all differ from their neighbours: 24 bits from x and y, 8 and 1 bits a pattern.
-std::unique_ptr<img::CDib> Pattern(int bits, int w, int h) {
+std::unique_ptr<img::CDib> Pattern(int bits, int w, int h, bool zeroWhite = false) {
   auto dib = rastertest::Page(bits, 0, w, h);
+  if (zeroWhite) {
+    // A 1-bit page whose value 0 is white.
+    const RGBQUAD palette[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    dib = std::make_unique<img::CDibMono>();
+    EXPECT_EQ(dib->Create(w, h, palette, 0, 0, 0, 0, 0, 0), 1);
+    std::vector<BYTE> row(size_t(dib->GetLineStride()), 0);
+    for (int y = 0; y < h; ++y) EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
+    dib->EndAccess(1);
+  }
   std::vector<BYTE> rows(size_t(dib->GetLineStride()) * h, 0);
   for (int y = 0; y < h; ++y) {
     BYTE* row = rows.data() + size_t(h - 1 - y) * dib->GetLineStride();
@@ -117,11 +127,14 @@ TEST_F(PasteView, MouseStatesStepsBackAndTheScreenEqualsTheBurnIn) {
   const struct {
     int bits, shapeKind, back;
     BOOL transparent;
-  } rows[] = {{24, 2, 0, FALSE}, {24, 2, 0, TRUE}, {24, 0, 0, FALSE}, {8, 2, 33, FALSE}, {8, 2, 33, TRUE},
-              {1, 2, 0, FALSE}, {1, 2, 0, TRUE}, {1, 2, 1, TRUE}};
+    bool zeroWhite;
+  } rows[] = {{24, 2, 0, FALSE, false}, {24, 2, 0, TRUE, false}, {24, 0, 0, FALSE, false}, {8, 2, 33, FALSE, false},
+              {8, 2, 33, TRUE, false},  {1, 2, 0, FALSE, false},  {1, 2, 0, TRUE, false},   {1, 2, 1, TRUE, false},
+              {1, 2, 0, FALSE, true},   {1, 2, 0, TRUE, true},    {1, 2, 1, TRUE, true}};
   for (const auto& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.bits << " bits, shape " << r.shapeKind << " transparent " << r.transparent);
-    CQUILLARNView& view = Open(Pattern(r.bits, 120, 90), r.back);
+    SCOPED_TRACE(testing::Message() << r.bits << " bits, shape " << r.shapeKind << " back " << r.back << " transparent "
+                                    << r.transparent << " zero white " << r.zeroWhite);
+    CQUILLARNView& view = Open(Pattern(r.bits, 120, 90, r.zeroWhite), r.back);
     CQUILLARNDoc& doc = *view.GetDocument();
     auto clipboard = Clipboard(view, r.shapeKind, RECT{10, 8, 50, 38});
     ASSERT_NE(clipboard, nullptr);
