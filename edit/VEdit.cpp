@@ -68,7 +68,7 @@ BOOL CVEdit::GetStripReach(RECT band, RECT* reach) const {
 }
 
 RECT* CVEdit::GetUpdateRect(RECT* rect) const {
-  *rect = shape ? shape->GetUpdateRect() : RECT{0, 0, 0, 0};
+  *rect = shape ? shape->GetPrevRect() : RECT{0, 0, 0, 0};
   return rect;
 }
 
@@ -111,6 +111,14 @@ void CVEdit::UpdateDrawColors(BOOL preview) {
   const COLORREF mask = flip ? 0xFFFFFF : 0;
   foreColor = options.changeDrawColor ? options.drawColor : page.dib->ValueToColor(foreValue) ^ mask;
   backColor = page.dib->ValueToColor(backValue) ^ mask;
+}
+
+BOOL CVEdit::TakeRubberBandColors(BOOL preview) {
+  PageState page;
+  if (!IsStarted() || !preview || !ReadPage(&page)) return FALSE;
+  foreColor = Site()->GetEditColorOptions().rubberBandColor;
+  backColor = page.dib->ValueToColor(backValue);
+  return TRUE;
 }
 
 void CVEdit::ChangeForeground(int value) {

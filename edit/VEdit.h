@@ -75,6 +75,9 @@ class CVEdit {
 
   // Refreshes the preview colours; the colour rules read the page through the view.
   virtual void UpdateDrawColors(BOOL preview);
+  // The rubber-band colours of a started shape's preview (the frame's rubber-band colour over the
+  // page's background colour); FALSE, nothing set, otherwise.
+  BOOL TakeRubberBandColors(BOOL preview);
   virtual void SetForegroundValue(int value) { foreValue = value; }
   virtual void SetBackgroundValue(int value) { backValue = value; }
   virtual void SetFrameColorValue(int value) { frameValue = value; }

@@ -293,13 +293,7 @@ BOOL CVEditCopy::CanInsertVertex() const {
 BOOL CVEditCopy::CanDeleteVertex() const { return VertexDeletable(shape); }
 
 void CVEditCopy::UpdateDrawColors(BOOL preview) {
-  PageState page;
-  if (IsStarted() && preview && ReadPage(&page)) {
-    foreColor = Site()->GetEditColorOptions().rubberBandColor;
-    backColor = page.dib->ValueToColor(backValue);
-    return;
-  }
-  CVEdit::UpdateDrawColors(preview);
+  if (!TakeRubberBandColors(preview)) CVEdit::UpdateDrawColors(preview);
 }
 
 CVEditCopy* CVEditCopy::MakeNext(CQUILLARNView* owner) const { return new (std::nothrow) CVEditCopy(owner); }

@@ -70,6 +70,8 @@ class CVEditErase : public CVEditFill {
 class CVEditCut : public CVEditErase {
  public:
   explicit CVEditCut(CQUILLARNView* view = nullptr);
+  // The clipboard paste of the figure's area (owned from the call on); null when it cannot be built.
+  CVEdit* CreatePaste(img::CDib* area) override;
 
  protected:
   CVEditErase* MakeNext(CQUILLARNView* view) const override;
@@ -96,6 +98,8 @@ class CVEditCopy : public CVEdit {
   BOOL OnLButtonDblClk(unsigned flags, int x, int y) override;
   // The base finish without taking the view's transparency.
   BOOL Finish() override;
+  // The clipboard paste of the figure's area (owned from the call on); null when it cannot be built.
+  CVEdit* CreatePaste(img::CDib* area) override;
 
  protected:
   virtual CVEditCopy* MakeNext(CQUILLARNView* view) const;
@@ -114,6 +118,9 @@ class CVEditSelectArea : public CVEditCopy {
   BOOL OnLButtonDblClk(unsigned flags, int x, int y) override;
   // Only the tracker is erased; the states and onImage stay as they are.
   BOOL Finish() override;
+  // The direct paste of the selected area (owned from the call on), lying where it was taken;
+  // null when the figure misses the page or the paste cannot be built.
+  CVEdit* CreatePaste(img::CDib* area) override;
 
  protected:
   CVEditCopy* MakeNext(CQUILLARNView* view) const override;

@@ -33,13 +33,7 @@ void CVEditLine::GetStartPoint(POINT* point) const {
 }
 
 void CVEditLine::UpdateDrawColors(BOOL preview) {
-  PageState page;
-  if (IsStarted() && preview && ReadPage(&page)) {
-    foreColor = Site()->GetEditColorOptions().rubberBandColor;
-    backColor = page.dib->ValueToColor(backValue);
-    return;
-  }
-  CVEdit::UpdateDrawColors(preview);
+  if (!TakeRubberBandColors(preview)) CVEdit::UpdateDrawColors(preview);
 }
 
 int CVEditLine::StepBack() {

@@ -124,6 +124,10 @@ class CTile {
   virtual std::unique_ptr<CTile> NewTile() const = 0;
   // key: 1-bit, non-zero ANDs and zero ORs; 8-bit a byte; 24-bit blue << 16 | green << 8 | red.
   virtual int CopyTransparent(BYTE* dst, const BYTE* src, int width, uint32_t key) = 0;
+  // Each source pixel goes into the destination unless it equals the key (the keys as above: 24-bit
+  // pixels read blue, green, red as 0x00BBGGRR; 8-bit the key's low byte; 1-bit ORs for key 0,
+  // ANDs for any other).
+  int CombineMasked(BYTE* dst, const BYTE* src, int width, uint32_t key) { return CopyTransparent(dst, src, width, key); }
   virtual void ShiftBits(BYTE* dst, const BYTE* src, int count, int shift) = 0;
   // With src: buffer byte n-1-j = src byte j bit-reversed; without: buffer reversed in place likewise.
   virtual BYTE* ReverseBytes(BYTE* buffer, const BYTE* src, int count);

@@ -87,17 +87,7 @@ class AreaEdit : public ::testing::Test {
     EXPECT_TRUE(edit.RenderImage(copy.get(), nullptr));
     return copy;
   }
-  std::unique_ptr<img::CDib> InStrips(CVEdit& edit, int rows) {
-    auto copy = PageDib().Duplicate(nullptr);
-    std::vector<BYTE> buffer(size_t(copy->GetLineStride()) * rows);
-    for (int top = 0; top < kH; top += rows) {
-      const RECT local{0, top, kW, std::min(top + rows, kH)};
-      EXPECT_TRUE(copy->GetRect(local, buffer.data(), nullptr));
-      EXPECT_TRUE(edit.RenderStrip(buffer.data(), copy.get(), local));
-      EXPECT_TRUE(copy->PutRect(local, buffer.data(), nullptr, 0));
-    }
-    return copy;
-  }
+  std::unique_ptr<img::CDib> InStrips(CVEdit& edit, int rows) { return rastertest::InStrips(edit, PageDib(), rows); }
 
   ui::test::Harness h;
   apptest::ScriptedPrompter prompter;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "edit/VEdit.h"
 #include "image/Dib.h"
 #include "image/Dib24Bpp.h"
 #include "image/Dib8Bpp.h"
@@ -38,6 +40,21 @@ inline std::vector<BYTE> Bytes(img::CDib& dib) {
   std::vector<BYTE> all(size_t(dib.GetLineStride()) * dib.GetHeight());
   EXPECT_TRUE(dib.GetRect(RECT{0, 0, dib.GetWidth(), dib.GetHeight()}, all.data(), nullptr));
   return all;
+}
+
+// A copy of `page` burnt in by `edit` strip by strip, `rows` rows at a time, each strip read out
+// and put back through the image's rectangle access as the document's burn-in does.
+inline std::unique_ptr<img::CDib> InStrips(kelda::CVEdit& edit, img::CDib& page, int rows) {
+  auto copy = page.Duplicate(nullptr);
+  const int w = copy->GetWidth(), h = copy->GetHeight();
+  std::vector<BYTE> buffer(size_t(copy->GetLineStride()) * rows);
+  for (int top = 0; top < h; top += rows) {
+    const RECT local{0, top, w, std::min(top + rows, h)};
+    EXPECT_TRUE(copy->GetRect(local, buffer.data(), nullptr));
+    EXPECT_TRUE(edit.RenderStrip(buffer.data(), copy.get(), local));
+    EXPECT_TRUE(copy->PutRect(local, buffer.data(), nullptr, 0));
+  }
+  return copy;
 }
 
 }  // namespace rastertest

@@ -1,0 +1,196 @@
+// Burning a committed paste into the page: inside the selection shape the page takes the clip's
+// pixels, outside it (and outside the clip's rectangle) the page keeps its own; a transparent
+// paste also keeps the page wherever the clip holds the background value exactly. One row
+// combination serves both entry points: a strip is combined in place, an image is combined in
+// bands read out of it and put back, so that both give the same bytes.
+//
+// A page mirrored or negated after the paste was finished is followed by turning the clip, twin
+// and mask the same way for the call; they are turned back however the call ends.
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "edit/VEditPaste.h"
+#include "image/AccessGuard.h"
+#include "image/Dib.h"
+#include "image/Tile.h"
+
+namespace kelda {
+
+namespace {
+
+bool Meet(const RECT& a, const RECT& b, RECT* out) {
+  const RECT m{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  if (m.left >= m.right || m.top >= m.bottom) return false;
+  *out = m;
+  return true;
+}
+
+// Turns the images' mirror and negative states for one call and back (mirror first, then
+// negative) however the call is left.
+class StateFlips {
+ public:
+  StateFlips(std::initializer_list<img::CDib*> images, bool mirror, bool negative)
+      : mirror_(mirror), negative_(negative) {
+    for (img::CDib* dib : images)
+      if (dib) images_.push_back(dib);
+    for (img::CDib* dib : images_) {
+      if (mirror_) dib->ToggleMirror();
+      if (negative_) dib->ToggleNegative();
+    }
+  }
+  ~StateFlips() {
+    for (img::CDib* dib : images_)
+      if (mirror_) dib->ToggleMirror();
+    for (img::CDib* dib : images_)
+      if (negative_) dib->ToggleNegative();
+  }
+  StateFlips(const StateFlips&) = delete;
+  StateFlips& operator=(const StateFlips&) = delete;
+
+ private:
+  std::vector<img::CDib*> images_;
+  bool mirror_, negative_;
+};
+
+// A part of an image read one row at a time, top row first.
+class RowReader {
+ public:
+  RowReader(img::CDib& image, const RECT& part) {
+    part_ = image.Crop(part, nullptr);
+    if (!part_ || !part_->BeginAccess(0, 0)) throw std::bad_alloc();
+    guard_ = std::make_unique<img::CAccessGuard>(*part_, 1);
+    row_.assign(static_cast<size_t>(part_->GetLineStride()) + 4, 0);
+  }
+  BYTE* Next() {
+    if (part_->ReadLines(row_.data(), 1) != 1) throw std::bad_alloc();
+    return row_.data();
+  }
+
+ private:
+  std::unique_ptr<img::CDib> part_;
+  std::unique_ptr<img::CAccessGuard> guard_;
+  std::vector<BYTE> row_;
+};
+
+}  // namespace
+
+img::CDib* CVEditPaste::SourceImage(int pageBits) const {
+  if (pageBits == 8 && twin && (negativeState ? 1 : 0) != (twinNegative ? 1 : 0)) return twin.get();
+  return clip.get();
+}
+
+BOOL CVEditPaste::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
+  (void)image;
+  UpdateRenderColors();
+  if (rows) RenderInto(rows, nullptr, strip, strip.bottom - strip.top);
+  return TRUE;
+}
+
+BOOL CVEditPaste::RenderImage(img::CDib* image, const RECT* given) {
+  UpdateRenderColors();
+  if (!image) return TRUE;
+  RECT area = given ? *given : RECT{0, 0, image->GetWidth(), image->GetHeight()};
+  if (area.left > area.right) std::swap(area.left, area.right);
+  if (area.top > area.bottom) std::swap(area.top, area.bottom);
+  RenderInto(nullptr, image, area, 0);
+  return TRUE;
+}
+
+void CVEditPaste::RenderInto(BYTE* rows, img::CDib* target, RECT origin, int stripHeight) {
+  if (!clip || !shape) return;
+  RECT bound, meet;
+  GetBoundingRect(&bound);
+  if (!Meet(origin, bound, &meet)) return;
+  PageState page;
+  if (!ReadPage(&page)) return;
+  const int bits = page.bitCount;
+
+  if (target) {
+    std::unique_ptr<img::CTile> tile = shape->CreateTile();
+    // The target's pixels under the paste, in bands of at most 65,535 bytes, each combined as a
+    // strip and put back.
+    const RECT local{meet.left - origin.left, meet.top - origin.top, meet.right - origin.left, meet.bottom - origin.top};
+    const int w = local.right - local.left;
+    const int64_t rowBytes = target->LineStrideFor(w);
+    int band = rowBytes > 0 ? static_cast<int>(0xFFFF / rowBytes) : 1;
+    band = std::max(1, std::min<int>(band, local.bottom - local.top));
+    std::vector<BYTE> buffer(static_cast<size_t>(rowBytes * band));
+    for (int top = local.top; top < local.bottom; top += band) {
+      const int count = std::min<int>(band, local.bottom - top);
+      const RECT part{local.left, top, local.right, top + count};
+      if (!target->GetRect(part, buffer.data(), nullptr)) throw std::bad_alloc();
+      // A mirrored image reads its rows in stored order but takes them back as it presents them.
+      if (target->IsMirrored() && tile)
+        for (int r = 0; r < count; ++r) tile->MirrorLine(buffer.data() + r * rowBytes, w);
+      RenderInto(buffer.data(), nullptr,
+                 RECT{part.left + origin.left, part.top + origin.top, part.right + origin.left, part.bottom + origin.top},
+                 count);
+      if (!target->PutRect(part, buffer.data(), nullptr, 0)) throw std::bad_alloc();
+    }
+    return;
+  }
+
+  const RECT src{meet.left - bound.left, meet.top - bound.top, meet.right - bound.left, meet.bottom - bound.top};
+  const RECT dst{meet.left - origin.left, meet.top - origin.top, meet.right - origin.left, meet.bottom - origin.top};
+  const bool negated = (page.negative ? 1 : 0) != (negativeState ? 1 : 0);
+  StateFlips flips({clip.get(), twin.get(), mask.get()}, (page.mirror ? 1 : 0) != (mirrorState ? 1 : 0), negated);
+
+  std::unique_ptr<img::CTile> tile = shape->CreateTile();
+  if (!tile) throw std::bad_alloc();
+  RowReader source(*SourceImage(bits), src);
+  std::unique_ptr<RowReader> maskRows;
+  if (mask) maskRows = std::make_unique<RowReader>(*mask, src);
+  if (failRendering) throw std::bad_alloc();
+
+  const int n = dst.right - dst.left;
+  const int rowStride = GetRowBytes(origin.right - origin.left);
+  std::vector<BYTE> p(static_cast<size_t>(GetRowBytes(n)) + 4, 0);
+  const int key = ColorToPixelValue(page.dib, backColor);
+  const bool keyZero = backValue == 0;
+  for (int y = dst.top; y < dst.bottom; ++y) {
+    BYTE* row = rows + static_cast<int64_t>(stripHeight - 1 - y) * rowStride;
+    BYTE* s = source.Next();
+    BYTE* m = maskRows ? maskRows->Next() : nullptr;
+    tile->GetBits(p.data(), row, dst.left, dst.right);
+    if (!transparent) {
+      if (!m) {
+        std::copy(s, s + tile->GetLineBytes(n), p.begin());
+      } else if (bits == 8 || negated) {
+        // Inside: the clip's pixel; outside: the page's. A negated call reads the mask inverted.
+        if (bits == 8) {
+          tile->AndLine(s, m, n);
+          tile->AndNotLine(p.data(), m, n);
+        } else {
+          tile->AndLine(p.data(), m, n);
+          tile->AndNotLine(s, m, n);
+        }
+        tile->OrLine(p.data(), s, n);
+      } else {
+        tile->OrLine(p.data(), m, n);
+        tile->OrNotLine(s, m, n);
+        tile->AndLine(p.data(), s, n);
+      }
+    } else if (bits == 1) {
+      // Only the set bits go in for background 0, only the clear bits otherwise.
+      if (!negated && !keyZero) {
+        if (m) tile->OrNotLine(s, m, n);
+        tile->AndLine(p.data(), s, n);
+      } else if (!negated) {
+        tile->OrLine(p.data(), s, n);
+      } else if (keyZero) {
+        tile->AndLine(p.data(), s, n);
+      } else {
+        if (m) tile->AndNotLine(s, m, n);
+        tile->OrLine(p.data(), s, n);
+      }
+    } else {
+      tile->CombineMasked(p.data(), s, n, static_cast<uint32_t>(key));
+    }
+    tile->PutBits(row, dst.left, dst.right, p.data());
+  }
+}
+
+}  // namespace kelda
