@@ -3,6 +3,7 @@
 // from the profile when it is created and writes them back when it closes; until it exists (and
 // in tests) they keep the profile's defaults.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ struct FrameOptions {
     std::string dir;      // working folder, empty: the current one
   };
   std::vector<UserTool> tools;
+  // The leader lines of the edit tool pane (section "Edit"): type 0-8, head height and width in mm.
+  int leaderType = 0;     // "Leader Type"
+  int leaderHeight = 10;  // "Leader Height"
+  int leaderWidth = 10;   // "Leader Width"
+  // The colours edits are previewed in before they are burnt in (section "Option", 0x00BBGGRR).
+  int changeEditDrawColor = 0;                // "ChageEditDrawColor"
+  int changeEditEraseColor = 0;               // "ChageEditEraseColor"
+  uint32_t editDrawColor = 0x000000;          // "EditDrawColor"
+  uint32_t editEraseColor = 0xFFFFFF;         // "EditEraseColor"
+  uint32_t editRubberBandColor = 0x0000FF;       // "EditRuberBandColor"
 };
 
 FrameOptions& GetFrameOptions();

@@ -16,6 +16,7 @@ namespace kelda {
 namespace {
 
 constexpr int kKindRubOut = 5, kKindBrush = 6, kKindLine = 7, kKindSelectColor = 14;
+constexpr int kKindLeader = 12;
 constexpr int kKindCut = 1, kKindCopy = 2, kKindErase = 9, kKindFill = 13, kKindSelectArea = 15;
 
 // The operation with its shape, or null (the half-made operation deleted).
@@ -45,13 +46,6 @@ CVEdit* Armed(CVEdit* edit, int& kind) {
 }  // namespace
 
 BOOL CQUILLARNView::GetGradientOn() const { return gradientOn_ && CanUseGradient() ? TRUE : FALSE; }
-
-void CQUILLARNView::SetGradient(BOOL on, int width, int flatWidth, BOOL reversed) {
-  gradientOn_ = on ? TRUE : FALSE;
-  gradientWidth_ = width < 0 ? 0 : width > 255 ? 255 : width;
-  flatWidth_ = flatWidth < 0 ? 0 : flatWidth > gradientWidth_ ? gradientWidth_ : flatWidth;
-  gradientReversed_ = reversed ? TRUE : FALSE;
-}
 
 CVEdit* CQUILLARNView::CreateBrushEdit() {
   CVEdit* edit = Make<CVEditBrush>(this);
@@ -85,6 +79,7 @@ CVEdit* CQUILLARNView::CreateEdit(int kind) {
     case kKindBrush: edit = CreateBrushEdit(); break;
     case kKindLine: edit = CreateLineEdit(); break;
     case kKindSelectColor: edit = CreateSelectColorEdit(); break;
+    case kKindLeader: edit = CreateLeaderEdit(); break;
     case kKindCut: edit = Armed(MakeArea<CVEditCut>(this, shapeType_), editKind_); break;
     case kKindCopy: edit = Armed(MakeArea<CVEditCopy>(this, shapeType_), editKind_); break;
     case kKindErase: edit = Armed(MakeArea<CVEditErase>(this, shapeType_), editKind_); break;

@@ -538,6 +538,14 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.moveFolder = s.m_strMoveFolder;
   o.tools.clear();
   for (const OptionToolData& t : s.m_aToolSettings) o.tools.push_back({t.strAppName, t.strCommand, t.strParam, t.strDir});
+  o.leaderType = s.m_nLeaderType;
+  o.leaderHeight = s.m_nLeaderHeight;
+  o.leaderWidth = s.m_nLeaderWidth;
+  o.changeEditDrawColor = s.m_bChangeEditDrawColor;
+  o.changeEditEraseColor = s.m_bChangeEditEraseColor;
+  o.editDrawColor = s.m_crEditDrawColor;
+  o.editEraseColor = s.m_crEditEraseColor;
+  o.editRubberBandColor = s.m_crEditRubberBandColor;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -569,6 +577,14 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_strBrowseTree = o.browseTree;
   s.m_strCopyFolder = o.copyFolder;
   s.m_strMoveFolder = o.moveFolder;
+  s.m_nLeaderType = o.leaderType;
+  s.m_nLeaderHeight = o.leaderHeight;
+  s.m_nLeaderWidth = o.leaderWidth;
+  s.m_bChangeEditDrawColor = o.changeEditDrawColor;
+  s.m_bChangeEditEraseColor = o.changeEditEraseColor;
+  s.m_crEditDrawColor = static_cast<COLORREF>(o.editDrawColor);
+  s.m_crEditEraseColor = static_cast<COLORREF>(o.editEraseColor);
+  s.m_crEditRubberBandColor = static_cast<COLORREF>(o.editRubberBandColor);
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {
