@@ -67,10 +67,10 @@ const ui::DialogTemplate& ToolTemplate() {
           {ID_EDIT_FRAME_B, ControlKind::Static, "255", {14, 213, 16, 8}},
           {ID_EDIT_GRADIENT, ControlKind::Check, "ぼかし", {6, 229, 56, 10}},
           {ID_EDIT_GRADIENT_LABEL, ControlKind::Static, "ぼかし幅", {6, 245, 32, 8}},
-          {ID_EDIT_GRADIENT_WIDTH, ControlKind::Edit, "", {38, 243, 18, 12}},
+          {ID_EDIT_GRADIENT_WIDTH, ControlKind::Edit, "", {42, 243, 14, 12}},
           {ID_EDIT_GRADIENT_SPIN, ControlKind::Spin, "", {56, 243, 9, 12}, kSpinStyle},
-          {ID_EDIT_FLAT_WIDTH_LABEL, ControlKind::Static, "濃度一定幅", {6, 261, 32, 8}},
-          {ID_EDIT_FLAT_WIDTH, ControlKind::Edit, "", {38, 259, 18, 12}},
+          {ID_EDIT_FLAT_WIDTH_LABEL, ControlKind::Static, "濃度一定幅", {4, 261, 38, 8}},
+          {ID_EDIT_FLAT_WIDTH, ControlKind::Edit, "", {42, 259, 14, 12}},
           {ID_EDIT_FLAT_WIDTH_SPIN, ControlKind::Spin, "", {56, 259, 9, 12}, kSpinStyle},
           {ID_EDIT_REVERSE_GRADIENT, ControlKind::Check, "濃度反転", {6, 277, 56, 10}},
       },
@@ -157,8 +157,11 @@ bool CEditToolDialogBar::OnInitDialog() {
     LimitItemText(r.edit, r.maxChars);
     if (auto* e = ItemAs<QLineEdit>(r.edit)) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
+  static constexpr uint32_t kShapeIds[] = {ID_EDIT_SHAPE_RECT, ID_EDIT_SHAPE_3, ID_EDIT_SHAPE_4, ID_EDIT_SHAPE_2};
   for (int i = 0; i < 4; ++i) {
     m_btnShapes[static_cast<size_t>(i)].ClearTextAndShow();
+    // The button shows its figure only: the template's name goes.
+    SetItemText(kShapeIds[i], "");
     m_btnShapes[static_cast<size_t>(i)].SetShape(i);
   }
   ResetItemContent(ID_EDIT_LEADER_TYPE);
