@@ -17,26 +17,16 @@
 #include "image/Dib24Bpp.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/test/Harness.h"
+#include "tests/app/ViewTestSupport.h"
 
 namespace {
 
-class Doc : public ui::Document, public kelda::CQUILLARNDoc {};
-
 // A brush stroke being drawn: started, not complete.
-class Stroke : public kelda::CVEdit {
+class Stroke : public viewtest::StubEdit {
  public:
-  Stroke() : CVEdit(nullptr) { capabilities = 0x10 | 0x20; }
+  Stroke() { capabilities = 0x10 | 0x20; }
   BOOL IsStarted() const override { return TRUE; }
   BOOL HasShape() const override { return FALSE; }
-  kelda::CVEdit* CreateNext(kelda::CQUILLARNView*) override { return nullptr; }
-  BOOL RenderStrip(BYTE*, img::CDib*, RECT) override { return TRUE; }
-  BOOL RenderImage(img::CDib*, const RECT*) override { return TRUE; }
-  void Draw(plat::HDC, const RECT*, kelda::CQUILLARNView*, BOOL) override {}
-  BOOL OnLButtonUp(unsigned, int, int) override { return FALSE; }
-  BOOL OnMouseMove(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDown(unsigned, int, int) override { return FALSE; }
-  BOOL OnLButtonDblClk(unsigned, int, int) override { return FALSE; }
-  void UpdateDrawColors(BOOL) override {}
 };
 
 struct Host : kelda::IViewHost {
@@ -54,7 +44,7 @@ void BM_IdleUpdateDuringStroke(benchmark::State& state) {
   kelda::RegisterKeldaStrings();
   Host host;
   kelda::SetViewHost(&host);
-  Doc doc;
+  viewtest::ImageDoc doc;
   auto dib = std::make_unique<img::CDib24Bpp>();
   dib->Create(2000, 1500, nullptr, 0, 0, 0, 0, 0, 0);
   std::vector<BYTE> row(size_t(dib->GetLineStride()), 0xC0);
