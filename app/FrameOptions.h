@@ -54,7 +54,8 @@ struct FrameOptions {
   int leaderType = 0;     // "Leader Type"
   int leaderHeight = 10;  // "Leader Height"
   int leaderWidth = 10;   // "Leader Width"
-  // The colours edits are previewed in before they are burnt in (section "Option", 0x00BBGGRR).
+  // The colours edits are previewed in before they are burnt in (section "Option", 0x00BBGGRR);
+  // the frame publishes them, the views only read them.
   int changeEditDrawColor = 0;                // "ChageEditDrawColor"
   int changeEditEraseColor = 0;               // "ChageEditEraseColor"
   uint32_t editDrawColor = 0x000000;          // "EditDrawColor"

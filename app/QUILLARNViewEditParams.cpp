@@ -57,7 +57,11 @@ void ShowNumber(ui::Dialog* pane, uint32_t id, int value) {
   ShowText(pane, id, text);
 }
 
-void ShowBlank(ui::Dialog* pane, uint32_t id) { ShowText(pane, id, kBlank); }
+// A blank edit is a disabled one: disabled first, so that its change handler ignores the blank.
+void ShowBlank(ui::Dialog* pane, uint32_t id) {
+  if (pane && pane->HasItem(id)) pane->EnableItem(id, false);
+  ShowText(pane, id, kBlank);
+}
 
 }  // namespace
 
@@ -322,7 +326,7 @@ void CQUILLARNView::OnFrameWidthChange() {
 void CQUILLARNView::OnGradientWidthChange() {
   if (!mainFrame_) mainFrame_ = GetViewHost();
   int v = 0;
-  if (ReadPaneNumber(mainFrame_, ID_EDIT_GRADIENT_WIDTH, &v)) SetGradient(TRUE, std::clamp(v, 0, 255), gradientReversed_);
+  if (ReadPaneNumber(mainFrame_, ID_EDIT_GRADIENT_WIDTH, &v)) SetGradient(gradientOn_, std::clamp(v, 0, 255), gradientReversed_);
 }
 
 void CQUILLARNView::OnConstWidthChange() {

@@ -580,11 +580,7 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_nLeaderType = o.leaderType;
   s.m_nLeaderHeight = o.leaderHeight;
   s.m_nLeaderWidth = o.leaderWidth;
-  s.m_bChangeEditDrawColor = o.changeEditDrawColor;
-  s.m_bChangeEditEraseColor = o.changeEditEraseColor;
-  s.m_crEditDrawColor = static_cast<COLORREF>(o.editDrawColor);
-  s.m_crEditEraseColor = static_cast<COLORREF>(o.editEraseColor);
-  s.m_crEditRubberBandColor = static_cast<COLORREF>(o.editRubberBandColor);
+  // The edit preview colours are only read by the views: the frame's own stay.
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

@@ -355,6 +355,7 @@ TEST_F(EditParams, BlockedStatesDisableTheControls) {
       [&](bool on) { view->SetToolState(on ? 1 : 0); },
       [&](bool on) { view->SetZoomDragState(on ? 1 : 0); },
   };
+  view->SetLineWidth(12);
   for (size_t i = 0; i < std::size(causes); ++i) {
     Arm(kBrush, 0x10 | 0x20);
     causes[i](true);
@@ -363,11 +364,12 @@ TEST_F(EditParams, BlockedStatesDisableTheControls) {
     EXPECT_FALSE(pane.IsItemEnabled(ID_EDIT_LINE_WIDTH)) << "cause " << i;
     EXPECT_TRUE(pane.IsItemVisible(ID_EDIT_LINE_WIDTH)) << "cause " << i;
     EXPECT_EQ(pane.GetItemText(ID_EDIT_LINE_WIDTH), "   ") << "cause " << i;
+    EXPECT_EQ(view->GetLineWidth(), 12) << "the blank is no width typed: cause " << i;
     causes[i](false);
     Arm(kBrush, 0x10 | 0x20);
     Idle();
     EXPECT_TRUE(pane.IsItemEnabled(ID_EDIT_LINE_WIDTH)) << "cause " << i;
-    EXPECT_EQ(pane.GetItemText(ID_EDIT_LINE_WIDTH), "1") << "cause " << i;
+    EXPECT_EQ(pane.GetItemText(ID_EDIT_LINE_WIDTH), "12") << "cause " << i;
   }
 }
 
