@@ -3,6 +3,7 @@
 // from the profile when it is created and writes them back when it closes; until it exists (and
 // in tests) they keep the profile's defaults.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ struct FrameOptions {
   int textBold = 0, textItalic = 0, textStrikeOut = 0, textUnderLine = 0, textBaseFill = 0;
   int textAutoSize = 0, textArrange = 0, textPlace = 2, textDir = 1;
   int textDialogX = -1, textDialogY = -1;      // "TextDialogPosX", "TextDialogPosY"
+  // The colours edits are previewed in before they are burnt in (section "Option", 0x00BBGGRR);
+  // the frame publishes them, the views only read them.
+  int changeEditDrawColor = 0;                // "ChageEditDrawColor"
+  int changeEditEraseColor = 0;               // "ChageEditEraseColor"
+  uint32_t editDrawColor = 0x000000;          // "EditDrawColor"
+  uint32_t editEraseColor = 0xFFFFFF;         // "EditEraseColor"
+  uint32_t editRubberBandColor = 0x0000FF;       // "EditRuberBandColor"
 };
 
 FrameOptions& GetFrameOptions();

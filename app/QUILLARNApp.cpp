@@ -34,6 +34,7 @@
 #include "app/QUILLARNView.h"
 #include "app/StaleFiles.h"
 #include "browse/BrowseWindow.h"
+#include "frame/EditPanes.h"
 #include "frame/FrameServices.h"
 #include "scan/ScanExports.h"
 #include "frame/MainFrame.h"
@@ -236,7 +237,10 @@ BOOL CQUILLARNApp::InitInstance() {
     services.modelSetup = [this](ModelSetupValues& v) {
       return scan::RunModelSetup(v, TheFrameServices().scanner, &m_twain);
     };
-  frame_ = makeMainFrame ? makeMainFrame() : std::make_unique<CMainFrame>(WithPaletteTools(ProgramFurniture()));
+  // The options sheet's Edit page, before any sheet is made.
+  InstallEditOptionPage();
+  frame_ = makeMainFrame ? makeMainFrame()
+                         : std::make_unique<CMainFrame>(WithEditPanes(WithPaletteTools(ProgramFurniture())));
   if (!frame_ || !frame_->CreateMainWindow(kProgramName)) return FALSE;
   ui::SetMainFrame(frame_.get());
   frame_->DragAcceptFiles(true);

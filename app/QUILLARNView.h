@@ -221,7 +221,6 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   BOOL IsCursorClipped() const { return cursorClipped_; }
   // The edit line width in image pixels, as the edit pane sets it.
   int GetLineWidth() const { return editLineWidth_; }
-  void SetLineWidth(int width) { editLineWidth_ = width > 0 ? width : 1; }
   void ClipCursorToView(BOOL clip) override;
   // The document's overview view (a view of the same document), or null.
   CBirdsEyeView* GetBirdsEyeView() const;
@@ -252,7 +251,6 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   void ShowEditColors() override;
   // The gradient switch when the kind and the page allow a gradient, else 0.
   BOOL GetGradientOn() const;
-  void SetGradient(BOOL on, int width, int flatWidth, BOOL reversed);
   // The shape type of the area kinds: 0 rectangle, 1 circle, 2 ellipse, 3 polygon.
   int GetShapeType() const { return shapeType_; }
   void SetShapeType(int type) { shapeType_ = type; }
@@ -294,7 +292,70 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   void OnUpdateEditConfirm(ui::CommandState& state);
   const ui::CommandMap& EditToolCommands() const;
   int GetFrameWidth() const { return frameWidth_; }
-  void SetFrameWidth(int width) { frameWidth_ = width < 0 ? 0 : width > 512 ? 512 : width; }
+
+  // ---- the edit tool pane's parameters (QUILLARNViewEditParams.cpp) ----
+  // Each setter stores its parameter and passes it to the current operation at once, repainting
+  // what the change shows.
+  void SetLineWidth(int width);
+  void SetFrameWidth(int width);
+  void SetGradient(BOOL on, int width, BOOL reversed);
+  void SetGradientConstWidth(int width);
+  // -1 leaves that size as it is.
+  void SetLeaderSize(int width, int height);
+  // A drawn leader line replaced by one of the new type at the same points.
+  void ChangeLeaderType(int type);
+  int GetTolerance() const { return tolerance_; }
+  int GetTranslucency() const { return translucency_; }
+  int GetGradientWidth() const { return gradientWidth_; }
+  int GetGradientConstWidth() const { return flatWidth_; }
+  BOOL GetGradientSwitch() const { return gradientOn_; }
+  BOOL GetGradientReversed() const { return gradientReversed_; }
+  void OnTransparentCheck();
+  void OnTranslucentCheck();
+  void OnTranslucentMode(uint32_t id);
+  void OnGradientCheck();
+  void OnGradientReverseCheck();
+  void OnLeaderTypeChange();
+  void OnToleranceChange();
+  void OnTranslucencyChange();
+  void OnLineWidthChange();
+  void OnFrameWidthChange();
+  void OnGradientWidthChange();
+  void OnConstWidthChange();
+  void OnLeaderWidthChange();
+  void OnLeaderHeightChange();
+  void OnUpdateTransparentCheck(ui::CommandState& state);
+  void OnUpdateTranslucentCheck(ui::CommandState& state);
+  void OnUpdateTranslucentStandard(ui::CommandState& state);
+  void OnUpdateTranslucentKeepDark(ui::CommandState& state);
+  void OnUpdateToleranceSpin(ui::CommandState& state);
+  void OnUpdateTolerance(ui::CommandState& state);
+  void OnUpdateTranslucencySpin(ui::CommandState& state);
+  void OnUpdateTranslucency(ui::CommandState& state);
+  void OnUpdateLineWidth(ui::CommandState& state);
+  void OnUpdateLineWidthLabel(ui::CommandState& state);
+  void OnUpdateLineWidthSpin(ui::CommandState& state);
+  void OnUpdateFrameWidth(ui::CommandState& state);
+  void OnUpdateFrameWidthLabel(ui::CommandState& state);
+  void OnUpdateFrameWidthSpin(ui::CommandState& state);
+  void OnUpdateGradientCheck(ui::CommandState& state);
+  void OnUpdateGradientReverse(ui::CommandState& state);
+  void OnUpdateGradientWidth(ui::CommandState& state);
+  void OnUpdateConstWidth(ui::CommandState& state);
+  void OnUpdateGradientWidthLabel(ui::CommandState& state);
+  void OnUpdateGradientWidthSpin(ui::CommandState& state);
+  void OnUpdateConstWidthLabel(ui::CommandState& state);
+  void OnUpdateConstWidthSpin(ui::CommandState& state);
+  void OnUpdateLeaderTypeLabel(ui::CommandState& state);
+  void OnUpdateLeaderType(ui::CommandState& state);
+  void OnUpdateLeaderWidthLabel(ui::CommandState& state);
+  void OnUpdateLeaderWidthSpin(ui::CommandState& state);
+  void OnUpdateLeaderWidth(ui::CommandState& state);
+  void OnUpdateLeaderHeightLabel(ui::CommandState& state);
+  void OnUpdateLeaderHeightSpin(ui::CommandState& state);
+  void OnUpdateLeaderHeight(ui::CommandState& state);
+  // The parameter commands' table, chained below the edit tool commands.
+  const ui::CommandMap& EditParamCommands() const;
 
   // ---- input and colours (QUILLARNViewInput.cpp) ----
   // A colour of the palette tools in the page image's value form.
@@ -622,6 +683,15 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   BOOL RefuseClipboardCommand() const;
   BOOL IsMainFrameIconic() const;
   CEditClipboard* EditClipboard() const;
+  // The edit tool pane's update rules (QUILLARNViewEditParams.cpp).
+  void InvalidateEditBounds();
+  bool IsParamFrameIconic();
+  bool IsParamBlocked();
+  bool IsTranslucencyOff();
+  bool ShowsFrameWidth();
+  int GradientGroupState(bool needsOn);
+  void UpdateGradientControl(ui::CommandState& state, bool needsOn, int check, int number);
+  void UpdateLeaderControl(ui::CommandState& state, int flag, int number);
 
   BOOL active_ = FALSE;
   BOOL birdsEyeShown_ = FALSE;

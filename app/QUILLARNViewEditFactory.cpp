@@ -50,13 +50,6 @@ CVEdit* Armed(CVEdit* edit, int& kind) {
 
 BOOL CQUILLARNView::GetGradientOn() const { return gradientOn_ && CanUseGradient() ? TRUE : FALSE; }
 
-void CQUILLARNView::SetGradient(BOOL on, int width, int flatWidth, BOOL reversed) {
-  gradientOn_ = on ? TRUE : FALSE;
-  gradientWidth_ = width < 0 ? 0 : width > 255 ? 255 : width;
-  flatWidth_ = flatWidth < 0 ? 0 : flatWidth > gradientWidth_ ? gradientWidth_ : flatWidth;
-  gradientReversed_ = reversed ? TRUE : FALSE;
-}
-
 CVEdit* CQUILLARNView::CreateBrushEdit() {
   CVEdit* edit = Make<CVEditBrush>(this);
   if (!edit) editKind_ = 0;

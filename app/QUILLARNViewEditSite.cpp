@@ -5,8 +5,8 @@
 
 #include "app/QUILLARNDoc.h"
 #include "app/QUILLARNView.h"
+#include "app/FrameOptions.h"
 #include "app/ViewHost.h"
-#include "frame/MainFrameSettings.h"
 #include "image/Dib.h"
 
 namespace kelda {
@@ -24,14 +24,14 @@ BOOL CQUILLARNView::ReadEditPage(EditPage* page) const {
 }
 
 EditColorOptions CQUILLARNView::GetEditColorOptions() const {
+  // The frame publishes its options when it is made and after the options sheet's OK.
+  const FrameOptions& o = GetFrameOptions();
   EditColorOptions options;
-  const MainFrameSettings* s = mainFrame_ ? mainFrame_->GetSettings() : nullptr;
-  if (!s) return options;
-  options.changeDrawColor = s->m_bChangeEditDrawColor;
-  options.drawColor = s->m_crEditDrawColor;
-  options.changeEraseColor = s->m_bChangeEditEraseColor;
-  options.eraseColor = s->m_crEditEraseColor;
-  options.rubberBandColor = s->m_crEditRubberBandColor;
+  options.changeDrawColor = o.changeEditDrawColor ? TRUE : FALSE;
+  options.drawColor = static_cast<COLORREF>(o.editDrawColor);
+  options.changeEraseColor = o.changeEditEraseColor ? TRUE : FALSE;
+  options.eraseColor = static_cast<COLORREF>(o.editEraseColor);
+  options.rubberBandColor = static_cast<COLORREF>(o.editRubberBandColor);
   return options;
 }
 

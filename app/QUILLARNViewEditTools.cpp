@@ -185,7 +185,7 @@ void CQUILLARNView::OnUpdateEditConfirm(ui::CommandState& state) {
 const ui::CommandMap& CQUILLARNView::EditToolCommands() const {
   using V = CQUILLARNView;
   static const ui::CommandMap map(
-      CZoomView::Commands(),
+      EditParamCommands(),
       {
           ui::On<V>(ID_EDIT_ERASE, &V::OnEditRubout),
           ui::On<V>(ID_EDIT_CORRECT, &V::OnEditBrush),

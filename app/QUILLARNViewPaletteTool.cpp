@@ -34,7 +34,7 @@ void CQUILLARNView::SetTransparentMode(BOOL on, int mode) {
   if (!edit) return;
   edit->SetTransparent(transparentOn_, fillMode_);
   edit->transparencyValue = GetTransparencyValue();
-  if ((edit->capabilities & kCanBeTransparent) && edit->IsStarted()) Invalidate(false);
+  if ((edit->capabilities & kCanBeTransparent) && edit->IsStarted()) InvalidateEditBounds();
 }
 
 void CQUILLARNView::SetTransparencyValue(int value) {
@@ -43,7 +43,7 @@ void CQUILLARNView::SetTransparencyValue(int value) {
   CVEdit* edit = GetCurrentEdit();
   if (!edit) return;
   edit->transparencyValue = GetTransparencyValue();
-  if ((edit->capabilities & kCanBeTransparent) && edit->IsTransparent() && edit->IsStarted()) Invalidate(false);
+  if ((edit->capabilities & kCanBeTransparent) && edit->IsTransparent() && edit->IsStarted()) InvalidateEditBounds();
 }
 
 }  // namespace kelda

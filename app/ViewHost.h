@@ -10,6 +10,10 @@
 
 #include "platform/core/Types.h"
 
+namespace ui {
+class Dialog;
+}
+
 namespace kelda {
 
 class CPageClipboard;
@@ -77,6 +81,9 @@ class IViewHost {
   virtual int GetLeaderWidthMm() const { return 10; }
   // The frame's settings that the Tool-menu commands read and change (null: the defaults).
   virtual MainFrameSettings* GetSettings() { return nullptr; }
+  // The frame's pane that holds the control (the edit tool pane's edits and combo), null when
+  // no pane shows it: the view's edit-change handlers read the control there.
+  virtual ui::Dialog* GetPaneDialog(uint32_t /*controlId*/) { return nullptr; }
 };
 
 // The application's host (null until the main frame installs itself).

@@ -4,9 +4,28 @@
 #include <string>
 
 #include "app/FrameOptions.h"
+#include "frame/ColorSwatch.h"
 #include "frame/MainFrame.h"
+#include "platform/ui/Dialog.h"
 
 namespace kelda {
+
+namespace {
+
+// A pane's controls by id, for the view's update handlers.
+class DialogPaneControls final : public IPaneControls {
+ public:
+  ui::Dialog* pane = nullptr;
+  void SetSwatchColor(uint32_t id, COLORREF color) override {
+    if (auto* swatch = dynamic_cast<IColorSwatch*>(ui::Window::AdopterOf(pane->Item(id)))) swatch->SetColor(color);
+  }
+  std::string GetItemText(uint32_t id) const override { return pane->GetItemText(id); }
+  void SetItemText(uint32_t id, std::string_view text) override { pane->SetItemText(id, text); }
+  void EnableItem(uint32_t id, bool enable) override { pane->EnableItem(id, enable); }
+  void ShowItem(uint32_t id, bool show) override { pane->ShowItem(id, show); }
+};
+
+}  // namespace
 
 void CFrameViewHost::SetPageNumberText(std::string_view text) { frame_.GetPageToolBar().SetPageText(std::string(text)); }
 
@@ -47,9 +66,23 @@ bool CFrameViewHost::IsColorToolVisible() const { return frame_.IsColorToolVisib
 
 std::string CFrameViewHost::GetNextUntitledName() { return frame_.GetNextUntitledName(); }
 
+// The view changes the leader's sizes in the published options; the frame collects them back.
 int CFrameViewHost::GetLeaderHeightMm() const { return GetFrameOptions().leaderHeight; }
 
 int CFrameViewHost::GetLeaderWidthMm() const { return GetFrameOptions().leaderWidth; }
+
 MainFrameSettings* CFrameViewHost::GetSettings() { return &frame_; }
+
+IPaneControls* CFrameViewHost::GetPaneControls(uint32_t controlId) {
+  static DialogPaneControls controls;
+  controls.pane = GetPaneDialog(controlId);
+  return controls.pane ? &controls : nullptr;
+}
+
+ui::Dialog* CFrameViewHost::GetPaneDialog(uint32_t controlId) {
+  for (ui::Pane* pane : {frame_.GetEditToolPane(), frame_.GetColorPane()})
+    if (pane && pane->IsCreated() && pane->HasItem(controlId)) return pane;
+  return nullptr;
+}
 
 }  // namespace kelda

@@ -31,6 +31,8 @@ class CFrameViewHost : public IViewHost {
   int GetLeaderHeightMm() const override;
   int GetLeaderWidthMm() const override;
   MainFrameSettings* GetSettings() override;
+  ui::Dialog* GetPaneDialog(uint32_t controlId) override;
+  IPaneControls* GetPaneControls(uint32_t controlId) override;
 
  private:
   CMainFrame& frame_;

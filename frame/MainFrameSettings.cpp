@@ -548,6 +548,11 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.textUnderLine = s.m_bTextUnderLine, o.textBaseFill = s.m_bTextBaseFill, o.textAutoSize = s.m_bTextAutoSize;
   o.textArrange = s.m_nTextArrange, o.textPlace = s.m_nTextPlace, o.textDir = s.m_nTextDir;
   o.textDialogX = s.m_ptTextDialog.x, o.textDialogY = s.m_ptTextDialog.y;
+  o.changeEditDrawColor = s.m_bChangeEditDrawColor;
+  o.changeEditEraseColor = s.m_bChangeEditEraseColor;
+  o.editDrawColor = s.m_crEditDrawColor;
+  o.editEraseColor = s.m_crEditEraseColor;
+  o.editRubberBandColor = s.m_crEditRubberBandColor;
 }
 
 void CollectFrameOptions(MainFrameSettings& s) {
@@ -589,6 +594,7 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_bTextUnderLine = o.textUnderLine, s.m_bTextBaseFill = o.textBaseFill, s.m_bTextAutoSize = o.textAutoSize;
   s.m_nTextArrange = o.textArrange, s.m_nTextPlace = o.textPlace, s.m_nTextDir = o.textDir;
   s.m_ptTextDialog.x = o.textDialogX, s.m_ptTextDialog.y = o.textDialogY;
+  // The edit preview colours are only read by the views: the frame's own stay.
 }
 
 void LoadScanSection(const plat::Profile& profile, const std::string& section, ScanSection scanSection) {

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialog.h"
 
+#include <QValidator>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -618,17 +619,36 @@ void Dialog::FocusItem(uint32_t id) {
 
 uint32_t Dialog::FocusedItem() const { return focus_; }
 
-void Dialog::LimitItemText(uint32_t id, int maxChars) {
-  QWidget* w = Item(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setMaxLength(maxChars);
-  else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit()) c->lineEdit()->setMaxLength(maxChars);
-}
-
 void Dialog::SelectItemText(uint32_t id) {
   QWidget* w = Item(id);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
   else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit()) c->lineEdit()->selectAll();
   else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->selectAll();
+}
+
+namespace {
+// The most characters typing may leave in an edit; a text set by the program is not held to it.
+class LengthLimit : public QValidator {
+ public:
+  LengthLimit(int maxChars, QObject* parent) : QValidator(parent), max_(maxChars) {}
+  State validate(QString& text, int&) const override { return text.size() <= max_ ? Acceptable : Invalid; }
+
+ private:
+  int max_;
+};
+}  // namespace
+
+void Dialog::LimitItemText(uint32_t id, int maxChars) {
+  auto* e = qobject_cast<QLineEdit*>(Item(id));
+  if (!e) return;
+  const QValidator* old = e->validator();
+  e->setValidator(maxChars > 0 ? new LengthLimit(maxChars, e) : nullptr);
+  if (old && old->parent() == e) delete old;
+}
+
+void Dialog::MoveItemCaretToEnd(uint32_t id) {
+  // A line edit keeps its caret in view by itself.
+  if (auto* e = qobject_cast<QLineEdit*>(Item(id))) e->setCursorPosition(static_cast<int>(e->text().size()));
 }
 
 void Dialog::MoveItem(uint32_t id, const RECT& r) {
@@ -870,8 +890,10 @@ bool Pane::OnCommand(uint32_t id, uint32_t code) {
 void Pane::UpdateControls(const Route& route) {
   for (const ControlTemplate& c : Template().controls) {
     if (c.id == 0 || c.id == 0xFFFF) continue;
-    if (c.kind == ControlKind::Edit || c.kind == ControlKind::Combo) {
-      // Edits and combos take a state only from a handler; without one they stay as they are.
+    if (c.kind == ControlKind::Edit || c.kind == ControlKind::Combo || c.kind == ControlKind::Static ||
+        c.kind == ControlKind::Spin) {
+      // Edits, combos, labels and spins take a state only from a handler; without one they stay
+      // as they are.
       CommandState state(c.id);
       state.SetPane(this);
       Route full{this};

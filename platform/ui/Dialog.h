@@ -148,8 +148,11 @@ class Dialog : public Window, public CommandTarget {
   virtual uint32_t FocusedItem() const;
   // The whole text of an edit (or a combo's edit) selected.
   void SelectItemText(uint32_t id);
-  // Limits what an edit (or a combo's edit) takes to maxChars characters, typed or set.
+  // The most characters an edit takes from typing (EM_LIMITTEXT; a text the program sets is not
+  // cut); 0 lifts the limit.
   void LimitItemText(uint32_t id, int maxChars);
+  // An edit's caret to the end of its text, scrolled into view (EM_SETSEL, EM_SCROLLCARET).
+  void MoveItemCaretToEnd(uint32_t id);
   // Dialog units in the template's rectangle form, or pixels.
   void MoveItem(uint32_t id, const RECT& pixels);
   RECT ItemRect(uint32_t id) const;

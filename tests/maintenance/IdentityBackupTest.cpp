@@ -279,7 +279,8 @@ TEST_F(IdentityTest, SerialSetEraseAndRefusals) {
   std::string shown, erased;
   h_.OnModal(maint::CAdjustSetSerialDialog::IDD, [&](ui::test::DialogDriver& d) {
     shown = d.Text(maint::CAdjustSetSerialDialog::kSerial);
-    d.SetText(maint::CAdjustSetSerialDialog::kSerial, "123456789");
+    d.SetText(maint::CAdjustSetSerialDialog::kSerial, "");
+    d.Type(maint::CAdjustSetSerialDialog::kSerial, "123456789");
     EXPECT_EQ(d.Text(maint::CAdjustSetSerialDialog::kSerial), "12345678");  // the edit takes eight
     for (const char* bad : {"0001234", "0001234A"}) {
       d.SetText(maint::CAdjustSetSerialDialog::kSerial, bad);

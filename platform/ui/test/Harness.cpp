@@ -269,6 +269,16 @@ void DialogDriver::SetText(uint32_t id, std::string_view text) {
   else ADD_FAILURE() << "control " << id << " is no edit";
 }
 
+void DialogDriver::Type(uint32_t id, std::string_view text) {
+  auto* e = qobject_cast<QLineEdit*>(dlg_.Item(id));
+  if (!e || !e->isEnabled()) {
+    ADD_FAILURE() << "control " << id << " cannot be typed into";
+    return;
+  }
+  dlg_.FocusItem(id);
+  for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) e->insert(QString(c));
+}
+
 bool DialogDriver::Click(uint32_t id) {
   auto* b = qobject_cast<QAbstractButton*>(dlg_.Item(id));
   if (!b) {

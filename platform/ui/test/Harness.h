@@ -54,6 +54,8 @@ class DialogDriver {
 
   // Typed into the control: it takes the focus and the change handlers run.
   void SetText(uint32_t id, std::string_view text);
+  // Typed character by character at the caret: the edit's limits apply.
+  void Type(uint32_t id, std::string_view text);
   std::string Text(uint32_t id) const { return dlg_.GetItemText(id); }
   // A click: buttons toggle and report; disabled or hidden controls take nothing (false).
   bool Click(uint32_t id);
