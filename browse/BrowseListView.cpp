@@ -97,6 +97,7 @@ const ui::CommandMap& CBrowseListView::Commands() const {
   using V = CBrowseListView;
   static const ui::CommandMap map(ui::View::Commands(), {
       ui::On<V>(kIdRefreshSearchDisplay, &V::OnRefreshSearchDisplay),
+      ui::OnUpdate<V>(kIdRefreshSearchDisplay, &V::OnUpdateRefreshSearchDisplay),
   });
   return map;
 }
@@ -234,20 +235,9 @@ BOOL CBrowseListView::SortEntries(int column, BOOL ascending) {
   std::vector<SortRow> rows;
   rows.reserve(doc->m_aDisplayOrder.size());
   std::vector<std::string> texts(doc->m_aThumbnails.size());
-  std::vector<bool> listed(doc->m_aThumbnails.size(), false);
-  size_t next = 0;
-  for (int r = 0; r < GetItemCount(); ++r) {
-    // Rows follow the display order, skipping entries that got none.
-    while (next < doc->m_aDisplayOrder.size()) {
-      const int index = doc->m_aDisplayOrder[next++];
-      if (index < 0 || index >= static_cast<int>(texts.size())) continue;
-      const CThumbnail& entry = doc->m_aThumbnails[static_cast<size_t>(index)];
-      if (IsUnsupported(entry) && !m_bShowUnsupported) continue;
-      texts[static_cast<size_t>(index)] = GetItemText(r, column);
-      listed[static_cast<size_t>(index)] = true;
-      break;
-    }
-  }
+  const std::vector<int> entries = RowEntries();
+  for (size_t r = 0; r < entries.size(); ++r)
+    texts[static_cast<size_t>(entries[r])] = GetItemText(static_cast<int>(r), column);
   for (const int index : doc->m_aDisplayOrder) {
     if (index < 0 || index >= static_cast<int>(texts.size())) continue;
     const CThumbnail& entry = doc->m_aThumbnails[static_cast<size_t>(index)];
@@ -264,17 +254,55 @@ BOOL CBrowseListView::SortEntries(int column, BOOL ascending) {
   return TRUE;
 }
 
-void CBrowseListView::SelectRowsOfSelection() {
-  CReferenceDoc* doc = GetDocument();
-  if (!doc) return;
+std::vector<int> CBrowseListView::RowEntries() const {
   std::vector<int> shown;
+  CReferenceDoc* doc = GetDocument();
+  if (!doc) return shown;
+  // The rows follow the display order, leaving out what got no row.
   for (const int index : doc->m_aDisplayOrder) {
+    if (static_cast<int>(shown.size()) >= GetItemCount()) break;
     if (index < 0 || index >= static_cast<int>(doc->m_aThumbnails.size())) continue;
+    if (index >= static_cast<int>(m_aRowImages.size()) || m_aRowImages[static_cast<size_t>(index)].image < 0) continue;
     if (IsUnsupported(doc->m_aThumbnails[static_cast<size_t>(index)]) && !m_bShowUnsupported) continue;
     shown.push_back(index);
   }
-  for (int r = 0; r < GetItemCount() && r < static_cast<int>(shown.size()); ++r)
-    SetItemSelected(r, doc->IsSelected(shown[static_cast<size_t>(r)]) != FALSE);
+  return shown;
+}
+
+void CBrowseListView::SelectRowsOfSelection() {
+  CReferenceDoc* doc = GetDocument();
+  if (!doc) return;
+  const std::vector<int> shown = RowEntries();
+  for (size_t r = 0; r < shown.size(); ++r) SetItemSelected(static_cast<int>(r), doc->IsSelected(shown[r]) != FALSE);
+}
+
+void CBrowseListView::OnSelectionChanged() {
+  CReferenceDoc* doc = GetDocument();
+  if (!doc || doc->m_bBusy) return;
+  const std::vector<int> shown = RowEntries();
+  doc->ClearSelection();
+  doc->m_nCurrent = -1;
+  for (const int row : GetSelectedItems())
+    if (row < static_cast<int>(shown.size())) doc->SelectThumbnail(shown[static_cast<size_t>(row)], TRUE);
+  const int focused = GetFocusedItem();
+  if (focused < 0 || focused >= static_cast<int>(shown.size()) || !IsItemSelected(focused)) return;
+  const int index = shown[static_cast<size_t>(focused)];
+  CThumbnail& entry = doc->m_aThumbnails[static_cast<size_t>(index)];
+  const BOOL wasFinal = entry.m_bFinal;
+  doc->m_nCurrent = index;
+  doc->m_bSelectionChanged = TRUE;
+  // The preview pane may build the entry's thumbnail meanwhile.
+  doc->UpdateAllViews(this, 0, nullptr);
+  CThumbnail& now = doc->m_aThumbnails[static_cast<size_t>(index)];
+  if (now.m_bFinal != wasFinal) {
+    UpdateEntryTexts(focused, now);
+    m_aRowImages[static_cast<size_t>(index)].built = (!now.m_bPlaceholder && now.m_bFinal) ? 1 : 0;
+  }
+}
+
+void CBrowseListView::OnUpdateRefreshSearchDisplay(ui::CommandState& state) {
+  const CReferenceDoc* doc = GetDocument();
+  state.Enable(doc && !doc->m_bBusy);
 }
 
 void CBrowseListView::OnColumnClick(int column) {
@@ -297,6 +325,8 @@ void CBrowseListView::Rebuild() {
   CReferenceDoc* doc = GetDocument();
   ui::WaitCursor wait;
   doc->DeleteContents();
+  // The old order names entries that are gone.
+  doc->m_aDisplayOrder.clear();
   if (!doc->LoadHits(TRUE)) {
     ui::ShowMessage(kIdsUpdateFailed, ui::MB_ICONEXCLAMATION);
     return;

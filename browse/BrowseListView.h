@@ -76,7 +76,13 @@ class CBrowseListView : public CListViewEx {
   // Marks the rows of the document's selected entries selected.
   void SelectRowsOfSelection();
 
+  // The entry of each row, in row order.
+  std::vector<int> RowEntries() const;
+
   void OnColumnClick(int column) override;
+  // Takes the rows' selection into the document; a newly focused row becomes its current entry.
+  void OnSelectionChanged() override;
+  void OnUpdateRefreshSearchDisplay(ui::CommandState& state);
   COLORREF ItemTextColor(int item) const override;
 
   static bool IsUnsupported(const CThumbnail& entry);

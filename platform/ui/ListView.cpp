@@ -134,6 +134,11 @@ bool ListView::Create(Window* parent, const RECT& rect, uint32_t id) {
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setResizeMode(QListView::Adjust);
   list_->setUniformItemSizes(true);
+  auto selected = [this] {
+    if (quiet_ == 0) OnSelectionChanged();
+  };
+  QObject::connect(selection_, &QItemSelectionModel::selectionChanged, selected);
+  QObject::connect(selection_, &QItemSelectionModel::currentChanged, selected);
   QObject::connect(report_->header(), &QHeaderView::sectionClicked, [this](int column) { OnColumnClick(column); });
   auto doubled = [this](const QModelIndex& index) { OnItemDoubleClick(index.row()); };
   QObject::connect(report_, &QAbstractItemView::doubleClicked, doubled);
@@ -288,15 +293,19 @@ int ListView::GetItemCount() const { return static_cast<int>(model_->rows.size()
 
 bool ListView::DeleteItem(int item) {
   if (item < 0 || item >= GetItemCount()) return false;
+  ++quiet_;
   model_->BeginRemoveRow(item);
   model_->rows.erase(model_->rows.begin() + item);
   model_->EndRemoveRow();
+  --quiet_;
   return true;
 }
 
 void ListView::DeleteAllItems() {
+  ++quiet_;
   model_->rows.clear();
   model_->Reset();
+  --quiet_;
 }
 
 bool ListView::IsItemSelected(int item) const {
@@ -306,8 +315,10 @@ bool ListView::IsItemSelected(int item) const {
 
 void ListView::SetItemSelected(int item, bool selected) {
   if (!selection_ || item < 0 || item >= GetItemCount()) return;
+  ++quiet_;
   selection_->select(model_->index(item, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                                  QItemSelectionModel::Rows);
+  --quiet_;
 }
 
 std::vector<int> ListView::GetSelectedItems() const {
@@ -325,7 +336,9 @@ int ListView::GetFocusedItem() const {
 
 void ListView::SetFocusedItem(int item) {
   if (!selection_ || item < 0 || item >= GetItemCount()) return;
+  ++quiet_;
   selection_->setCurrentIndex(model_->index(item, 0), QItemSelectionModel::NoUpdate);
+  --quiet_;
 }
 
 void ListView::EnsureVisible(int item) {
@@ -376,6 +389,7 @@ void ListView::RefreshRows() { model_->Changed(0, GetItemCount() - 1); }
 void ListView::OnColumnClick(int) {}
 COLORREF ListView::ItemTextColor(int) const { return kDefaultColor; }
 void ListView::OnItemDoubleClick(int) {}
+void ListView::OnSelectionChanged() {}
 
 void ListView::OnDraw(plat::HDC) {}
 

@@ -94,6 +94,9 @@ class ListView : public View {
   virtual COLORREF ItemTextColor(int item) const;
   // A row was double-clicked.
   virtual void OnItemDoubleClick(int item);
+  // The user changed the selection or the focused row (by the mouse or the keys); changes made
+  // through the calls above do not come here.
+  virtual void OnSelectionChanged();
 
   void OnDraw(plat::HDC dc) override;
   void OnSize(uint32_t type, int cx, int cy) override;
@@ -110,6 +113,8 @@ class ListView : public View {
   QPointer<QListView> list_;
   QItemSelectionModel* selection_ = nullptr;
   int type_ = kReport;
+  // Inside a call that changes the selection itself.
+  int quiet_ = 0;
   int side_ = 32;
   COLORREF bkColor_ = RGB(255, 255, 255);
   COLORREF textBkColor_ = RGB(255, 255, 255);

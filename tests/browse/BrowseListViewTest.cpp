@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
 #include "app/FrameOptions.h"
 #include "app/KeldaStrings.h"
 #include "browse/BrowseListView.h"
@@ -90,6 +93,16 @@ TEST_F(BrowseListViewTest, RebuildHidesUnsupportedHitsUntilShownGrey) {
   for (int c = 3; c <= 7; ++c) EXPECT_EQ(view->GetItemText(0, c), "") << c;
   EXPECT_NE(view->ItemTextColor(0), ui::ListView::kDefaultColor);
   EXPECT_EQ(view->ItemTextColor(1), ui::ListView::kDefaultColor);
+
+  // The user picks the last row: its entry becomes current and the only selected one.
+  QAbstractItemView* control = view->Control();
+  control->selectionModel()->setCurrentIndex(control->model()->index(2, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const int wide = doc.m_aDisplayOrder[2];
+  EXPECT_EQ(doc.m_aThumbnails[static_cast<size_t>(wide)].GetPath(), dir.File("wide.bmp"));
+  EXPECT_EQ(doc.m_nCurrent, wide);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.IsSelected(i) != FALSE, i == wide) << i;
+  EXPECT_TRUE(doc.m_bSelectionChanged);
 }
 
 TEST_F(BrowseListViewTest, HeaderClicksSortDescendingFirstAndEmptyCellsLastBothWays) {

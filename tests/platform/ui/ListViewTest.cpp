@@ -21,7 +21,9 @@ class Probe : public ui::ListView {
   COLORREF ItemTextColor(int item) const override {
     return (GetItemData(item) & 0x10000) ? RGB(128, 128, 128) : kDefaultColor;
   }
+  void OnSelectionChanged() override { ++changes; }
   std::vector<int> clicks;
+  int changes = 0;
 };
 
 class ListViewTest : public ::testing::Test {
@@ -91,6 +93,14 @@ TEST_F(ListViewTest, SelectionAndFocusSurviveEveryTypeChange) {
   }
   list->SetItemSelected(0, false);
   EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{2});
+  // Only the user's changes are notified: through the control, not through the calls above.
+  EXPECT_EQ(list->changes, 0);
+  QAbstractItemView* control = list->Control();
+  control->selectionModel()->setCurrentIndex(control->model()->index(1, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_GT(list->changes, 0);
+  EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{1});
+  EXPECT_EQ(list->GetFocusedItem(), 1);
 }
 
 TEST_F(ListViewTest, HeaderClicksHitTestAndRowColours) {
