@@ -18,6 +18,7 @@ void CDialogBarShape::OnBind() {
 
 void CDialogBarShape::SetSelected(BOOL selected) {
   m_bSelected = selected;
+  UpdateImages();
   if (IsCreated()) Invalidate(true);
 }
 

@@ -12,7 +12,11 @@ namespace kelda {
 
 class CDialogBarShape : public ui::Control {
  public:
-  void SetShape(int figure) { m_nShape = figure; }
+  // Stores the figure; a bound button wears its pictures at once.
+  void SetShape(int figure) {
+    m_nShape = figure;
+    UpdateImages();
+  }
   int GetShape() const { return m_nShape; }
   // Stores the flag and draws the button again.
   void SetSelected(BOOL selected);

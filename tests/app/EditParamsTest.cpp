@@ -417,7 +417,11 @@ TEST_F(EditParams, PaneStartsWithItsTableAndHiddenLeaderControls) {
     EXPECT_FALSE(pane.IsItemEnabled(id)) << id;
   }
   EXPECT_EQ(pane.IsItemChecked(ID_EDIT_TRANSPARENT_3), 1);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(pane.m_btnShapes[size_t(i)].GetShape(), i);
+  // Each button wears its own figure from the start, before any paint.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(pane.m_btnShapes[size_t(i)].GetShape(), i);
+    EXPECT_EQ(pane.m_btnShapes[size_t(i)].Images()[0], 3700u + 3u * unsigned(i)) << i;
+  }
   // Our pictures: the heads and the swap button.
   for (uint32_t id = 3002; id <= 3010; ++id) {
     plat::UniqueBitmap b = kelda::LoadBitmapResource(id);
