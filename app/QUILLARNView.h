@@ -374,7 +374,8 @@ class CQUILLARNView : public CZoomView, public IPaletteToolView, public IEditSit
   // The current operation's vertex tests (FALSE without one).
   virtual BOOL CanInsertEditVertex() const;
   virtual BOOL CanDeleteEditVertex() const;
-  virtual void OnEditTextOnLine() {}
+  // The text-along-a-line tool (35019): on, or off when it is the current one.
+  virtual void OnEditTextOnLine() { SwitchEditTool(11); }
   CVEdit* GetCurrentEdit() const { return currentEdit_.get(); }
   // Popup 0 of a context menu resource of the view (106, 109, 110, 111), and the last one shown.
   static std::vector<ui::MenuItem> ContextMenu(int id);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "app/QUILLARNView.h"
 #include "edit/VEditPolyText.h"
 #include "edit/tools/VEditToolLine.h"
@@ -62,6 +63,25 @@ class PolyTextEdit : public viewtest::ViewFixture {
   int asked = 0;
   BOOL answer = FALSE;
 };
+
+TEST_F(PolyTextEdit, CancelOnTheViewLeavesTheToolAndNothingBehind) {
+  // Through the view's mouse: the polyline's double click asks for the settings; Cancel leaves no
+  // operation, and the double click that finds nothing started switches the tool off.
+  Open();
+  view->OnCmdMsg(kelda::ID_EDIT_TEXT_ON_LINE, ui::kCommand);
+  ASSERT_EQ(view->GetEditKind(), 11);
+  const POINT a = Client(20, 120), b = Client(150, 120), c = Client(250, 60);
+  for (POINT p : {a, b, c}) {
+    h.Mouse(*view, ui::WM_MOUSEMOVE, p);
+    h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
+    h.Mouse(*view, ui::WM_LBUTTONUP, p);
+  }
+  h.Mouse(*view, ui::WM_LBUTTONDBLCLK, c, ui::MK_LBUTTON);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(view->GetEditKind(), 0);
+  EXPECT_EQ(view->GetCurrentEdit(), nullptr);
+  EXPECT_EQ(doc.GetPage(0).m_undo.GetCount(), 0);
+}
 
 TEST_F(PolyTextEdit, CancelDragFinishAndStepsBack) {
   Open();
