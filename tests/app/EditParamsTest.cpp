@@ -23,6 +23,13 @@
 #include "platform/ui/test/Harness.h"
 #include "tests/app/ViewTestSupport.h"
 
+// The panes' edits make the window system load its font database, and the font library keeps
+// the configuration it parses for the life of the process: the leak checker of the sanitizer
+// build is told so, for this program only.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 using kelda::CQUILLARNView;
