@@ -10,50 +10,16 @@
 #include <vector>
 
 #include "app/FrameOptions.h"
-#include "app/QUILLARNDoc.h"
-#include "app/QUILLARNView.h"
+#include "bench/edit/BigPageScene.h"
 #include "edit/VEditLeader.h"
-#include "image/DibMono.h"
-#include "platform/ui/Document.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/test/Harness.h"
 
 using namespace kelda;
+using benchedit::kViewH;
+using benchedit::kViewW;
 
 namespace {
 
-constexpr int kPageW = 25800, kPageH = 36000, kViewW = 1920, kViewH = 1080;
-
-class ImageDoc : public ui::Document, public CQUILLARNDoc {};
-
-std::unique_ptr<img::CDib> Page() {
-  auto dib = std::make_unique<img::CDibMono>();
-  std::vector<RGBQUAD> palette{{0, 0, 0, 0}, {255, 255, 255, 0}};
-  if (dib->Create(kPageW, kPageH, palette.data(), 0, 0, 0, 0, 0, 0) != 1) return nullptr;
-  std::vector<BYTE> row(static_cast<size_t>(dib->GetLineStride()), 0xFF);
-  for (int y = 0; y < kPageH; ++y)
-    if (dib->WriteLines(row.data(), 1) != 1) return nullptr;
-  dib->EndAccess(1);
-  return dib;
-}
-
-struct Scene {
-  ui::test::Harness harness;
-  ImageDoc doc;
-  CQUILLARNView view;
-  bool ok = false;
-  Scene() {
-    auto page = Page();
-    if (!page || !doc.InsertPage(0, std::move(page), 0, 400)) return;
-    view.SetImageDocument(&doc);
-    view.SetDocument(&doc);
-    if (!view.Create(nullptr, RECT{0, 0, kViewW, kViewH})) return;
-    view.ShowWindow(ui::SW_SHOW);
-    harness.Pump();
-    view.OnInitialUpdate();
-    view.UpdateWindow();
-    ok = true;
-  }
+struct Scene : benchedit::BigPageScene {
   // A complete leader of the type with its tip at (x, y).
   CVEdit* Leader(int type, int x, int y) {
     view.SetLineWidth(5);
