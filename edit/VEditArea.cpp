@@ -94,16 +94,23 @@ COLORREF CVEditFill::Flipped(int value, bool flip) const {
   return page.dib->ValueToColor(value) ^ (flip ? 0xFFFFFFu : 0u);
 }
 
-void CVEditFill::UpdateDrawColors(BOOL preview) {
+bool CVEditFill::TakeDrawColorBasis(BOOL preview, EditColorOptions* options, bool* flip) {
   PageState page;
-  if (!ReadPage(&page)) return;
-  const EditColorOptions options = Site()->GetEditColorOptions();
+  if (!ReadPage(&page)) return false;
+  *options = Site()->GetEditColorOptions();
   if (IsStarted() && preview) {
-    foreColor = options.rubberBandColor;
+    foreColor = options->rubberBandColor;
     backColor = page.dib->ValueToColor(backValue);
-    return;
+    return false;
   }
-  const bool flip = page.bitCount != 8 && !HasShape() && (page.negative ? 1 : 0) != (negativeState ? 1 : 0);
+  *flip = page.bitCount != 8 && !HasShape() && (page.negative ? 1 : 0) != (negativeState ? 1 : 0);
+  return true;
+}
+
+void CVEditFill::UpdateDrawColors(BOOL preview) {
+  EditColorOptions options;
+  bool flip = false;
+  if (!TakeDrawColorBasis(preview, &options, &flip)) return;
   foreColor = options.changeDrawColor ? options.drawColor : Flipped(foreValue, flip);
   backColor = Flipped(backValue, flip);
   frameColor = Flipped(frameValue, flip);
@@ -244,15 +251,9 @@ CVEditErase::CVEditErase(CQUILLARNView* owner) : CVEditFill(owner) {
 }
 
 void CVEditErase::UpdateDrawColors(BOOL preview) {
-  PageState page;
-  if (!ReadPage(&page)) return;
-  const EditColorOptions options = Site()->GetEditColorOptions();
-  if (IsStarted() && preview) {
-    foreColor = options.rubberBandColor;
-    backColor = page.dib->ValueToColor(backValue);
-    return;
-  }
-  const bool flip = page.bitCount != 8 && !HasShape() && (page.negative ? 1 : 0) != (negativeState ? 1 : 0);
+  EditColorOptions options;
+  bool flip = false;
+  if (!TakeDrawColorBasis(preview, &options, &flip)) return;
   foreColor = options.changeEraseColor ? options.eraseColor : Flipped(backValue, flip);
   backColor = Flipped(backValue, flip);
 }

@@ -44,6 +44,10 @@ class CVEditFill : public CVEdit {
   void MarkModifiedWhenComplete();
   // The colour of a value, inverted when `flip`.
   COLORREF Flipped(int value, bool flip) const;
+  // What the drawing colours start from: false when there is no page, or when the shape is being
+  // drawn for the preview (the rubber band and background colours are then set); else the edit
+  // colour options and whether the values' colours are inverted (the page's negative changed).
+  bool TakeDrawColorBasis(BOOL preview, EditColorOptions* options, bool* flip);
 };
 
 // Fills the figure with the background colour, opaque, without frame.

@@ -111,7 +111,7 @@ img::CDib* MaskOf(CVEditToolText* text, std::unique_ptr<img::CDibMonoColor>& own
 
 }  // namespace
 
-BOOL TextBurn::IntoImage(img::CDib* image, const RECT& area) {
+BOOL TextBurn::Over(img::CDib* image, const RECT& area, const Burn& burn) {
   if (!image || !text || text->GetPoints().empty()) return TRUE;
   const RECT bound = Ordered(text->GetBoundRect());
   RECT r;
@@ -123,53 +123,48 @@ BOOL TextBurn::IntoImage(img::CDib* image, const RECT& area) {
   const bool havePage = edit->ReadPage(&page);
   MirrorFor mirrored(mask, havePage && (page.mirror ? 1 : 0) != (text->GetTextMirror() ? 1 : 0));
   edit->UpdateRenderColors();
-  const int value = edit->ColorToPixelValue(image, edit->foreColor);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  const int maskStride = mask->LineStrideFor(w), pageStride = image->LineStrideFor(w);
-  const int block = std::max(1, std::min(h, (1 << 20) / std::max(1, pageStride)));
-  std::vector<BYTE> maskRows(static_cast<size_t>(maskStride) * block), pageRows(static_cast<size_t>(pageStride) * block);
-  for (int top = 0; top < h; top += block) {
-    const int n = std::min(block, h - top);
-    const RECT m{r.left - bound.left, r.top - bound.top + top, r.right - bound.left, r.top - bound.top + top + n};
-    const RECT p{r.left - area.left, r.top - area.top + top, r.right - area.left, r.top - area.top + top + n};
-    if (!mask->GetRect(m, maskRows.data(), nullptr) || !image->GetRect(p, pageRows.data(), nullptr))
-      throw std::bad_alloc();
-    for (int k = 0; k < n; ++k) {
-      const int r2 = n - 1 - k;  // bottom-up rows
-      writeRow(maskRows.data() + static_cast<size_t>(r2) * maskStride, pageRows.data() + static_cast<size_t>(r2) * pageStride,
-               0, w, value);
-    }
-    if (!image->PutRect(p, pageRows.data(), nullptr, 0)) throw std::bad_alloc();
-  }
+  burn(mask, bound, r, edit->ColorToPixelValue(image, edit->foreColor));
   return TRUE;
 }
 
+BOOL TextBurn::IntoImage(img::CDib* image, const RECT& area) {
+  return Over(image, area, [&](img::CDib* mask, const RECT& bound, const RECT& r, int value) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int maskStride = mask->LineStrideFor(w), pageStride = image->LineStrideFor(w);
+    const int block = std::max(1, std::min(h, (1 << 20) / std::max(1, pageStride)));
+    std::vector<BYTE> maskRows(static_cast<size_t>(maskStride) * block), pageRows(static_cast<size_t>(pageStride) * block);
+    for (int top = 0; top < h; top += block) {
+      const int n = std::min(block, h - top);
+      const RECT m{r.left - bound.left, r.top - bound.top + top, r.right - bound.left, r.top - bound.top + top + n};
+      const RECT p{r.left - area.left, r.top - area.top + top, r.right - area.left, r.top - area.top + top + n};
+      if (!mask->GetRect(m, maskRows.data(), nullptr) || !image->GetRect(p, pageRows.data(), nullptr))
+        throw std::bad_alloc();
+      for (int k = 0; k < n; ++k) {
+        const int r2 = n - 1 - k;  // bottom-up rows
+        writeRow(maskRows.data() + static_cast<size_t>(r2) * maskStride, pageRows.data() + static_cast<size_t>(r2) * pageStride,
+                 0, w, value);
+      }
+      if (!image->PutRect(p, pageRows.data(), nullptr, 0)) throw std::bad_alloc();
+    }
+  });
+}
+
 BOOL TextBurn::IntoStrip(BYTE* rows, img::CDib* image, RECT strip) {
-  if (!rows || !image || !text || text->GetPoints().empty()) return TRUE;
-  const RECT bound = Ordered(text->GetBoundRect());
-  RECT r;
-  if (!Meet(strip, bound, &r)) return TRUE;
-  std::unique_ptr<img::CDibMonoColor> own;
-  img::CDib* mask = MaskOf(text, own);
-  if (!mask) return TRUE;
-  CVEdit::PageState page;
-  const bool havePage = edit->ReadPage(&page);
-  MirrorFor mirrored(mask, havePage && (page.mirror ? 1 : 0) != (text->GetTextMirror() ? 1 : 0));
-  edit->UpdateRenderColors();
-  const int value = edit->ColorToPixelValue(image, edit->foreColor);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  const int stripHeight = strip.bottom - strip.top;
-  const int64_t rowBytes = edit->GetRowBytes(strip.right - strip.left);
-  const int x = r.left - strip.left;
-  const int maskStride = mask->LineStrideFor(w);
-  std::vector<BYTE> maskRow(static_cast<size_t>(maskStride));
-  for (int k = 0; k < h; ++k) {
-    const RECT m{r.left - bound.left, r.top - bound.top + k, r.right - bound.left, r.top - bound.top + k + 1};
-    if (!mask->GetRect(m, maskRow.data(), nullptr)) throw std::bad_alloc();
-    BYTE* dest = rows + (stripHeight - (r.top - strip.top + k) - 1) * rowBytes + edit->PixelOffsetToBytes(x);
-    writeRow(maskRow.data(), dest, x, w, value);
-  }
-  return TRUE;
+  if (!rows) return TRUE;
+  return Over(image, strip, [&](img::CDib* mask, const RECT& bound, const RECT& r, int value) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int stripHeight = strip.bottom - strip.top;
+    const int64_t rowBytes = edit->GetRowBytes(strip.right - strip.left);
+    const int x = r.left - strip.left;
+    const int maskStride = mask->LineStrideFor(w);
+    std::vector<BYTE> maskRow(static_cast<size_t>(maskStride));
+    for (int k = 0; k < h; ++k) {
+      const RECT m{r.left - bound.left, r.top - bound.top + k, r.right - bound.left, r.top - bound.top + k + 1};
+      if (!mask->GetRect(m, maskRow.data(), nullptr)) throw std::bad_alloc();
+      BYTE* dest = rows + (stripHeight - (r.top - strip.top + k) - 1) * rowBytes + edit->PixelOffsetToBytes(x);
+      writeRow(maskRow.data(), dest, x, w, value);
+    }
+  });
 }
 
 // ---- the operation ----

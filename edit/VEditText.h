@@ -33,6 +33,12 @@ struct TextBurn {
   BOOL IntoImage(img::CDib* image, const RECT& area);
   BOOL IntoStrip(BYTE* rows, img::CDib* image, RECT strip);
   std::function<void(const BYTE*, BYTE*, int, int, int)> writeRow;
+
+ private:
+  // What both burns share: the figure's box met with `area`, its mask (mirrored for the call),
+  // the foreground value; `burn(mask, box, met part, value)` writes the rows.
+  using Burn = std::function<void(img::CDib* mask, const RECT& bound, const RECT& r, int value)>;
+  BOOL Over(img::CDib* image, const RECT& area, const Burn& burn);
 };
 
 class CVEditText : public CVEdit {
