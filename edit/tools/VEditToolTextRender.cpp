@@ -8,6 +8,7 @@
 
 #include "app/QUILLARNView.h"
 #include "edit/VEdit.h"
+#include "edit/tools/ShapeFill.h"
 #include "edit/tools/VEditToolText.h"
 #include "image/DibMono.h"
 #include "platform/raster/Lines.h"
@@ -53,26 +54,6 @@ struct MonoCanvas {
   plat::HFONT font = nullptr;
 };
 
-// The view's way from image to device: at the scroll origin, or from an image area's scaled corner.
-struct Place {
-  CQUILLARNView* view;
-  POINT originValue{0, 0};
-  const POINT* origin = nullptr;
-  const double* zoom = nullptr;
-  Place(CQUILLARNView* v, const RECT* area, const double* z) : view(v) {
-    if (area && z) {
-      originValue = POINT{area->left, area->top};
-      view->ImageToZoomed(&originValue, 1, z);
-      origin = &originValue;
-      zoom = z;
-    }
-  }
-  RECT ToDevice(const RECT& r) const {
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    view->ImageToClientRect(&a, &b, origin, zoom);
-    return Normal(RECT{a.x, a.y, b.x, b.y});
-  }
-};
 
 }  // namespace
 
@@ -183,8 +164,8 @@ void CVEditToolText::DrawFinal(plat::HDC dc, const RECT* imageArea, const double
     area = Intersect(area, RECT{0, 0, w, h});
   }
   if (IsEmptyRect(area)) return;
-  const Place place(view, imageArea, zoom);
-  RECT device = place.ToDevice(area);
+  const shapefill::Place place = shapefill::PlaceOf(*view, imageArea, zoom);
+  RECT device = Normal(shapefill::ToClient(*view, area, place));
   if (!imageArea) {
     const RECT client = view->GetClientRect();
     if (IsEmptyRect(Intersect(device, client))) return;
@@ -247,8 +228,8 @@ void CVEditToolText::DrawPreview(plat::HDC dc, const RECT* imageArea, const doub
     visible = RECT{visible.left - prev.left, visible.top - prev.top, visible.right - prev.left, visible.bottom - prev.top};
     const RECT src{bw * visible.left / pw, visible.top * bh / ph, bw - bw * (pw - visible.right) / pw,
                    bh - bh * (ph - visible.bottom) / ph};
-    const Place place(view, imageArea, zoom);
-    RECT device = place.ToDevice(imageArea ? Intersect(bound, Normal(*imageArea)) : bound);
+    const shapefill::Place place = shapefill::PlaceOf(*view, imageArea, zoom);
+    RECT device = Normal(shapefill::ToClient(*view, imageArea ? Intersect(bound, Normal(*imageArea)) : bound, place));
     if (!imageArea) device = Intersect(device, view->GetClientRect());
     const int vw = device.right - device.left, vh = device.bottom - device.top;
     if (vw <= 0 || vh <= 0 || IsEmptyRect(src)) return;

@@ -207,6 +207,28 @@ TEST_F(TextView, PreviewDrawnTwiceLeavesTheStore) {
   EXPECT_EQ(viewtest::Bytes(view->BackingStore()), still);
 }
 
+// The view draws a page's applied edits into a memory picture of an image area, giving the area
+// and leaving the zoom to the view: the text must land relative to that area, as it does when
+// the zoom is given, and not at the window's place.
+TEST_F(TextView, AppliedTextInAnImageAreaDrawsAtTheAreasCorner) {
+  Open();
+  TextOnPage page(view.get());
+  page.edit.foreColor = RGB(200, 30, 30);
+  page.Frame("Area", POINT{120, 200}, POINT{400, 200}, 60);
+  const RECT area{40, 60, 700, 500};
+  const double zoom = view->GetZoom();
+  auto draw = [&](const double* z) {
+    plat::UniqueBitmap bitmap(plat::CreateBitmap(area.right - area.left, area.bottom - area.top, 1, 32, nullptr));
+    plat::UniqueDC dc(plat::CreateCompatibleDC(nullptr));
+    plat::SelectObject(dc.get(), bitmap.get());
+    page.text->RenderShape(dc.get(), &area, z, -1, TRUE, FALSE);
+    return viewtest::Bytes(*bitmap.get());
+  };
+  const auto given = draw(&zoom), left = draw(nullptr);
+  ASSERT_NE(given, std::vector<uint8_t>(given.size(), given.front()));  // the text drew
+  EXPECT_EQ(left, given);
+}
+
 TEST_F(TextView, JapaneseTextPlacedTurnedResizedAndDrawn) {
   Open();
   TextOnPage page(view.get());
