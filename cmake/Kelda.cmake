@@ -7,6 +7,17 @@ if(KELDA_TESTS)
   # run off the next.
   add_custom_target(sanitize_tests)
   add_custom_target(tsan_tests)
+  # The test framework's and the standard library's headers are parsed once for all tests: every
+  # test reuses the precompiled headers of this holder, which is built with a test's own flags.
+  add_executable(kelda_test_pch ${PROJECT_SOURCE_DIR}/cmake/TestPchHolder.cpp)
+  target_link_libraries(kelda_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  # Qt's targets ask for -fPIC, which a precompiled header must share with its users: every test
+  # is built so.
+  target_compile_options(kelda_test_pch PRIVATE -fPIC)
+  target_precompile_headers(kelda_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <optional> <random> <set> <sstream> <string> <vector>)
 endif()
 
 # kelda_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE | TSAN])
@@ -21,6 +32,13 @@ function(kelda_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE KELDA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_options(${name} PRIVATE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM kelda_test_pch)
+  foreach(source IN LISTS T_SOURCES)
+    if(source MATCHES "\\.c$")
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
   # One label per test: gtest_discover_tests cannot pass a list-valued property through.
   set(label unit)
   if(T_SANITIZE)
