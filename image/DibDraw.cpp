@@ -722,7 +722,10 @@ int CDib::DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const REC
       }
       header->CopyInfoTo(info.data(), tw, th, BI_RGB, 0);
     }
-    const bool stretchDib = !(plat::GetDeviceCaps(dc, plat::RASTERCAPS) & plat::RC_STRETCHBLT);
+    // On the screen the pixels go straight from the rows to the context: a bitmap made of the whole
+    // picture first would convert every pixel of it where a scroll shows only a strip.
+    const int caps = plat::GetDeviceCaps(dc, plat::RASTERCAPS);
+    const bool stretchDib = !(caps & plat::RC_STRETCHBLT) || (!IsPrinter(dc) && (caps & plat::RC_STRETCHDIB));
     // Draws s of `bits` (`height` rows, as the header now says) onto the destination rows from `top` on.
     auto draw = [&](const BYTE* bits, const RECT& s, int height, LONG top, int rows) {
       const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());

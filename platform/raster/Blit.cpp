@@ -204,6 +204,25 @@ void PutValue(BYTE* row, int x, uint32_t v) {
 // source row read once for the destination rows it feeds, and its converted pixels put in place.
 void CopyPixelsToColour(CBitmap& bm, const Target& dst, const CRowSource& src, const std::vector<Span>& columns,
                         const std::vector<Span>& rows, int srcLeft, int srcRight) {
+  // A device-independent source read at its own size, left to right, is read straight into the
+  // destination row: its values are the colour bitmap's.
+  bool inPlace = src.kind_ == SourceKind::Dib && columns.front().first == srcLeft &&
+                 static_cast<int64_t>(columns.size()) == srcRight - srcLeft;
+  for (size_t i = 0; inPlace && i < columns.size(); ++i)
+    inPlace = columns[i].dest == columns.front().dest + static_cast<int>(i) && columns[i].first == srcLeft + static_cast<int>(i);
+  if (inPlace) {
+    const int n = srcRight - srcLeft, destLeft = columns.front().dest;
+    uint32_t* previous = nullptr;
+    int loaded = -1;
+    for (const Span& r : rows) {
+      auto* row = reinterpret_cast<uint32_t*>(bm.Row(r.dest)) + destLeft;
+      if (r.first == loaded) std::memcpy(row, previous, static_cast<size_t>(n) * 4);
+      else src.Read(r.first, srcLeft, n, row);
+      previous = row;
+      loaded = r.first;
+    }
+    return;
+  }
   std::vector<uint32_t> line(static_cast<size_t>(srcRight - srcLeft));
   int loaded = -1;
   for (const Span& r : rows) {
