@@ -238,7 +238,8 @@ void CopyPixelsToColour(CBitmap& bm, const Target& dst, const CRowSource& src, c
 
 // A 1-bit bitmap copied onto a colour one by a merging mode other than the average: a block of
 // source pixels merges to the context colour of its white pixels, of its black ones, or the two
-// merged, so the block's packed bits say which (the rows of a block ANDed and ORed byte by byte).
+// merged, so the block's packed bits say which (the rows of a block ANDed and ORed byte by byte,
+// each column's bits taken by one shift and mask).
 void CopyMonoToColour(CBitmap& bm, const Target& dst, const CBitmap& mono, Merge merge,
                       const std::vector<Span>& columns, const std::vector<Span>& rows, int srcLeft, int srcRight) {
   const int firstByte = srcLeft >> 3, bytes = ((srcRight + 7) >> 3) - firstByte;
@@ -246,6 +247,24 @@ void CopyMonoToColour(CBitmap& bm, const Target& dst, const CBitmap& mono, Merge
   std::vector<BYTE> anyWhite(static_cast<size_t>(bytes) + 8), allWhite(static_cast<size_t>(bytes) + 8);
   const uint32_t white = dst.bkValue, black = dst.textValue;
   const bool first = merge == Merge::First;
+  // By (has white, has black): the merged value.
+  uint32_t value[4];
+  if (merge == Merge::Or) value[0] = 0, value[1] = black, value[2] = white, value[3] = white | black;
+  else value[0] = ~0u, value[1] = black, value[2] = white, value[3] = white & black;
+  for (uint32_t& v : value) v &= kWhite;
+  // Where each column's bits are: its byte, the shift that brings its first bit to the top, and
+  // the mask of its bits (blocks wider than 57 pixels are taken in pieces below).
+  struct Column {
+    int byte, shift;
+    uint64_t mask;
+    bool wide;
+  };
+  std::vector<Column> at(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const Span& c = columns[i];
+    const int bit = c.first - 8 * firstByte, n = first ? 1 : c.last - c.first;
+    at[i] = Column{bit >> 3, bit & 7, ~0ull << (64 - std::min(n, 57)), n > 57};
+  }
   int builtFirst = -1, builtLast = -1;
   for (const Span& r : rows) {
     const int last = first ? r.first + 1 : r.last;
@@ -264,22 +283,20 @@ void CopyMonoToColour(CBitmap& bm, const Target& dst, const CBitmap& mono, Merge
       builtLast = last;
     }
     BYTE* row = bm.Row(r.dest);
-    for (const Span& c : columns) {
-      bool hasWhite = false, hasBlack = false;
-      const int end = first ? c.first + 1 : c.last;
-      for (int at = c.first; at < end && !(hasWhite && hasBlack);) {
-        // Up to 57 pixels at a time, from the byte the first of them is in.
-        const int bit = at - 8 * firstByte, n = std::min(end - at, 57);
-        const uint64_t mask = ~0ull << (64 - n);
-        const int shift = bit & 7;
-        hasWhite |= (plat::ReadBE64(anyWhite.data() + (bit >> 3)) << shift & mask) != 0;
-        hasBlack |= (~(plat::ReadBE64(allWhite.data() + (bit >> 3)) << shift) & mask) != 0;
-        at += n;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = at[i];
+      bool hasWhite = (plat::ReadBE64(anyWhite.data() + c.byte) << c.shift & c.mask) != 0;
+      bool hasBlack = (~(plat::ReadBE64(allWhite.data() + c.byte) << c.shift) & c.mask) != 0;
+      if (__builtin_expect(c.wide, 0)) {
+        for (int from = columns[i].first + 57; from < columns[i].last && !(hasWhite && hasBlack); from += 57) {
+          const int bit = from - 8 * firstByte;
+          const uint64_t mask = ~0ull << (64 - std::min(columns[i].last - from, 57));
+          hasWhite |= (plat::ReadBE64(anyWhite.data() + (bit >> 3)) << (bit & 7) & mask) != 0;
+          hasBlack |= (~(plat::ReadBE64(allWhite.data() + (bit >> 3)) << (bit & 7)) & mask) != 0;
+        }
       }
-      uint32_t v;
-      if (merge == Merge::Or) v = (hasWhite ? white : 0) | (hasBlack ? black : 0);
-      else v = (hasWhite ? white : ~0u) & (hasBlack ? black : ~0u);
-      PutValue(row, c.dest, v);
+      const uint32_t v = value[(hasWhite ? 2 : 0) | (hasBlack ? 1 : 0)];
+      std::memcpy(row + int64_t{columns[i].dest} * 4, &v, 4);
     }
   }
 }
