@@ -375,8 +375,10 @@ class RunRows {
 
   // A row that is one literal and an end of row (Leading() is 05), into `row` with the rest of the
   // row white: the byte after it, or -1 when the row is not that or the data runs short.
-  int64_t LiteralRow(BYTE* row, int rowLen) const {
-    const int64_t at = At();
+  int64_t LiteralRow(BYTE* row, int rowLen) const { return LiteralRowAt(At(), row, rowLen); }
+  // The same for a row that starts at byte `at`.
+  int64_t LiteralRowAt(int64_t at, BYTE* row, int rowLen) const {
+    if (at >= size_ || data_[at] != kLiteral) return -1;
     const BYTE* d = data_ + at;
     const int64_t left = size_ - at;
     if (left < 3) return -1;
@@ -687,11 +689,15 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
       at = runRows.At();
       in.MoveTo(at);
       if (sink.produced == rows || runRows.Leading() != kLiteral) break;
-      const int64_t next = runRows.LiteralRow(sink.Current(), rowLen);
+      int64_t next = runRows.LiteralRow(sink.Current(), rowLen);
       if (next < 0) break;
-      ++sink.produced;
-      at = next;
+      // Rows that would not shrink (dithered or noisy content) mostly follow each other.
+      do {
+        ++sink.produced;
+        at = next;
+      } while (sink.produced < rows && (next = runRows.LiteralRowAt(at, sink.Current(), rowLen)) >= 0);
       in.MoveTo(at);
+      if (sink.produced == rows) break;
     }
     if (sink.produced == rows) break;
     sink.ClearCurrent();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -191,6 +192,31 @@ TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEncodedPages) {
     const int rows = 1 + static_cast<int>(rng() % (lineBytes > 64 ? 8 : 80));
     CheckVariants(EncodedBlock(rng, rows, lineBytes), rows, lineBytes, rng, "encoded", i);
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RunLengthDecoder, LongStretchesOfLiteralRowsMatchTheNibbleDecoder) {
+  // Noise rows are stored as they are, one after another, broken now and then by a row of runs,
+  // a repeat or a white row, and running to the block's last row.
+  std::mt19937 rng(42);
+  for (int lineBytes : {4, 28, 64}) {
+    for (int i = 0; i < 12; ++i) {
+      const int rows = 20 + static_cast<int>(rng() % 60);
+      std::vector<uint8_t> pixels(static_cast<size_t>(rows) * lineBytes);
+      for (int y = 0; y < rows; ++y) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(y) * lineBytes;
+        const int kind = static_cast<int>(rng() % 10);
+        if (kind == 0 && y > 0) std::memcpy(row, row - lineBytes, lineBytes);
+        else if (kind == 1) row[rng() % lineBytes] = 0x3C;
+        else if (kind >= 2 || y == rows - 1)
+          for (int k = 0; k < lineBytes; ++k) row[k] = static_cast<uint8_t>(rng());
+      }
+      CVelComp codec;
+      std::vector<uint8_t> out(static_cast<size_t>(codec.GetMaxSize(rows, lineBytes)));
+      out.resize(static_cast<size_t>(codec.Compress(out.data(), pixels.data(), rows, lineBytes * 8, lineBytes)));
+      CheckVariants(out, rows, lineBytes, rng, "literal rows", static_cast<size_t>(i));
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
