@@ -302,7 +302,16 @@ class RunRows {
         code = w.Decode();  // black
         if (__builtin_expect(code >= 0, 1)) {
           if (__builtin_expect(code > rowEnd - pos, 0)) break;
-          if (__builtin_expect(code <= 57 && (pos >> 3) <= lastByteOr, 1)) {
+          if (__builtin_expect(code <= 25 && (pos >> 3) <= lastByteOr, 1)) {
+            // The run within the 4 bytes from the one it starts in. Short runs close together
+            // (text) would otherwise read 8 bytes that the last run's 8 are still being written
+            // to, which waits for that write.
+            BYTE* const at4 = dst + (pos >> 3);
+            uint32_t v;
+            std::memcpy(&v, at4, sizeof v);
+            v |= __builtin_bswap32(~(~0u >> code) >> (pos & 7));
+            std::memcpy(at4, &v, sizeof v);
+          } else if (__builtin_expect(code <= 57 && (pos >> 3) <= lastByteOr, 1)) {
             // The run within the 8 bytes from the one it starts in.
             BYTE* const at8 = dst + (pos >> 3);
             uint64_t v;

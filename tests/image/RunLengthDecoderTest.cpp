@@ -252,10 +252,10 @@ TEST(RunLengthDecoder, RowsOfRunsAndTheirEndsDecode) {
 
 TEST(RunLengthDecoder, RunsAtEveryBitOffsetAndLengthGiveTheirRows) {
   // Black runs from every bit of a 64-bit word on, of lengths up to and across word and row ends
-  // (57 is the longest that the decoder ORs into the 8 bytes from its first),
+  // (25 and 57 are the longest that the decoder ORs into the 4 and the 8 bytes from its first),
   // in rows of whole and half 64-bit words, blocks that end in a half word, with repeated and
   // white rows between them.
-  const int lengths[] = {1, 2, 7, 8, 9, 31, 32, 33, 56, 57, 58, 63, 64, 65, 127, 128, 129, 200, 600, 5000};
+  const int lengths[] = {1, 2, 7, 8, 9, 24, 25, 26, 31, 32, 33, 56, 57, 58, 63, 64, 65, 127, 128, 129, 200, 600, 5000};
   for (int lineBytes : {4, 12, 28, 60, 64, 68, 700}) {
     const int rowBits = lineBytes * 8;
     std::vector<std::vector<uint8_t>> rows;
