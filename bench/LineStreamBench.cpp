@@ -4,10 +4,10 @@
 // Counters: write and read MB/s of line bytes, lines per second written, memcpy MB/s of the same
 // bytes, read / memcpy time ratio, and the peak resident memory of the case above its start
 // (sampled as the lines flow, after the heap of earlier cases went back to the system; the memcpy
-// source of up to 256 MB comes after the sampling). The input rows are made before the clock runs.
-// Reads are timed with the tiles unpacked ahead on worker threads (read_per_memcpy, peak_MB) and by
-// the reader alone (inline_*), alternating, the best of two each; pin the run with taskset to set
-// the cores.
+// source of up to 256 MB is made before the start and not counted). The input rows are made before
+// the clock runs. Reads are timed with the tiles unpacked ahead on worker threads (read_per_memcpy,
+// peak_MB) and by the reader alone (inline_*), alternating, the best of two each, and each followed
+// by a memcpy pass, the best of four; pin the run with taskset to set the cores.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -63,6 +63,11 @@ void BM_LineStream(benchmark::State& state) {
   std::vector<BYTE> out(size_t(stride * kChunk));
   const double mb = double(stride) * height / 1e6;
 
+  // The memcpy source, larger than any cache as the image's tiles are, made before the baseline of
+  // the memory figures so that they do not count it.
+  const int ringLines = int(std::min<int64_t>(height, (256 << 20) / stride)) / kChunk * kChunk;
+  std::vector<BYTE> ring(size_t(stride) * ringLines, 0x5A);
+
   for (auto _ : state) {
     malloc_trim(0);
     const int64_t base = ResidentBytes();
@@ -76,9 +81,20 @@ void BM_LineStream(benchmark::State& state) {
     }
     dib.EndAccess(1);
     auto t1 = Clock::now();
+    // The same bytes through memcpy.
+    auto copyAll = [&] {
+      const auto c0 = Clock::now();
+      for (int done = 0; done < height; done += kChunk) {
+        const int n = std::min(kChunk, height - done);
+        std::memcpy(out.data(), ring.data() + (done % ringLines) * stride, size_t(n * stride));
+        benchmark::DoNotOptimize(out.data());
+      }
+      return std::chrono::duration<double>(Clock::now() - c0).count();
+    };
     // The whole image read twice each way, alternating: the reader unpacking every tile itself, and
-    // with the workers unpacking ahead of it.
-    double read = 1e30, readInline = 1e30;
+    // with the workers unpacking ahead of it; each read followed by a memcpy of the same bytes, so
+    // that on a loaded machine the best of each is taken from the same stretch of time.
+    double read = 1e30, readInline = 1e30, copy = 1e30;
     int64_t peakInline = peak;
     for (int round = 0; round < 4; ++round) {
       const bool ahead = round % 2 == 1;
@@ -95,21 +111,10 @@ void BM_LineStream(benchmark::State& state) {
       dib.EndAccess(1);
       const double seconds = std::chrono::duration<double>(Clock::now() - r0).count();
       (ahead ? read : readInline) = std::min(ahead ? read : readInline, seconds);
+      copy = std::min(copy, copyAll());
     }
-
-    // The same bytes through memcpy, from a source larger than any cache, as the image's are.
-    const int ringLines = int(std::min<int64_t>(height, (256 << 20) / stride)) / kChunk * kChunk;
-    std::vector<BYTE> ring(size_t(stride) * ringLines, 0x5A);
-    auto t3 = Clock::now();
-    for (int done = 0; done < height; done += kChunk) {
-      const int n = std::min(kChunk, height - done);
-      std::memcpy(out.data(), ring.data() + (done % ringLines) * stride, size_t(n * stride));
-      benchmark::DoNotOptimize(out.data());
-    }
-    auto t4 = Clock::now();
 
     const double write = std::chrono::duration<double>(t1 - t0).count();
-    const double copy = std::chrono::duration<double>(t4 - t3).count();
     state.SetIterationTime(write + read);
     state.counters["write_MBps"] = mb / write;
     state.counters["write_lines_per_s"] = height / write;

@@ -561,34 +561,46 @@ int CDib::DrawImageToScreen(plat::HDC dc, const RECT& src, const RECT& dest, DWO
   const int dw = D.right - D.left, dh = D.bottom - D.top;
   const double zx = static_cast<double>(dw) / (S.right - S.left);
   const double zy = static_cast<double>(dh) / (S.bottom - S.top);
-  const plat::UniqueDC memory(plat::CreateCompatibleDC(dc));
-  const plat::UniqueBitmap picture(plat::CreateCompatibleBitmap(dc, dw, dh));
-  if (!memory || !picture) return 0;
+  // The picture is made apart and then put on the context by the rop; a plain copy would put it on
+  // as it is, so it is made in place, at the destination's corner, without a bitmap of its own.
+  const bool inPlace = rop == plat::SRCCOPY;
+  plat::UniqueDC memory;
+  plat::UniqueBitmap picture;
+  if (!inPlace) {
+    memory.reset(plat::CreateCompatibleDC(dc));
+    picture.reset(plat::CreateCompatibleBitmap(dc, dw, dh));
+    if (!memory || !picture) return 0;
+  }
+  const LONG x0 = inPlace ? D.left : 0, y0 = inPlace ? D.top : 0;
   int result = 0;
   {
-    const plat::CSelectBitmap selected(memory.get(), picture.get());
+    std::unique_ptr<plat::CSelectBitmap> selected;
+    if (!inPlace) selected = std::make_unique<plat::CSelectBitmap>(memory.get(), picture.get());
+    const plat::HDC target = inPlace ? dc : memory.get();
     RECT place;
-    place.left = HalfUp(zx * (V.left - S.left));
+    place.left = x0 + HalfUp(zx * (V.left - S.left));
     place.right = place.left + HalfUp(zx * (V.right - V.left));
-    place.top = HalfUp(zy * (V.top - S.top));
+    place.top = y0 + HalfUp(zy * (V.top - S.top));
     place.bottom = place.top + HalfUp(zy * (V.bottom - V.top));
-    if (place.left > 0 || place.top > 0 || place.right < dw || place.bottom < dh) {
-      const RECT all{0, 0, dw, dh};
-      plat::FillRect(memory.get(), &all, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
+    if (place.left > x0 || place.top > y0 || place.right < x0 + dw || place.bottom < y0 + dh) {
+      const RECT all{x0, y0, x0 + dw, y0 + dh};
+      plat::FillRect(target, &all, plat::GetSysColor(plat::COLOR_APPWORKSPACE));
     }
-    plat::FillRect(memory.get(), &place, RGB(0xFF, 0xFF, 0xFF));
+    plat::FillRect(target, &place, RGB(0xFF, 0xFF, 0xFF));
     if (rebuild && !displayBitmap_) {
       RebuildNegativeBitmaps(dc);
       thumbnailStale_ = 1;
     }
     // A print preview of a mirrored image shows it mirrored even while it is being written.
     const bool mirrored = outputMirror_ && (!writing_ || printing_);
-    result = mirrored ? DrawZoomedMirrored(memory.get(), V, place, pictureRop, zx, zy, mode, option)
-                      : DrawZoomed(memory.get(), V, place, pictureRop, zx, zy, mode, option);
+    result = mirrored ? DrawZoomedMirrored(target, V, place, pictureRop, zx, zy, mode, option)
+                      : DrawZoomed(target, V, place, pictureRop, zx, zy, mode, option);
   }
   if (result == 1) {
-    const plat::CSelectBitmap selected(memory.get(), picture.get());
-    plat::BitBlt(dc, D.left, D.top, dw, dh, memory.get(), 0, 0, rop);
+    if (!inPlace) {
+      const plat::CSelectBitmap selected(memory.get(), picture.get());
+      plat::BitBlt(dc, D.left, D.top, dw, dh, memory.get(), 0, 0, rop);
+    }
   } else {
     plat::FillRect(dc, &D, RGB(0xFF, 0xFF, 0xFF));
   }
@@ -722,7 +734,10 @@ int CDib::DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const REC
       }
       header->CopyInfoTo(info.data(), tw, th, BI_RGB, 0);
     }
-    const bool stretchDib = !(plat::GetDeviceCaps(dc, plat::RASTERCAPS) & plat::RC_STRETCHBLT);
+    // On the screen the pixels go straight from the rows to the context: a bitmap made of the whole
+    // picture first would convert every pixel of it where a scroll shows only a strip.
+    const int caps = plat::GetDeviceCaps(dc, plat::RASTERCAPS);
+    const bool stretchDib = !(caps & plat::RC_STRETCHBLT) || (!IsPrinter(dc) && (caps & plat::RC_STRETCHDIB));
     // Draws s of `bits` (`height` rows, as the header now says) onto the destination rows from `top` on.
     auto draw = [&](const BYTE* bits, const RECT& s, int height, LONG top, int rows) {
       const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());

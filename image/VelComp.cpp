@@ -302,7 +302,16 @@ class RunRows {
         code = w.Decode();  // black
         if (__builtin_expect(code >= 0, 1)) {
           if (__builtin_expect(code > rowEnd - pos, 0)) break;
-          if (__builtin_expect(code <= 57 && (pos >> 3) <= lastByteOr, 1)) {
+          if (__builtin_expect(code <= 25 && (pos >> 3) <= lastByteOr, 1)) {
+            // The run within the 4 bytes from the one it starts in. Short runs close together
+            // (text) would otherwise read 8 bytes that the last run's 8 are still being written
+            // to, which waits for that write.
+            BYTE* const at4 = dst + (pos >> 3);
+            uint32_t v;
+            std::memcpy(&v, at4, sizeof v);
+            v |= __builtin_bswap32(~(~0u >> code) >> (pos & 7));
+            std::memcpy(at4, &v, sizeof v);
+          } else if (__builtin_expect(code <= 57 && (pos >> 3) <= lastByteOr, 1)) {
             // The run within the 8 bytes from the one it starts in.
             BYTE* const at8 = dst + (pos >> 3);
             uint64_t v;
@@ -375,8 +384,10 @@ class RunRows {
 
   // A row that is one literal and an end of row (Leading() is 05), into `row` with the rest of the
   // row white: the byte after it, or -1 when the row is not that or the data runs short.
-  int64_t LiteralRow(BYTE* row, int rowLen) const {
-    const int64_t at = At();
+  int64_t LiteralRow(BYTE* row, int rowLen) const { return LiteralRowAt(At(), row, rowLen); }
+  // The same for a row that starts at byte `at`.
+  int64_t LiteralRowAt(int64_t at, BYTE* row, int rowLen) const {
+    if (at >= size_ || data_[at] != kLiteral) return -1;
     const BYTE* d = data_ + at;
     const int64_t left = size_ - at;
     if (left < 3) return -1;
@@ -687,11 +698,15 @@ int64_t CVelComp::Decompress(BYTE* dst, const BYTE* packed, int lines, int, int 
       at = runRows.At();
       in.MoveTo(at);
       if (sink.produced == rows || runRows.Leading() != kLiteral) break;
-      const int64_t next = runRows.LiteralRow(sink.Current(), rowLen);
+      int64_t next = runRows.LiteralRow(sink.Current(), rowLen);
       if (next < 0) break;
-      ++sink.produced;
-      at = next;
+      // Rows that would not shrink (dithered or noisy content) mostly follow each other.
+      do {
+        ++sink.produced;
+        at = next;
+      } while (sink.produced < rows && (next = runRows.LiteralRowAt(at, sink.Current(), rowLen)) >= 0);
       in.MoveTo(at);
+      if (sink.produced == rows) break;
     }
     if (sink.produced == rows) break;
     sink.ClearCurrent();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Rle8Row.h"
 
 namespace plat::raster {
@@ -11,6 +12,7 @@ namespace plat::raster {
 namespace {
 
 constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr DWORD kSrcCopy = 0x00CC0020;
 
 // The stretch modes as the reduction that merges source pixels.
 enum class Merge { First, And, Or, Average };
@@ -186,6 +188,119 @@ bool TryCopyRows(const Target& dst, int x, int y, int w, int h, const CRowSource
   return true;
 }
 
+// Every span of both axes one source pixel wide (a copy or an enlargement): merging changes nothing.
+bool SinglePixelSpans(const std::vector<Span>& spans) {
+  for (const Span& s : spans)
+    if (s.last - s.first != 1) return false;
+  return true;
+}
+
+void PutValue(BYTE* row, int x, uint32_t v) {
+  v &= kWhite;
+  std::memcpy(row + int64_t{x} * 4, &v, 4);
+}
+
+// A copy onto a colour bitmap where no destination pixel takes more than one source pixel: each
+// source row read once for the destination rows it feeds, and its converted pixels put in place.
+void CopyPixelsToColour(CBitmap& bm, const Target& dst, const CRowSource& src, const std::vector<Span>& columns,
+                        const std::vector<Span>& rows, int srcLeft, int srcRight) {
+  // A device-independent source read at its own size, left to right, is read straight into the
+  // destination row: its values are the colour bitmap's.
+  bool inPlace = src.kind_ == SourceKind::Dib && columns.front().first == srcLeft &&
+                 static_cast<int64_t>(columns.size()) == srcRight - srcLeft;
+  for (size_t i = 0; inPlace && i < columns.size(); ++i)
+    inPlace = columns[i].dest == columns.front().dest + static_cast<int>(i) && columns[i].first == srcLeft + static_cast<int>(i);
+  if (inPlace) {
+    const int n = srcRight - srcLeft, destLeft = columns.front().dest;
+    uint32_t* previous = nullptr;
+    int loaded = -1;
+    for (const Span& r : rows) {
+      auto* row = reinterpret_cast<uint32_t*>(bm.Row(r.dest)) + destLeft;
+      if (r.first == loaded) std::memcpy(row, previous, static_cast<size_t>(n) * 4);
+      else src.Read(r.first, srcLeft, n, row);
+      previous = row;
+      loaded = r.first;
+    }
+    return;
+  }
+  std::vector<uint32_t> line(static_cast<size_t>(srcRight - srcLeft));
+  int loaded = -1;
+  for (const Span& r : rows) {
+    if (r.first != loaded) {
+      src.Read(r.first, srcLeft, srcRight - srcLeft, line.data());
+      for (uint32_t& v : line) v = Convert(v, src, dst);
+      loaded = r.first;
+    }
+    BYTE* row = bm.Row(r.dest);
+    for (const Span& c : columns) PutValue(row, c.dest, line[c.first - srcLeft]);
+  }
+}
+
+// A 1-bit bitmap copied onto a colour one by a merging mode other than the average: a block of
+// source pixels merges to the context colour of its white pixels, of its black ones, or the two
+// merged, so the block's packed bits say which (the rows of a block ANDed and ORed byte by byte,
+// each column's bits taken by one shift and mask).
+void CopyMonoToColour(CBitmap& bm, const Target& dst, const CBitmap& mono, Merge merge,
+                      const std::vector<Span>& columns, const std::vector<Span>& rows, int srcLeft, int srcRight) {
+  const int firstByte = srcLeft >> 3, bytes = ((srcRight + 7) >> 3) - firstByte;
+  // Eight bytes past the span, so that a block's bits load as one 64-bit word.
+  std::vector<BYTE> anyWhite(static_cast<size_t>(bytes) + 8), allWhite(static_cast<size_t>(bytes) + 8);
+  const uint32_t white = dst.bkValue, black = dst.textValue;
+  const bool first = merge == Merge::First;
+  // By (has white, has black): the merged value.
+  uint32_t value[4];
+  if (merge == Merge::Or) value[0] = 0, value[1] = black, value[2] = white, value[3] = white | black;
+  else value[0] = ~0u, value[1] = black, value[2] = white, value[3] = white & black;
+  for (uint32_t& v : value) v &= kWhite;
+  // Where each column's bits are: its byte, the shift that brings its first bit to the top, and
+  // the mask of its bits (blocks wider than 57 pixels are taken in pieces below).
+  struct Column {
+    int byte, shift;
+    uint64_t mask;
+    bool wide;
+  };
+  std::vector<Column> at(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const Span& c = columns[i];
+    const int bit = c.first - 8 * firstByte, n = first ? 1 : c.last - c.first;
+    at[i] = Column{bit >> 3, bit & 7, ~0ull << (64 - std::min(n, 57)), n > 57};
+  }
+  int builtFirst = -1, builtLast = -1;
+  for (const Span& r : rows) {
+    const int last = first ? r.first + 1 : r.last;
+    if (r.first != builtFirst || last != builtLast) {
+      const BYTE* from = mono.Row(r.first) + firstByte;
+      std::memcpy(anyWhite.data(), from, static_cast<size_t>(bytes));
+      std::memcpy(allWhite.data(), from, static_cast<size_t>(bytes));
+      for (int y = r.first + 1; y < last; ++y) {
+        from = mono.Row(y) + firstByte;
+        for (int i = 0; i < bytes; ++i) {
+          anyWhite[i] |= from[i];
+          allWhite[i] &= from[i];
+        }
+      }
+      builtFirst = r.first;
+      builtLast = last;
+    }
+    BYTE* row = bm.Row(r.dest);
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = at[i];
+      bool hasWhite = (plat::ReadBE64(anyWhite.data() + c.byte) << c.shift & c.mask) != 0;
+      bool hasBlack = (~(plat::ReadBE64(allWhite.data() + c.byte) << c.shift) & c.mask) != 0;
+      if (__builtin_expect(c.wide, 0)) {
+        for (int from = columns[i].first + 57; from < columns[i].last && !(hasWhite && hasBlack); from += 57) {
+          const int bit = from - 8 * firstByte;
+          const uint64_t mask = ~0ull << (64 - std::min(columns[i].last - from, 57));
+          hasWhite |= (plat::ReadBE64(anyWhite.data() + (bit >> 3)) << (bit & 7) & mask) != 0;
+          hasBlack |= (~(plat::ReadBE64(allWhite.data() + (bit >> 3)) << (bit & 7)) & mask) != 0;
+        }
+      }
+      const uint32_t v = value[(hasWhite ? 2 : 0) | (hasBlack ? 1 : 0)];
+      std::memcpy(row + int64_t{columns[i].dest} * 4, &v, 4);
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t ApplyRop(DWORD rop, uint32_t s, uint32_t d) {
@@ -276,12 +391,22 @@ void CDibSource::Read(int y, int x0, int n, uint32_t* out) const {
   const BYTE* row = bits_ + (bottomUp_ ? int64_t{height_ - 1 - y} : int64_t{y}) * stride_;
   // One loop per depth: this is the inner loop of every device-independent blit.
   switch (bitCount_) {
-    case 1:
-      for (int i = 0; i < n; ++i) {
-        const int64_t x = x0 + i;
-        out[i] = colors_[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    case 1: {
+      // Whole bytes as eight pixels each, the part-bytes at the ends pixel by pixel.
+      int i = 0;
+      const auto pixel = [&](int64_t x) { return colors_[(row[x >> 3] >> (7 - (x & 7))) & 1]; };
+      for (; i < n && (x0 + i) % 8 != 0; ++i) out[i] = pixel(x0 + i);
+      uint32_t quads[16][4];
+      for (int q = 0; q < 16; ++q)
+        for (int b = 0; b < 4; ++b) quads[q][b] = colors_[(q >> (3 - b)) & 1];
+      for (; i + 8 <= n; i += 8) {
+        const unsigned byte = row[(x0 + i) >> 3];
+        std::memcpy(out + i, quads[byte >> 4], 16);
+        std::memcpy(out + i + 4, quads[byte & 15], 16);
       }
+      for (; i < n; ++i) out[i] = pixel(x0 + i);
       return;
+    }
     case 4:
       for (int i = 0; i < n; ++i) {
         const int64_t x = x0 + i;
@@ -300,12 +425,14 @@ void CDibSource::Read(int y, int x0, int n, uint32_t* out) const {
   }
 }
 
+namespace {
+
 void Stretch(const Target& dst, int x, int y, int w, int h, const CRowSource* src, int sx, int sy, int sw, int sh,
-             DWORD rop, int mode) {
+             DWORD rop, int mode, bool fast) {
   if (w == 0 || h == 0) return;
   if (!src) sw = w, sh = h;
   if (sw == 0 || sh == 0) return;
-  if (w == sw && h == sh && w > 0 && h > 0 && TryCopyRows(dst, x, y, w, h, src, sx, sy, rop)) return;
+  if (fast && w == sw && h == sh && w > 0 && h > 0 && TryCopyRows(dst, x, y, w, h, src, sx, sy, rop)) return;
   const bool mirrorX = (w < 0) != (sw < 0);
   const bool mirrorY = (h < 0) != (sh < 0);
   Normalise(x, w);
@@ -337,7 +464,20 @@ void Stretch(const Target& dst, int x, int y, int w, int h, const CRowSource* sr
     }
     return;
   }
-  CMergedRow merged(*src, dst, MergeFor(mode, bm.IsMono()), srcLeft, srcRight - srcLeft);
+  const Merge merge = MergeFor(mode, bm.IsMono());
+  // Copies onto colour bitmaps, the screen's drawing, skip the per-pixel merging where it cannot
+  // change a pixel or where the source's packed bits answer it.
+  if (fast && rop == kSrcCopy && !bm.IsMono()) {
+    if (SinglePixelSpans(columns) && SinglePixelSpans(rows)) {
+      CopyPixelsToColour(bm, dst, *src, columns, rows, srcLeft, srcRight);
+      return;
+    }
+    if (src->kind_ == SourceKind::Mono && src->bitmap_ && merge != Merge::Average) {
+      CopyMonoToColour(bm, dst, *src->bitmap_, merge, columns, rows, srcLeft, srcRight);
+      return;
+    }
+  }
+  CMergedRow merged(*src, dst, merge, srcLeft, srcRight - srcLeft);
   for (const Span& r : rows) {
     merged.Build(r.first, r.last);
     ReadTargetRow(bm, r.dest, destLeft, destCount, line.data());
@@ -347,6 +487,18 @@ void Stretch(const Target& dst, int x, int y, int w, int h, const CRowSource* sr
     }
     WriteTargetRow(bm, r.dest, destLeft, destCount, line.data());
   }
+}
+
+}  // namespace
+
+void Stretch(const Target& dst, int x, int y, int w, int h, const CRowSource* src, int sx, int sy, int sw, int sh,
+             DWORD rop, int mode) {
+  Stretch(dst, x, y, w, h, src, sx, sy, sw, sh, rop, mode, true);
+}
+
+void StretchPixelByPixel(const Target& dst, int x, int y, int w, int h, const CRowSource* src, int sx, int sy, int sw,
+                         int sh, DWORD rop, int mode) {
+  Stretch(dst, x, y, w, h, src, sx, sy, sw, sh, rop, mode, false);
 }
 
 }  // namespace plat::raster

@@ -65,5 +65,9 @@ bool RopUsesSource(DWORD rop);
 // the rop does not read the source. Throws std::bad_alloc.
 void Stretch(const Target& dst, int x, int y, int w, int h, const CRowSource* src, int sx, int sy, int sw, int sh,
              DWORD rop, int mode);
+// The same, every pixel through the merged rows and the rop: what the faster forms of Stretch
+// must give exactly.
+void StretchPixelByPixel(const Target& dst, int x, int y, int w, int h, const CRowSource* src, int sx, int sy, int sw,
+                         int sh, DWORD rop, int mode);
 
 }  // namespace plat::raster

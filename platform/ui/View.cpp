@@ -73,11 +73,13 @@ void View::MakeStore(int width, int height) {
     // What was drawn stays where it was until OnDraw repaints it.
     plat::UniqueDC to(plat::CreateCompatibleDC(nullptr));
     plat::CSelectBitmap select(to.get(), next.get());
-    alignas(4) const RECT all{0, 0, width, height};
-    plat::FillRect(to.get(), &all, RGB(0xFF, 0xFF, 0xFF));
-    if (store_)
-      plat::BitBlt(to.get(), 0, 0, std::min(width, store_->Width()), std::min(height, store_->Height()), dc_.get(), 0, 0,
-                   plat::SRCCOPY);
+    // The rest is white: only what the old store does not cover is filled.
+    const int keptWidth = store_ ? std::min(width, store_->Width()) : 0;
+    const int keptHeight = store_ ? std::min(height, store_->Height()) : 0;
+    const RECT right{keptWidth, 0, width, keptHeight}, below{0, keptHeight, width, height};
+    if (keptWidth < width) plat::FillRect(to.get(), &right, RGB(0xFF, 0xFF, 0xFF));
+    if (keptHeight < height) plat::FillRect(to.get(), &below, RGB(0xFF, 0xFF, 0xFF));
+    if (store_) plat::BitBlt(to.get(), 0, 0, keptWidth, keptHeight, dc_.get(), 0, 0, plat::SRCCOPY);
   }
   plat::SelectObject(dc_.get(), next.get());
   store_ = std::move(next);

@@ -230,6 +230,36 @@ TEST(DibDepthDraw, ZoomsEqualTheReference) {
   }
 }
 
+TEST(DibDepthDraw, CopiesDrawnInPlaceEqualThePictureAndStayInTheirRectangle) {
+  // A plain copy is drawn straight onto the context; any other rop through a picture of its own.
+  // ORed onto black, that picture must come out as the copy, and the copy must touch nothing
+  // outside its rectangle, whatever the zoom and however far the rectangle runs off the context.
+  const Screen screen(64, 64);
+  for (Depth d : {Depth::Mono, Depth::Grey, Depth::Colour}) {
+    SCOPED_TRACE(Name(d));
+    std::unique_ptr<CDib> dib = Make(d, Picture(d, 1100, 700));
+    const struct {
+      RECT src, dest;
+    } cases[] = {
+        {{0, 0, 1100, 700}, {5, 3, 73, 46}},      // the display bitmap
+        {{0, 0, 1100, 700}, {3, 7, 553, 357}},    // each tile reduced
+        {{300, 200, 900, 600}, {-40, -20, 560, 380}},  // 1:1, running off the top left
+        {{400, 450, 700, 600}, {9, 4, 909, 454}},  // enlarged across tile edges
+    };
+    for (const auto& c : cases) {
+      Canvas copy(620, 470, RGB(1, 2, 3)), ored(620, 470, RGB(0, 0, 0));
+      ASSERT_EQ(dib->Draw(copy.dc(), c.src, c.dest, SRCCOPY, 0), 1);
+      ASSERT_EQ(dib->Draw(ored.dc(), c.src, c.dest, SRCPAINT, 0), 1);
+      for (int y = 0; y < copy.h(); ++y)
+        for (int x = 0; x < copy.w(); ++x) {
+          const bool inside = x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom;
+          ASSERT_EQ(copy.at(x, y), inside ? ored.at(x, y) : RGB(1, 2, 3))
+              << "(" << x << ", " << y << ") for dest " << c.dest.left << ", " << c.dest.top;
+        }
+    }
+  }
+}
+
 TEST(DibDepthDraw, NegativeAndMirroredAtOneToOne) {
   for (Depth d : {Depth::Mono, Depth::Grey, Depth::Colour}) {
     SCOPED_TRACE(Name(d));

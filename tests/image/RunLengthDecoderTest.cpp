@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -194,6 +195,31 @@ TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEncodedPages) {
   }
 }
 
+TEST(RunLengthDecoder, LongStretchesOfLiteralRowsMatchTheNibbleDecoder) {
+  // Noise rows are stored as they are, one after another, broken now and then by a row of runs,
+  // a repeat or a white row, and running to the block's last row.
+  std::mt19937 rng(42);
+  for (int lineBytes : {4, 28, 64}) {
+    for (int i = 0; i < 12; ++i) {
+      const int rows = 20 + static_cast<int>(rng() % 60);
+      std::vector<uint8_t> pixels(static_cast<size_t>(rows) * lineBytes);
+      for (int y = 0; y < rows; ++y) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(y) * lineBytes;
+        const int kind = static_cast<int>(rng() % 10);
+        if (kind == 0 && y > 0) std::memcpy(row, row - lineBytes, lineBytes);
+        else if (kind == 1) row[rng() % lineBytes] = 0x3C;
+        else if (kind >= 2 || y == rows - 1)
+          for (int k = 0; k < lineBytes; ++k) row[k] = static_cast<uint8_t>(rng());
+      }
+      CVelComp codec;
+      std::vector<uint8_t> out(static_cast<size_t>(codec.GetMaxSize(rows, lineBytes)));
+      out.resize(static_cast<size_t>(codec.Compress(out.data(), pixels.data(), rows, lineBytes * 8, lineBytes)));
+      CheckVariants(out, rows, lineBytes, rng, "literal rows", static_cast<size_t>(i));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(RunLengthDecoder, RowsOfRunsAndTheirEndsDecode) {
   // Two runs in one table window, a run that ends on the row's last bit, a run of 0 first (the row
   // starts black), an XOR row, and a row that takes the general decoder (a literal inside).
@@ -226,10 +252,10 @@ TEST(RunLengthDecoder, RowsOfRunsAndTheirEndsDecode) {
 
 TEST(RunLengthDecoder, RunsAtEveryBitOffsetAndLengthGiveTheirRows) {
   // Black runs from every bit of a 64-bit word on, of lengths up to and across word and row ends
-  // (57 is the longest that the decoder ORs into the 8 bytes from its first),
+  // (25 and 57 are the longest that the decoder ORs into the 4 and the 8 bytes from its first),
   // in rows of whole and half 64-bit words, blocks that end in a half word, with repeated and
   // white rows between them.
-  const int lengths[] = {1, 2, 7, 8, 9, 31, 32, 33, 56, 57, 58, 63, 64, 65, 127, 128, 129, 200, 600, 5000};
+  const int lengths[] = {1, 2, 7, 8, 9, 24, 25, 26, 31, 32, 33, 56, 57, 58, 63, 64, 65, 127, 128, 129, 200, 600, 5000};
   for (int lineBytes : {4, 12, 28, 60, 64, 68, 700}) {
     const int rowBits = lineBytes * 8;
     std::vector<std::vector<uint8_t>> rows;

@@ -117,6 +117,24 @@ TEST_F(ViewTest, StoreAndWidgetAgreeAfterDrawXorScrollAndResize) {
   EXPECT_EQ(Differences(h.Grab(*view).copy(0, 0, small.right, small.bottom), view->BackingStore()), 0);
 }
 
+TEST_F(ViewTest, AStoreThatGrowsKeepsWhatWasDrawnAndIsWhiteBeyond) {
+  view->SetScrollSizes(SIZE{1000, 1000});
+  view->UpdateWindow();
+  const plat::CBitmap& small = view->BackingStore();
+  const int w = small.Width(), h = small.Height();
+  std::vector<uint32_t> drawn;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) drawn.push_back(small.GetValue(x, y));
+  // The bars go: the store grows to the whole client before anything repaints it.
+  view->SetScrollSizes(SIZE{10, 10});
+  const plat::CBitmap& grown = view->BackingStore();
+  ASSERT_GT(grown.Width(), w);
+  ASSERT_GT(grown.Height(), h);
+  for (int y = 0; y < grown.Height(); ++y)
+    for (int x = 0; x < grown.Width(); ++x)
+      ASSERT_EQ(grown.GetValue(x, y), x < w && y < h ? drawn[size_t(y) * w + x] : 0xFFFFFFu) << x << ", " << y;
+}
+
 TEST_F(ViewTest, InvalidatedRectangleIsTheClipBox) {
   view->UpdateWindow();
   const RECT r{10, 20, 50, 60};
