@@ -230,32 +230,57 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
   // The runs are found where the stroke was drawn and mirrored as a whole while the flags differ,
   // so that the stroke lands exactly on the twin columns x -> W - 1 - x.
   const RECT drawn = mirror ? RECT{pageWidth - strip.right, strip.top, pageWidth - strip.left, strip.bottom} : strip;
-  std::vector<RECT> squares(points.size());
-  for (size_t j = 0; j < points.size(); ++j) squares[j] = CVEditToolBrush::PenSquare(points[j], width);
-  const std::vector<POINT>& at = points;
-
-  // The pieces that reach the strip's rows: each square, and each band joining a square to the
-  // one before it, by its first row. A sweep down the rows keeps those the row lies in.
+  // The pieces that reach the strip's rows, by their first row; a sweep down the rows keeps those
+  // the row lies in. Only the union of a row's intervals is painted, so pieces may be joined or
+  // left out wherever the union stays the same:
+  // - successive squares on the same rows that meet or touch are one rectangle (a level stroke
+  //   of dense points is a handful of them instead of thousands of squares);
+  // - on the rows both its squares cover, a band joining squares that meet lies inside them, so a
+  //   band reaches only the rows above and below those.
   struct Piece {
     LONG top, bottom;
-    LONG left, right;  // a square's columns, right exclusive
-    size_t j;          // the square, or the band joining it to the one before
-    bool band;
+    RECT before, after;  // a rectangle's columns in `after`; a band's two squares
+    bool band, opposite;
   };
   std::vector<Piece> pieces;
+  auto reaches = [&](LONG top, LONG bottom) { return bottom > meet.top && top < meet.bottom; };
+  auto addBand = [&](LONG top, LONG bottom, const RECT& si, const RECT& sj, bool opposite) {
+    if (top < bottom && reaches(top, bottom)) pieces.push_back(Piece{top, bottom, si, sj, true, opposite});
+  };
+  bool pending = false;
+  Piece square{};
+  RECT si{};
   for (size_t j = 0; j < points.size(); ++j) {
-    const RECT& sj = squares[j];
-    if (j > 0 && (at[j].x != at[j - 1].x || at[j].y != at[j - 1].y)) {
-      const RECT& si = squares[j - 1];
+    const RECT sj = CVEditToolBrush::PenSquare(points[j], width);
+    if (j > 0 && (points[j].x != points[j - 1].x || points[j].y != points[j - 1].y)) {
       const RECT both{std::min(si.left, sj.left), std::min(si.top, sj.top), std::max(si.right, sj.right),
                       std::max(si.bottom, sj.bottom)};
-      if (Overlaps(both, drawn) && both.bottom > meet.top && both.top < meet.bottom)
-        pieces.push_back(Piece{both.top, both.bottom, 0, 0, j, true});
+      if (Overlaps(both, drawn) && reaches(both.top, both.bottom)) {
+        const int dx = points[j].x - points[j - 1].x, dy = points[j].y - points[j - 1].y;
+        const bool opposite = (dx < 0 && dy > 0) || (dx > 0 && dy < 0);
+        const LONG innerTop = std::max(si.top, sj.top), innerBottom = std::min(si.bottom, sj.bottom);
+        if (si.left <= sj.right && sj.left <= si.right && innerTop < innerBottom) {
+          addBand(both.top, innerTop, si, sj, opposite);
+          addBand(innerBottom, both.bottom, si, sj, opposite);
+        } else {
+          addBand(both.top, both.bottom, si, sj, opposite);
+        }
+      }
     }
-    if (sj.bottom > meet.top && sj.top < meet.bottom && sj.left <= drawn.right - 1 && sj.right - 1 >= 0)
-      pieces.push_back(Piece{sj.top, sj.bottom, sj.left, sj.right, j, false});
+    si = sj;
+    if (!reaches(sj.top, sj.bottom) || sj.left > drawn.right - 1 || sj.right - 1 < 0) continue;
+    if (pending && square.top == sj.top && square.bottom == sj.bottom && sj.left <= square.after.right &&
+        square.after.left <= sj.right) {
+      square.after.left = std::min(square.after.left, sj.left);
+      square.after.right = std::max(square.after.right, sj.right);
+      continue;
+    }
+    if (pending) pieces.push_back(square);
+    square = Piece{sj.top, sj.bottom, RECT{}, sj, false, false};
+    pending = true;
   }
-  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
+  if (pending) pieces.push_back(square);
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
 
   std::vector<const Piece*> active;
   std::vector<POINT> list;
@@ -280,22 +305,18 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
     };
     for (const Piece* piece : active) {
       if (!piece->band) {
-        add(piece->left, piece->right - 1);
+        add(piece->after.left, piece->after.right - 1);
         continue;
       }
-      const RECT& sj = squares[piece->j];
-      const RECT& si = squares[piece->j - 1];
-      // Where both squares cover the row and meet across it, the band lies inside them.
-      if (y >= si.top && y < si.bottom && y >= sj.top && y < sj.bottom && si.left <= sj.right && sj.left <= si.right)
-        continue;
-      const int dx = at[piece->j].x - at[piece->j - 1].x, dy = at[piece->j].y - at[piece->j - 1].y;
-      const bool opposite = (dx < 0 && dy > 0) || (dx > 0 && dy < 0);
+      const bool opposite = piece->opposite;
       auto cornerA = [&](const RECT& r) { return opposite ? POINT{r.left, r.top} : POINT{r.left, r.bottom - 1}; };
       auto cornerB = [&](const RECT& r) {
         return opposite ? POINT{r.right - 1, r.bottom - 1} : POINT{r.right - 1, r.top};
       };
+      const RECT& a = piece->before;
+      const RECT& b = piece->after;
       const POINT edges[4][2] = {
-          {cornerA(si), cornerA(sj)}, {cornerA(sj), cornerB(sj)}, {cornerB(si), cornerB(sj)}, {cornerA(si), cornerB(si)}};
+          {cornerA(a), cornerA(b)}, {cornerA(b), cornerB(b)}, {cornerB(a), cornerB(b)}, {cornerA(a), cornerB(a)}};
       int lo = 0, hi = -1;
       bool any = false;
       for (const auto& e : edges) {

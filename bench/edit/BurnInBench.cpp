@@ -65,8 +65,13 @@ struct Scene {
   }
 };
 
+// A page on screen has its display cache up to date; a page just written or just burnt has not,
+// and the copy would draw it first. Both benches start from a page as it is shown.
+void ShowPage(Scene& scene) { scene.doc.GetPage(0).m_pDib->GetDisplayBitmap(); }
+
 void Copy(benchmark::State& state, int bits, int w, int h) {
   Scene scene(bits, w, h);
+  ShowPage(scene);
   for (auto _ : state) benchmark::DoNotOptimize(scene.doc.GetPage(0).m_pDib->Duplicate(nullptr));
 }
 
@@ -75,6 +80,7 @@ void Burn(benchmark::State& state, int bits, int w, int h, double rows) {
   const int span = static_cast<int>(h * rows);
   for (auto _ : state) {
     state.PauseTiming();
+    ShowPage(scene);
     scene.doc.AddEdit(scene.Stroke(40000, (h - span) / 2, (h + span) / 2));
     state.ResumeTiming();
     benchmark::DoNotOptimize(scene.doc.CommitEdits(0, TRUE));
