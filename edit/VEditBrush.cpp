@@ -184,7 +184,8 @@ BOOL CVEditBrush::RenderImage(img::CDib* image, const RECT* given) {
   rows = std::max(1, std::min(rows, height));
   std::vector<BYTE> buffer(static_cast<size_t>(rows * stride));
   // Each strip is read out and written back whole: the image's rectangle access knows how it
-  // presents its pixels.
+  // presents its pixels. The tiles stay unpacked while the strips go out and back.
+  img::CDib::TileHold hold(*image, RECT{0, 0, area.right - area.left, area.bottom - area.top});
   for (int top = area.top; top < area.bottom; top += rows) {
     const int bottom = std::min(top + rows, static_cast<int>(area.bottom));
     const RECT local{0, top - area.top, area.right - area.left, bottom - area.top};
@@ -192,6 +193,7 @@ BOOL CVEditBrush::RenderImage(img::CDib* image, const RECT* given) {
     RenderStrokes(buffer.data(), RECT{area.left, top, area.right, bottom}, fore, back, palette.data());
     if (!image->PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
   }
+  hold.Release();
   return TRUE;
 }
 

@@ -62,6 +62,7 @@ void DragKnee(benchmark::State& state, bool fit) {
 void Copy(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) return state.SkipWithError("no page");
+  s.ShowPage();
   for (auto _ : state) benchmark::DoNotOptimize(s.doc.GetPage(0).m_pDib->Duplicate(nullptr));
 }
 
@@ -70,6 +71,7 @@ void BurnThousand(benchmark::State& state) {
   if (!s.ok) return state.SkipWithError("no page");
   for (auto _ : state) {
     state.PauseTiming();
+    s.ShowPage();
     for (int i = 0; i < 1000; ++i) {
       CVEdit* e = s.Leader(i % 9, 100 + (i % 30) * 800, 100 + (i / 30) * 1000);
       e->Finish();
