@@ -87,12 +87,12 @@ void Burn(benchmark::State& state, int bits, int w, int h, double rows) {
   }
 }
 
-BENCHMARK_CAPTURE(Copy, bilevel, 1, 25800, 36000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(Burn, bilevel_corner_to_corner, 1, 25800, 36000, 1.0)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(Burn, bilevel_one_percent, 1, 25800, 36000, 0.01)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(Copy, colour, 24, 14032, 2000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(Burn, colour_corner_to_corner, 24, 14032, 2000, 1.0)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(Burn, colour_one_percent, 24, 14032, 2000, 0.01)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(Copy, bilevel, 1, 25800, 36000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(Burn, bilevel_corner_to_corner, 1, 25800, 36000, 1.0)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Burn, bilevel_one_percent, 1, 25800, 36000, 0.01)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Copy, colour, 24, 14032, 2000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(Burn, colour_corner_to_corner, 24, 14032, 2000, 1.0)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Burn, colour_one_percent, 24, 14032, 2000, 0.01)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 

@@ -84,8 +84,8 @@ void BurnThousand(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(DragKnee, fit, true)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(DragKnee, one_to_one, false)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(Copy)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BurnThousand)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Copy)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BurnThousand)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
