@@ -59,6 +59,13 @@ bool EdgeRange(POINT a, POINT b, int y, int* lo, int* hi) {
   return true;
 }
 
+// Whether the pen squares on rows ya and yb, and so the band joining them, stay clear of the rows
+// [top, bottom): the cheap test that passes over most of a long stroke's points for one strip.
+bool RowsMiss(LONG ya, LONG yb, int width, LONG top, LONG bottom) {
+  const LONG back = width < 2 ? 0 : (width - 1) / 2, side = width < 2 ? 1 : width;
+  return std::max(ya, yb) - back + side <= top || std::min(ya, yb) - back >= bottom;
+}
+
 }  // namespace
 
 CVEditBrush::CVEditBrush(CQUILLARNView* owner) : CVEdit(owner) {
@@ -138,16 +145,14 @@ BOOL CVEditBrush::GetStripReach(RECT band, RECT* reach) const {
   // As RenderStroke takes part: a square with the one before it, over the rows of both.
   RECT cover{0, 0, 0, 0};
   bool any = false;
-  RECT before{};
   for (size_t j = 0; j < points.size(); ++j) {
-    const RECT square = CVEditToolBrush::PenSquare(points[j], width);
-    RECT both = square;
+    if (RowsMiss(points[j > 0 ? j - 1 : j].y, points[j].y, width, band.top, band.bottom)) continue;
+    RECT both = CVEditToolBrush::PenSquare(points[j], width);
     if (j > 0) {
+      const RECT before = CVEditToolBrush::PenSquare(points[j - 1], width);
       both.left = std::min(both.left, before.left), both.right = std::max(both.right, before.right);
       both.top = std::min(both.top, before.top), both.bottom = std::max(both.bottom, before.bottom);
     }
-    before = square;
-    if (both.bottom <= band.top || both.top >= band.bottom) continue;
     if (!any) cover = both;
     cover.left = std::min(cover.left, both.left), cover.right = std::max(cover.right, both.right);
     cover.top = std::min(cover.top, both.top), cover.bottom = std::max(cover.bottom, both.bottom);
@@ -251,10 +256,11 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
   };
   bool pending = false;
   Piece square{};
-  RECT si{};
   for (size_t j = 0; j < points.size(); ++j) {
+    if (RowsMiss(points[j > 0 ? j - 1 : j].y, points[j].y, width, meet.top, meet.bottom)) continue;
     const RECT sj = CVEditToolBrush::PenSquare(points[j], width);
     if (j > 0 && (points[j].x != points[j - 1].x || points[j].y != points[j - 1].y)) {
+      const RECT si = CVEditToolBrush::PenSquare(points[j - 1], width);
       const RECT both{std::min(si.left, sj.left), std::min(si.top, sj.top), std::max(si.right, sj.right),
                       std::max(si.bottom, sj.bottom)};
       if (Overlaps(both, drawn) && reaches(both.top, both.bottom)) {
@@ -269,7 +275,6 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
         }
       }
     }
-    si = sj;
     if (!reaches(sj.top, sj.bottom) || sj.left > drawn.right - 1 || sj.right - 1 < 0) continue;
     if (pending && square.top == sj.top && square.bottom == sj.bottom && sj.left <= square.after.right &&
         square.after.left <= sj.right) {
