@@ -197,6 +197,10 @@ class CVEdit {
   virtual int PixelOffsetToBytes(int x) const;
   // Paints pixels x0 to x1 (both included, from the row start) of one row in the fill mode.
   virtual BOOL FillSpan(int x0, int x1, BYTE* row, RECT strip, int fore, int back, const RGBQUAD* palette);
+  // The same on the page state the caller has read: a rasteriser painting many spans of one strip
+  // reads it once.
+  BOOL FillSpanOn(const PageState& page, int x0, int x1, BYTE* row, RECT strip, int fore, int back,
+                  const RGBQUAD* palette);
 
   // ---- the area rasterisers (VEditMaskedStrip.cpp) ----
   // Paints the rows `range.top` to `range.bottom` (from the strip's top) of the bottom-up rows of

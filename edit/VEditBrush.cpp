@@ -341,7 +341,8 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
       const int s0 = mirror ? pageWidth - 1 - iv.y : iv.x, s1 = mirror ? pageWidth - 1 - iv.x : iv.y;
       const int x0 = std::max(s0 - strip.left, 0);
       const int x1 = std::min(s1 - strip.left, stripWidth - 1);
-      if (x1 >= 0 && x0 < stripWidth && x0 <= x1) FillSpan(x0, x1, row, strip, fore, back, palette);
+      // Without the page state FillSpan would paint nothing either.
+      if (haveState && x1 >= 0 && x0 < stripWidth && x0 <= x1) FillSpanOn(page, x0, x1, row, strip, fore, back, palette);
     }
   }
   return TRUE;

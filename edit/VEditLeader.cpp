@@ -338,6 +338,7 @@ BOOL LeaderReach(const CVEdit& edit, const RECT& band, RECT* reach) {
   if (bound.top > bound.bottom) std::swap(bound.top, bound.bottom);
   if (bound.left == bound.right) return FALSE;
   bound = RECT{bound.left - 2, bound.top - 1, bound.right + 2, bound.bottom + 2};
+  if (bound.bottom <= band.top || bound.top >= band.bottom) return FALSE;
   CVEdit::PageState page;
   if (edit.ReadPage(&page) && (page.mirror ? 1 : 0) != (edit.mirrorState ? 1 : 0))
     bound = Union(bound, RECT{page.width - bound.right, bound.top, page.width - bound.left, bound.bottom});
