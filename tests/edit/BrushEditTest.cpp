@@ -215,6 +215,38 @@ TEST_P(Brush, BigPagesBurnInNarrowStripsAsOverTheWholeImage) {
   }
 }
 
+TEST_P(Brush, StrokesApartBurnInStripsOfTheirOwnAndOverlapsInListOrder) {
+  // Over 500 rows: strokes whose columns are apart burn in narrow strips of their own, strokes
+  // that cross burn together, the later over the earlier, as over the whole image.
+  const int bits = GetParam();
+  ASSERT_TRUE(doc.InsertPage(0, rastertest::Page(bits, bits == 1 ? 0xFF : 200, 2100, 1300), 0, 200));
+  view.SetImageDocument(&doc);
+  const struct {
+    std::vector<POINT> points;
+    bool rubout;
+  } strokes[] = {
+      {{{100, 400}, {300, 900}}, false},    // left, alone in its columns
+      {{{1500, 300}, {1900, 800}}, false},  // right
+      {{{1950, 300}, {1450, 800}}, true},   // rubs out across the right one, further left below
+      {{{800, 600}, {820, 610}}, true},     // a short one between them
+  };
+  auto whole = PageDib().Duplicate(nullptr);
+  for (const auto& s : strokes) {
+    std::unique_ptr<CVEditBrush> e;
+    if (s.rubout) {
+      e = Stroke<CVEditRubout>(s.points, 7);
+      e->backValue = PageDib().ColorToValue(RGB(255, 255, 255));
+    } else {
+      e = Stroke(s.points, 11);
+    }
+    ASSERT_TRUE(e->RenderImage(whole.get(), nullptr));
+    ASSERT_TRUE(doc.AddEdit(e.release()));
+  }
+  auto strips = doc.RenderEditedImage(0, nullptr, nullptr);
+  ASSERT_TRUE(strips);
+  EXPECT_TRUE(Bytes(*strips) == Bytes(*whole));
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, Brush, ::testing::Values(1, 8, 24));
 
 class BrushOn24 : public Brush {};
