@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <new>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -213,6 +214,38 @@ TEST_P(Brush, BigPagesBurnInNarrowStripsAsOverTheWholeImage) {
     EXPECT_TRUE(Bytes(*strips) == Bytes(*whole));
     doc.ClearUndoList(0);
   }
+}
+
+TEST_P(Brush, ALongStrokeBurnsAsItsSegmentsEachOnItsOwn) {
+  // A row paints the union of its squares and bands, however they are gathered: a stroke of many
+  // dense points (level runs, steps, turns, repeats) burns as its segments burnt one by one, in
+  // whole-image strips and in narrow ones, plain and mirrored.
+  const int bits = GetParam();
+  Load(bits, bits == 1 ? 0xFF : 200);
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<POINT> points{{int(random() % kW), int(random() % kH)}};
+    const int kind = round % 3;
+    for (int i = 0; i < 60; ++i) {
+      const POINT p = points.back();
+      const int step = static_cast<int>(random() % 5);
+      points.push_back(kind == 0   ? POINT{p.x + step % 2, p.y + (step == 4 ? 1 : 0)}
+                       : kind == 1 ? POINT{p.x + step - 2, p.y + int(random() % 3) - 1}
+                                   : POINT{int(random() % (kW + 20)) - 10, int(random() % (kH + 20)) - 10});
+    }
+    const int width = 1 + round % 9;
+    for (int mirror : {0, 1}) {
+      doc.GetPage(0).m_bMirror = mirror;
+      auto stroke = Stroke(points, width);
+      auto whole = Burnt(*stroke);
+      auto pieces = PageDib().Duplicate(nullptr);
+      for (size_t j = 1; j < points.size(); ++j)
+        ASSERT_TRUE(Stroke({points[j - 1], points[j]}, width)->RenderImage(pieces.get(), nullptr));
+      ASSERT_EQ(Bytes(*whole), Bytes(*pieces)) << round << " mirror " << mirror;
+      EXPECT_EQ(Bytes(*BurntInStrips(*stroke, 3)), Bytes(*whole)) << round;
+    }
+  }
+  doc.GetPage(0).m_bMirror = FALSE;
 }
 
 TEST_P(Brush, StrokesApartBurnInStripsOfTheirOwnAndOverlapsInListOrder) {
