@@ -57,12 +57,23 @@ void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, in
     int order;
   };
   std::vector<Reach> reaching, group;
+  // The rows each operation reaches in the whole area: a band only asks those whose rows it meets
+  // (what an operation reaches in a band lies within what it reaches in the whole area).
+  std::vector<Reach> rows;
+  rows.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    CVEdit* edit = list.GetAt(i);
+    RECT reach;
+    if (edit->GetStripReach(area, &reach) && Intersect(reach, area, reach)) rows.push_back(Reach{edit, reach, i});
+  }
   for (int bandTop = area.top; bandTop < area.bottom; bandTop += kBandRows) {
     const RECT band{area.left, bandTop, area.right, std::min(bandTop + kBandRows, static_cast<int>(area.bottom))};
     reaching.clear();
     RECT cover{0, 0, 0, 0};
-    for (int i = 0; i < count; ++i) {
-      CVEdit* edit = list.GetAt(i);
+    for (const Reach& whole : rows) {
+      if (whole.rect.bottom <= band.top || whole.rect.top >= band.bottom) continue;
+      CVEdit* edit = whole.edit;
+      const int i = whole.order;
       RECT reach;
       if (!edit->GetStripReach(band, &reach)) continue;
       if (!Intersect(reach, band, reach)) continue;
