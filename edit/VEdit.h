@@ -134,7 +134,8 @@ class CVEdit {
   virtual BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) = 0;
   // The part of `band` (page pixels, as RenderStrip is given them) whose pixels RenderStrip may
   // change; FALSE when it changes none there. By default the rows of the bounding rectangle over
-  // the band's whole width: an operation that narrows the columns takes strips of any width.
+  // the band's whole width: an operation that narrows the columns takes strips of any width. What
+  // it reaches in a band lies within what it reaches in any larger one.
   virtual BOOL GetStripReach(RECT band, RECT* reach) const;
   // Burns the operation into `image`, which holds the pixels of `area` of the page (null: the
   // image is the whole page).
