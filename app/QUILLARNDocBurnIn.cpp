@@ -41,42 +41,78 @@ constexpr int kStripColumns = 64;
 // image's rectangle access, which knows how the image presents its pixels (negative, mirrored), so
 // the copy keeps that state and shows the burnt strips as the operations drew them. Band by band,
 // only the rows and columns some operation reaches are taken out, and only those operations burn.
+// Operations whose columns are apart burn in strips of their own: narrow strips hold more rows,
+// so each operation is asked to burn a band a few times instead of once every few rows, and the
+// columns between them are not moved at all. Where columns meet, the operations burn together,
+// in their list order.
 void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, int count,
                   const std::string* progressText) {
   const int64_t fullStride = result.GetLineStride();
   std::vector<BYTE> buffer(static_cast<size_t>(std::max<int64_t>(kStripBytes, fullStride)));
   plat::CProgressBar bar;
   if (progressText) bar.Create(*progressText, 100, result.GetHeight(), false);
-  std::vector<CVEdit*> reaching;
+  struct Reach {
+    CVEdit* edit;
+    RECT rect;
+    int order;
+  };
+  std::vector<Reach> reaching, group;
+  // The rows each operation reaches in the whole area: a band only asks those whose rows it meets
+  // (what an operation reaches in a band lies within what it reaches in the whole area).
+  std::vector<Reach> rows;
+  rows.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    CVEdit* edit = list.GetAt(i);
+    RECT reach;
+    if (edit->GetStripReach(area, &reach) && Intersect(reach, area, reach)) rows.push_back(Reach{edit, reach, i});
+  }
   for (int bandTop = area.top; bandTop < area.bottom; bandTop += kBandRows) {
     const RECT band{area.left, bandTop, area.right, std::min(bandTop + kBandRows, static_cast<int>(area.bottom))};
     reaching.clear();
     RECT cover{0, 0, 0, 0};
-    for (int i = 0; i < count; ++i) {
-      CVEdit* edit = list.GetAt(i);
+    for (const Reach& whole : rows) {
+      if (whole.rect.bottom <= band.top || whole.rect.top >= band.bottom) continue;
+      CVEdit* edit = whole.edit;
+      const int i = whole.order;
       RECT reach;
       if (!edit->GetStripReach(band, &reach)) continue;
-      reach = RECT{std::max(reach.left, band.left), std::max(reach.top, band.top), std::min(reach.right, band.right),
-                   std::min(reach.bottom, band.bottom)};
-      if (reach.left >= reach.right || reach.top >= reach.bottom) continue;
+      if (!Intersect(reach, band, reach)) continue;
       cover = reaching.empty() ? reach
                                : RECT{std::min(cover.left, reach.left), std::min(cover.top, reach.top),
                                       std::max(cover.right, reach.right), std::max(cover.bottom, reach.bottom)};
-      reaching.push_back(edit);
+      reaching.push_back(Reach{edit, reach, i});
     }
     if (!reaching.empty()) {
-      const LONG left = std::max<LONG>(area.left, cover.left / kStripColumns * kStripColumns);
-      const LONG right = std::min<LONG>(area.right, (cover.right + kStripColumns - 1) / kStripColumns * kStripColumns);
-      const int64_t stride = result.LineStrideFor(right - left);
-      const int rows = static_cast<int>(std::max<int64_t>(1, kStripBytes / stride));
-      img::CDib::TileHold hold(result, RECT{left - area.left, cover.top - area.top, right - area.left,
+      // One hold over all of the band's strips: neighbouring groups share tiles.
+      img::CDib::TileHold hold(result, RECT{cover.left - area.left, cover.top - area.top, cover.right - area.left,
                                             cover.bottom - area.top});
-      for (int row = cover.top; row < cover.bottom; row += rows) {
-        const RECT strip{left, row, right, std::min(row + rows, static_cast<int>(cover.bottom))};
-        const RECT local{strip.left - area.left, strip.top - area.top, strip.right - area.left, strip.bottom - area.top};
-        if (!result.GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
-        for (CVEdit* edit : reaching) edit->RenderStrip(buffer.data(), &result, strip);
-        if (!result.PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
+      std::stable_sort(reaching.begin(), reaching.end(),
+                       [](const Reach& a, const Reach& b) { return a.rect.left < b.rect.left; });
+      for (size_t first = 0; first < reaching.size();) {
+        RECT reach = reaching[first].rect;
+        size_t last = first + 1;
+        while (last < reaching.size() && reaching[last].rect.left < reach.right) {
+          const RECT& r = reaching[last++].rect;
+          reach = RECT{reach.left, std::min(reach.top, r.top), std::max(reach.right, r.right),
+                       std::max(reach.bottom, r.bottom)};
+        }
+        group.assign(reaching.begin() + static_cast<std::ptrdiff_t>(first),
+                     reaching.begin() + static_cast<std::ptrdiff_t>(last));
+        std::sort(group.begin(), group.end(), [](const Reach& a, const Reach& b) { return a.order < b.order; });
+        first = last;
+        const LONG left = std::max<LONG>(area.left, reach.left / kStripColumns * kStripColumns);
+        const LONG right =
+            std::min<LONG>(area.right, (reach.right + kStripColumns - 1) / kStripColumns * kStripColumns);
+        const int64_t stride = result.LineStrideFor(right - left);
+        const int rows = static_cast<int>(std::max<int64_t>(1, kStripBytes / stride));
+        for (int row = reach.top; row < reach.bottom; row += rows) {
+          const RECT strip{left, row, right, std::min(row + rows, static_cast<int>(reach.bottom))};
+          const RECT local{strip.left - area.left, strip.top - area.top, strip.right - area.left,
+                           strip.bottom - area.top};
+          if (!result.GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
+          for (const Reach& r : group) r.edit->RenderStrip(buffer.data(), &result, strip);
+          if (!result.PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
+        }
       }
       hold.Release();
     }

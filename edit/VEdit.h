@@ -134,7 +134,8 @@ class CVEdit {
   virtual BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) = 0;
   // The part of `band` (page pixels, as RenderStrip is given them) whose pixels RenderStrip may
   // change; FALSE when it changes none there. By default the rows of the bounding rectangle over
-  // the band's whole width: an operation that narrows the columns takes strips of any width.
+  // the band's whole width: an operation that narrows the columns takes strips of any width. What
+  // it reaches in a band lies within what it reaches in any larger one.
   virtual BOOL GetStripReach(RECT band, RECT* reach) const;
   // Burns the operation into `image`, which holds the pixels of `area` of the page (null: the
   // image is the whole page).
@@ -197,6 +198,10 @@ class CVEdit {
   virtual int PixelOffsetToBytes(int x) const;
   // Paints pixels x0 to x1 (both included, from the row start) of one row in the fill mode.
   virtual BOOL FillSpan(int x0, int x1, BYTE* row, RECT strip, int fore, int back, const RGBQUAD* palette);
+  // The same on the page state the caller has read: a rasteriser painting many spans of one strip
+  // reads it once.
+  BOOL FillSpanOn(const PageState& page, int x0, int x1, BYTE* row, RECT strip, int fore, int back,
+                  const RGBQUAD* palette);
 
   // ---- the area rasterisers (VEditMaskedStrip.cpp) ----
   // Paints the rows `range.top` to `range.bottom` (from the strip's top) of the bottom-up rows of

@@ -59,6 +59,13 @@ bool EdgeRange(POINT a, POINT b, int y, int* lo, int* hi) {
   return true;
 }
 
+// Whether the pen squares on rows ya and yb, and so the band joining them, stay clear of the rows
+// [top, bottom): the cheap test that passes over most of a long stroke's points for one strip.
+bool RowsMiss(LONG ya, LONG yb, int width, LONG top, LONG bottom) {
+  const LONG back = width < 2 ? 0 : (width - 1) / 2, side = width < 2 ? 1 : width;
+  return std::max(ya, yb) - back + side <= top || std::min(ya, yb) - back >= bottom;
+}
+
 }  // namespace
 
 CVEditBrush::CVEditBrush(CQUILLARNView* owner) : CVEdit(owner) {
@@ -138,16 +145,14 @@ BOOL CVEditBrush::GetStripReach(RECT band, RECT* reach) const {
   // As RenderStroke takes part: a square with the one before it, over the rows of both.
   RECT cover{0, 0, 0, 0};
   bool any = false;
-  RECT before{};
   for (size_t j = 0; j < points.size(); ++j) {
-    const RECT square = CVEditToolBrush::PenSquare(points[j], width);
-    RECT both = square;
+    if (RowsMiss(points[j > 0 ? j - 1 : j].y, points[j].y, width, band.top, band.bottom)) continue;
+    RECT both = CVEditToolBrush::PenSquare(points[j], width);
     if (j > 0) {
+      const RECT before = CVEditToolBrush::PenSquare(points[j - 1], width);
       both.left = std::min(both.left, before.left), both.right = std::max(both.right, before.right);
       both.top = std::min(both.top, before.top), both.bottom = std::max(both.bottom, before.bottom);
     }
-    before = square;
-    if (both.bottom <= band.top || both.top >= band.bottom) continue;
     if (!any) cover = both;
     cover.left = std::min(cover.left, both.left), cover.right = std::max(cover.right, both.right);
     cover.top = std::min(cover.top, both.top), cover.bottom = std::max(cover.bottom, both.bottom);
@@ -184,7 +189,8 @@ BOOL CVEditBrush::RenderImage(img::CDib* image, const RECT* given) {
   rows = std::max(1, std::min(rows, height));
   std::vector<BYTE> buffer(static_cast<size_t>(rows * stride));
   // Each strip is read out and written back whole: the image's rectangle access knows how it
-  // presents its pixels.
+  // presents its pixels. The tiles stay unpacked while the strips go out and back.
+  img::CDib::TileHold hold(*image, RECT{0, 0, area.right - area.left, area.bottom - area.top});
   for (int top = area.top; top < area.bottom; top += rows) {
     const int bottom = std::min(top + rows, static_cast<int>(area.bottom));
     const RECT local{0, top - area.top, area.right - area.left, bottom - area.top};
@@ -192,6 +198,7 @@ BOOL CVEditBrush::RenderImage(img::CDib* image, const RECT* given) {
     RenderStrokes(buffer.data(), RECT{area.left, top, area.right, bottom}, fore, back, palette.data());
     if (!image->PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
   }
+  hold.Release();
   return TRUE;
 }
 
@@ -230,32 +237,57 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
   // The runs are found where the stroke was drawn and mirrored as a whole while the flags differ,
   // so that the stroke lands exactly on the twin columns x -> W - 1 - x.
   const RECT drawn = mirror ? RECT{pageWidth - strip.right, strip.top, pageWidth - strip.left, strip.bottom} : strip;
-  std::vector<RECT> squares(points.size());
-  for (size_t j = 0; j < points.size(); ++j) squares[j] = CVEditToolBrush::PenSquare(points[j], width);
-  const std::vector<POINT>& at = points;
-
-  // The pieces that reach the strip's rows: each square, and each band joining a square to the
-  // one before it, by its first row. A sweep down the rows keeps those the row lies in.
+  // The pieces that reach the strip's rows, by their first row; a sweep down the rows keeps those
+  // the row lies in. Only the union of a row's intervals is painted, so pieces may be joined or
+  // left out wherever the union stays the same:
+  // - successive squares on the same rows that meet or touch are one rectangle (a level stroke
+  //   of dense points is a handful of them instead of thousands of squares);
+  // - on the rows both its squares cover, a band joining squares that meet lies inside them, so a
+  //   band reaches only the rows above and below those.
   struct Piece {
     LONG top, bottom;
-    LONG left, right;  // a square's columns, right exclusive
-    size_t j;          // the square, or the band joining it to the one before
-    bool band;
+    RECT before, after;  // a rectangle's columns in `after`; a band's two squares
+    bool band, opposite;
   };
   std::vector<Piece> pieces;
+  auto reaches = [&](LONG top, LONG bottom) { return bottom > meet.top && top < meet.bottom; };
+  auto addBand = [&](LONG top, LONG bottom, const RECT& si, const RECT& sj, bool opposite) {
+    if (top < bottom && reaches(top, bottom)) pieces.push_back(Piece{top, bottom, si, sj, true, opposite});
+  };
+  bool pending = false;
+  Piece square{};
   for (size_t j = 0; j < points.size(); ++j) {
-    const RECT& sj = squares[j];
-    if (j > 0 && (at[j].x != at[j - 1].x || at[j].y != at[j - 1].y)) {
-      const RECT& si = squares[j - 1];
+    if (RowsMiss(points[j > 0 ? j - 1 : j].y, points[j].y, width, meet.top, meet.bottom)) continue;
+    const RECT sj = CVEditToolBrush::PenSquare(points[j], width);
+    if (j > 0 && (points[j].x != points[j - 1].x || points[j].y != points[j - 1].y)) {
+      const RECT si = CVEditToolBrush::PenSquare(points[j - 1], width);
       const RECT both{std::min(si.left, sj.left), std::min(si.top, sj.top), std::max(si.right, sj.right),
                       std::max(si.bottom, sj.bottom)};
-      if (Overlaps(both, drawn) && both.bottom > meet.top && both.top < meet.bottom)
-        pieces.push_back(Piece{both.top, both.bottom, 0, 0, j, true});
+      if (Overlaps(both, drawn) && reaches(both.top, both.bottom)) {
+        const int dx = points[j].x - points[j - 1].x, dy = points[j].y - points[j - 1].y;
+        const bool opposite = (dx < 0 && dy > 0) || (dx > 0 && dy < 0);
+        const LONG innerTop = std::max(si.top, sj.top), innerBottom = std::min(si.bottom, sj.bottom);
+        if (si.left <= sj.right && sj.left <= si.right && innerTop < innerBottom) {
+          addBand(both.top, innerTop, si, sj, opposite);
+          addBand(innerBottom, both.bottom, si, sj, opposite);
+        } else {
+          addBand(both.top, both.bottom, si, sj, opposite);
+        }
+      }
     }
-    if (sj.bottom > meet.top && sj.top < meet.bottom && sj.left <= drawn.right - 1 && sj.right - 1 >= 0)
-      pieces.push_back(Piece{sj.top, sj.bottom, sj.left, sj.right, j, false});
+    if (!reaches(sj.top, sj.bottom) || sj.left > drawn.right - 1 || sj.right - 1 < 0) continue;
+    if (pending && square.top == sj.top && square.bottom == sj.bottom && sj.left <= square.after.right &&
+        square.after.left <= sj.right) {
+      square.after.left = std::min(square.after.left, sj.left);
+      square.after.right = std::max(square.after.right, sj.right);
+      continue;
+    }
+    if (pending) pieces.push_back(square);
+    square = Piece{sj.top, sj.bottom, RECT{}, sj, false, false};
+    pending = true;
   }
-  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
+  if (pending) pieces.push_back(square);
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
 
   std::vector<const Piece*> active;
   std::vector<POINT> list;
@@ -280,22 +312,18 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
     };
     for (const Piece* piece : active) {
       if (!piece->band) {
-        add(piece->left, piece->right - 1);
+        add(piece->after.left, piece->after.right - 1);
         continue;
       }
-      const RECT& sj = squares[piece->j];
-      const RECT& si = squares[piece->j - 1];
-      // Where both squares cover the row and meet across it, the band lies inside them.
-      if (y >= si.top && y < si.bottom && y >= sj.top && y < sj.bottom && si.left <= sj.right && sj.left <= si.right)
-        continue;
-      const int dx = at[piece->j].x - at[piece->j - 1].x, dy = at[piece->j].y - at[piece->j - 1].y;
-      const bool opposite = (dx < 0 && dy > 0) || (dx > 0 && dy < 0);
+      const bool opposite = piece->opposite;
       auto cornerA = [&](const RECT& r) { return opposite ? POINT{r.left, r.top} : POINT{r.left, r.bottom - 1}; };
       auto cornerB = [&](const RECT& r) {
         return opposite ? POINT{r.right - 1, r.bottom - 1} : POINT{r.right - 1, r.top};
       };
+      const RECT& a = piece->before;
+      const RECT& b = piece->after;
       const POINT edges[4][2] = {
-          {cornerA(si), cornerA(sj)}, {cornerA(sj), cornerB(sj)}, {cornerB(si), cornerB(sj)}, {cornerA(si), cornerB(si)}};
+          {cornerA(a), cornerA(b)}, {cornerA(b), cornerB(b)}, {cornerB(a), cornerB(b)}, {cornerA(a), cornerB(a)}};
       int lo = 0, hi = -1;
       bool any = false;
       for (const auto& e : edges) {
@@ -313,7 +341,8 @@ BOOL CVEditBrush::RenderStroke(BYTE* rows, RECT strip, int fore, int back, const
       const int s0 = mirror ? pageWidth - 1 - iv.y : iv.x, s1 = mirror ? pageWidth - 1 - iv.x : iv.y;
       const int x0 = std::max(s0 - strip.left, 0);
       const int x1 = std::min(s1 - strip.left, stripWidth - 1);
-      if (x1 >= 0 && x0 < stripWidth && x0 <= x1) FillSpan(x0, x1, row, strip, fore, back, palette);
+      // Without the page state FillSpan would paint nothing either.
+      if (haveState && x1 >= 0 && x0 < stripWidth && x0 <= x1) FillSpanOn(page, x0, x1, row, strip, fore, back, palette);
     }
   }
   return TRUE;

@@ -328,6 +328,23 @@ RECT FillBounds(const CVEditTool* head) {
   return r;
 }
 
+// The part of a band the leader's burn may change: its bounds with the filled head's far pixels
+// and a pixel more for the mirrored figure's rounding, on the twin columns as well while the page's
+// mirror differs from the leader's.
+BOOL LeaderReach(const CVEdit& edit, const RECT& band, RECT* reach) {
+  RECT bound;
+  edit.GetBoundingRect(&bound);
+  if (bound.left > bound.right) std::swap(bound.left, bound.right);
+  if (bound.top > bound.bottom) std::swap(bound.top, bound.bottom);
+  if (bound.left == bound.right) return FALSE;
+  bound = RECT{bound.left - 2, bound.top - 1, bound.right + 2, bound.bottom + 2};
+  if (bound.bottom <= band.top || bound.top >= band.bottom) return FALSE;
+  CVEdit::PageState page;
+  if (edit.ReadPage(&page) && (page.mirror ? 1 : 0) != (edit.mirrorState ? 1 : 0))
+    bound = Union(bound, RECT{page.width - bound.right, bound.top, page.width - bound.left, bound.bottom});
+  return Meet(bound, band, reach) ? TRUE : FALSE;
+}
+
 // The strip holds something of the leader (its bounds with the filled head's far pixels).
 bool Reaches(const CVEdit& edit, const RECT& strip) {
   RECT bound;
@@ -602,6 +619,8 @@ BOOL CVEditLeader::RenderStrip(BYTE* rows, img::CDib* image, RECT strip) {
   return RenderFilledStrip(*this, head, rows, image, strip);
 }
 
+BOOL CVEditLeader::GetStripReach(RECT band, RECT* reach) const { return LeaderReach(*this, band, reach); }
+
 BOOL CVEditLeader::RenderImage(img::CDib* image, const RECT* area) {
   CVEditBrush::RenderImage(image, area);
   FillHeadImage(*this, head, image, area, frameColor);
@@ -777,6 +796,8 @@ BOOL CVEditLeader2::PlaceClick(int x, int y) {
   }
   return FALSE;
 }
+
+BOOL CVEditLeader2::GetStripReach(RECT band, RECT* reach) const { return LeaderReach(*this, band, reach); }
 
 BOOL CVEditLeader2::OnLButtonDown(unsigned, int x, int y) {
   CVEditToolLine* line = Line();

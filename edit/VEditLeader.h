@@ -49,6 +49,8 @@ class CVEditLeader : public CVEditLine {
   CVEdit* CreateNext(CQUILLARNView* view) override;
   BOOL CreateShape(CVEdit* target) override;
   BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) override;
+  // The columns of the line and the head.
+  BOOL GetStripReach(RECT band, RECT* reach) const override;
   BOOL RenderImage(img::CDib* image, const RECT* area) override;
   void DrawPreview(int mode, plat::HDC dc, const RECT* rect, BOOL flag) override;
   void Draw(plat::HDC dc, const RECT* rect, CQUILLARNView* view, BOOL applied) override;
@@ -91,6 +93,8 @@ class CVEditLeader2 : public CVEditLine {
   CVEdit* CreateNext(CQUILLARNView* view) override;
   BOOL CreateShape(CVEdit* target) override;
   BOOL OnLButtonDown(unsigned flags, int x, int y) override;
+  // The columns of the line (and of the head of the subclasses).
+  BOOL GetStripReach(RECT band, RECT* reach) const override;
 
  protected:
   // The line's complete form at three points, with one undo step and its tracker.

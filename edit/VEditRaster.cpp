@@ -79,6 +79,12 @@ int CVEdit::PixelOffsetToBytes(int x) const {
 BOOL CVEdit::FillSpan(int x0, int x1, BYTE* row, RECT strip, int fore, int back, const RGBQUAD* palette) {
   PageState page;
   if (!row || x1 < x0 || !ReadPage(&page)) return TRUE;
+  return FillSpanOn(page, x0, x1, row, strip, fore, back, palette);
+}
+
+BOOL CVEdit::FillSpanOn(const PageState& page, int x0, int x1, BYTE* row, RECT strip, int fore, int back,
+                        const RGBQUAD* palette) {
+  if (!row || x1 < x0) return TRUE;
   const int tolerance = transparencyValue;
   if (page.bitCount == 24) {
     const BYTE value[3] = {BYTE((fore >> 16) & 0xFF), BYTE((fore >> 8) & 0xFF), BYTE(fore & 0xFF)};

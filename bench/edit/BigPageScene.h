@@ -46,6 +46,9 @@ struct BigPageScene {
     view.UpdateWindow();
     ok = true;
   }
+  // A page on screen has its display cache up to date; a page just burnt has not, and a copy
+  // would draw it first. The benches start from a page as it is shown.
+  void ShowPage() { doc.GetPage(0).m_pDib->GetDisplayBitmap(); }
 };
 
 }  // namespace benchedit

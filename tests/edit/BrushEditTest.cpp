@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <new>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -213,6 +214,70 @@ TEST_P(Brush, BigPagesBurnInNarrowStripsAsOverTheWholeImage) {
     EXPECT_TRUE(Bytes(*strips) == Bytes(*whole));
     doc.ClearUndoList(0);
   }
+}
+
+TEST_P(Brush, ALongStrokeBurnsAsItsSegmentsEachOnItsOwn) {
+  // A row paints the union of its squares and bands, however they are gathered: a stroke of many
+  // dense points (level runs, steps, turns, repeats) burns as its segments burnt one by one, in
+  // whole-image strips and in narrow ones, plain and mirrored.
+  const int bits = GetParam();
+  Load(bits, bits == 1 ? 0xFF : 200);
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<POINT> points{{int(random() % kW), int(random() % kH)}};
+    const int kind = round % 3;
+    for (int i = 0; i < 60; ++i) {
+      const POINT p = points.back();
+      const int step = static_cast<int>(random() % 5);
+      points.push_back(kind == 0   ? POINT{p.x + step % 2, p.y + (step == 4 ? 1 : 0)}
+                       : kind == 1 ? POINT{p.x + step - 2, p.y + int(random() % 3) - 1}
+                                   : POINT{int(random() % (kW + 20)) - 10, int(random() % (kH + 20)) - 10});
+    }
+    const int width = 1 + round % 9;
+    for (int mirror : {0, 1}) {
+      doc.GetPage(0).m_bMirror = mirror;
+      auto stroke = Stroke(points, width);
+      auto whole = Burnt(*stroke);
+      auto pieces = PageDib().Duplicate(nullptr);
+      for (size_t j = 1; j < points.size(); ++j)
+        ASSERT_TRUE(Stroke({points[j - 1], points[j]}, width)->RenderImage(pieces.get(), nullptr));
+      ASSERT_EQ(Bytes(*whole), Bytes(*pieces)) << round << " mirror " << mirror;
+      EXPECT_EQ(Bytes(*BurntInStrips(*stroke, 3)), Bytes(*whole)) << round;
+    }
+  }
+  doc.GetPage(0).m_bMirror = FALSE;
+}
+
+TEST_P(Brush, StrokesApartBurnInStripsOfTheirOwnAndOverlapsInListOrder) {
+  // Over 500 rows: strokes whose columns are apart burn in narrow strips of their own, strokes
+  // that cross burn together, the later over the earlier, as over the whole image.
+  const int bits = GetParam();
+  ASSERT_TRUE(doc.InsertPage(0, rastertest::Page(bits, bits == 1 ? 0xFF : 200, 2100, 1300), 0, 200));
+  view.SetImageDocument(&doc);
+  const struct {
+    std::vector<POINT> points;
+    bool rubout;
+  } strokes[] = {
+      {{{100, 400}, {300, 900}}, false},    // left, alone in its columns
+      {{{1500, 300}, {1900, 800}}, false},  // right
+      {{{1950, 300}, {1450, 800}}, true},   // rubs out across the right one, further left below
+      {{{800, 600}, {820, 610}}, true},     // a short one between them
+  };
+  auto whole = PageDib().Duplicate(nullptr);
+  for (const auto& s : strokes) {
+    std::unique_ptr<CVEditBrush> e;
+    if (s.rubout) {
+      e = Stroke<CVEditRubout>(s.points, 7);
+      e->backValue = PageDib().ColorToValue(RGB(255, 255, 255));
+    } else {
+      e = Stroke(s.points, 11);
+    }
+    ASSERT_TRUE(e->RenderImage(whole.get(), nullptr));
+    ASSERT_TRUE(doc.AddEdit(e.release()));
+  }
+  auto strips = doc.RenderEditedImage(0, nullptr, nullptr);
+  ASSERT_TRUE(strips);
+  EXPECT_TRUE(Bytes(*strips) == Bytes(*whole));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Brush, ::testing::Values(1, 8, 24));

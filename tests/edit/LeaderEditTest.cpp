@@ -63,11 +63,15 @@ class Leader : public ::testing::Test {
     EXPECT_TRUE(e.RenderImage(copy.get(), nullptr));
     return copy;
   }
-  std::unique_ptr<img::CDib> BurntInStrips(CVEdit& e, int rows) {
+  // Through strips of `rows` rows, over the whole width or only the columns the leader says it
+  // reaches.
+  std::unique_ptr<img::CDib> BurntInStrips(CVEdit& e, int rows, bool narrow = false) {
     auto copy = PageDib().Duplicate(nullptr);
+    RECT reach{0, 0, kW, kH};
+    if (narrow && !e.GetStripReach(RECT{0, 0, kW, kH}, &reach)) return copy;
     std::vector<BYTE> buffer(size_t(copy->GetLineStride()) * rows);
     for (int top = 0; top < kH; top += rows) {
-      const RECT local{0, top, kW, std::min(top + rows, kH)};
+      const RECT local{reach.left, top, reach.right, std::min(top + rows, kH)};
       EXPECT_TRUE(copy->GetRect(local, buffer.data(), nullptr));
       EXPECT_TRUE(e.RenderStrip(buffer.data(), copy.get(), local));
       EXPECT_TRUE(copy->PutRect(local, buffer.data(), nullptr, 0));
@@ -259,6 +263,7 @@ TEST_P(LeaderBurn, EveryTypePaintsItsLineAndHeadAndNothingElseWholeInStripsAndMi
       for (int y = end.top; y < end.bottom; ++y)
         for (int x = end.left; x < end.right; ++x) EXPECT_TRUE(got[y][x]) << type;
       EXPECT_EQ(rastertest::Bytes(*BurntInStrips(*e, 7)), rastertest::Bytes(*whole)) << type << " " << pen;
+      EXPECT_EQ(rastertest::Bytes(*BurntInStrips(*e, 7, true)), rastertest::Bytes(*whole)) << type << " " << pen;
 
       // Mirrored after the commit: the line at the twin columns, the head's spans as the mirrored
       // figure gives them.
@@ -273,6 +278,7 @@ TEST_P(LeaderBurn, EveryTypePaintsItsLineAndHeadAndNothingElseWholeInStripsAndMi
         for (int x = end.left; x < end.right; ++x) EXPECT_TRUE(twin[y][kW - 1 - x]) << type;
       EXPECT_TRUE(twin[kPoints[0].y][kW - 1 - kPoints[0].x]) << type;
       EXPECT_EQ(rastertest::Bytes(*BurntInStrips(*e, 5)), rastertest::Bytes(*mirrored)) << type;
+      EXPECT_EQ(rastertest::Bytes(*BurntInStrips(*e, 5, true)), rastertest::Bytes(*mirrored)) << type;
       doc.GetPage(0).m_bMirror = FALSE;
     }
 }
