@@ -245,14 +245,18 @@ void CBrowseFileView::OnUpdateNeedsOne(ui::CommandState& state) {
   state.Enable(doc && !doc->m_aThumbnails.empty() && doc->m_nSelected == 1);
 }
 
-void CBrowseFileView::OnUpdateTool(ui::CommandState& state) {
-  const CBrowseDoc* doc = Doc();
+void UpdateToolState(ui::CommandState& state, bool enable) {
   const int tool = static_cast<int>(state.id - kIdFirstTool);
   const auto& tools = kelda::GetFrameOptions().tools;
   const bool configured = tool < static_cast<int>(tools.size());
   // The menus' ten places carry the configured tools' names.
   ui::SetActionText(state.id, configured ? tools[static_cast<size_t>(tool)].appName : "ツール" + std::to_string(tool + 1));
-  state.Enable(doc && doc->m_nSelected == 1 && configured);
+  state.Enable(enable && configured);
+}
+
+void CBrowseFileView::OnUpdateTool(ui::CommandState& state) {
+  const CBrowseDoc* doc = Doc();
+  UpdateToolState(state, doc && doc->m_nSelected == 1);
 }
 
 }  // namespace browse

@@ -10,6 +10,7 @@
 #include "platform/shell/FileOperations.h"
 
 namespace ui {
+class CommandState;
 class View;
 class Window;
 }  // namespace ui
@@ -34,6 +35,9 @@ void ShowFileInformation(const std::string& path);
 void OpenFiles(const std::vector<std::string>& paths);
 // Tool `tool` (0-based) of the options on the file; message 1256 when it cannot start.
 void StartTool(int tool, const std::string& firstPath);
+// A tool place's update (35001-35010): the configured tool's name, enabled when asked and the
+// place has a tool.
+void UpdateToolState(ui::CommandState& state, bool enable);
 // The document's entries, in the order given, each through the print dialog's settings of the
 // first (stopped by Cancel, Escape or a page that cannot be read).
 void PrintEntries(CBrowseDoc& doc, const std::vector<int>& entries, ui::View* owner);

@@ -227,6 +227,13 @@ void CReferenceSettingView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t fl
   ui::FormView::OnKeyDown(key, repeat, flags);
 }
 
+void CReferenceSettingView::OnActivateView(bool activate, ui::View* activated, ui::View* deactivated) {
+  // Activated while the document works: the mouse stays with the form.
+  const CReferenceDoc* doc = GetDocument();
+  if (activate && doc && doc->m_bBusy) SetCapture();
+  ui::FormView::OnActivateView(activate, activated, deactivated);
+}
+
 void CReferenceSettingView::ActivateResultList() {
   if (auto* frame = dynamic_cast<CReferenceFrame*>(GetParentFrame())) frame->ActivatePane(0, 1);
 }

@@ -64,6 +64,7 @@ class CReferenceSettingView : public ui::FormView {
   void DoDataExchange(ui::DataExchange& dx) override;
   bool PreTranslateMessage(ui::Message& msg) override;
   void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
+  void OnActivateView(bool activate, ui::View* activated, ui::View* deactivated) override;
   const ui::CommandMap& Commands() const override;
 
   BOOL ValidateConditions();

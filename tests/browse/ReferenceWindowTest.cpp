@@ -18,6 +18,7 @@
 #include "app/FrameOptions.h"
 #include "app/KeldaStrings.h"
 #include "browse/BrowseFrame.h"
+#include "browse/BrowseIds.h"
 #include "browse/BrowseListView.h"
 #include "browse/BrowsePreView.h"
 #include "browse/ReferenceDoc.h"
@@ -115,6 +116,58 @@ TEST_F(ReferenceWindowTest, AWalkFromTheFormFillsTheListDepthFirst) {
   EXPECT_TRUE(d.Visible(V::IDC_COUNT));
   EXPECT_FALSE(d.Visible(V::IDC_STATUS));
   EXPECT_EQ(search->GetActiveView(), search->List());
+}
+
+// Runs a search of the folder from the form; the list is filled afterwards.
+void SearchFrom(ui::test::Harness& h, CReferenceFrame& search, const std::string& folder) {
+  ui::test::DialogDriver d(search.Form()->Form());
+  d.SetText(V::IDC_FOLDER, folder);
+  d.Click(V::IDC_START);
+  h.Pump();
+}
+
+TEST_F(ReferenceWindowTest, ADeleteToTheTrashDropsTheRowsAndKeepsTheEntries) {
+  for (const char* f : {"tree/a.bmp", "tree/b.bmp", "tree/c.bmp"}) Bmp(f);
+  ScopedEnv data("XDG_DATA_HOME", File("data").c_str());
+  CReferenceFrame* search = Open();
+  ASSERT_NE(search, nullptr);
+  auto* doc = dynamic_cast<CReferenceDoc*>(search->GetDocument());
+  CBrowseListView& list = *search->List();
+  SearchFrom(h, *search, File("tree"));
+  ASSERT_EQ(list.GetItemCount(), 3);
+  // Nothing runs while the thumbnails are made; rename and the tools want one selection.
+  EXPECT_EQ(doc->m_nSelected, 1);
+  ui::CommandState rename(kIdRename), print(kIdPrint);
+  list.OnUpdateRename(rename);
+  EXPECT_TRUE(rename.enabled_.value_or(false));
+  doc->m_bBusy = TRUE;
+  list.OnUpdateNeedsEntries(print);
+  list.OnUpdateRename(rename);
+  EXPECT_TRUE(print.enabled_.value_or(false));
+  EXPECT_FALSE(rename.enabled_.value_or(true));
+  doc->m_bBusy = FALSE;
+
+  doc->ClearSelection();
+  doc->SelectThumbnail(0, TRUE);
+  doc->SelectThumbnail(2, TRUE);
+  h.Answer(ui::IDYES);
+  list.OnFileDelete();
+  EXPECT_FALSE(fs::exists(File("tree/a.bmp")));
+  EXPECT_FALSE(fs::exists(File("tree/c.bmp")));
+  ASSERT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(list.GetItemText(0, 0), "b.bmp");
+  EXPECT_EQ(doc->m_aDisplayOrder, std::vector<int>{1});
+  EXPECT_EQ(doc->m_aThumbnails.size(), 3u);
+  EXPECT_EQ(doc->m_aHits.size(), 3u);
+  EXPECT_EQ(doc->m_nCurrent, 1);
+  EXPECT_EQ(doc->m_nSelected, 1);
+  EXPECT_EQ(doc->m_nShownCount, 1);
+
+  // Refused at the question: nothing changes.
+  h.Answer(ui::IDNO);
+  list.OnFileDelete();
+  EXPECT_EQ(list.GetItemCount(), 1);
+  EXPECT_TRUE(fs::exists(File("tree/b.bmp")));
 }
 
 TEST_F(ReferenceWindowTest, ConditionsRefuseWithTheirMessagesAndFocus) {
