@@ -91,9 +91,9 @@ class FormSink : public SearchSink {
  public:
   FormSink(CReferenceSettingView& form, CReferenceDoc& doc) : form_(form), doc_(doc) {}
   Pump Dispatch() override {
-    ui::PumpPending(ui::AbortOnEscape);
+    const bool abort = PumpWalkInput(calls_);
     if (form_.m_bClosing || doc_.m_bCloseRequested) return Pump::kClosed;
-    return ui::UserAbort() ? Pump::kAbort : Pump::kGoOn;
+    return abort ? Pump::kAbort : Pump::kGoOn;
   }
   int HitCount() const override { return static_cast<int>(doc_.m_aHits.size()); }
   void AddHit(const std::string& path) override {
@@ -106,9 +106,16 @@ class FormSink : public SearchSink {
  private:
   CReferenceSettingView& form_;
   CReferenceDoc& doc_;
+  unsigned calls_ = 0;
 };
 
 }  // namespace
+
+bool PumpWalkInput(unsigned& calls) {
+  constexpr unsigned kPumpEvery = 32;
+  if (calls++ % kPumpEvery == 0) ui::PumpPending(ui::AbortOnEscape);
+  return ui::UserAbort();
+}
 
 const ui::DialogTemplate& CReferenceSettingView::Template() {
   static const ui::DialogTemplate tpl = BuildTemplate();

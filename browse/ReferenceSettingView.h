@@ -13,6 +13,11 @@ namespace browse {
 
 class CReferenceDoc;
 
+// Between a walk's directory entries: pending input runs on the first call and every 32nd after
+// it (an entry takes microseconds, a pump as long as dozens of them); true when Escape or the
+// Stop button asked the walk to end.
+bool PumpWalkInput(unsigned& calls);
+
 class CReferenceSettingView : public ui::FormView {
  public:
   enum : uint32_t {
