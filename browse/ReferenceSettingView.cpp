@@ -176,10 +176,7 @@ void CReferenceSettingView::OnInitialUpdate() {
   m_btnDetails.AutoLoad("VIEWDETAILS");
   UpdateViewButtons();
 
-  const auto* frame = dynamic_cast<const CReferenceFrame*>(GetParentFrame());
-  m_strFolder = frame ? frame->m_strInitialFolder : std::string();
-  if (m_strFolder.empty()) m_strFolder = kelda::GetFrameOptions().scanFolder;
-  f.SetItemText(IDC_FOLDER, m_strFolder);
+  TakeInitialFolder();
   f.EnableItem(IDC_BROWSE, true);
   f.EnableItem(IDC_FOLDER, true);
 
@@ -213,6 +210,13 @@ void CReferenceSettingView::OnInitialUpdate() {
   f.ShowItem(IDC_COUNT, false);
   f.ShowItem(IDC_STATUS, false);
   for (const auto& [id, text] : kToolTips) f.AddTool(id, plat::LoadText(text));
+}
+
+void CReferenceSettingView::TakeInitialFolder() {
+  const auto* frame = dynamic_cast<const CReferenceFrame*>(GetParentFrame());
+  m_strFolder = frame ? frame->m_strInitialFolder : std::string();
+  if (m_strFolder.empty()) m_strFolder = kelda::GetFrameOptions().scanFolder;
+  Form().SetItemText(IDC_FOLDER, m_strFolder);
 }
 
 void CReferenceSettingView::OnUpdate(ui::View*, intptr_t, void*) {

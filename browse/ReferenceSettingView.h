@@ -77,6 +77,8 @@ class CReferenceSettingView : public ui::FormView {
   BOOL SearchFolder(const std::string& folder, const std::string& pattern, int familyIndex, BOOL subFolders,
                     const int64_t* from, const int64_t* to);
   BOOL BrowseForFolder();
+  // The look-in folder: the frame's initial folder, else the scan's output folder.
+  void TakeInitialFolder();
   void EnableDateControls();
   void UpdateViewButtons();
 

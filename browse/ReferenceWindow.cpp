@@ -4,6 +4,7 @@
 #include "browse/BrowseWindow.h"
 #include "browse/ReferenceDoc.h"
 #include "browse/ReferenceFrame.h"
+#include "browse/ReferenceSettingView.h"
 #include "frame/FrameServices.h"
 
 namespace browse {
@@ -28,7 +29,11 @@ void InstallSearchServices(ui::DocumentType* type) {
   kelda::FrameServices& services = kelda::TheFrameServices();
   services.searchTemplate = type;
   services.setSearchFolder = [](ui::MdiChild& child, const std::string& folder) {
-    if (auto* search = dynamic_cast<CReferenceFrame*>(&child)) search->m_strInitialFolder = folder;
+    auto* search = dynamic_cast<CReferenceFrame*>(&child);
+    if (!search) return;
+    search->m_strInitialFolder = folder;
+    // The window had its first update as it was made: the form takes the folder now.
+    if (search->Form()) search->Form()->TakeInitialFolder();
   };
 }
 

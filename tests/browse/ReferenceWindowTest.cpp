@@ -61,15 +61,17 @@ class ReferenceWindowTest : public ::testing::Test {
     fs::create_directories(fs::path(File(rel)).parent_path());
     apptest::WriteImageFile(File(rel), FLT_TYPE_BMP, {apptest::MonoPage(40, 30, [](uint32_t, uint32_t) { return true; })});
   }
+  // As the main frame opens it: the folder given to the new window.
   CReferenceFrame* Open(const std::string& folder = {}) {
     if (!type) type = MakeSearchDocumentType();
     kelda::FrameServices& services = kelda::TheFrameServices();
     InstallSearchServices(type.get());
     ui::Document* doc = type->OpenDocumentFile(frame);
-    services.searchTemplate = nullptr;
-    h.Pump();
     auto* search = doc ? dynamic_cast<CReferenceFrame*>(frame.MDIGetActive()) : nullptr;
-    (void)folder;
+    if (search) services.setSearchFolder(*search, folder);
+    services.searchTemplate = nullptr;
+    services.setSearchFolder = nullptr;
+    h.Pump();
     return search;
   }
   // The hits' paths below the scratch folder.
@@ -268,6 +270,18 @@ TEST_F(ReferenceWindowTest, EscapeEndsTheWalkAndCloseWaitsForIt) {
   h.Pump();
   h.Pump();
   EXPECT_TRUE(frame.Children().empty());
+}
+
+TEST_F(ReferenceWindowTest, TheFormLooksInTheFolderGivenElseTheScanFolder) {
+  kelda::GetFrameOptions().scanFolder = "/scans/out/";
+  CReferenceFrame* search = Open(File("given") + "/");
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->Form()->Form().GetItemText(V::IDC_FOLDER), File("given") + "/");
+  frame.CloseAllChildren();
+  h.Pump();
+  CReferenceFrame* plain = Open();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->Form()->Form().GetItemText(V::IDC_FOLDER), "/scans/out/");
 }
 
 TEST_F(ReferenceWindowTest, ViewButtonsSwitchTheListsMode) {
