@@ -172,6 +172,44 @@ TEST_F(ReferenceWindowTest, ADeleteToTheTrashDropsTheRowsAndKeepsTheEntries) {
   EXPECT_TRUE(fs::exists(File("tree/b.bmp")));
 }
 
+TEST_F(ReferenceWindowTest, AMoveDropsItsRowsAndANewNameFollowsTheHit) {
+  for (const char* f : {"tree/a.bmp", "tree/b.bmp"}) Bmp(f);
+  fs::create_directories(File("elsewhere"));
+  CReferenceFrame* search = Open();
+  ASSERT_NE(search, nullptr);
+  auto* doc = dynamic_cast<CReferenceDoc*>(search->GetDocument());
+  CBrowseListView& list = *search->List();
+  SearchFrom(h, *search, File("tree"));
+  ASSERT_EQ(list.GetItemCount(), 2);
+  // Cancelled picker: nothing moves.
+  h.chooseFolder = [](ui::FolderRequest&) { return false; };
+  list.OnFileMove();
+  EXPECT_EQ(list.GetItemCount(), 2);
+  h.chooseFolder = [&](ui::FolderRequest& r) {
+    r.folder = File("elsewhere");
+    return true;
+  };
+  doc->ClearSelection();
+  doc->SelectThumbnail(0, TRUE);
+  list.OnFileMove();
+  EXPECT_TRUE(fs::exists(File("elsewhere/a.bmp")));
+  EXPECT_EQ(kelda::GetFrameOptions().moveFolder, File("elsewhere"));
+  ASSERT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(doc->m_nCurrent, 1);
+
+  h.OnModal(6300, [](ui::test::DialogDriver& d) {
+    d.SetText(6302, "renamed.bmp");
+    d.Click(ui::IDOK);
+  });
+  list.OnFileRename();
+  EXPECT_TRUE(fs::exists(File("tree/renamed.bmp")));
+  EXPECT_EQ(list.GetItemText(0, 0), "renamed.bmp");
+  std::string hit;
+  ASSERT_TRUE(doc->GetHitPath(1, hit));
+  EXPECT_EQ(hit, File("tree/renamed.bmp"));
+  EXPECT_EQ(doc->m_aThumbnails[1].GetPath(), hit);
+}
+
 TEST_F(ReferenceWindowTest, ConditionsRefuseWithTheirMessagesAndFocus) {
   Bmp("tree/a.bmp");
   CReferenceFrame* search = Open();
