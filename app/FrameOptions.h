@@ -43,6 +43,10 @@ struct FrameOptions {
   std::string browseTree;    // "Browse Tree": the folder tree's labels, joined by '|'
   std::string copyFolder;    // "Copy Folder"
   std::string moveFolder;    // "Move Folder"
+  // The file search: the folder it last looked in (section "Reference") and, for a search window
+  // opened without one, the scan's output folder (the frame sets it as it opens the window).
+  std::string referenceFolder;  // "Reference Folder"
+  std::string scanFolder;
   struct UserTool {
     std::string appName;  // menu text
     std::string command;  // program

@@ -34,6 +34,7 @@
 #include "app/QUILLARNView.h"
 #include "app/StaleFiles.h"
 #include "browse/BrowseWindow.h"
+#include "browse/ReferenceWindow.h"
 #include "frame/EditPanes.h"
 #include "frame/FrameServices.h"
 #include "scan/ScanExports.h"
@@ -258,6 +259,8 @@ BOOL CQUILLARNApp::InitInstance() {
   InstallMaintenanceWindow(*this);
   // The file browser's window (template 102), opened by the frame's thumbnail command.
   browse::InstallBrowseServices(&AddDocumentType(browse::MakeBrowseDocumentType()));
+  // The file search window (template 112), opened by the frame's search command.
+  browse::InstallSearchServices(&AddDocumentType(browse::MakeSearchDocumentType()));
 
   // Command line.
   ParseCommandLine(m_cmdInfo);

@@ -14,6 +14,7 @@
 #include "browse/BrowseDoc.h"
 #include "browse/BrowseFileView.h"
 #include "browse/BrowseIds.h"
+#include "browse/FileCommands.h"
 #include "frame/NameDialogs.h"
 #include "image/Dib.h"
 #include "imagecmd/ImageInfoDialog.h"
@@ -97,21 +98,26 @@ std::vector<std::string> CBrowseFileView::SelectedPaths() const {
   return paths;
 }
 
-void CBrowseFileView::TransferSelection(bool move) {
-  CBrowseDoc* doc = Doc();
-  if (!doc || doc->m_aThumbnails.empty()) return;
+std::optional<plat::FileOperationResult> TransferFiles(const std::vector<std::string>& paths, bool move,
+                                                       ui::Window* owner) {
   kelda::FrameOptions& options = kelda::GetFrameOptions();
   std::string& folder = move ? options.moveFolder : options.copyFolder;
   std::string chosen;
-  if (!kelda::BrowseForFolder(folder, this, &chosen)) return;
+  if (!kelda::BrowseForFolder(folder, owner, &chosen)) return std::nullopt;
   folder = chosen;
-  const std::vector<std::string> paths = SelectedPaths();
-  {
-    ViewPrompts prompts(move ? kIdsMoving : kIdsCopying);
-    if (move) plat::MoveFiles(paths, chosen, prompts);
-    else plat::CopyFiles(paths, chosen, prompts);
-  }
-  if (move) RefreshAll();
+  ViewPrompts prompts(move ? kIdsMoving : kIdsCopying);
+  return move ? plat::MoveFiles(paths, chosen, prompts) : plat::CopyFiles(paths, chosen, prompts);
+}
+
+plat::FileOperationResult TrashFiles(const std::vector<std::string>& paths) {
+  ViewPrompts prompts(kIdsDeleting);
+  return plat::DeleteToTrash(paths, prompts);
+}
+
+void CBrowseFileView::TransferSelection(bool move) {
+  CBrowseDoc* doc = Doc();
+  if (!doc || doc->m_aThumbnails.empty()) return;
+  if (TransferFiles(SelectedPaths(), move, this) && move) RefreshAll();
 }
 
 void CBrowseFileView::OnFileCopy() { TransferSelection(false); }
@@ -120,10 +126,7 @@ void CBrowseFileView::OnFileMove() { TransferSelection(true); }
 void CBrowseFileView::OnFileDelete() {
   CBrowseDoc* doc = Doc();
   if (!doc || doc->m_aThumbnails.empty()) return;
-  {
-    ViewPrompts prompts(kIdsDeleting);
-    plat::DeleteToTrash(SelectedPaths(), prompts);
-  }
+  TrashFiles(SelectedPaths());
   RefreshAll();
 }
 
@@ -139,26 +142,38 @@ void CBrowseFileView::RefreshAll() {
   Invalidate(true);
 }
 
+std::optional<std::string> AskAndRenameFile(const std::string& path, ui::Window* owner) {
+  kelda::CRenameDialog dlg(owner);
+  dlg.m_bRenameMode = TRUE;
+  const size_t slash = path.find_last_of('/');
+  dlg.m_strName = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+  return RenameFileTo(path, dlg.m_strName);
+}
+
 void CBrowseFileView::OnFileRename() {
   CBrowseDoc* doc = Doc();
   if (!doc || doc->m_nCurrent < 0 || doc->m_nCurrent >= static_cast<int>(doc->m_aThumbnails.size())) return;
-  kelda::CRenameDialog dlg(this);
-  dlg.m_bRenameMode = TRUE;
-  dlg.m_strName = doc->m_aThumbnails[static_cast<size_t>(doc->m_nCurrent)].GetFileName();
-  if (dlg.DoModal() != ui::IDOK) return;
-  RenameCurrent(dlg.m_strName);
+  CThumbnail& t = doc->m_aThumbnails[static_cast<size_t>(doc->m_nCurrent)];
+  const std::optional<std::string> target = AskAndRenameFile(t.GetPath(), this);
+  if (!target || *target == t.GetPath()) return;
+  t.SetPath(*target);
+  doc->UpdateAllViews(nullptr);
+}
+
+void ShowFileInformation(const std::string& path) {
+  FltFileInfo info;
+  if (!PrepareFileInfo(path, info) || kelda::Filters().getFileInfo(&info) != 0) {
+    ui::MessageBox(plat::FormatText(kelda::kIdsNoFileInfo), ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  kelda::imageinfo::ShowForFile(info);
 }
 
 void CBrowseFileView::OnFileInformation() {
   const CBrowseDoc* doc = Doc();
   if (!doc || doc->m_nCurrent < 0 || doc->m_nCurrent >= static_cast<int>(doc->m_aThumbnails.size())) return;
-  FltFileInfo info;
-  if (!PrepareFileInfo(doc->m_aThumbnails[static_cast<size_t>(doc->m_nCurrent)].GetPath(), info) ||
-      kelda::Filters().getFileInfo(&info) != 0) {
-    ui::MessageBox(plat::FormatText(kelda::kIdsNoFileInfo), ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    return;
-  }
-  kelda::imageinfo::ShowForFile(info);
+  ShowFileInformation(doc->m_aThumbnails[static_cast<size_t>(doc->m_nCurrent)].GetPath());
 }
 
 // One file's pages through the job: false when the user stopped or printing failed.
@@ -199,9 +214,7 @@ static bool PrintFilePages(CBrowseDoc& doc, kelda::CPrintDib& job, FltFileInfo& 
   return true;
 }
 
-void CBrowseFileView::OnFilePrint() {
-  CBrowseDoc* doc = Doc();
-  if (!doc || doc->m_aThumbnails.empty()) return;
+void PrintEntries(CBrowseDoc& doc, const std::vector<int>& entries, ui::View* owner) {
   const kelda::FilterApi& filters = kelda::Filters();
   ui::PrintInfo printInfo;
   printInfo.m_pd.selectionEnabled = false;
@@ -209,9 +222,10 @@ void CBrowseFileView::OnFilePrint() {
   bool first = true;
   int copies = 1;
   bool collate = false;
-  for (size_t i = 0; i < doc->m_aThumbnails.size(); ++i) {
-    if (!doc->m_aThumbnails[i].m_bSelected) continue;
-    const std::string path = doc->m_aThumbnails[i].GetPath();
+  for (const int entry : entries) {
+    if (entry < 0 || entry >= static_cast<int>(doc.m_aThumbnails.size())) continue;
+    const auto i = static_cast<size_t>(entry);
+    const std::string path = doc.m_aThumbnails[i].GetPath();
     FltFileInfo info;
     if (!PrepareFileInfo(path, info)) continue;
     info.flags = IsBitmapFileType(info.type) ? 2 : 0;
@@ -223,7 +237,7 @@ void CBrowseFileView::OnFilePrint() {
     }
     const int resolution = info.dpi > 0 ? info.dpi : kelda::GetFrameOptions().defaultResolution;
     job->m_nPageCount = std::max<int>(info.pageCount, 1);
-    if (job->DoPrintDialog(path, doc->m_aThumbnails[i].GetFileName(), first ? TRUE : FALSE) != 1) {
+    if (job->DoPrintDialog(path, doc.m_aThumbnails[i].GetFileName(), first ? TRUE : FALSE) != 1) {
       filters.closeFile(handle, 0);
       return;
     }
@@ -232,31 +246,41 @@ void CBrowseFileView::OnFilePrint() {
       collate = printInfo.m_pd.collate;
       first = false;
     }
-    if (!job->StartPrinting(this)) {
+    if (!job->StartPrinting(owner)) {
       filters.closeFile(handle, 0);
       return;
     }
-    const bool ok = PrintFilePages(*doc, *job, info, handle, static_cast<int>(i), resolution, copies, collate);
+    const bool ok = PrintFilePages(doc, *job, info, handle, static_cast<int>(i), resolution, copies, collate);
     job->EndPrinting(ok ? TRUE : FALSE);
     if (handle) filters.closeFile(handle, 0);
     if (!ok) return;
   }
 }
 
+void CBrowseFileView::OnFilePrint() {
+  CBrowseDoc* doc = Doc();
+  if (!doc || doc->m_aThumbnails.empty()) return;
+  std::vector<int> entries;
+  for (size_t i = 0; i < doc->m_aThumbnails.size(); ++i)
+    if (doc->m_aThumbnails[i].m_bSelected) entries.push_back(static_cast<int>(i));
+  PrintEntries(*doc, entries, this);
+}
+
+void RunEntryPageSetup(CThumbnail& entry, ui::Window* owner) {
+  SetupThumbnail picture(entry);
+  kelda::CPrintSetupDialog dialog(nullptr, &picture, entry.m_nResolution, kelda::CPrintSetupDialog::PSD_MARGINS,
+                                  owner);
+  if (kelda::RunPageSetup(dialog) == ui::IDOK && dialog.m_bPrintNow) ui::PostCommand(kIdPrint);
+}
+
 void CBrowseFileView::OnFilePageSetup() {
   CBrowseDoc* doc = Doc();
   if (!doc || doc->m_aThumbnails.empty()) return;
-  CThumbnail* first = nullptr;
   for (CThumbnail& t : doc->m_aThumbnails)
     if (t.m_bSelected) {
-      first = &t;
-      break;
+      RunEntryPageSetup(t, this);
+      return;
     }
-  if (!first) return;
-  SetupThumbnail picture(*first);
-  kelda::CPrintSetupDialog dialog(nullptr, &picture, first->m_nResolution, kelda::CPrintSetupDialog::PSD_MARGINS,
-                                  this);
-  if (kelda::RunPageSetup(dialog) == ui::IDOK && dialog.m_bPrintNow) ui::PostCommand(kIdPrint);
 }
 
 // ---- context menu -------------------------------------------------------------------------------

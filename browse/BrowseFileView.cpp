@@ -6,6 +6,7 @@
 #include "app/KeldaStrings.h"
 #include "browse/BrowseDoc.h"
 #include "browse/BrowseIds.h"
+#include "browse/FileCommands.h"
 #include "browse/ToolCommand.h"
 #include "platform/core/Process.h"
 #include "platform/core/StringTable.h"
@@ -169,32 +170,38 @@ void CBrowseFileView::OnActivateView(bool activate, ui::View* activated, ui::Vie
   ui::ScrollView::OnActivateView(activate, activated, deactivated);
 }
 
-void CBrowseFileView::OnFileOpen() {
-  CBrowseDoc* doc = Doc();
-  if (!doc || !ui::App()) return;
-  std::vector<std::string> paths;
-  for (const CThumbnail& t : doc->m_aThumbnails)
-    if (t.m_bSelected) paths.push_back(t.GetPath());
+void OpenFiles(const std::vector<std::string>& paths) {
+  if (!ui::App()) return;
   for (const std::string& path : paths) ui::App()->OpenDocumentFile(path);
 }
 
+void CBrowseFileView::OnFileOpen() {
+  if (Doc()) OpenFiles(SelectedPaths());
+}
+
 void CBrowseFileView::OnRefresh() { RefreshAll(); }
+
+std::optional<std::string> RenameFileTo(const std::string& path, const std::string& newName) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string oldName = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (newName == oldName) return path;
+  const std::string target = folder + newName;
+  if (newName.empty() || newName.find('/') != std::string::npos || !plat::RenameNoReplace(path, target)) {
+    ui::MessageBox(plat::FormatText(kelda::kIdsRenameFailed), ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return std::nullopt;
+  }
+  return target;
+}
 
 bool CBrowseFileView::RenameCurrent(const std::string& newName) {
   CBrowseDoc* doc = Doc();
   if (!doc || doc->m_nCurrent < 0 || doc->m_nCurrent >= static_cast<int>(doc->m_aThumbnails.size())) return false;
   CThumbnail& t = doc->m_aThumbnails[static_cast<size_t>(doc->m_nCurrent)];
-  const std::string& path = t.GetPath();
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string oldName = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (newName == oldName) return true;
-  const std::string target = folder + newName;
-  if (newName.empty() || newName.find('/') != std::string::npos || !plat::RenameNoReplace(path, target)) {
-    ui::MessageBox(plat::FormatText(kelda::kIdsRenameFailed), ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    return false;
-  }
-  t.SetPath(target);
+  const std::optional<std::string> target = RenameFileTo(t.GetPath(), newName);
+  if (!target) return false;
+  if (*target == t.GetPath()) return true;
+  t.SetPath(*target);
   doc->UpdateAllViews(nullptr);
   return true;
 }
@@ -214,17 +221,19 @@ std::vector<std::string> CBrowseFileView::ToolArgumentsFor(int tool) const {
   return ToolArguments(t.command, t.param, FirstSelectedPath());
 }
 
-void CBrowseFileView::OnTool(uint32_t id) {
-  const int tool = static_cast<int>(id - kIdFirstTool);
+void StartTool(int tool, const std::string& firstPath) {
   const auto& tools = kelda::GetFrameOptions().tools;
   if (tool < 0 || tool >= static_cast<int>(tools.size())) return;
+  const kelda::FrameOptions::UserTool& t = tools[static_cast<size_t>(tool)];
   plat::SpawnOptions options;
   options.wait = false;
-  options.workingFolder = tools[static_cast<size_t>(tool)].dir;
-  const std::vector<std::string> argv = ToolArgumentsFor(tool);
+  options.workingFolder = t.dir;
+  const std::vector<std::string> argv = ToolArguments(t.command, t.param, firstPath);
   if (argv.empty() || argv[0].empty() || !plat::Spawn(argv, options).started)
     ui::MessageBox(plat::FormatText(kelda::kIdsToolStartFailed), ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
+
+void CBrowseFileView::OnTool(uint32_t id) { StartTool(static_cast<int>(id - kIdFirstTool), FirstSelectedPath()); }
 
 void CBrowseFileView::OnUpdateNeedsThumbnails(ui::CommandState& state) {
   const CBrowseDoc* doc = Doc();
@@ -236,14 +245,18 @@ void CBrowseFileView::OnUpdateNeedsOne(ui::CommandState& state) {
   state.Enable(doc && !doc->m_aThumbnails.empty() && doc->m_nSelected == 1);
 }
 
-void CBrowseFileView::OnUpdateTool(ui::CommandState& state) {
-  const CBrowseDoc* doc = Doc();
+void UpdateToolState(ui::CommandState& state, bool enable) {
   const int tool = static_cast<int>(state.id - kIdFirstTool);
   const auto& tools = kelda::GetFrameOptions().tools;
   const bool configured = tool < static_cast<int>(tools.size());
   // The menus' ten places carry the configured tools' names.
   ui::SetActionText(state.id, configured ? tools[static_cast<size_t>(tool)].appName : "ツール" + std::to_string(tool + 1));
-  state.Enable(doc && doc->m_nSelected == 1 && configured);
+  state.Enable(enable && configured);
+}
+
+void CBrowseFileView::OnUpdateTool(ui::CommandState& state) {
+  const CBrowseDoc* doc = Doc();
+  UpdateToolState(state, doc && doc->m_nSelected == 1);
 }
 
 }  // namespace browse

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "browse/FrameLayout.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Frame.h"
 
@@ -20,11 +21,6 @@ namespace browse {
 class CBrowseTreeView;
 class CBrowsePreView;
 class CBrowseFileView;
-
-struct PaneSize {
-  int width;
-  int height;
-};
 
 class CBrowseFrame : public ui::MdiChild {
  public:

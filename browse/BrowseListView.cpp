@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/ImageFilter.h"
+#include "browse/BrowseIds.h"
 #include "browse/ReferenceDoc.h"
 #include "browse/ReferenceListRules.h"
 #include "browse/Thumbnail.h"
@@ -98,6 +99,24 @@ const ui::CommandMap& CBrowseListView::Commands() const {
   static const ui::CommandMap map(ui::View::Commands(), {
       ui::On<V>(kIdRefreshSearchDisplay, &V::OnRefreshSearchDisplay),
       ui::OnUpdate<V>(kIdRefreshSearchDisplay, &V::OnUpdateRefreshSearchDisplay),
+      ui::On<V>(kIdCopy, &V::OnFileCopy),
+      ui::On<V>(kIdDelete, &V::OnFileDelete),
+      ui::On<V>(kIdMove, &V::OnFileMove),
+      ui::On<V>(kIdRename, &V::OnFileRename),
+      ui::On<V>(kIdInformation, &V::OnFileInformation),
+      ui::On<V>(kIdOpen, &V::OnFileOpen),
+      ui::On<V>(kIdPrint, &V::OnFilePrint),
+      ui::On<V>(kIdPageSetup, &V::OnFilePageSetup),
+      ui::OnRange<V>(kIdFirstTool, kIdLastTool, &V::OnTool),
+      ui::OnUpdate<V>(kIdCopy, &V::OnUpdateNeedsEntriesIdle),
+      ui::OnUpdate<V>(kIdDelete, &V::OnUpdateNeedsEntriesIdle),
+      ui::OnUpdate<V>(kIdMove, &V::OnUpdateNeedsEntriesIdle),
+      ui::OnUpdate<V>(kIdOpen, &V::OnUpdateNeedsEntriesIdle),
+      ui::OnUpdate<V>(kIdRename, &V::OnUpdateRename),
+      ui::OnUpdate<V>(kIdInformation, &V::OnUpdateInformation),
+      ui::OnUpdate<V>(kIdPrint, &V::OnUpdateNeedsEntries),
+      ui::OnUpdate<V>(kIdPageSetup, &V::OnUpdateNeedsEntries),
+      ui::OnUpdateRange<V>(kIdFirstTool, kIdLastTool, &V::OnUpdateTool),
   });
   return map;
 }

@@ -79,6 +79,32 @@ class CBrowseListView : public CListViewEx {
   // The entry of each row, in row order.
   std::vector<int> RowEntries() const;
 
+  // The file commands over the selected rows (in row order), and their enabling.
+  void OnFileCopy();
+  void OnFileDelete();
+  void OnFileMove();
+  void OnFileRename();
+  void OnFileInformation();
+  void OnFileOpen();
+  void OnFilePrint();
+  void OnFilePageSetup();
+  void OnTool(uint32_t id);
+  void OnUpdateNeedsEntries(ui::CommandState& state);
+  void OnUpdateNeedsEntriesIdle(ui::CommandState& state);
+  void OnUpdateRename(ui::CommandState& state);
+  void OnUpdateInformation(ui::CommandState& state);
+  void OnUpdateTool(ui::CommandState& state);
+  // The entries of the selected rows, in row order.
+  std::vector<int> SelectedRowEntries() const;
+  // After a delete or move: the rows of the selected entries go (the entries and hits stay);
+  // row 0, when one is left, becomes the current and only selected entry.
+  void DropSelectedRows();
+
+  void OnItemDoubleClick(int item) override;
+  void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
+  void OnContextMenu(POINT screen) override;
+  void OnRButtonUp(uint32_t flags, POINT pt) override;
+  void OnActivateView(bool activate, ui::View* activated, ui::View* deactivated) override;
   void OnColumnClick(int column) override;
   // Takes the rows' selection into the document; a newly focused row becomes its current entry.
   void OnSelectionChanged() override;

@@ -17,7 +17,9 @@ namespace {
 ui::MenuItem Item(uint32_t id, std::string text) { return {id, std::move(text), {}}; }
 ui::MenuItem Separator() { return {0, {}, {}}; }
 
-ui::MenuTable BuildMenu() {
+}  // namespace
+
+ui::MenuTable BuildBrowserMenu(uint32_t refreshId, const std::string& refreshText) {
   using namespace kelda;
   std::vector<ui::MenuItem> tools = {Item(ID_TOOL_CUSTOMIZE, "ツールバーのカスタマイズ(&T)..."),
                                      Item(ID_TOOL_SCANNER_ADJUST, "スキャナの調整(&A)..."),
@@ -27,7 +29,7 @@ ui::MenuTable BuildMenu() {
   ui::MenuTable menu = {
       {0, "ファイル(&F)",
        {Item(ID_FILE_OPEN, "開く(&O)...\tCtrl+O"), Item(kIdThumbnailClose, "閉じる(&C)"), Separator(),
-        Item(ID_FILE_FIND, "検索(&F)...\tCtrl+F"), Item(kIdRefresh, "最新の情報に更新(&R)\tF5"), Separator(),
+        Item(ID_FILE_FIND, "検索(&F)...\tCtrl+F"), Item(refreshId, refreshText + "\tF5"), Separator(),
         Item(kIdPageSetup, "ページ設定(&U)..."), Item(kIdPrint, "印刷(&P)..."), Separator(),
         Item(ID_APP_EXIT, "アプリケーションの終了(&X)")}},
       {0, "イメージファイル(&I)",
@@ -41,19 +43,19 @@ ui::MenuTable BuildMenu() {
   return menu;
 }
 
-}  // namespace
+ui::AcceleratorTable BrowserAccelerators(uint32_t refreshId) {
+  ui::AcceleratorTable t = kelda::MainAccelerators();
+  t.push_back({ui::FVIRTKEY, ui::VK_F1 + 4, refreshId});
+  return t;
+}
 
 const ui::MenuTable& BrowseMenu() {
-  static const ui::MenuTable menu = BuildMenu();
+  static const ui::MenuTable menu = BuildBrowserMenu(kIdRefresh, "最新の情報に更新(&R)");
   return menu;
 }
 
 const ui::AcceleratorTable& BrowseAccelerators() {
-  static const ui::AcceleratorTable table = [] {
-    ui::AcceleratorTable t = kelda::MainAccelerators();
-    t.push_back({ui::FVIRTKEY, ui::VK_F1 + 4, kIdRefresh});
-    return t;
-  }();
+  static const ui::AcceleratorTable table = BrowserAccelerators(kIdRefresh);
   return table;
 }
 

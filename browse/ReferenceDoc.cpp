@@ -33,6 +33,22 @@ bool CReferenceDoc::OnOpenDocument(const std::string&) {
   return true;
 }
 
+bool CReferenceDoc::CanCloseFrame(ui::MdiChild* frame) {
+  if (m_bSearching) {
+    m_bCloseRequested = true;
+    return false;
+  }
+  return CBrowseDoc::CanCloseFrame(frame);
+}
+
+void CReferenceDoc::OnCloseDocument() {
+  if (m_bSearching) {
+    m_bCloseRequested = true;
+    return;
+  }
+  CBrowseDoc::OnCloseDocument();
+}
+
 void CReferenceDoc::AddHitPath(const std::string& path) { m_aHits.push_back({path, 0}); }
 
 BOOL CReferenceDoc::GetHitPath(int index, std::string& path) const {

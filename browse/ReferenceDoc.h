@@ -47,6 +47,13 @@ class CReferenceDoc : public CBrowseDoc {
   BOOL BuildHitThumbnail(int index);
   void UpdatePreview() override;
 
+  // While the condition form walks the folders, the document and its window stay: a close asked
+  // meanwhile is noted (it ends the walk) and comes after the walk has returned.
+  bool CanCloseFrame(ui::MdiChild* frame) override;
+  void OnCloseDocument() override;
+  bool m_bSearching = false;
+  bool m_bCloseRequested = false;
+
   std::vector<int> m_aDisplayOrder;
   BOOL m_bRebuild = FALSE;
   int m_nViewMode = 3;

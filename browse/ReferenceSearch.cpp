@@ -39,27 +39,33 @@ class Walker {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return WalkEnd::kDone;
     if (!walked_.insert({st.st_dev, st.st_ino}).second) return WalkEnd::kDone;
-    std::vector<plat::FindData> entries;
-    plat::ListFolder(folder, entries);
-    for (const plat::FindData& e : entries) {
-      if (!MatchesWildcard(pattern_, e.name)) continue;
+    // Names first: only the files the pattern takes, and entries that may be folders, are looked up.
+    std::vector<plat::FolderName> names;
+    plat::ListFolderNames(folder, names);
+    using Kind = plat::FolderName::Kind;
+    for (const plat::FolderName& n : names) {
+      if (!MatchesWildcard(pattern_, n.name)) continue;
       if (const WalkEnd stop = Pumped(); stop != WalkEnd::kDone) return stop;
       if (sink_.HitCount() >= kMaxHits) {
         sink_.LimitReached(kMaxHits);
         return WalkEnd::kLimit;
       }
-      if (e.attributes == 0 || e.IsDirectory() || !Accepted(e.name)) continue;
+      if (n.kind == Kind::kDirectory || !Accepted(n.name)) continue;
+      const plat::FindData e = plat::FindPath(folder + n.name);
+      if (e.attributes == 0 || e.IsDirectory()) continue;
       if (q_.dated) {
         const int64_t t = LocalRoundTrip(e.lastWrite);
         if (t < q_.from || t >= q_.to) continue;
       }
-      sink_.AddHit(folder + e.name);
+      sink_.AddHit(folder + n.name);
     }
     if (!q_.subFolders) return WalkEnd::kDone;
-    for (const plat::FindData& e : entries) {
+    for (const plat::FolderName& n : names) {
       if (const WalkEnd stop = Pumped(); stop != WalkEnd::kDone) return stop;
-      if (e.attributes != 0 && e.IsDirectory()) {
-        const WalkEnd end = Walk(folder + e.name + "/");
+      const bool directory = n.kind == Kind::kDirectory ||
+                             (n.kind == Kind::kUnknown && plat::FindPath(folder + n.name).IsDirectory());
+      if (directory) {
+        const WalkEnd end = Walk(folder + n.name + "/");
         if (end != WalkEnd::kDone) return end;
       }
       if (sink_.HitCount() >= kMaxHits) return WalkEnd::kLimit;

@@ -71,13 +71,20 @@ plat::UniqueBitmap LoadBitmapResource(uint32_t id) {
 }
 
 plat::UniqueBitmap LoadBitmapResource(std::string_view name) {
-  constexpr std::string_view kFaces[] = {"SELECTU", "SELECTD", "SELECTX"};
-  for (int state = 0; state < 3; ++state) {
-    if (name != kFaces[state]) continue;
+  // The faces by caption and suffix: up, down, disabled.
+  constexpr std::string_view kFaces[] = {"SELECT", "VIEWLIST", "VIEWICON", "VIEWDETAILS"};
+  constexpr std::string_view kStates = "UDX";
+  if (name.empty()) return nullptr;
+  const size_t state = kStates.find(name.back());
+  if (state == std::string_view::npos) return nullptr;
+  const std::string_view base = name.substr(0, name.size() - 1);
+  for (size_t face = 0; face < std::size(kFaces); ++face) {
+    if (base != kFaces[face]) continue;
     const RECT size = ui::DialogUnitsToPixels(RECT{0, 0, 16, 14});
     plat::UniqueBitmap bmp(plat::CreateBitmap(std::max<int>(size.right, 1), std::max<int>(size.bottom, 1), 1, 32, nullptr));
     if (!bmp) return nullptr;
-    DrawPickButtonFace(*bmp, state);
+    if (face == 0) DrawPickButtonFace(*bmp, static_cast<int>(state));
+    else DrawListModeButtonFace(*bmp, static_cast<int>(face - 1), static_cast<int>(state));
     return bmp;
   }
   return nullptr;

@@ -35,8 +35,9 @@ int FindCommandImageRow(int bitmap);
 // Bitmap resources by id: a new bitmap each time (the caller owns it), null when there is none.
 plat::UniqueBitmap LoadBitmapResource(uint32_t id);
 // Named bitmap resources: the pictures buttons load by their caption ("SELECTU", "SELECTD",
-// "SELECTX": the pick button's face up, down and disabled, sized to the dialogs' 16 x 14 unit
-// button); null when there is none.
+// "SELECTX": the pick button's face up, down and disabled; "VIEWLIST", "VIEWICON" and
+// "VIEWDETAILS" with the same suffixes: the search list's mode buttons; all sized to the dialogs'
+// 16 x 14 unit button); null when there is none.
 plat::UniqueBitmap LoadBitmapResource(std::string_view name);
 // Adds (or replaces) a bitmap resource; the maker is called at every load.
 void RegisterBitmapResource(uint32_t id, std::function<plat::UniqueBitmap()> maker);

@@ -964,14 +964,17 @@ bool DrawCommandPicture(uint32_t command, plat::CBitmap& target) {
   return true;
 }
 
-void DrawPickButtonFace(plat::CBitmap& target, int state) {
+namespace {
+
+// A raised (or, pressed, sunken) button over the whole bitmap with the picture in its middle, one
+// pixel down and right while pressed; disabled, the picture's black embossed in grey over white.
+void DrawButtonFace(plat::CBitmap& target, int state, const Canvas& c) {
   const int w = target.Width(), h = target.Height();
   if (w < 4 || h < 4) return;
   const uint32_t face = kPictureTransparent, light = 0xFFFFFFu, shadow = 0x808080u, dark = 0x000000u;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) target.SetValue(x, y, face);
   const bool down = state == 1;
-  // The raised edge (white and grey, black outside) or, pressed, the sunken one.
   for (int x = 0; x < w; ++x) {
     target.SetValue(x, 0, down ? dark : light);
     target.SetValue(x, h - 1, down ? light : dark);
@@ -982,10 +985,6 @@ void DrawPickButtonFace(plat::CBitmap& target, int state) {
     target.SetValue(w - 1, y, down ? light : dark);
     if (y > 0 && y < h - 1) target.SetValue(down ? 1 : w - 2, y, shadow);
   }
-  // The dropper in the middle, one pixel down and right while pressed; disabled, its outline
-  // embossed in grey over white.
-  Canvas c;
-  c.Draw(kDropper, 1, 2);
   const int x0 = (w - kW) / 2 + (down ? 1 : 0), y0 = (h - kH) / 2 + (down ? 1 : 0);
   auto put = [&](int x, int y, uint32_t v) {
     if (x >= 2 && y >= 2 && x < w - 2 && y < h - 2) target.SetValue(x, y, v);
@@ -1004,6 +1003,44 @@ void DrawPickButtonFace(plat::CBitmap& target, int state) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x)
         if (c.Get(x, y) == 0x000000u) put(x0 + x, y0 + y, shadow);
+}
+
+}  // namespace
+
+void DrawPickButtonFace(plat::CBitmap& target, int state) {
+  Canvas c;
+  c.Draw(kDropper, 1, 2);
+  DrawButtonFace(target, state, c);
+}
+
+void DrawListModeButtonFace(plat::CBitmap& target, int mode, int state) {
+  Canvas c;
+  switch (mode) {
+    case 0:  // a plain list: small marks with lines beside them, in two columns
+      for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 2; ++col) {
+          const int x = 2 + col * 7, y = 3 + row * 3;
+          c.Fill(x, y, x + 1, y + 1, 'k');
+          c.Line(x + 3, y + 1, x + 5, y + 1, 'k');
+        }
+      break;
+    case 1:  // thumbnails: four framed pictures
+      for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col) {
+          const int x = 2 + col * 7, y = 2 + row * 6;
+          c.Box(x, y, x + 5, y + 4, 'k', 'w');
+        }
+      break;
+    default:  // details: rows of a table with its heading
+      c.Fill(2, 2, 13, 3, 'k');
+      for (int row = 0; row < 4; ++row) {
+        const int y = 6 + row * 2;
+        c.Line(2, y, 5, y, 'k');
+        c.Line(7, y, 13, y, 'k');
+      }
+      break;
+  }
+  DrawButtonFace(target, state, c);
 }
 
 plat::UniqueBitmap MakeProgramIcon() {

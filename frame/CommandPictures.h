@@ -18,6 +18,8 @@ bool DrawCommandPicture(uint32_t command, plat::CBitmap& target);
 
 // The pick button's face (a dropper) over the whole bitmap: 0 up, 1 down, 2 disabled.
 void DrawPickButtonFace(plat::CBitmap& target, int state);
+// The search result list's mode buttons likewise: mode 0 list, 1 thumbnails, 2 details.
+void DrawListModeButtonFace(plat::CBitmap& target, int mode, int state);
 
 // The program's icon: a scanner feeding a drawing, 32 x 32, empty pixels kPictureTransparent.
 plat::UniqueBitmap MakeProgramIcon();

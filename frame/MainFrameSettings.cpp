@@ -536,6 +536,7 @@ void PublishFrameOptions(const MainFrameSettings& s) {
   o.browseTree = s.m_strBrowseTree;
   o.copyFolder = s.m_strCopyFolder;
   o.moveFolder = s.m_strMoveFolder;
+  o.referenceFolder = s.m_strReferenceFolder;
   o.tools.clear();
   for (const OptionToolData& t : s.m_aToolSettings) o.tools.push_back({t.strAppName, t.strCommand, t.strParam, t.strDir});
   o.leaderType = s.m_nLeaderType;
@@ -584,6 +585,7 @@ void CollectFrameOptions(MainFrameSettings& s) {
   s.m_strBrowseTree = o.browseTree;
   s.m_strCopyFolder = o.copyFolder;
   s.m_strMoveFolder = o.moveFolder;
+  s.m_strReferenceFolder = o.referenceFolder;
   s.m_nLeaderType = o.leaderType;
   s.m_nLeaderHeight = o.leaderHeight;
   s.m_nLeaderWidth = o.leaderWidth;

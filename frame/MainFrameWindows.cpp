@@ -341,8 +341,11 @@ void CMainFrame::OnFileSearch() {
   const FrameServices& services = TheFrameServices();
   if (!services.searchTemplate) return;
   ui::MdiChild* browser = FindBrowseFrame();
+  FrameOptions& options = GetFrameOptions();
+  // The search window keeps its folder in the options, as the browsers do theirs.
   const std::string folder =
-      browser && services.browserFolder ? services.browserFolder(*browser) : m_strReferenceFolder;
+      browser && services.browserFolder ? services.browserFolder(*browser) : options.referenceFolder;
+  options.scanFolder = m_scanSettings.m_strDirectoryName;
   if (!services.searchTemplate->OpenDocumentFile(*this)) return;
   ui::MdiChild* search = FindSearchFrame();
   if (!search) return;

@@ -77,6 +77,24 @@ bool ListFolder(const std::string& folder, std::vector<FindData>& entries) {
   return true;
 }
 
+bool ListFolderNames(const std::string& folder, std::vector<FolderName>& names) {
+  names.clear();
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  if (!dir) return false;
+  while (const dirent* e = ::readdir(dir.get())) {
+    FolderName n;
+    n.name = e->d_name;
+    if (n.name == "." || n.name == "..") continue;
+    n.kind = e->d_type == DT_DIR   ? FolderName::Kind::kDirectory
+             : e->d_type == DT_REG ? FolderName::Kind::kOther
+                                   : FolderName::Kind::kUnknown;
+    names.push_back(std::move(n));
+  }
+  std::sort(names.begin(), names.end(),
+            [](const FolderName& a, const FolderName& b) { return ListingOrderLess(a.name, b.name); });
+  return true;
+}
+
 FindData FindPath(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return Examine(AT_FDCWD, path, slash == std::string::npos ? path : path.substr(slash + 1));

@@ -29,6 +29,17 @@ bool ListingOrderLess(const std::string& a, const std::string& b);
 // The entries of the folder without "." and ".."; false when the folder cannot be read.
 bool ListFolder(const std::string& folder, std::vector<FindData>& entries);
 
+// A folder's entry as the folder itself tells of it, without looking the entry up: what a walk
+// that wants only some names needs. A link, or an entry of a file system that does not say,
+// is of unknown kind (FindPath tells).
+struct FolderName {
+  enum class Kind { kUnknown, kDirectory, kOther };
+  std::string name;
+  Kind kind = Kind::kUnknown;
+};
+// The names in listing order, without "." and ".."; false when the folder cannot be read.
+bool ListFolderNames(const std::string& folder, std::vector<FolderName>& names);
+
 // The record of one path (attributes 0 when it cannot be examined).
 FindData FindPath(const std::string& path);
 

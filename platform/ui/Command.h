@@ -51,6 +51,7 @@ enum : uint32_t {
   LVN_ITEMCHANGED = static_cast<uint32_t>(-101),
   LVN_COLUMNCLICK = static_cast<uint32_t>(-108),
   TCN_SELCHANGE = static_cast<uint32_t>(-551),
+  DTN_DATETIMECHANGE = static_cast<uint32_t>(-759),
   TTN_SHOW = static_cast<uint32_t>(-521),
   TTN_POP = static_cast<uint32_t>(-522),
   // Menu items, accelerators and bar buttons.

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -346,6 +347,13 @@ bool Dialog::Build(QWidget* w) {
         break;
       }
       case ControlKind::Frame: item = new SurfaceFrame(w); break;
+      case ControlKind::DateTime: {
+        auto* d = new QDateEdit(QDate::currentDate(), w);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("yyyy/MM/dd");
+        item = d;
+        break;
+      }
     }
     const RECT px = DialogUnitsToPixels(c.rect);
     int height = px.bottom - px.top;
@@ -412,6 +420,8 @@ void Dialog::Connect(const ControlTemplate& c, QWidget* w) {
       }
       if (!quiet_) OnVScrollItem(id, SB_THUMBPOSITION, v);
     });
+  } else if (auto* d = qobject_cast<QDateEdit*>(w)) {
+    QObject::connect(d, &QDateEdit::dateChanged, d, [notify] { notify(DTN_DATETIMECHANGE); });
   } else if (auto* t = qobject_cast<QTabBar*>(w)) {
     QObject::connect(t, &QTabBar::currentChanged, t, [notify] { notify(TCN_SELCHANGE); });
   } else if (auto* tw = qobject_cast<QTreeWidget*>(w)) {
@@ -766,6 +776,27 @@ int Dialog::GetItemPos(uint32_t id) const {
   if (auto* s = qobject_cast<QAbstractSlider*>(w)) return s->value();
   if (auto* p = qobject_cast<QProgressBar*>(w)) return p->value();
   return 0;
+}
+
+bool Dialog::SetItemDate(uint32_t id, int year, int month, int day) {
+  auto* d = qobject_cast<QDateEdit*>(Item(id));
+  const QDate date(year, month, day);
+  if (!d || !date.isValid() || date < d->minimumDate() || date > d->maximumDate()) return false;
+  const bool quiet = quiet_;
+  quiet_ = true;
+  d->setDate(date);
+  quiet_ = quiet;
+  return true;
+}
+
+bool Dialog::GetItemDate(uint32_t id, int& year, int& month, int& day) const {
+  auto* d = qobject_cast<QDateEdit*>(Item(id));
+  if (!d) return false;
+  const QDate date = d->date();
+  year = date.year();
+  month = date.month();
+  day = date.day();
+  return true;
 }
 
 void Dialog::SetItemToolTip(uint32_t id, std::string_view text) {

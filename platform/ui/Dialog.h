@@ -42,6 +42,7 @@ enum class ControlKind {
   Tab,
   ReportList,
   Frame,  // a placeholder: a rectangle the dialog puts something into, with a backing store
+  DateTime,  // a date picker: year, month and day, with a calendar that drops down
 };
 
 // Control styles the framework reads (with WS_GROUP, WS_DISABLED, WS_VISIBLE of Window.h).
@@ -177,6 +178,10 @@ class Dialog : public Window, public CommandTarget {
   void SetItemRange(uint32_t id, int lower, int upper);
   void SetItemPos(uint32_t id, int pos);
   int GetItemPos(uint32_t id) const;
+  // Date pickers (ControlKind::DateTime): the date shown, as year, month (1-12) and day. A date
+  // the calendar cannot show is refused (false); reading fails for other controls.
+  bool SetItemDate(uint32_t id, int year, int month, int day);
+  bool GetItemDate(uint32_t id, int& year, int& month, int& day) const;
   // A tool tip of a control.
   void SetItemToolTip(uint32_t id, std::string_view text);
   // A tool of the dialog's tool tips: besides the text, its showing (TTN_SHOW) and going

@@ -109,6 +109,16 @@ TEST_F(WalkTest, LinkLoopEndsWithEachFileOnce) {
   EXPECT_EQ(Rel(sink.hits), (std::vector<std::string>{"a.tif", "again/b.tif"}));
 }
 
+TEST_F(WalkTest, LinksCountAsWhatTheyPointTo) {
+  Touch("real/x.tif");
+  fs::create_symlink(root_ / "real" / "x.tif", root_ / "link.tif");
+  fs::create_symlink(root_ / "missing.tif", root_ / "dangling.tif");
+  fs::create_directory(root_ / "folder.tif");  // a folder with a known extension is no hit
+  Sink sink;
+  EXPECT_EQ(WalkFolder(Query("*", true), sink), WalkEnd::kDone);
+  EXPECT_EQ(Rel(sink.hits), (std::vector<std::string>{"link.tif", "real/x.tif"}));
+}
+
 TEST_F(WalkTest, StopsAtTheLimitAndTellsWhenOneMoreComes) {
   char name[32];
   for (int i = 0; i < 256; ++i) {
