@@ -1,16 +1,19 @@
 // The text figure with its operation: the mask's colours and ink, characters outside the box, ink
-// that accumulates, a reversed line; the reversible preview and its small font; and, on a real
-// main view in the window harness, a Japanese text placed with two clicks, resized by a corner
-// with Shift and drawn for good.
+// that accumulates, a reversed line; the reversible preview and its small font, its ink against
+// the burnt ink at 1:1 and fitted; and, on a real main view in the window harness, a Japanese text
+// placed with two clicks, resized by a corner with Shift and drawn for good.
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "edit/VEditText.h"
 #include "edit/tools/DrawFrame.h"
 #include "edit/tools/VEditToolText.h"
 #include "image/DibMono.h"
@@ -286,6 +289,106 @@ TEST_F(TextView, JapaneseTextPlacedTurnedResizedAndDrawn) {
   // Every character has ink: the mask along the direction, each eighth of its length inked.
   auto* mask = text.GetMask();
   ASSERT_TRUE(mask);
+}
+
+// A 30 mm text at 400 dpi on a page larger than the window: its live preview must show each glyph
+// where the burn puts it, at 1:1 (the box crosses the window's left and top edges) and fitted.
+TEST_F(TextView, PreviewInkLiesWhereTheBurntInkLands) {
+  ASSERT_TRUE(doc.InsertPage(0, viewtest::GreyImage(3000, 2000, [](int, int) { return 230; }), 0, 400));
+  Show(kW, kH);
+  kelda::CVEditText edit(view.get());
+  ASSERT_TRUE(edit.CreateShape(nullptr));
+  ASSERT_EQ(edit.livePreview, 1);
+  edit.SetForegroundValue(0);
+  CVEditToolText& text = *edit.Text();
+  const POINT p1{100, 600}, p2{1100, 600};
+  text.SetText("Test");
+  text.SetFaceName("DejaVu Sans");
+  text.SetFontSize(472, 0);  // 30 mm at 400 dpi
+  text.SetPoints({p1, p2});
+  text.SetDirection(p1, p2);
+  SIZE size{};
+  text.MeasureText(nullptr, p1.x, p1.y, p2.x, p2.y, &size);
+  text.SetPlacement(TRUE, FALSE);
+  const RECT box = text.CalcTextFrame(p1, p2, p1, size.cx, size.cy, TRUE, FALSE, TRUE, TRUE, 0);
+  text.SetBoundRect(box);
+  text.SetPrevRect(POINT{box.left, box.top}, POINT{box.right, box.bottom});
+  text.SetDrawing(TRUE);
+  edit.phase = 2;
+  auto burnt = doc.GetPage(0).m_pDib->Duplicate(nullptr);
+  ASSERT_TRUE(edit.RenderImage(burnt.get(), nullptr));
+  // The burnt pixels of the box's part on the page, bottom-up rows.
+  const RECT on{std::max(LONG{0}, box.left), std::max(LONG{0}, box.top), box.right, box.bottom};
+  const int iw = on.right - on.left, ih = on.bottom - on.top, pageStride = burnt->LineStrideFor(iw);
+  std::vector<BYTE> page(size_t(pageStride) * ih);
+  ASSERT_TRUE(burnt->GetRect(on, page.data(), nullptr));
+  const int w = view->GetClientRect().right, hgt = view->GetClientRect().bottom;
+  using Grid = std::vector<char>;
+  auto count = [](const Grid& g) { return std::count(g.begin(), g.end(), 1); };
+  // The share of one grid's ink that has ink of the other within r pixels.
+  auto near = [&](const Grid& a, const Grid& b, int r) {
+    long hit = 0;
+    for (int y = 0; y < hgt; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (!a[size_t(y) * w + x]) continue;
+        bool found = false;
+        for (int dy = -r; dy <= r && !found; ++dy)
+          for (int dx = -r; dx <= r && !found; ++dx) {
+            const int u = x + dx, v = y + dy;
+            found = u >= 0 && v >= 0 && u < w && v < hgt && b[size_t(v) * w + u];
+          }
+        hit += found;
+      }
+    return double(hit) / std::max<long>(1, count(a));
+  };
+  auto bounds = [&](const Grid& g) {
+    RECT r{w, hgt, -1, -1};
+    for (int y = 0; y < hgt; ++y)
+      for (int x = 0; x < w; ++x)
+        if (g[size_t(y) * w + x]) r = RECT{std::min(r.left, LONG(x)), std::min(r.top, LONG(y)),
+                                           std::max(r.right, LONG(x)), std::max(r.bottom, LONG(y))};
+    return r;
+  };
+  struct Case {
+    const char* name;
+    bool fit;
+    int reach;  // device pixels: a preview pixel is 472 / 100 screen pixels at 1:1
+  };
+  for (const Case& c : {Case{"1:1", false, 5}, Case{"fit", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    if (c.fit) {
+      view->OnViewZoomFit();
+    } else {
+      view->SetZoom(nullptr, 1.0);
+      view->ScrollToZoomedPosition(600, 700);
+    }
+    view->UpdateWindow();
+    text.DropPreviewFont();
+    const auto before = viewtest::Bytes(view->BackingStore());
+    text.RenderShape(view->WindowDC(), nullptr, nullptr, -1, FALSE, TRUE);
+    const auto after = viewtest::Bytes(view->BackingStore());
+    const int stride = view->BackingStore().Width() * 4;
+    Grid shown(size_t(w) * hgt, 0), burn(size_t(w) * hgt, 0);
+    for (int y = 0; y < hgt; ++y)
+      for (int x = 0; x < w; ++x)
+        shown[size_t(y) * w + x] = std::memcmp(&before[size_t(y) * stride + x * 4], &after[size_t(y) * stride + x * 4], 3) != 0;
+    for (int y = 0; y < ih; ++y)
+      for (int x = 0; x < iw; ++x) {
+        if (page[size_t(ih - 1 - y) * pageStride + x] == 230) continue;
+        const POINT d = view->ImageToClient(POINT{on.left + x, on.top + y});
+        if (d.x >= 0 && d.y >= 0 && d.x < w && d.y < hgt) burn[size_t(d.y) * w + d.x] = 1;
+      }
+    ASSERT_GT(count(burn), 1000);
+    const RECT a = bounds(shown), b = bounds(burn);
+    EXPECT_NEAR(a.left, b.left, c.reach);
+    EXPECT_NEAR(a.top, b.top, c.reach);
+    EXPECT_NEAR(a.right, b.right, c.reach);
+    EXPECT_NEAR(a.bottom, b.bottom, c.reach);
+    EXPECT_GE(near(shown, burn, c.reach), 0.97);
+    EXPECT_GE(near(burn, shown, c.reach), 0.97);
+    text.RenderShape(view->WindowDC(), nullptr, nullptr, -1, FALSE, TRUE);
+    EXPECT_EQ(viewtest::Bytes(view->BackingStore()), before);
+  }
 }
 
 }  // namespace
