@@ -441,6 +441,7 @@ std::optional<std::pair<COLORREF, COLORREF>> Dialog::OnCtlColor(uint32_t) { retu
 int Dialog::DoModal() {
   if (IsCreated()) return -1;
   result_.reset();
+  focus_ = 0;
   // Without an owner the main frame owns a modal dialog, as it is the window it blocks.
   Window* owner = owner_ ? owner_ : MainFrame();
   QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
@@ -460,6 +461,9 @@ int Dialog::DoModal() {
     w->setEnabled(true);
     w->show();
     w->activateWindow();
+    // Disabling the owner disabled the dialog with it and took the focus from the control that
+    // OnInitDialog gave it; the dialog shown, that control has it again.
+    if (QWidget* f = focus_ ? Item(focus_) : nullptr) f->setFocus(Qt::OtherFocusReason);
     QEventLoop loop;
     loop_ = &loop;
     if (modalHook) {
