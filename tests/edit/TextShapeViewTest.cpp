@@ -1,7 +1,8 @@
 // The text figure with its operation: the mask's colours and ink, characters outside the box, ink
 // that accumulates, a reversed line; the reversible preview and its small font, its ink against
 // the burnt ink at 1:1 and fitted; and, on a real main view in the window harness, a Japanese text
-// placed with two clicks, resized by a corner with Shift and drawn for good.
+// placed with two clicks, resized by a corner with Shift and drawn for good; an applied base
+// under its text in the view's picture of an image area.
 
 #include <QImage>
 
@@ -158,6 +159,30 @@ TEST(TextMask, ReversedObliqueLineTurnsTheFontHalfRound) {
   EXPECT_GE(matched, inkA.size() * 95 / 100);
 }
 
+// A text operation of the view, its figure placed along p1 -> p2 from p1 below the line, black
+// on a white base.
+std::unique_ptr<kelda::CVEditText> TextOfTheView(kelda::CQUILLARNView* view, const char* s, POINT p1, POINT p2,
+                                                 int height) {
+  auto edit = std::make_unique<kelda::CVEditText>(view);
+  EXPECT_TRUE(edit->CreateShape(nullptr));
+  edit->SetForegroundValue(0);
+  edit->SetBackgroundValue(255);
+  CVEditToolText& text = *edit->Text();
+  text.SetText(s);
+  text.SetFaceName("DejaVu Sans");
+  text.SetFontSize(height, 0);
+  text.SetPoints({p1, p2});
+  text.SetDirection(p1, p2);
+  text.SetPlacement(TRUE, FALSE);
+  SIZE size{};
+  text.MeasureText(nullptr, p1.x, p1.y, p2.x, p2.y, &size);
+  const RECT box = text.CalcTextFrame(p1, p2, p1, size.cx, size.cy, TRUE, FALSE, TRUE, TRUE, 0);
+  text.SetBoundRect(box);
+  text.SetPrevRect(POINT{box.left, box.top}, POINT{box.right, box.bottom});
+  edit->phase = 2;
+  return edit;
+}
+
 class TextView : public viewtest::ViewFixture {
  protected:
   QImage Grab() const {
@@ -232,6 +257,48 @@ TEST_F(TextView, AppliedTextInAnImageAreaDrawsAtTheAreasCorner) {
   EXPECT_EQ(left, given);
 }
 
+// The same for an applied text with its base: the base lands under the text, not at the
+// window's place (on a page smaller than the window it was off by the page's centring).
+TEST_F(TextView, AppliedBaseInAnImageAreaLiesUnderTheText) {
+  Open();
+  auto edit = TextOfTheView(view.get(), "Base", POINT{120, 200}, POINT{400, 200}, 60);
+  edit->baseFill = TRUE;
+  edit->Text()->SetComplete(TRUE);
+  ASSERT_TRUE(edit->Finish());
+  ASSERT_TRUE(edit->IsDrawn());
+  const RECT area{40, 60, 700, 500};
+  const int w = area.right - area.left, hgt = area.bottom - area.top;
+  plat::UniqueBitmap bitmap(plat::CreateBitmap(w, hgt, 1, 32, nullptr));
+  plat::UniqueDC dc(plat::CreateCompatibleDC(nullptr));
+  plat::SelectObject(dc.get(), bitmap.get());
+  const RECT all{0, 0, w, hgt};
+  plat::FillRect(dc.get(), &all, RGB(230, 230, 230));
+  edit->Draw(dc.get(), &area, view.get(), TRUE);
+  RECT white{w, hgt, -1, -1}, ink{w, hgt, -1, -1};
+  for (int y = 0; y < hgt; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = bitmap->GetPixel(x, y);
+      RECT* r = c == RGB(255, 255, 255) ? &white : c == RGB(0, 0, 0) ? &ink : nullptr;
+      if (r) *r = RECT{std::min(r->left, LONG(x)), std::min(r->top, LONG(y)), std::max(r->right, LONG(x + 1)),
+                       std::max(r->bottom, LONG(y + 1))};
+    }
+  // The base is the text's turned box: here upright, its corners' rectangle.
+  const POINT* c = edit->Text()->GetCorners();
+  RECT box{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (int i = 1; i < 4; ++i)
+    box = RECT{std::min(box.left, c[i].x), std::min(box.top, c[i].y), std::max(box.right, c[i].x),
+               std::max(box.bottom, c[i].y)};
+  EXPECT_NEAR(white.left, box.left - area.left, 1);
+  EXPECT_NEAR(white.top, box.top - area.top, 1);
+  EXPECT_NEAR(white.right, box.right - area.left, 1);
+  EXPECT_NEAR(white.bottom, box.bottom - area.top, 1);
+  ASSERT_LT(ink.left, ink.right);
+  EXPECT_GE(ink.left, white.left);
+  EXPECT_GE(ink.top, white.top);
+  EXPECT_LE(ink.right, white.right);
+  EXPECT_LE(ink.bottom, white.bottom);
+}
+
 TEST_F(TextView, JapaneseTextPlacedTurnedResizedAndDrawn) {
   Open();
   TextOnPage page(view.get());
@@ -296,25 +363,12 @@ TEST_F(TextView, JapaneseTextPlacedTurnedResizedAndDrawn) {
 TEST_F(TextView, PreviewInkLiesWhereTheBurntInkLands) {
   ASSERT_TRUE(doc.InsertPage(0, viewtest::GreyImage(3000, 2000, [](int, int) { return 230; }), 0, 400));
   Show(kW, kH);
-  kelda::CVEditText edit(view.get());
-  ASSERT_TRUE(edit.CreateShape(nullptr));
+  auto placed = TextOfTheView(view.get(), "Test", POINT{100, 600}, POINT{1100, 600}, 472);  // 30 mm at 400 dpi
+  kelda::CVEditText& edit = *placed;
   ASSERT_EQ(edit.livePreview, 1);
-  edit.SetForegroundValue(0);
   CVEditToolText& text = *edit.Text();
-  const POINT p1{100, 600}, p2{1100, 600};
-  text.SetText("Test");
-  text.SetFaceName("DejaVu Sans");
-  text.SetFontSize(472, 0);  // 30 mm at 400 dpi
-  text.SetPoints({p1, p2});
-  text.SetDirection(p1, p2);
-  SIZE size{};
-  text.MeasureText(nullptr, p1.x, p1.y, p2.x, p2.y, &size);
-  text.SetPlacement(TRUE, FALSE);
-  const RECT box = text.CalcTextFrame(p1, p2, p1, size.cx, size.cy, TRUE, FALSE, TRUE, TRUE, 0);
-  text.SetBoundRect(box);
-  text.SetPrevRect(POINT{box.left, box.top}, POINT{box.right, box.bottom});
+  const RECT box = text.GetBoundRect();
   text.SetDrawing(TRUE);
-  edit.phase = 2;
   auto burnt = doc.GetPage(0).m_pDib->Duplicate(nullptr);
   ASSERT_TRUE(edit.RenderImage(burnt.get(), nullptr));
   // The burnt pixels of the box's part on the page, bottom-up rows.
@@ -322,7 +376,7 @@ TEST_F(TextView, PreviewInkLiesWhereTheBurntInkLands) {
   const int iw = on.right - on.left, ih = on.bottom - on.top, pageStride = burnt->LineStrideFor(iw);
   std::vector<BYTE> page(size_t(pageStride) * ih);
   ASSERT_TRUE(burnt->GetRect(on, page.data(), nullptr));
-  const int w = view->GetClientRect().right, hgt = view->GetClientRect().bottom;
+  int w = 0, hgt = 0;  // the client area of the case: the bars come and go with the zoom
   using Grid = std::vector<char>;
   auto count = [](const Grid& g) { return std::count(g.begin(), g.end(), 1); };
   // The share of one grid's ink that has ink of the other within r pixels.
@@ -363,6 +417,9 @@ TEST_F(TextView, PreviewInkLiesWhereTheBurntInkLands) {
       view->ScrollToZoomedPosition(600, 700);
     }
     view->UpdateWindow();
+    w = view->GetClientRect().right, hgt = view->GetClientRect().bottom;
+    ASSERT_LE(w, view->BackingStore().Width());
+    ASSERT_LE(hgt, view->BackingStore().Height());
     text.DropPreviewFont();
     const auto before = viewtest::Bytes(view->BackingStore());
     text.RenderShape(view->WindowDC(), nullptr, nullptr, -1, FALSE, TRUE);
