@@ -223,14 +223,18 @@ BOOL CVEditPolyText::OnLButtonDblClk(unsigned flags, int x, int y) {
   if (!shape->IsComplete() || shape->IsMoving()) return FALSE;
   MarkModified(*this);
   const BOOL ok = RunSettings();
-  if (IEditSite* site = Site()) site->RepaintEditArea(shape->GetBoundRect());
   if (ok) {
     UpdateDrawColors(TRUE);
     LayoutText();
-    RedrawLayout(false);
   } else {
     DropPolyline();
   }
+  // One repaint shows the outcome, the layout under its guide or nothing. Drawing the layout and
+  // the guide over a repaint that had drawn the guide already took the guide away where no base
+  // covered it (drawn twice, its reversible pen erases it).
+  RECT area;
+  GetBoundingRect(&area);
+  if (IEditSite* site = Site()) site->RepaintEditArea(area);
   return FALSE;
 }
 

@@ -445,6 +445,8 @@ int Dialog::DoModal() {
   // Without an owner the main frame owns a modal dialog, as it is the window it blocks.
   Window* owner = owner_ ? owner_ : MainFrame();
   QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
+  // Disabling the owner moves its focus on; the control that had it gets it back at the end.
+  const QPointer<QWidget> refocus = ownerWidget ? ownerWidget->focusWidget() : nullptr;
   auto* w = new Host<QWidget>(this, ownerWidget, Qt::Dialog);
   // Nothing of ours owns it (a library's dialog in a program's process): it blocks every window.
   if (!ownerWidget) w->setWindowModality(Qt::ApplicationModal);
@@ -477,6 +479,7 @@ int Dialog::DoModal() {
   }
   DestroyWindow();
   items_.clear();
+  if (refocus && refocus->isEnabled()) refocus->setFocus(Qt::ActiveWindowFocusReason);
   return *result_;
 }
 

@@ -1,5 +1,6 @@
 // The text along a line on a real view in the window harness: the polyline drawn click by click,
-// the settings after its double click (Cancel leaves nothing), a vertex dragged (the runs dropped,
+// the settings after its double click (Cancel leaves nothing, OK shows the guide along the whole
+// line), a vertex dragged (the runs dropped,
 // laid out again on release), the finish and the two steps back, and the burn.
 
 #include <gtest/gtest.h>
@@ -45,8 +46,10 @@ class PolyTextEdit : public viewtest::ViewFixture {
       s->faceName = "DejaVu Sans";
       s->height = 5;
       s->underline = TRUE;
-      s->arrange = 0;
+      s->arrange = arrange;
       s->place = 2;
+      s->baseFill = baseFill;
+      if (baseFill) s->underline = FALSE;
       return answer;
     });
   }
@@ -62,6 +65,8 @@ class PolyTextEdit : public viewtest::ViewFixture {
   apptest::ScriptedPrompter prompter;
   int asked = 0;
   BOOL answer = FALSE;
+  int arrange = 0;
+  BOOL baseFill = FALSE;
 };
 
 TEST_F(PolyTextEdit, CancelOnTheViewLeavesTheToolAndNothingBehind) {
@@ -81,6 +86,33 @@ TEST_F(PolyTextEdit, CancelOnTheViewLeavesTheToolAndNothingBehind) {
   EXPECT_EQ(view->GetEditKind(), 0);
   EXPECT_EQ(view->GetCurrentEdit(), nullptr);
   EXPECT_EQ(doc.GetPage(0).m_undo.GetCount(), 0);
+}
+
+TEST_F(PolyTextEdit, AfterTheSettingsTheGuideShowsAlongTheWholeLine) {
+  // Centred text on a base: the line's start lies beside the bases, where the guide must show.
+  Open();
+  answer = TRUE, arrange = 3, baseFill = TRUE;
+  view->OnCmdMsg(kelda::ID_EDIT_TEXT_ON_LINE, ui::kCommand);
+  const POINT a = Client(20, 120), b = Client(150, 120), c = Client(250, 60);
+  for (POINT p : {a, b, c}) {
+    h.Mouse(*view, ui::WM_MOUSEMOVE, p);
+    h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
+    h.Mouse(*view, ui::WM_LBUTTONUP, p);
+  }
+  h.Mouse(*view, ui::WM_LBUTTONDBLCLK, c, ui::MK_LBUTTON);
+  ASSERT_EQ(asked, 1);
+  auto* edit = dynamic_cast<CVEditPolyText*>(view->GetCurrentEdit());
+  ASSERT_NE(edit, nullptr);
+  ASSERT_FALSE(edit->Runs().empty());
+  RECT first = edit->Runs().front()->GetBoundRect();
+  ASSERT_GT(first.left, 40);  // the text starts well inside the line
+  const plat::CBitmap& store = view->BackingStore();
+  auto marked = [&](int x) {
+    for (int y = Client(x, 118).y; y <= Client(x, 122).y; ++y)
+      if (store.GetPixel(Client(x, 0).x, y) != RGB(255, 255, 255)) return true;
+    return false;
+  };
+  for (int x : {25, 30, 35}) EXPECT_TRUE(marked(x)) << x;
 }
 
 TEST_F(PolyTextEdit, CancelDragFinishAndStepsBack) {

@@ -158,6 +158,24 @@ TEST(DialogTest, TheControlFocusedOnOpeningHasTheFocusWhenTheDialogShows) {
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
 }
 
+// And when it closes, the owner's control that had the focus before it opened has it again (not
+// the first control that the disabling passed it on to).
+TEST(DialogTest, TheOwnersFocusComesBackWhenTheDialogCloses) {
+  ui::test::Harness h;
+  ui::Window owner;
+  ASSERT_TRUE(owner.Create(nullptr, RECT{0, 0, 300, 200}, 0, 1));
+  auto* first = new QLineEdit(owner.Widget());
+  auto* second = new QLineEdit(owner.Widget());
+  owner.ShowWindow(ui::SW_SHOW);
+  second->setFocus();
+  ASSERT_EQ(owner.Widget()->window()->focusWidget(), second);
+  SampleDialog dlg(&owner);
+  h.OnModal(100, [&](ui::test::DialogDriver& d) { d.Click(ui::IDCANCEL); });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_EQ(owner.Widget()->window()->focusWidget(), second);
+  EXPECT_NE(owner.Widget()->window()->focusWidget(), first);
+}
+
 TEST(DialogTest, EnterIsOkAndEscapeIsCancel) {
   ui::test::Harness h;
   SampleDialog dlg;
