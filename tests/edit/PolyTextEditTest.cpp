@@ -62,6 +62,15 @@ class PolyTextEdit : public viewtest::ViewFixture {
     edit.OnLButtonDown(ui::MK_LBUTTON, c.x, c.y);
     edit.OnLButtonDblClk(ui::MK_LBUTTON, c.x, c.y);
   }
+  // The same through the view's mouse, with the view's tool.
+  void DrawOnTheView(POINT a, POINT b, POINT c) {
+    for (POINT p : {a, b, c}) {
+      h.Mouse(*view, ui::WM_MOUSEMOVE, p);
+      h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
+      h.Mouse(*view, ui::WM_LBUTTONUP, p);
+    }
+    h.Mouse(*view, ui::WM_LBUTTONDBLCLK, c, ui::MK_LBUTTON);
+  }
   apptest::ScriptedPrompter prompter;
   int asked = 0;
   BOOL answer = FALSE;
@@ -76,12 +85,7 @@ TEST_F(PolyTextEdit, CancelOnTheViewLeavesTheToolAndNothingBehind) {
   view->OnCmdMsg(kelda::ID_EDIT_TEXT_ON_LINE, ui::kCommand);
   ASSERT_EQ(view->GetEditKind(), 11);
   const POINT a = Client(20, 120), b = Client(150, 120), c = Client(250, 60);
-  for (POINT p : {a, b, c}) {
-    h.Mouse(*view, ui::WM_MOUSEMOVE, p);
-    h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
-    h.Mouse(*view, ui::WM_LBUTTONUP, p);
-  }
-  h.Mouse(*view, ui::WM_LBUTTONDBLCLK, c, ui::MK_LBUTTON);
+  DrawOnTheView(a, b, c);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(view->GetEditKind(), 0);
   EXPECT_EQ(view->GetCurrentEdit(), nullptr);
@@ -94,12 +98,7 @@ TEST_F(PolyTextEdit, AfterTheSettingsTheGuideShowsAlongTheWholeLine) {
   answer = TRUE, arrange = 3, baseFill = TRUE;
   view->OnCmdMsg(kelda::ID_EDIT_TEXT_ON_LINE, ui::kCommand);
   const POINT a = Client(20, 120), b = Client(150, 120), c = Client(250, 60);
-  for (POINT p : {a, b, c}) {
-    h.Mouse(*view, ui::WM_MOUSEMOVE, p);
-    h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
-    h.Mouse(*view, ui::WM_LBUTTONUP, p);
-  }
-  h.Mouse(*view, ui::WM_LBUTTONDBLCLK, c, ui::MK_LBUTTON);
+  DrawOnTheView(a, b, c);
   ASSERT_EQ(asked, 1);
   auto* edit = dynamic_cast<CVEditPolyText*>(view->GetCurrentEdit());
   ASSERT_NE(edit, nullptr);
