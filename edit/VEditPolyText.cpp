@@ -167,8 +167,9 @@ BOOL CVEditPolyText::RunSettings() {
   return ok;
 }
 
-void CVEditPolyText::Draw(plat::HDC dc, const RECT* rect, CQUILLARNView*, BOOL applied) {
+void CVEditPolyText::Draw(plat::HDC dc, const RECT* given, CQUILLARNView*, BOOL applied) {
   if (!shape) return;
+  const RECT* rect = textedit::ImageAreaOf(given, applied);
   if (IsStarted()) {
     if (baseFill)
       for (CVEditToolPolygon* p : bases_) DrawBase(dc, p, rect, applied);

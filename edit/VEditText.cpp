@@ -283,9 +283,10 @@ void CVEditText::RenderBase(plat::HDC dc, const RECT* rect, BOOL applied) {
   UpdateDrawColors(FALSE);
 }
 
-void CVEditText::Draw(plat::HDC dc, const RECT* rect, CQUILLARNView*, BOOL applied) {
+void CVEditText::Draw(plat::HDC dc, const RECT* given, CQUILLARNView*, BOOL applied) {
   CVEditToolText* t = Text();
   if (!t) return;
+  const RECT* rect = textedit::ImageAreaOf(given, applied);
   const bool still = HasShape() && !IsMoving();
   if (IsDrawn() || still) BuildBase();
   if (IsDrawn()) {

@@ -1,10 +1,11 @@
 // The text along a line on a real view in the window harness: the polyline drawn click by click,
 // the settings after its double click (Cancel leaves nothing, OK shows the guide along the whole
-// line), a vertex dragged (the runs dropped,
+// line, the runs drawn by the view), a vertex dragged (the runs dropped,
 // laid out again on release), the finish and the two steps back, and the burn.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -92,7 +93,7 @@ TEST_F(PolyTextEdit, CancelOnTheViewLeavesTheToolAndNothingBehind) {
   EXPECT_EQ(doc.GetPage(0).m_undo.GetCount(), 0);
 }
 
-TEST_F(PolyTextEdit, AfterTheSettingsTheGuideShowsAlongTheWholeLine) {
+TEST_F(PolyTextEdit, AfterTheSettingsTheRunsAndTheWholeGuideShow) {
   // Centred text on a base: the line's start lies beside the bases, where the guide must show.
   Open();
   answer = TRUE, arrange = 3, baseFill = TRUE;
@@ -112,6 +113,17 @@ TEST_F(PolyTextEdit, AfterTheSettingsTheGuideShowsAlongTheWholeLine) {
     return false;
   };
   for (int x : {25, 30, 35}) EXPECT_TRUE(marked(x)) << x;
+  // And the repaint drew the runs where they lie: ink on their base in the first one's box.
+  const POINT lt = Client(first.left, first.top), rb = Client(first.right, first.bottom);
+  int ink = 0, base = 0;
+  for (int y = std::max(LONG{0}, lt.y); y < std::min(LONG(store.Height()), rb.y); ++y)
+    for (int x = std::max(LONG{0}, lt.x); x < std::min(LONG(store.Width()), rb.x); ++x) {
+      const COLORREF p = store.GetPixel(x, y);
+      ink += p == RGB(0, 0, 0);
+      base += p == RGB(255, 255, 255);
+    }
+  EXPECT_GT(ink, 20);
+  EXPECT_GT(base, ink);
 }
 
 TEST_F(PolyTextEdit, CancelDragFinishAndStepsBack) {
