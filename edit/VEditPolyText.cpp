@@ -143,9 +143,15 @@ void CVEditPolyText::RedrawLayout(bool lineFirst) {
   DrawGuide(dc);
 }
 
-void CVEditPolyText::RemoveLayout() {
+RECT CVEditPolyText::ShownArea() const {
   RECT area;
   GetBoundingRect(&area);
+  for (const CVEditToolPolygon* p : bases_) area = Union(area, p->GetBoundRect());
+  return area;
+}
+
+void CVEditPolyText::RemoveLayout() {
+  const RECT area = ShownArea();
   ClearLayout();
   if (IEditSite* site = Site()) site->RepaintEditArea(area);
 }
@@ -233,9 +239,7 @@ BOOL CVEditPolyText::OnLButtonDblClk(unsigned flags, int x, int y) {
   // One repaint shows the outcome, the layout under its guide or nothing. Drawing the layout and
   // the guide over a repaint that had drawn the guide already took the guide away where no base
   // covered it (drawn twice, its reversible pen erases it).
-  RECT area;
-  GetBoundingRect(&area);
-  if (IEditSite* site = Site()) site->RepaintEditArea(area);
+  if (IEditSite* site = Site()) site->RepaintEditArea(ShownArea());
   return FALSE;
 }
 

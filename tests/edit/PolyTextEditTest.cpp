@@ -22,10 +22,10 @@ namespace {
 
 using kelda::CVEditPolyText;
 
-std::unique_ptr<img::CDib> Colour(int w, int h) {
+std::unique_ptr<img::CDib> Colour(int w, int h, BYTE fill) {
   auto dib = std::make_unique<img::CDib24Bpp>();
   EXPECT_EQ(dib->Create(w, h, nullptr, 0, 0, 0, 0, 0, 0), 1);
-  std::vector<BYTE> row(size_t(dib->GetLineStride()), 255);
+  std::vector<BYTE> row(size_t(dib->GetLineStride()), fill);
   for (int y = 0; y < h; ++y) EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
   dib->EndAccess(1);
   return dib;
@@ -35,8 +35,8 @@ class PolyTextEdit : public viewtest::ViewFixture {
  protected:
   ~PolyTextEdit() override { kelda::SetTextSettingsDialog(nullptr); }
   POINT Client(int x, int y) const { return view->ImageToClient(POINT{x, y}); }
-  void Open() {
-    AddPage(Colour(300, 200));
+  void Open(BYTE fill = 255) {
+    AddPage(Colour(300, 200, fill));
     Show(kW, kH);
     view->SetZoom(nullptr, 1.0);
     view->SetLineWidth(3);
@@ -95,7 +95,7 @@ TEST_F(PolyTextEdit, CancelOnTheViewLeavesTheToolAndNothingBehind) {
 
 TEST_F(PolyTextEdit, AfterTheSettingsTheRunsAndTheWholeGuideShow) {
   // Centred text on a base: the line's start lies beside the bases, where the guide must show.
-  Open();
+  Open(200);
   answer = TRUE, arrange = 3, baseFill = TRUE;
   view->OnCmdMsg(kelda::ID_EDIT_TEXT_ON_LINE, ui::kCommand);
   const POINT a = Client(20, 120), b = Client(150, 120), c = Client(250, 60);
@@ -109,7 +109,7 @@ TEST_F(PolyTextEdit, AfterTheSettingsTheRunsAndTheWholeGuideShow) {
   const plat::CBitmap& store = view->BackingStore();
   auto marked = [&](int x) {
     for (int y = Client(x, 118).y; y <= Client(x, 122).y; ++y)
-      if (store.GetPixel(Client(x, 0).x, y) != RGB(255, 255, 255)) return true;
+      if (store.GetPixel(Client(x, 0).x, y) != RGB(200, 200, 200)) return true;
     return false;
   };
   for (int x : {25, 30, 35}) EXPECT_TRUE(marked(x)) << x;
