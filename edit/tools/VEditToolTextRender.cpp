@@ -23,6 +23,10 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+bool EqualRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 RECT Normal(RECT r) {
   CQUILLARNView::NormalizeRect(r);
   return r;
@@ -255,10 +259,17 @@ void CVEditToolText::DrawPreview(plat::HDC dc, const RECT* imageArea, const doub
     const int ww = whole.right - whole.left, wh = whole.bottom - whole.top;
     plat::HDC from = t.dc.get();
     RECT part = src;
-    // A clipped box: the whole stretch goes into a 1-bit picture of the part seen, whose edges
-    // cut it, so that every screen pixel takes the source pixel it has in the whole box.
+    RECT at = device;
+    // A clipped box keeps the whole box's stretch, so that every screen pixel takes the source
+    // pixel it has in the whole box. Where the part seen is all the context's bitmap holds of it,
+    // the bitmap's edges cut the whole stretch; otherwise the stretch goes into a 1-bit picture of
+    // the part seen first, whose edges cut it.
     std::unique_ptr<MonoCanvas> seen;
-    if (vw != ww || vh != wh) {
+    const bool surfaceCuts = dc->GetKind() != plat::CDeviceContext::Kind::Printer &&
+                             EqualRect(device, Intersect(whole, RECT{0, 0, dc->Width(), dc->Height()}));
+    if (surfaceCuts) {
+      at = whole;
+    } else if (vw != ww || vh != wh) {
       seen = std::make_unique<MonoCanvas>(dc, vw, vh);
       if (!seen->Ok()) return;
       plat::StretchBlt(seen->dc.get(), whole.left - device.left, whole.top - device.top, ww, wh, from, src.left,
@@ -268,8 +279,8 @@ void CVEditToolText::DrawPreview(plat::HDC dc, const RECT* imageArea, const doub
     }
     const COLORREF oldText = plat::SetTextColor(dc, ~owner_->foreColor & 0xFFFFFF);
     const COLORREF oldBack = plat::SetBkColor(dc, RGB(0, 0, 0));
-    plat::StretchBlt(dc, device.left, device.top, vw, vh, from, part.left, part.top, part.right - part.left,
-                     part.bottom - part.top, plat::SRCINVERT);
+    plat::StretchBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, from, part.left, part.top,
+                     part.right - part.left, part.bottom - part.top, plat::SRCINVERT);
     plat::SetTextColor(dc, oldText);
     plat::SetBkColor(dc, oldBack);
   } catch (const std::exception&) {

@@ -299,6 +299,40 @@ TEST_F(TextView, AppliedBaseInAnImageAreaLiesUnderTheText) {
   EXPECT_LE(ink.bottom, white.bottom);
 }
 
+// The preview of a box that an image area cuts is the same whether the context's bitmap is the
+// area (its edges cut the stretch) or larger (the part seen is cut out first), and nothing of it
+// lands outside the area.
+TEST_F(TextView, PreviewCutByAnImageAreaIsTheSameOnAnyBitmap) {
+  Open();
+  TextOnPage page(view.get());
+  page.Frame("Preview", POINT{30, 300}, POINT{700, 200}, 200);
+  page.text->SetDrawing(TRUE);
+  const RECT area{100, 150, 500, 400};
+  const int w = area.right - area.left, hgt = area.bottom - area.top;
+  const double zoom = 1.0;
+  auto draw = [&](int width, int height) {
+    plat::UniqueBitmap bitmap(plat::CreateBitmap(width, height, 1, 32, nullptr));
+    plat::UniqueDC dc(plat::CreateCompatibleDC(nullptr));
+    plat::SelectObject(dc.get(), bitmap.get());
+    const RECT all{0, 0, width, height};
+    plat::FillRect(dc.get(), &all, RGB(230, 230, 230));
+    page.text->DropPreviewFont();
+    page.text->RenderShape(dc.get(), &area, &zoom, -1, FALSE, TRUE);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) px.push_back(bitmap->GetPixel(x, y));
+    return px;
+  };
+  const auto exact = draw(w, hgt), larger = draw(w + 60, hgt + 40);
+  ASSERT_NE(std::count(exact.begin(), exact.end(), RGB(230, 230, 230)), long(exact.size()));  // it drew
+  for (int y = 0; y < hgt + 40; ++y)
+    for (int x = 0; x < w + 60; ++x) {
+      const COLORREF got = larger[size_t(y) * (w + 60) + x];
+      if (x < w && y < hgt) ASSERT_EQ(got, exact[size_t(y) * w + x]) << x << "," << y;
+      else ASSERT_EQ(got, RGB(230, 230, 230)) << x << "," << y;
+    }
+}
+
 TEST_F(TextView, JapaneseTextPlacedTurnedResizedAndDrawn) {
   Open();
   TextOnPage page(view.get());
