@@ -1,6 +1,6 @@
 // The text figure with its operation: the mask's colours and ink, characters outside the box, ink
 // that accumulates, a reversed line; the reversible preview and its small font, its ink against
-// the burnt ink at 1:1 and fitted; and, on a real main view in the window harness, a Japanese text
+// the burnt ink at 1:1 and fitted, the same when cut on any bitmap; and, on a real main view in the window harness, a Japanese text
 // placed with two clicks, resized by a corner with Shift and drawn for good; an applied base
 // under its text in the view's picture of an image area.
 
