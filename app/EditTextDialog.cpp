@@ -439,16 +439,17 @@ void CEditTextDialogEx::DrawPreview() {
   };
   int height = 20;
   if (m_bAutoSize) {
-    // The largest height whose sample takes at most a third of the line.
-    height = 50;
-    for (int k = 1; k <= 50; ++k) {
+    // The largest height from 1 to 50 whose sample takes at most a third of the line. The extent
+    // never shrinks as the height grows, so halving the range finds the height that trying each
+    // in turn would: a face of many glyphs costs most of a millisecond per font made.
+    int fits = 0, fails = 51;
+    while (fails - fits > 1) {
+      const int k = (fits + fails) / 2;
       SIZE s{};
-      if (!extentAt(k, &s)) break;
-      if (vertical ? s.cy > (H - 10) / 3 : s.cx > (W - 22) / 3) {
-        height = std::max(1, k - 1);
-        break;
-      }
+      if (extentAt(k, &s) && (vertical ? s.cy <= (H - 10) / 3 : s.cx <= (W - 22) / 3)) fits = k;
+      else fails = k;
     }
+    height = std::max(1, fits);
   }
   plat::UniqueFont font = makeFont(height);
   if (font) {

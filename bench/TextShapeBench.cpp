@@ -1,6 +1,6 @@
 // The text shape's renderers: the full-size mask of a 20-character, 40 mm text at 400 dpi, and the
 // reversible preview redrawn as a drag step redraws it (its small font made again) on a
-// full-screen store.
+// full-screen store, whole and cut by the store's edges.
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,11 @@ BENCHMARK(BM_TextMask)->Unit(benchmark::kMillisecond);
 void BM_PreviewDragStep(benchmark::State& state) {
   kelda::CQUILLARNView view;
   BenchEdit edit(&view);
-  kelda::CVEditToolText* text = Frame(edit, 80, POINT{100, 700}, POINT{1800, 300});
+  // Argument 1: a 40 mm text at 400 dpi whose box runs past the store's top and right edges, so
+  // that the part seen is cut out of the whole stretch.
+  kelda::CVEditToolText* text =
+      state.range(0) ? Frame(edit, kelda::CVEditTool::MmToPixels(40, 400), POINT{100, 500}, POINT{2600, -200})
+                     : Frame(edit, 80, POINT{100, 700}, POINT{1800, 300});
   text->SetDrawing(TRUE);
   plat::UniqueBitmap store(plat::CreateBitmap(1920, 1080, 1, 32, nullptr));
   plat::UniqueDC dc(plat::CreateCompatibleDC(nullptr));
@@ -81,6 +85,6 @@ void BM_PreviewDragStep(benchmark::State& state) {
     text->RenderShape(dc.get(), &area, &zoom, -1, FALSE, TRUE);
   }
 }
-BENCHMARK(BM_PreviewDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

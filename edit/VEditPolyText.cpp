@@ -143,9 +143,15 @@ void CVEditPolyText::RedrawLayout(bool lineFirst) {
   DrawGuide(dc);
 }
 
-void CVEditPolyText::RemoveLayout() {
+RECT CVEditPolyText::ShownArea() const {
   RECT area;
   GetBoundingRect(&area);
+  for (const CVEditToolPolygon* p : bases_) area = Union(area, p->GetBoundRect());
+  return area;
+}
+
+void CVEditPolyText::RemoveLayout() {
+  const RECT area = ShownArea();
   ClearLayout();
   if (IEditSite* site = Site()) site->RepaintEditArea(area);
 }
@@ -167,8 +173,9 @@ BOOL CVEditPolyText::RunSettings() {
   return ok;
 }
 
-void CVEditPolyText::Draw(plat::HDC dc, const RECT* rect, CQUILLARNView*, BOOL applied) {
+void CVEditPolyText::Draw(plat::HDC dc, const RECT* given, CQUILLARNView*, BOOL applied) {
   if (!shape) return;
+  const RECT* rect = textedit::ImageAreaOf(given, applied);
   if (IsStarted()) {
     if (baseFill)
       for (CVEditToolPolygon* p : bases_) DrawBase(dc, p, rect, applied);
@@ -223,14 +230,16 @@ BOOL CVEditPolyText::OnLButtonDblClk(unsigned flags, int x, int y) {
   if (!shape->IsComplete() || shape->IsMoving()) return FALSE;
   MarkModified(*this);
   const BOOL ok = RunSettings();
-  if (IEditSite* site = Site()) site->RepaintEditArea(shape->GetBoundRect());
   if (ok) {
     UpdateDrawColors(TRUE);
     LayoutText();
-    RedrawLayout(false);
   } else {
     DropPolyline();
   }
+  // One repaint shows the outcome, the layout under its guide or nothing. Drawing the layout and
+  // the guide over a repaint that had drawn the guide already took the guide away where no base
+  // covered it (drawn twice, its reversible pen erases it).
+  if (IEditSite* site = Site()) site->RepaintEditArea(ShownArea());
   return FALSE;
 }
 

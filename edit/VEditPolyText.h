@@ -88,6 +88,9 @@ class CVEditPolyText : public CVEditLine {
   void DrawBase(plat::HDC dc, CVEditToolPolygon* polygon, const RECT* rect, BOOL applied);
   // The layout removed and its area (with the polyline's) repainted.
   void RemoveLayout();
+  // What the layout shows on the view: the bounding rectangle and the bases, which reach out to
+  // the vertices.
+  RECT ShownArea() const;
   // After a Cancel of the settings: the polyline is no longer started.
   void DropPolyline();
   BOOL RunSettings();

@@ -272,30 +272,32 @@ void CVEditText::BuildBase() {
   if ((t->GetTextMirror() ? 1 : 0) != (mirrorState ? 1 : 0)) base_->UpdateMirroredRects();
 }
 
-void CVEditText::RenderBase(plat::HDC dc) {
+void CVEditText::RenderBase(plat::HDC dc, const RECT* rect, BOOL applied) {
   if (!base_) return;
   {
     Raised on(drawingBase);
     UpdateDrawColors(FALSE);
-    base_->RenderShape(dc, nullptr, nullptr, -1, FALSE, FALSE);
+    // Placed where the text goes: in the view's picture of an image area, at that area's corner.
+    base_->RenderShape(dc, rect, nullptr, -1, applied, FALSE);
   }
   UpdateDrawColors(FALSE);
 }
 
-void CVEditText::Draw(plat::HDC dc, const RECT* rect, CQUILLARNView*, BOOL applied) {
+void CVEditText::Draw(plat::HDC dc, const RECT* given, CQUILLARNView*, BOOL applied) {
   CVEditToolText* t = Text();
   if (!t) return;
+  const RECT* rect = textedit::ImageAreaOf(given, applied);
   const bool still = HasShape() && !IsMoving();
   if (IsDrawn() || still) BuildBase();
   if (IsDrawn()) {
-    if (baseFill) RenderBase(dc);
+    if (baseFill) RenderBase(dc, rect, applied);
     t->RenderShape(dc, rect, nullptr, -1, applied, FALSE);
     return;
   }
   if (!IsStarted()) return;
   if (still) {
     if (livePreview) {
-      if (baseFill) RenderBase(dc);
+      if (baseFill) RenderBase(dc, rect, applied);
       t->RenderShape(dc, rect, nullptr, -1, applied, FALSE);
     }
   } else if (livePreview) {

@@ -77,7 +77,7 @@ class CVEditText : public CVEdit {
  private:
   // The base polygon gets the text box's corners when it has none.
   void BuildBase();
-  void RenderBase(plat::HDC dc);
+  void RenderBase(plat::HDC dc, const RECT* rect, BOOL applied);
   // The text's outline erased before a step of its own history.
   void EraseOutline(bool when);
 

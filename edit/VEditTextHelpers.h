@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces both text operations use: rectangles met and ordered, the document marked
-// modified, a flag raised for a scope.
+// Small pieces both text operations use: rectangles met and ordered, the image area of a drawing,
+// the document marked modified, a flag raised for a scope.
 
 #include <algorithm>
 #include <utility>
@@ -23,6 +23,11 @@ inline RECT Ordered(RECT r) {
   if (r.top > r.bottom) std::swap(r.top, r.bottom);
   return r;
 }
+
+// What `Draw` is given is an image area only for an applied operation, drawn into the view's
+// picture of that area; the current one is given the paint's clip in client pixels, and draws at
+// the view's own place.
+inline const RECT* ImageAreaOf(const RECT* given, BOOL applied) { return applied ? given : nullptr; }
 
 inline void MarkModified(CVEdit& edit) {
   IEditSite* site = edit.Site();

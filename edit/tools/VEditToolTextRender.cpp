@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "app/QUILLARNView.h"
@@ -21,6 +22,10 @@ RECT Intersect(const RECT& a, const RECT& b) {
 }
 
 bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool EqualRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 RECT Normal(RECT r) {
   CQUILLARNView::NormalizeRect(r);
@@ -228,9 +233,12 @@ void CVEditToolText::DrawPreview(plat::HDC dc, const RECT* imageArea, const doub
     visible = RECT{visible.left - prev.left, visible.top - prev.top, visible.right - prev.left, visible.bottom - prev.top};
     const RECT src{bw * visible.left / pw, visible.top * bh / ph, bw - bw * (pw - visible.right) / pw,
                    bh - bh * (ph - visible.bottom) / ph};
+    // The source rectangle covers the whole box on the screen; the image area or the client
+    // area then only clips what is drawn of it. Stretching it onto the clipped part instead
+    // squeezes the text into what can be seen, away from where the burnt text lands.
     const shapefill::Place place = shapefill::PlaceOf(*view, imageArea, zoom);
-    RECT device = Normal(shapefill::ToClient(*view, imageArea ? Intersect(bound, Normal(*imageArea)) : bound, place));
-    if (!imageArea) device = Intersect(device, view->GetClientRect());
+    const RECT whole = Normal(shapefill::ToClient(*view, bound, place));
+    const RECT device = Intersect(whole, Normal(place.clip));
     const int vw = device.right - device.left, vh = device.bottom - device.top;
     if (vw <= 0 || vh <= 0 || IsEmptyRect(src)) return;
     MonoCanvas t(dc, bw, bh);
@@ -248,10 +256,31 @@ void CVEditToolText::DrawPreview(plat::HDC dc, const RECT* imageArea, const doub
     // Text pixels become NOT(screen XOR foreground), the rest stays: one stretch of the 1-bit
     // text with the text colour NOT foreground and the background black, combined by XOR. Drawn
     // twice it gives the screen back.
+    const int ww = whole.right - whole.left, wh = whole.bottom - whole.top;
+    plat::HDC from = t.dc.get();
+    RECT part = src;
+    RECT at = device;
+    // A clipped box keeps the whole box's stretch, so that every screen pixel takes the source
+    // pixel it has in the whole box. Where the part seen is all the context's bitmap holds of it,
+    // the bitmap's edges cut the whole stretch; otherwise the stretch goes into a 1-bit picture of
+    // the part seen first, whose edges cut it.
+    std::unique_ptr<MonoCanvas> seen;
+    const bool surfaceCuts = dc->GetKind() != plat::CDeviceContext::Kind::Printer &&
+                             EqualRect(device, Intersect(whole, RECT{0, 0, dc->Width(), dc->Height()}));
+    if (surfaceCuts) {
+      at = whole;
+    } else if (vw != ww || vh != wh) {
+      seen = std::make_unique<MonoCanvas>(dc, vw, vh);
+      if (!seen->Ok()) return;
+      plat::StretchBlt(seen->dc.get(), whole.left - device.left, whole.top - device.top, ww, wh, from, src.left,
+                       src.top, src.right - src.left, src.bottom - src.top, plat::SRCCOPY);
+      from = seen->dc.get();
+      part = RECT{0, 0, vw, vh};
+    }
     const COLORREF oldText = plat::SetTextColor(dc, ~owner_->foreColor & 0xFFFFFF);
     const COLORREF oldBack = plat::SetBkColor(dc, RGB(0, 0, 0));
-    plat::StretchBlt(dc, device.left, device.top, vw, vh, t.dc.get(), src.left, src.top, src.right - src.left,
-                     src.bottom - src.top, plat::SRCINVERT);
+    plat::StretchBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, from, part.left, part.top,
+                     part.right - part.left, part.bottom - part.top, plat::SRCINVERT);
     plat::SetTextColor(dc, oldText);
     plat::SetBkColor(dc, oldBack);
   } catch (const std::exception&) {

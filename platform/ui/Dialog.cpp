@@ -451,9 +451,12 @@ std::optional<std::pair<COLORREF, COLORREF>> Dialog::OnCtlColor(uint32_t) { retu
 int Dialog::DoModal() {
   if (IsCreated()) return -1;
   result_.reset();
+  focus_ = 0;
   // Without an owner the main frame owns a modal dialog, as it is the window it blocks.
   Window* owner = owner_ ? owner_ : MainFrame();
   QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
+  // Disabling the owner moves its focus on; the control that had it gets it back at the end.
+  const QPointer<QWidget> refocus = ownerWidget ? ownerWidget->focusWidget() : nullptr;
   auto* w = new Host<QWidget>(this, ownerWidget, Qt::Dialog);
   // Nothing of ours owns it (a library's dialog in a program's process): it blocks every window.
   if (!ownerWidget) w->setWindowModality(Qt::ApplicationModal);
@@ -470,6 +473,9 @@ int Dialog::DoModal() {
     w->setEnabled(true);
     w->show();
     w->activateWindow();
+    // Disabling the owner disabled the dialog with it and took the focus from the control that
+    // OnInitDialog gave it; the dialog shown, that control has it again.
+    if (QWidget* f = focus_ ? Item(focus_) : nullptr) f->setFocus(Qt::OtherFocusReason);
     QEventLoop loop;
     loop_ = &loop;
     if (modalHook) {
@@ -483,6 +489,7 @@ int Dialog::DoModal() {
   }
   DestroyWindow();
   items_.clear();
+  if (refocus && refocus->isEnabled()) refocus->setFocus(Qt::ActiveWindowFocusReason);
   return *result_;
 }
 

@@ -1,9 +1,11 @@
 // The text along a line on a real view in the window harness: the polyline drawn click by click,
-// the settings after its double click (Cancel leaves nothing), a vertex dragged (the runs dropped,
+// the settings after its double click (Cancel leaves nothing, OK shows the guide along the whole
+// line, the runs drawn by the view), a vertex dragged (the runs dropped,
 // laid out again on release), the finish and the two steps back, and the burn.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,10 +22,10 @@ namespace {
 
 using kelda::CVEditPolyText;
 
-std::unique_ptr<img::CDib> Colour(int w, int h) {
+std::unique_ptr<img::CDib> Colour(int w, int h, BYTE fill) {
   auto dib = std::make_unique<img::CDib24Bpp>();
   EXPECT_EQ(dib->Create(w, h, nullptr, 0, 0, 0, 0, 0, 0), 1);
-  std::vector<BYTE> row(size_t(dib->GetLineStride()), 255);
+  std::vector<BYTE> row(size_t(dib->GetLineStride()), fill);
   for (int y = 0; y < h; ++y) EXPECT_EQ(dib->WriteLines(row.data(), 1), 1);
   dib->EndAccess(1);
   return dib;
@@ -33,8 +35,8 @@ class PolyTextEdit : public viewtest::ViewFixture {
  protected:
   ~PolyTextEdit() override { kelda::SetTextSettingsDialog(nullptr); }
   POINT Client(int x, int y) const { return view->ImageToClient(POINT{x, y}); }
-  void Open() {
-    AddPage(Colour(300, 200));
+  void Open(BYTE fill = 255) {
+    AddPage(Colour(300, 200, fill));
     Show(kW, kH);
     view->SetZoom(nullptr, 1.0);
     view->SetLineWidth(3);
@@ -45,8 +47,10 @@ class PolyTextEdit : public viewtest::ViewFixture {
       s->faceName = "DejaVu Sans";
       s->height = 5;
       s->underline = TRUE;
-      s->arrange = 0;
+      s->arrange = arrange;
       s->place = 2;
+      s->baseFill = baseFill;
+      if (baseFill) s->underline = FALSE;
       return answer;
     });
   }
@@ -59,9 +63,20 @@ class PolyTextEdit : public viewtest::ViewFixture {
     edit.OnLButtonDown(ui::MK_LBUTTON, c.x, c.y);
     edit.OnLButtonDblClk(ui::MK_LBUTTON, c.x, c.y);
   }
+  // The same through the view's mouse, with the view's tool.
+  void DrawOnTheView(POINT a, POINT b, POINT c) {
+    for (POINT p : {a, b, c}) {
+      h.Mouse(*view, ui::WM_MOUSEMOVE, p);
+      h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
+      h.Mouse(*view, ui::WM_LBUTTONUP, p);
+    }
+    h.Mouse(*view, ui::WM_LBUTTONDBLCLK, c, ui::MK_LBUTTON);
+  }
   apptest::ScriptedPrompter prompter;
   int asked = 0;
   BOOL answer = FALSE;
+  int arrange = 0;
+  BOOL baseFill = FALSE;
 };
 
 TEST_F(PolyTextEdit, CancelOnTheViewLeavesTheToolAndNothingBehind) {
@@ -71,16 +86,44 @@ TEST_F(PolyTextEdit, CancelOnTheViewLeavesTheToolAndNothingBehind) {
   view->OnCmdMsg(kelda::ID_EDIT_TEXT_ON_LINE, ui::kCommand);
   ASSERT_EQ(view->GetEditKind(), 11);
   const POINT a = Client(20, 120), b = Client(150, 120), c = Client(250, 60);
-  for (POINT p : {a, b, c}) {
-    h.Mouse(*view, ui::WM_MOUSEMOVE, p);
-    h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
-    h.Mouse(*view, ui::WM_LBUTTONUP, p);
-  }
-  h.Mouse(*view, ui::WM_LBUTTONDBLCLK, c, ui::MK_LBUTTON);
+  DrawOnTheView(a, b, c);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(view->GetEditKind(), 0);
   EXPECT_EQ(view->GetCurrentEdit(), nullptr);
   EXPECT_EQ(doc.GetPage(0).m_undo.GetCount(), 0);
+}
+
+TEST_F(PolyTextEdit, AfterTheSettingsTheRunsAndTheWholeGuideShow) {
+  // Centred text on a base: the line's start lies beside the bases, where the guide must show.
+  Open(200);
+  answer = TRUE, arrange = 3, baseFill = TRUE;
+  view->OnCmdMsg(kelda::ID_EDIT_TEXT_ON_LINE, ui::kCommand);
+  const POINT a = Client(20, 120), b = Client(150, 120), c = Client(250, 60);
+  DrawOnTheView(a, b, c);
+  ASSERT_EQ(asked, 1);
+  auto* edit = dynamic_cast<CVEditPolyText*>(view->GetCurrentEdit());
+  ASSERT_NE(edit, nullptr);
+  ASSERT_FALSE(edit->Runs().empty());
+  RECT first = edit->Runs().front()->GetBoundRect();
+  ASSERT_GT(first.left, 40);  // the text starts well inside the line
+  const plat::CBitmap& store = view->BackingStore();
+  auto marked = [&](int x) {
+    for (int y = Client(x, 118).y; y <= Client(x, 122).y; ++y)
+      if (store.GetPixel(Client(x, 0).x, y) != RGB(200, 200, 200)) return true;
+    return false;
+  };
+  for (int x : {25, 30, 35}) EXPECT_TRUE(marked(x)) << x;
+  // And the repaint drew the runs where they lie: ink on their base in the first one's box.
+  const POINT lt = Client(first.left, first.top), rb = Client(first.right, first.bottom);
+  int ink = 0, base = 0;
+  for (int y = std::max(LONG{0}, lt.y); y < std::min(LONG(store.Height()), rb.y); ++y)
+    for (int x = std::max(LONG{0}, lt.x); x < std::min(LONG(store.Width()), rb.x); ++x) {
+      const COLORREF p = store.GetPixel(x, y);
+      ink += p == RGB(0, 0, 0);
+      base += p == RGB(255, 255, 255);
+    }
+  EXPECT_GT(ink, 20);
+  EXPECT_GT(base, ink);
 }
 
 TEST_F(PolyTextEdit, CancelDragFinishAndStepsBack) {

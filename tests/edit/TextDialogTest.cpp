@@ -14,6 +14,7 @@
 #include "app/EditTextDialog.h"
 #include "app/KeldaStrings.h"
 #include "platform/raster/Gdi.h"
+#include "platform/raster/Text.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/test/Harness.h"
 
@@ -258,7 +259,7 @@ TEST_F(TextDialog, PreviewSamplesWhereTheTablesSay) {
     int dir, place, arrange;
     BOOL autoSize;
   } cases[] = {{1, 2, 0, FALSE}, {1, 3, 1, FALSE}, {1, 2, 2, FALSE}, {1, 3, 3, FALSE}, {1, 2, 1, TRUE},
-               {0, 0, 0, FALSE}, {0, 1, 1, FALSE}, {0, 0, 2, FALSE}, {0, 1, 3, FALSE}};
+               {0, 0, 0, FALSE}, {0, 1, 1, FALSE}, {0, 0, 2, FALSE}, {0, 1, 3, FALSE}, {0, 1, 2, TRUE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dir << " " << c.place << " " << c.arrange << " " << c.autoSize);
     CEditTextDialogEx dlg;
@@ -271,7 +272,25 @@ TEST_F(TextDialog, PreviewSamplesWhereTheTablesSay) {
       const int W = bm->Width(), H = bm->Height();
       const SIZE e = dlg.SampleExtent();
       const int cx = e.cx, cy = e.cy, f = cx / 2;
-      if (c.autoSize) EXPECT_GT(dlg.SampleHeight(), 20);
+      if (c.autoSize) {
+        // The largest height that fits a third of the line: one more would not.
+        const int k = dlg.SampleHeight();
+        EXPECT_GT(k, 20);
+        auto extent = [&](int height) {
+          plat::UniqueFont font(plat::CreateFont(height, 0, c.dir == 0 ? 2700 : 0, 0, 400, FALSE, FALSE, FALSE,
+                                                 dlg.m_nCharSet, 0, 0, plat::PROOF_QUALITY, 0, dlg.m_strFaceName.c_str()));
+          plat::UniqueDC dc(plat::CreateCompatibleDC(nullptr));
+          const plat::HFONT was = plat::SelectObject(dc.get(), font.get());
+          const std::string sample = dlg.m_nCharSet == 128 ? "\xE3\x81\x82" : "A";  // あ
+          SIZE s{};
+          plat::GetTextExtentPoint32(dc.get(), sample.data(), static_cast<int>(sample.size()), &s);
+          plat::SelectObject(dc.get(), was);
+          return c.dir == 0 ? s.cy : s.cx;
+        };
+        const int third = c.dir == 0 ? (H - 10) / 3 : (W - 22) / 3;
+        EXPECT_LE(extent(k), third);
+        if (k < 50) EXPECT_GT(extent(k + 1), third);
+      }
       // The table's places, from the extent measured.
       std::vector<RECT> cells;
       for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,6 @@
 // The text operation on pages of every depth: cell sizes from millimetres, the burn with and
 // without base fill against the figure's own mask, strips against whole images, texts over the
-// page's edges and off it, a mask never drawn, the settings kept by the frame and the view's
+// page's edges and off it, a mask never drawn (rapid view), the settings kept by the frame and the view's
 // text tool command.
 
 #include <gtest/gtest.h>
@@ -230,6 +230,40 @@ TEST_F(TextEdit, TextOverTheEdgesBurnsWhereItWasShown) {
   ASSERT_TRUE(off->Finish());
   EXPECT_EQ(off->onImage, 0);
   EXPECT_EQ(rastertest::Bytes(*Whole(*off)), rastertest::Bytes(PageDib()));
+}
+
+// With rapid view no text is drawn while it is placed, so no mask exists: placed with its two
+// clicks and burnt at once (as a save does), the text is in the page all the same.
+TEST_F(TextEdit, RapidViewTextPlacedAndBurntAtOnceIsInThePage) {
+  kelda::FrameOptions& o = kelda::GetFrameOptions();
+  const kelda::FrameOptions saved = o;
+  o.rapidView = 1;
+  kelda::CQUILLARNView rapid;
+  o = saved;
+  ASSERT_TRUE(rapid.IsRapidView());
+  ASSERT_TRUE(doc.InsertPage(0, rastertest::Page(8, 200, kW, kH), 0, 200));
+  rapid.SetImageDocument(&doc);
+  CVEditText edit(&rapid);
+  ASSERT_TRUE(edit.CreateShape(nullptr));
+  EXPECT_EQ(edit.livePreview, 0);
+  edit.SetForegroundValue(9);
+  CVEditToolText* text = edit.Text();
+  text->SetText("Hello");
+  text->SetFaceName("DejaVu Sans");
+  text->SetFontSize(40, 0);
+  edit.shape->SetPlaced(TRUE);
+  edit.OnMouseMove(0, 20, 60);
+  edit.OnLButtonDown(ui::MK_LBUTTON, 20, 60);
+  edit.OnMouseMove(ui::MK_LBUTTON, 140, 60);
+  edit.OnLButtonDown(ui::MK_LBUTTON, 140, 60);
+  edit.OnLButtonUp(0, 140, 60);
+  ASSERT_EQ(edit.phase, 2);
+  ASSERT_TRUE(edit.Finish());
+  EXPECT_EQ(text->GetMask(), nullptr);
+  auto burnt = Whole(edit);
+  const Ink ink = Changed(*burnt);
+  EXPECT_GT(ink.size(), 100u);
+  for (const auto& [x, y] : ink) EXPECT_EQ(Pixel(*burnt, x, y), 9) << x << "," << y;
 }
 
 TEST_F(TextEdit, SettingsComeFromTheFrameAndGoBack) {

@@ -1,16 +1,20 @@
 // The text figure with its operation: the mask's colours and ink, characters outside the box, ink
-// that accumulates, a reversed line; the reversible preview and its small font; and, on a real
-// main view in the window harness, a Japanese text placed with two clicks, resized by a corner
-// with Shift and drawn for good.
+// that accumulates, a reversed line; the reversible preview and its small font, its ink against
+// the burnt ink at 1:1 and fitted, the same when cut on any bitmap; and, on a real main view in the window harness, a Japanese text
+// placed with two clicks, resized by a corner with Shift and drawn for good; an applied base
+// under its text in the view's picture of an image area.
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "edit/VEditText.h"
 #include "edit/tools/DrawFrame.h"
 #include "edit/tools/VEditToolText.h"
 #include "image/DibMono.h"
@@ -155,6 +159,30 @@ TEST(TextMask, ReversedObliqueLineTurnsTheFontHalfRound) {
   EXPECT_GE(matched, inkA.size() * 95 / 100);
 }
 
+// A text operation of the view, its figure placed along p1 -> p2 from p1 below the line, black
+// on a white base.
+std::unique_ptr<kelda::CVEditText> TextOfTheView(kelda::CQUILLARNView* view, const char* s, POINT p1, POINT p2,
+                                                 int height) {
+  auto edit = std::make_unique<kelda::CVEditText>(view);
+  EXPECT_TRUE(edit->CreateShape(nullptr));
+  edit->SetForegroundValue(0);
+  edit->SetBackgroundValue(255);
+  CVEditToolText& text = *edit->Text();
+  text.SetText(s);
+  text.SetFaceName("DejaVu Sans");
+  text.SetFontSize(height, 0);
+  text.SetPoints({p1, p2});
+  text.SetDirection(p1, p2);
+  text.SetPlacement(TRUE, FALSE);
+  SIZE size{};
+  text.MeasureText(nullptr, p1.x, p1.y, p2.x, p2.y, &size);
+  const RECT box = text.CalcTextFrame(p1, p2, p1, size.cx, size.cy, TRUE, FALSE, TRUE, TRUE, 0);
+  text.SetBoundRect(box);
+  text.SetPrevRect(POINT{box.left, box.top}, POINT{box.right, box.bottom});
+  edit->phase = 2;
+  return edit;
+}
+
 class TextView : public viewtest::ViewFixture {
  protected:
   QImage Grab() const {
@@ -229,6 +257,82 @@ TEST_F(TextView, AppliedTextInAnImageAreaDrawsAtTheAreasCorner) {
   EXPECT_EQ(left, given);
 }
 
+// The same for an applied text with its base: the base lands under the text, not at the
+// window's place (on a page smaller than the window it was off by the page's centring).
+TEST_F(TextView, AppliedBaseInAnImageAreaLiesUnderTheText) {
+  Open();
+  auto edit = TextOfTheView(view.get(), "Base", POINT{120, 200}, POINT{400, 200}, 60);
+  edit->baseFill = TRUE;
+  edit->Text()->SetComplete(TRUE);
+  ASSERT_TRUE(edit->Finish());
+  ASSERT_TRUE(edit->IsDrawn());
+  const RECT area{40, 60, 700, 500};
+  const int w = area.right - area.left, hgt = area.bottom - area.top;
+  plat::UniqueBitmap bitmap(plat::CreateBitmap(w, hgt, 1, 32, nullptr));
+  plat::UniqueDC dc(plat::CreateCompatibleDC(nullptr));
+  plat::SelectObject(dc.get(), bitmap.get());
+  const RECT all{0, 0, w, hgt};
+  plat::FillRect(dc.get(), &all, RGB(230, 230, 230));
+  edit->Draw(dc.get(), &area, view.get(), TRUE);
+  RECT white{w, hgt, -1, -1}, ink{w, hgt, -1, -1};
+  for (int y = 0; y < hgt; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = bitmap->GetPixel(x, y);
+      RECT* r = c == RGB(255, 255, 255) ? &white : c == RGB(0, 0, 0) ? &ink : nullptr;
+      if (r) *r = RECT{std::min(r->left, LONG(x)), std::min(r->top, LONG(y)), std::max(r->right, LONG(x + 1)),
+                       std::max(r->bottom, LONG(y + 1))};
+    }
+  // The base is the text's turned box: here upright, its corners' rectangle.
+  const POINT* c = edit->Text()->GetCorners();
+  RECT box{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (int i = 1; i < 4; ++i)
+    box = RECT{std::min(box.left, c[i].x), std::min(box.top, c[i].y), std::max(box.right, c[i].x),
+               std::max(box.bottom, c[i].y)};
+  EXPECT_NEAR(white.left, box.left - area.left, 1);
+  EXPECT_NEAR(white.top, box.top - area.top, 1);
+  EXPECT_NEAR(white.right, box.right - area.left, 1);
+  EXPECT_NEAR(white.bottom, box.bottom - area.top, 1);
+  ASSERT_LT(ink.left, ink.right);
+  EXPECT_GE(ink.left, white.left);
+  EXPECT_GE(ink.top, white.top);
+  EXPECT_LE(ink.right, white.right);
+  EXPECT_LE(ink.bottom, white.bottom);
+}
+
+// The preview of a box that an image area cuts is the same whether the context's bitmap is the
+// area (its edges cut the stretch) or larger (the part seen is cut out first), and nothing of it
+// lands outside the area.
+TEST_F(TextView, PreviewCutByAnImageAreaIsTheSameOnAnyBitmap) {
+  Open();
+  TextOnPage page(view.get());
+  page.Frame("Preview", POINT{30, 300}, POINT{700, 200}, 200);
+  page.text->SetDrawing(TRUE);
+  const RECT area{100, 150, 500, 400};
+  const int w = area.right - area.left, hgt = area.bottom - area.top;
+  const double zoom = 1.0;
+  auto draw = [&](int width, int height) {
+    plat::UniqueBitmap bitmap(plat::CreateBitmap(width, height, 1, 32, nullptr));
+    plat::UniqueDC dc(plat::CreateCompatibleDC(nullptr));
+    plat::SelectObject(dc.get(), bitmap.get());
+    const RECT all{0, 0, width, height};
+    plat::FillRect(dc.get(), &all, RGB(230, 230, 230));
+    page.text->DropPreviewFont();
+    page.text->RenderShape(dc.get(), &area, &zoom, -1, FALSE, TRUE);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) px.push_back(bitmap->GetPixel(x, y));
+    return px;
+  };
+  const auto exact = draw(w, hgt), larger = draw(w + 60, hgt + 40);
+  ASSERT_NE(std::count(exact.begin(), exact.end(), RGB(230, 230, 230)), long(exact.size()));  // it drew
+  for (int y = 0; y < hgt + 40; ++y)
+    for (int x = 0; x < w + 60; ++x) {
+      const COLORREF got = larger[size_t(y) * (w + 60) + x];
+      if (x < w && y < hgt) ASSERT_EQ(got, exact[size_t(y) * w + x]) << x << "," << y;
+      else ASSERT_EQ(got, RGB(230, 230, 230)) << x << "," << y;
+    }
+}
+
 TEST_F(TextView, JapaneseTextPlacedTurnedResizedAndDrawn) {
   Open();
   TextOnPage page(view.get());
@@ -286,6 +390,96 @@ TEST_F(TextView, JapaneseTextPlacedTurnedResizedAndDrawn) {
   // Every character has ink: the mask along the direction, each eighth of its length inked.
   auto* mask = text.GetMask();
   ASSERT_TRUE(mask);
+}
+
+// A 30 mm text at 400 dpi on a page larger than the window: its live preview must show each glyph
+// where the burn puts it, at 1:1 (the box crosses the window's left and top edges) and fitted.
+TEST_F(TextView, PreviewInkLiesWhereTheBurntInkLands) {
+  ASSERT_TRUE(doc.InsertPage(0, viewtest::GreyImage(3000, 2000, [](int, int) { return 230; }), 0, 400));
+  Show(kW, kH);
+  auto placed = TextOfTheView(view.get(), "Test", POINT{100, 600}, POINT{1100, 600}, 472);  // 30 mm at 400 dpi
+  kelda::CVEditText& edit = *placed;
+  ASSERT_EQ(edit.livePreview, 1);
+  CVEditToolText& text = *edit.Text();
+  const RECT box = text.GetBoundRect();
+  text.SetDrawing(TRUE);
+  auto burnt = doc.GetPage(0).m_pDib->Duplicate(nullptr);
+  ASSERT_TRUE(edit.RenderImage(burnt.get(), nullptr));
+  // The burnt pixels of the box's part on the page, bottom-up rows.
+  const RECT on{std::max(LONG{0}, box.left), std::max(LONG{0}, box.top), box.right, box.bottom};
+  const int iw = on.right - on.left, ih = on.bottom - on.top, pageStride = burnt->LineStrideFor(iw);
+  std::vector<BYTE> page(size_t(pageStride) * ih);
+  ASSERT_TRUE(burnt->GetRect(on, page.data(), nullptr));
+  int w = 0, hgt = 0;  // the client area of the case: the bars come and go with the zoom
+  using Grid = std::vector<char>;
+  auto count = [](const Grid& g) { return std::count(g.begin(), g.end(), 1); };
+  // The share of one grid's ink that has ink of the other within r pixels.
+  auto near = [&](const Grid& a, const Grid& b, int r) {
+    long hit = 0;
+    for (int y = 0; y < hgt; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (!a[size_t(y) * w + x]) continue;
+        bool found = false;
+        for (int dy = -r; dy <= r && !found; ++dy)
+          for (int dx = -r; dx <= r && !found; ++dx) {
+            const int u = x + dx, v = y + dy;
+            found = u >= 0 && v >= 0 && u < w && v < hgt && b[size_t(v) * w + u];
+          }
+        hit += found;
+      }
+    return double(hit) / std::max<long>(1, count(a));
+  };
+  auto bounds = [&](const Grid& g) {
+    RECT r{w, hgt, -1, -1};
+    for (int y = 0; y < hgt; ++y)
+      for (int x = 0; x < w; ++x)
+        if (g[size_t(y) * w + x]) r = RECT{std::min(r.left, LONG(x)), std::min(r.top, LONG(y)),
+                                           std::max(r.right, LONG(x)), std::max(r.bottom, LONG(y))};
+    return r;
+  };
+  struct Case {
+    const char* name;
+    bool fit;
+    int reach;  // device pixels: a preview pixel is 472 / 100 screen pixels at 1:1
+  };
+  for (const Case& c : {Case{"1:1", false, 5}, Case{"fit", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    if (c.fit) {
+      view->OnViewZoomFit();
+    } else {
+      view->SetZoom(nullptr, 1.0);
+      view->ScrollToZoomedPosition(600, 700);
+    }
+    view->UpdateWindow();
+    w = view->GetClientRect().right, hgt = view->GetClientRect().bottom;
+    ASSERT_LE(w, view->BackingStore().Width());
+    ASSERT_LE(hgt, view->BackingStore().Height());
+    text.DropPreviewFont();
+    const auto before = viewtest::Bytes(view->BackingStore());
+    text.RenderShape(view->WindowDC(), nullptr, nullptr, -1, FALSE, TRUE);
+    const auto after = viewtest::Bytes(view->BackingStore());
+    const int stride = view->BackingStore().Width() * 4;
+    Grid shown(size_t(w) * hgt, 0), burn(size_t(w) * hgt, 0);
+    for (int y = 0; y < hgt; ++y)
+      for (int x = 0; x < w; ++x)
+        shown[size_t(y) * w + x] = std::memcmp(&before[size_t(y) * stride + x * 4], &after[size_t(y) * stride + x * 4], 3) != 0;
+    for (int y = 0; y < ih; ++y)
+      for (int x = 0; x < iw; ++x) {
+        if (page[size_t(ih - 1 - y) * pageStride + x] == 230) continue;
+        const POINT d = view->ImageToClient(POINT{on.left + x, on.top + y});
+        if (d.x >= 0 && d.y >= 0 && d.x < w && d.y < hgt) burn[size_t(d.y) * w + d.x] = 1;
+      }
+    ASSERT_GT(count(burn), 1000);
+    const RECT a = bounds(shown), b = bounds(burn);
+    EXPECT_NEAR(a.left, b.left, c.reach);
+    EXPECT_NEAR(a.top, b.top, c.reach);
+    EXPECT_NEAR(a.right, b.right, c.reach);
+    EXPECT_NEAR(a.bottom, b.bottom, c.reach);
+    EXPECT_GE(near(shown, burn, c.reach), 0.97);
+    EXPECT_GE(near(burn, shown, c.reach), 0.97);
+    text.RenderShape(view->WindowDC(), nullptr, nullptr, -1, FALSE, TRUE);
+    EXPECT_EQ(viewtest::Bytes(view->BackingStore()), before);
+  }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ const ui::DialogTemplate kSample{
 
 class SampleDialog : public ui::Dialog {
  public:
-  SampleDialog() : Dialog(kSample) {}
+  explicit SampleDialog(ui::Window* owner = nullptr) : Dialog(kSample, owner) {}
   const ui::CommandMap& Commands() const override {
     static const ui::CommandMap map(Dialog::Commands(), {
         ui::OnNotify(101, ui::EN_CHANGE, &SampleDialog::OnChangeValue),
@@ -134,6 +134,46 @@ TEST(DialogTest, DataExchangeRefusesFocusesSelectsAndKeepsTheDialog) {
   EXPECT_EQ(dlg.check, 1);
   EXPECT_EQ(dlg.radio, 1);
   EXPECT_EQ(h.Prompts().size(), 3u);
+}
+
+// The owner is disabled while the dialog runs, which took the focus from the control that
+// OnInitDialog gave it: the user typed into the first control instead.
+TEST(DialogTest, TheControlFocusedOnOpeningHasTheFocusWhenTheDialogShows) {
+  ui::test::Harness h;
+  ui::Window owner;
+  ASSERT_TRUE(owner.Create(nullptr, RECT{0, 0, 300, 200}, 0, 1));
+  owner.ShowWindow(ui::SW_SHOW);
+  struct Focusing : SampleDialog {
+    explicit Focusing(ui::Window* o) : SampleDialog(o) {}
+    bool OnInitDialog() override {
+      SampleDialog::OnInitDialog();
+      FocusItem(102);
+      return true;
+    }
+  } dlg(&owner);
+  h.OnModal(100, [&](ui::test::DialogDriver& d) {
+    EXPECT_EQ(d.Dlg().Widget()->focusWidget(), d.Dlg().Item(102));
+    d.Click(ui::IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+}
+
+// And when it closes, the owner's control that had the focus before it opened has it again (not
+// the first control that the disabling passed it on to).
+TEST(DialogTest, TheOwnersFocusComesBackWhenTheDialogCloses) {
+  ui::test::Harness h;
+  ui::Window owner;
+  ASSERT_TRUE(owner.Create(nullptr, RECT{0, 0, 300, 200}, 0, 1));
+  auto* first = new QLineEdit(owner.Widget());
+  auto* second = new QLineEdit(owner.Widget());
+  owner.ShowWindow(ui::SW_SHOW);
+  second->setFocus();
+  ASSERT_EQ(owner.Widget()->window()->focusWidget(), second);
+  SampleDialog dlg(&owner);
+  h.OnModal(100, [&](ui::test::DialogDriver& d) { d.Click(ui::IDCANCEL); });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_EQ(owner.Widget()->window()->focusWidget(), second);
+  EXPECT_NE(owner.Widget()->window()->focusWidget(), first);
 }
 
 TEST(DialogTest, EnterIsOkAndEscapeIsCancel) {
