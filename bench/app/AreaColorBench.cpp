@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/AreaDialogs.h"
 #include "app/CommandIds.h"
 #include "app/QUILLARNDoc.h"
@@ -43,6 +45,23 @@ std::string TempPath(const char* name) {
 }
 
 bool Has(const char* program) { return std::system((std::string(program) + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The machine's ImageMagick policy refuses images past 16K pixels a side; the peer runs under a
+// policy of its own in a fresh temporary folder, with limits the page fits in memory under.
+std::string PeerPolicyFolder() {
+  std::string pattern = TempPath("area_color_bench_XXXXXX");
+  if (!mkdtemp(pattern.data())) return std::string();
+  std::ofstream policy(pattern + "/policy.xml");
+  policy << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<policymap>\n"
+            "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+            "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+            "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+            "  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\"/>\n"
+            "  <policy domain=\"resource\" name=\"map\" value=\"4GiB\"/>\n"
+            "  <policy domain=\"resource\" name=\"disk\" value=\"8GiB\"/>\n"
+            "</policymap>\n";
+  return policy.good() ? pattern : std::string();
+}
 
 // Bands of pure red among graded colours, so that a change of red touches a part of the page.
 std::unique_ptr<img::CDib> ColourPage() {
@@ -146,13 +165,23 @@ BENCHMARK(BM_ColorChangeCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_PeerOpaqueFill(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok || !Has("convert -version")) return state.SkipWithError("no peer");
-  const std::string in = TempPath("area_color_bench.ppm"), out = TempPath("area_color_bench_out.ppm");
+  const std::string folder = PeerPolicyFolder();
+  if (folder.empty()) return state.SkipWithError("no folder for the peer's policy");
+  const std::string in = folder + "/page.ppm", out = folder + "/out.ppm";
   WritePpm(s.Page(), in);
-  const std::string command = "convert " + in + " -fill '#0000ff' -opaque '#ff0000' ppm:" + out;
+  const std::string command = "MAGICK_CONFIGURE_PATH='" + folder + "' convert '" + in +
+                              "' -fill '#0000ff' -opaque '#ff0000' 'ppm:" + out + "'";
+  bool failed = false;
   for (auto _ : state)
-    if (std::system(command.c_str()) != 0) return state.SkipWithError("peer failed");
+    if (std::system(command.c_str()) != 0) {
+      failed = true;
+      break;
+    }
   std::remove(in.c_str());
   std::remove(out.c_str());
+  std::remove((folder + "/policy.xml").c_str());
+  rmdir(folder.c_str());
+  if (failed) state.SkipWithError("peer failed");
 }
 BENCHMARK(BM_PeerOpaqueFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 

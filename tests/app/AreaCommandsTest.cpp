@@ -561,3 +561,61 @@ TEST_F(AreaCommands, ColorAdjustOfAnAreaReplacesThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<COLORREF> Pixels(const plat::CBitmap& b) {
+  std::vector<COLORREF> out;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) out.push_back(b.GetPixel(x, y));
+  return out;
+}
+
+// The view's own selection drawn with the mouse (press, move, press) on a page narrower than the
+// window: the smooth takes the figure's area, and after the repaint the outline lies on the
+// figure, the page's centring offset included.
+TEST_F(AreaCommands, SmoothOfASelectionDrawnWithTheMouse) {
+  auto f = [](int x, int y) { return x == 40 && y == 30 ? 255 : x == 80 && y == 70 ? 0 : 128; };
+  AddPage(Grey(100, 80, f));
+  Show(200, 150);
+  ASSERT_GT(view->GetDrawingOffset().x, 0);
+  Command(ID_TOOL_SELECT_AREA);
+  for (POINT p : {POINT{70, 50}, POINT{130, 90}}) {
+    h.Mouse(*view, ui::WM_MOUSEMOVE, p, 0);
+    h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
+    h.Mouse(*view, ui::WM_LBUTTONUP, p);
+  }
+  ASSERT_TRUE(view->IsSelectingArea());
+  RECT b{};
+  view->GetCurrentEdit()->GetBoundingRect(&b);
+  const POINT at = view->ClientToImage(70, 50), to = view->ClientToImage(130, 90);
+  EXPECT_EQ((std::vector<LONG>{b.left, b.top, b.right, b.bottom}), (std::vector<LONG>{at.x, at.y, to.x, to.y}));
+  ASSERT_TRUE(b.left < 40 && b.right > 40 && b.top < 30 && b.bottom > 30 && b.right < 80);
+
+  Command(ID_TOOL_SMOOTH);
+  EXPECT_TRUE(Messages().empty());
+  const auto page = Bytes8(Page());
+  EXPECT_EQ(page[30][40], (255 + 8 * 128) / 9);
+  EXPECT_EQ(page[30][41], (255 + 8 * 128) / 9);
+  EXPECT_EQ(page[70][80], 0);
+  view->Invalidate(true);
+  view->UpdateWindow();
+  h.Pump();
+  const std::vector<COLORREF> outlined = Pixels(view->BackingStore());
+  Command(ID_TOOL_SELECT_AREA);
+  view->UpdateWindow();
+  h.Pump();
+  const std::vector<COLORREF> plain = Pixels(view->BackingStore());
+  const int width = view->BackingStore().Width();
+  RECT drawn{9999, 9999, -1, -1};
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (plain[i] != outlined[i]) {
+      const LONG x = LONG(i % size_t(width)), y = LONG(i / size_t(width));
+      drawn = RECT{std::min(drawn.left, x), std::min(drawn.top, y), std::max(drawn.right, x), std::max(drawn.bottom, y)};
+    }
+  const POINT c0 = view->ImageToClient(POINT{b.left, b.top}), c1 = view->ImageToClient(POINT{b.right, b.bottom});
+  EXPECT_EQ((std::vector<LONG>{drawn.left, drawn.top, drawn.right, drawn.bottom}),
+            (std::vector<LONG>{c0.x, c0.y, c1.x, c1.y}));
+}
+
+}  // namespace
