@@ -1,8 +1,10 @@
 // The Tool menu's colour change and smoothing on a 14,032 x 19,866 24-bit page, headless, beside
-// peers in the same run. Run by hand in Release (the page and its copies take about 3 GB):
+// peers in the same run. Run by hand in Release (the page, its copies and the peers take about
+// 4 GB; about two minutes):
 //   build/bin/area_color_bench --benchmark_counters_tabular=true
 // - colour change of one colour through the command (then its undo, untimed), beside
-//   `convert -fill -opaque` of the same page as a PPM file; goal: at or below the peer;
+//   `convert -fill -opaque` of the same page as a PPM file, under a policy of the bench's own
+//   (the machine's refuses pages past 16K pixels a side); goal: at or below the peer;
 // - smoothing the whole page through the command, beside `CDib::Smooth (3)` alone and
 //   Leptonica's pixBlockconv (half-width 1) of the page as 32-bit pixels; goal: the command
 //   within 1.05x of the class operation;
