@@ -5,16 +5,18 @@
 // - colour change of one colour through the command (then its undo, untimed), beside
 //   `convert -fill -opaque` of the same page as a PPM file, under a policy of the bench's own
 //   (the machine's refuses pages past 16K pixels a side); goal: at or below the peer;
-// - smoothing the whole page through the command, beside `CDib::Smooth (3)` alone and
-//   Leptonica's pixBlockconv (half-width 1) of the page as 32-bit pixels; goal: the command
-//   within 1.05x of the class operation;
+// - smoothing the whole page through the command, beside `CDib::Smooth (3)` alone (the two in
+//   turn within each iteration, the counter "ratio" is command / class) and Leptonica's
+//   pixBlockconv (half-width 1) of the page as 32-bit pixels; goal: the command within 1.05x
+//   of the class operation;
 // - smoothing a 1000 x 1000 area through the command (a rectangle selection whose paste puts the
-//   area back), beside `CDib::Duplicate` of the page; goal: within 1.2x of the copy.
+//   area back), in turn with `CDib::Duplicate` of the page; goal: "ratio" within 1.2.
 // Peers missing from the machine are skipped.
 
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -152,15 +154,64 @@ void WritePpm(img::CDib& dib, const std::string& path) {
   dib.EndAccess(1);
 }
 
-void BM_ColorChangeCommand(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) return state.SkipWithError("no page");
+// A command timed, its undo (which frees the command's result) not; one untimed run first.
+void TimeCommand(benchmark::State& state, Scene& s, unsigned id) {
+  s.view.OnCmdMsg(id, ui::kCommand);
+  s.view.OnCmdMsg(ID_TOOL_UNDO, ui::kCommand);
   for (auto _ : state) {
-    s.view.OnCmdMsg(ID_TOOL_COLOR_MODIFY, ui::kCommand);
+    s.view.OnCmdMsg(id, ui::kCommand);
     state.PauseTiming();
     s.view.OnCmdMsg(ID_TOOL_UNDO, ui::kCommand);
     state.ResumeTiming();
   }
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A command and the image operation it is measured by, taken in turn in every iteration (the
+// first of the two alternating), so that both find the heap alike: what a page-sized result
+// costs swings with what was freed just before it. The frees (the command's undo, the
+// operation's result) are not timed. The iteration time is the command's; the counters give
+// both and their ratio.
+template <class Operation>
+void TimeCommandBeside(benchmark::State& state, Scene& s, unsigned id, Operation operation) {
+  s.view.OnCmdMsg(id, ui::kCommand);
+  s.view.OnCmdMsg(ID_TOOL_UNDO, ui::kCommand);
+  operation().reset();
+  double command = 0, peer = 0;
+  bool commandFirst = true;
+  for (auto _ : state) {
+    double took = 0;
+    auto runCommand = [&] {
+      const auto at = std::chrono::steady_clock::now();
+      s.view.OnCmdMsg(id, ui::kCommand);
+      took = Seconds(at);
+      s.view.OnCmdMsg(ID_TOOL_UNDO, ui::kCommand);
+    };
+    auto runOperation = [&] {
+      const auto at = std::chrono::steady_clock::now();
+      std::unique_ptr<img::CDib> result = operation();
+      benchmark::DoNotOptimize(result.get());
+      peer += Seconds(at);
+    };
+    if (commandFirst) runCommand(), runOperation();
+    else runOperation(), runCommand();
+    commandFirst = !commandFirst;
+    command += took;
+    state.SetIterationTime(took);
+  }
+  const double n = double(state.iterations());
+  state.counters["command_ms"] = 1000 * command / n;
+  state.counters["operation_ms"] = 1000 * peer / n;
+  state.counters["ratio"] = peer > 0 ? command / peer : 0;
+}
+
+void BM_ColorChangeCommand(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok) return state.SkipWithError("no page");
+  TimeCommand(state, s, ID_TOOL_COLOR_MODIFY);
 }
 BENCHMARK(BM_ColorChangeCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -187,24 +238,13 @@ void BM_PeerOpaqueFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerOpaqueFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SmoothCommand(benchmark::State& state) {
+// The whole page through the command beside `CDib::Smooth` (3) alone.
+void BM_SmoothCommandBesideClass(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) return state.SkipWithError("no page");
-  for (auto _ : state) {
-    s.view.OnCmdMsg(ID_TOOL_SMOOTH, ui::kCommand);
-    state.PauseTiming();
-    s.view.OnCmdMsg(ID_TOOL_UNDO, ui::kCommand);
-    state.ResumeTiming();
-  }
+  TimeCommandBeside(state, s, ID_TOOL_SMOOTH, [&] { return s.Page().Smooth(3, nullptr); });
 }
-BENCHMARK(BM_SmoothCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_SmoothClass(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) return state.SkipWithError("no page");
-  for (auto _ : state) benchmark::DoNotOptimize(s.Page().Smooth(3, nullptr));
-}
-BENCHMARK(BM_SmoothClass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SmoothCommandBesideClass)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 void BM_LeptonicaBlockconv(benchmark::State& state) {
   Scene& s = TheScene();
@@ -228,25 +268,14 @@ void BM_LeptonicaBlockconv(benchmark::State& state) {
 }
 BENCHMARK(BM_LeptonicaBlockconv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_AreaSmoothCommand(benchmark::State& state) {
+// A 1000 x 1000 area through the command beside `CDib::Duplicate` of the page.
+void BM_AreaSmoothBesideDuplicate(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) return state.SkipWithError("no page");
   s.view.SetCurrentEdit(std::make_unique<RectArea>(RECT{5000, 8000, 6000, 9000}), 15);
-  for (auto _ : state) {
-    s.view.OnCmdMsg(ID_TOOL_SMOOTH, ui::kCommand);
-    state.PauseTiming();
-    s.view.OnCmdMsg(ID_TOOL_UNDO, ui::kCommand);
-    state.ResumeTiming();
-  }
+  TimeCommandBeside(state, s, ID_TOOL_SMOOTH, [&] { return s.Page().Duplicate(nullptr); });
   s.view.SetCurrentEdit(nullptr, 0);
 }
-BENCHMARK(BM_AreaSmoothCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_DuplicatePage(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) return state.SkipWithError("no page");
-  for (auto _ : state) benchmark::DoNotOptimize(s.Page().Duplicate(nullptr));
-}
-BENCHMARK(BM_DuplicatePage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AreaSmoothBesideDuplicate)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 }  // namespace
