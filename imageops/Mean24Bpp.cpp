@@ -26,7 +26,7 @@ int CMean24Bpp::ProcessLines(BYTE* rows, int count) {
     int64_t b = 0, g = 0, red = 0;
     int hi = -1;
     for (int x = 0; x <= r && x < w; ++x) b += sums[3 * x], g += sums[3 * x + 1], red += sums[3 * x + 2], hi = x;
-    for (int x = 0; x < w; ++x) {
+    auto edge = [&](int x) {
       const int lo = x > r ? x - r : 0;
       const int64_t n = (hi - lo + 1) * valid;
       out[3 * x] = static_cast<BYTE>(mean(b, n));
@@ -40,7 +40,26 @@ int CMean24Bpp::ProcessLines(BYTE* rows, int count) {
         const int64_t* leaving = sums + 3 * (x - r);
         b -= leaving[0], g -= leaving[1], red -= leaving[2];
       }
+    };
+    // Where the whole window lies in the row the count is fixed and both ends move every time.
+    const int first = r, last = w - r - 2;
+    int x = 0;
+    for (; x < w && x < first; ++x) edge(x);
+    if (x <= last) {
+      const int64_t n = (2 * r + 1) * valid;
+      WindowMean inner;
+      inner(0, n);
+      for (; x <= last; ++x) {
+        out[3 * x] = static_cast<BYTE>(inner(b, n));
+        out[3 * x + 1] = static_cast<BYTE>(inner(g, n));
+        out[3 * x + 2] = static_cast<BYTE>(inner(red, n));
+        const int64_t* entering = sums + 3 * (x + r + 1);
+        const int64_t* leaving = sums + 3 * (x - r);
+        b += entering[0] - leaving[0], g += entering[1] - leaving[1], red += entering[2] - leaving[2];
+      }
+      hi = last + r + 1;
     }
+    for (; x < w; ++x) edge(x);
     ++produced;
     ++rowsOut_;
   }
