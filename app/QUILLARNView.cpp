@@ -226,8 +226,11 @@ BOOL CQUILLARNView::IsToolBusy() const {
 
 BOOL CQUILLARNView::IsEditInProgress() const { return currentEdit_ && currentEdit_->IsStarted(); }
 
-void CQUILLARNView::DrawCurrentEdit(int flag, plat::HDC dc, const POINT*, const RECT* clip, BOOL flag2) {
-  if (IsEditInProgress()) currentEdit_->DrawPreview(flag, dc, clip, flag2);
+void CQUILLARNView::DrawCurrentEdit(int flag, plat::HDC dc, const POINT* origin, const RECT* clip, BOOL flag2) {
+  if (!IsEditInProgress()) return;
+  // An area handed to a preview is an image area, which the clip of the view's own window is not:
+  // there the preview places itself through the view's mapping (scroll origin, centring).
+  currentEdit_->DrawPreview(flag, dc, origin ? clip : nullptr, flag2);
 }
 
 void CQUILLARNView::SetCurrentEdit(std::unique_ptr<CVEdit> edit, int editKind) {

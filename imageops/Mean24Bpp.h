@@ -1,9 +1,6 @@
 #pragma once
-// The 24-bit form: blue, green and red planes through three 8-bit filters that read values as
-// grey levels.
-
-#include <memory>
-#include <vector>
+// The 24-bit form: the row's bytes are one window of grey levels, and each pixel's blue, green
+// and red are the means of their own channel over the pixels of the window.
 
 #include "imageops/Mean8Bpp.h"
 
@@ -18,8 +15,7 @@ class CMean24Bpp : public CSmooth {
   int ProcessLines(BYTE* rows, int count) override;
 
  private:
-  std::vector<BYTE> planeRows_[3];
-  std::unique_ptr<CMean8Bpp> planeFilters_[3];
+  int pixels_ = 0;
 };
 
 }  // namespace imgops

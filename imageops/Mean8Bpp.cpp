@@ -15,7 +15,13 @@ int CMean8Bpp::ProcessLines(BYTE* rows, int count) {
     PushRow(rows + static_cast<int64_t>(i) * stride_);
     if (!OutputReady()) continue;
     BYTE* out = rows + static_cast<int64_t>(produced) * stride_;
-    ForEachWindowSum([&](int x, int64_t sum, int64_t n) { out[x] = IndexOf(static_cast<int>(sum / n)); });
+    WindowMean mean;
+    const int* indexOf = indexOfGrey_.data();
+    if (identityGrey_) {
+      ForEachWindowSum([&](int x, int64_t sum, int64_t n) { out[x] = static_cast<BYTE>(mean(sum, n)); });
+    } else {
+      ForEachWindowSum([&](int x, int64_t sum, int64_t n) { out[x] = static_cast<BYTE>(indexOf[mean(sum, n)]); });
+    }
     ++produced;
     ++rowsOut_;
   }

@@ -29,8 +29,9 @@ int CSharp8Bpp::ProcessLines(BYTE* rows, int count) {
     if (!OutputReady()) continue;
     const BYTE* centre = CentreRow();
     BYTE* out = rows + static_cast<int64_t>(produced) * stride_;
+    WindowMean meanOf;
     ForEachWindowSum([&](int x, int64_t sum, int64_t n) {
-      const int64_t mean = sum / n;
+      const int64_t mean = meanOf(sum, n);
       int64_t g = GreyOf(centre[x]);
       const int64_t d = mean - g;
       if (threshold_ == 0 || std::llabs(d) > threshold_) g = std::clamp<int64_t>(g - d * strength_ / 5, 0, 255);

@@ -53,6 +53,7 @@ BOOL CSmooth::InitGreyWindow(bool identityPalette, int width, int height, int st
                                       : (2 * palette[i].rgbBlue + 9 * palette[i].rgbGreen +
                                          5 * palette[i].rgbRed) >> 4;
   }
+  identityGrey_ = identityPalette;
   for (int i = 0; i < paletteEntries; ++i) indexOfGrey_[greyOfIndex_[i]] = i;
   int g0 = 0;
   while (indexOfGrey_[g0] == -1) ++g0;
@@ -82,13 +83,30 @@ void CSmooth::PushRow(const BYTE* row) {
   newest_ = (newest_ + 1) % n;
   std::vector<BYTE>& slot = window_[static_cast<size_t>(newest_)];
   // The slot held the oldest row, position 0: it leaves the sums when it was a valid row.
-  if (f == 0 && l >= 0) {
-    for (int x = 0; x < width_; ++x) columnSums_[x] -= greyOfIndex_[slot[x]];
+  const bool leaves = f == 0 && l >= 0, enters = rowsIn_ < height_;
+  int64_t* sums = columnSums_.data();
+  const BYTE* old = slot.data();
+  const int* grey = greyOfIndex_.data();
+  const int w = width_;
+  // One pass over the columns, and without the table for grey levels, so that it vectorises.
+  if (identityGrey_) {
+    if (leaves && enters) {
+      for (int x = 0; x < w; ++x) sums[x] += int(row[x]) - int(old[x]);
+    } else if (leaves) {
+      for (int x = 0; x < w; ++x) sums[x] -= old[x];
+    } else if (enters) {
+      for (int x = 0; x < w; ++x) sums[x] += row[x];
+    }
+  } else {
+    if (leaves && enters) {
+      for (int x = 0; x < w; ++x) sums[x] += grey[row[x]] - grey[old[x]];
+    } else if (leaves) {
+      for (int x = 0; x < w; ++x) sums[x] -= grey[old[x]];
+    } else if (enters) {
+      for (int x = 0; x < w; ++x) sums[x] += grey[row[x]];
+    }
   }
-  if (rowsIn_ < height_) {
-    std::copy(row, row + width_, slot.begin());
-    for (int x = 0; x < width_; ++x) columnSums_[x] += greyOfIndex_[slot[x]];
-  }
+  if (enters) std::copy(row, row + width_, slot.begin());
   ++rowsIn_;
 }
 

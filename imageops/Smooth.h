@@ -43,6 +43,30 @@ class CSmooth {
   template <class Pixel>
   void ForEachWindowSum(Pixel pixel) const;
 
+  // The window mean, sum / count rounded down, by a multiply and a shift: a division per pixel
+  // and plane was most of the filters' time. The count changes only at the image's edges.
+  class WindowMean {
+   public:
+    int64_t operator()(int64_t sum, int64_t count) {
+      if (count != count_) Prepare(count);
+      return sum < kExactBelow ? (sum * multiplier_) >> shift_ : sum / count;
+    }
+
+   private:
+    // Exact for every sum below 2^24 (255 times 65,793 pixels): the multiplier's excess over
+    // 2^shift / count stays below 2^(shift - 24).
+    static constexpr int64_t kExactBelow = int64_t(1) << 24;
+    void Prepare(int64_t count) {
+      count_ = count;
+      int bits = 0;
+      while ((int64_t(1) << bits) < count) ++bits;
+      shift_ = 24 + bits;
+      multiplier_ = ((int64_t(1) << shift_) + count - 1) / count;
+    }
+    int64_t count_ = 0, multiplier_ = 0;
+    int shift_ = 0;
+  };
+
   // The 24-bit filters: one 8-bit filter per plane, rows split and merged blue, green, red.
   int ProcessPlanes(BYTE* rows, int count, CSmooth* const planeFilters[3], BYTE* const planes[3]);
   // Makes the plane rows and the three plane filters, each set up by setUp(filter, planeRowSize).
@@ -63,20 +87,25 @@ class CSmooth {
   std::vector<int> indexOfGrey_;
   std::vector<int> greyOfIndex_;
   int paletteEntries_ = 0;
+  // The pixel values are the grey levels (the planes of the 24-bit filters).
+  bool identityGrey_ = false;
 };
 
 template <class Pixel>
 void CSmooth::ForEachWindowSum(Pixel pixel) const {
   const int64_t rows = ValidRows();
   const int r = radius_;
+  // Locals: the pixel's byte stores could alias the members, which would be read again each time.
+  const int width = width_;
+  const int64_t* sums = columnSums_.data();
   int64_t sum = 0;
   int hi = -1;
-  for (int x = 0; x <= r && x < width_; ++x) sum += columnSums_[x], hi = x;
-  for (int x = 0; x < width_; ++x) {
+  for (int x = 0; x <= r && x < width; ++x) sum += sums[x], hi = x;
+  for (int x = 0; x < width; ++x) {
     const int lo = x > r ? x - r : 0;
     pixel(x, sum, (hi - lo + 1) * rows);
-    if (hi + 1 < width_) sum += columnSums_[++hi];
-    if (x - r >= 0) sum -= columnSums_[x - r];
+    if (hi + 1 < width) sum += sums[++hi];
+    if (x - r >= 0) sum -= sums[x - r];
   }
 }
 

@@ -17,6 +17,7 @@
 #include "image/Dib256Color.h"
 #include "image/Dib8Bpp.h"
 #include "image/DibMono.h"
+#include "imageops/image/ColorOperate.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ViewToolsSupport.h"
 #include "platform/core/StringTable.h"
@@ -432,6 +433,171 @@ TEST_F(AreaCommands, ChangeAndDeleteMatchThePeersOpaqueFill) {
   }
 }
 
+// The engine of the command's table, built here by hand for each case.
+enum class Engine { Modify, Delete, Extract, CngIndex };
+std::unique_ptr<imgops::CColorOperate> MakeEngine(Engine kind, int bits, BOOL useDestination, BOOL mapUnmatched) {
+  switch (kind) {
+    case Engine::CngIndex: {
+      auto e = std::make_unique<imgops::CColorOperate8BppCngIndex>();
+      e->useDestination = useDestination, e->mapUnmatched = mapUnmatched;
+      return e;
+    }
+    case Engine::Delete:
+      if (bits == 24) return std::make_unique<imgops::CColorOperate24BppDelete>();
+      return std::make_unique<imgops::CColorOperate8BppDelete>();
+    case Engine::Extract:
+      if (bits == 24) {
+        auto e = std::make_unique<imgops::CColorOperate24BppExtract>();
+        e->useDestination = useDestination;
+        return e;
+      } else {
+        auto e = std::make_unique<imgops::CColorOperate8BppExtract>();
+        e->useDestination = useDestination;
+        return e;
+      }
+    case Engine::Modify: break;
+  }
+  if (bits == 24) return std::make_unique<imgops::CColorOperate24BppModify>();
+  return std::make_unique<imgops::CColorOperate8BppModify>();
+}
+
+// The source's rows read and run through the engine one by one, as colours, with the engine's
+// palette where it makes one.
+std::vector<std::vector<COLORREF>> RunDirectly(img::CDib& source, imgops::CColorOperate& engine) {
+  std::vector<RGBQUAD> pal(256);
+  if (source.GetBitCount() == 8) source.GetPalette(pal.data());
+  if (engine.GetPaletteCount() > 0 && engine.GetNewPalette())
+    std::copy(engine.GetNewPalette(), engine.GetNewPalette() + engine.GetPaletteCount(), pal.begin());
+  std::vector<std::vector<COLORREF>> out;
+  std::vector<BYTE> line(size_t(source.GetLineStride()));
+  EXPECT_TRUE(source.BeginAccess(0, 0));
+  for (int y = 0; y < source.GetHeight(); ++y) {
+    EXPECT_EQ(source.ReadLines(line.data(), 1), 1);
+    EXPECT_TRUE(engine.ProcessRow(line.data(), 0));
+    std::vector<COLORREF> row;
+    for (int x = 0; x < source.GetWidth(); ++x) {
+      const BYTE* p = line.data() + (source.GetBitCount() == 24 ? size_t(x) * 3 : size_t(x));
+      const RGBQUAD q = source.GetBitCount() == 24 ? RGBQUAD{p[0], p[1], p[2], 0} : pal[*p];
+      row.push_back(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
+    }
+    out.push_back(row);
+  }
+  source.EndAccess(0);
+  return out;
+}
+
+// The command's result is the engine of its table run straight over the rows of the page or of
+// the area (set up by colour for the other colour, else by the page's background value).
+TEST_F(AreaCommands, ColorCommandsGiveTheirTablesEngineRunOnTheRows) {
+  const COLORREF red = kColors[1], blue = kColors[3], green = kColors[2];
+  struct Case {
+    const char* name;
+    uint32_t command;
+    BOOL modifyOther;
+    Engine area8, page;  // the 8-bit area's engine; the whole 8-bit page's and the 24-bit one's
+    BOOL useDestination, mapUnmatched, pageUseDestination;
+  };
+  const Case cases[] = {
+      {"change", ID_TOOL_COLOR_MODIFY, FALSE, Engine::CngIndex, Engine::Modify, TRUE, FALSE, FALSE},
+      {"change others", ID_TOOL_COLOR_MODIFY, TRUE, Engine::CngIndex, Engine::Extract, TRUE, TRUE, TRUE},
+      {"delete", ID_TOOL_COLOR_DELETE, FALSE, Engine::CngIndex, Engine::Delete, FALSE, FALSE, FALSE},
+      {"extract", ID_TOOL_COLOR_EXTRACT, FALSE, Engine::CngIndex, Engine::Extract, TRUE, TRUE, TRUE},
+  };
+  imgops::CColorModifyDataArray list;
+  list.Add(ColorModifyData{red, blue, 8});
+  list.Add(ColorModifyData{green, RGB(9, 99, 199), 0});
+  const COLORREF other = RGB(77, 66, 55);
+  for (int bits : {8, 24})
+    for (bool area : {false, true})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " bits " + std::to_string(bits) + (area ? " area" : " page"));
+        while (doc.GetPageCount()) doc.DeletePage(0);
+        AddPage(Fixture(bits));
+        if (!view) Show(200, 150);
+        view->ShowNewPage(FALSE);
+        const int back = bits == 24 ? 0xFFFFFF : 4;
+        doc.SetBackgroundValue(back);
+        const auto before = Colors(Page());
+        auto source = area ? Page().Crop(kArea, nullptr) : Page().Duplicate(nullptr);
+        ASSERT_TRUE(source);
+        const bool cng = bits == 8 && area;
+        auto engine = MakeEngine(cng ? c.area8 : c.page, bits, cng ? c.useDestination : c.pageUseDestination,
+                                 c.mapUnmatched);
+        ASSERT_TRUE(c.modifyOther ? engine->SetupWithColor(list, source.get(), other)
+                                  : engine->Setup(list, source.get(), back));
+        const auto direct = RunDirectly(*source, *engine);
+        if (area) Select(kArea);
+        else view->SetCurrentEdit(nullptr, 0);
+        areadialogs::SetColorModifyDialog([&](areadialogs::ColorModifyRequest& r) {
+          r.list.RemoveAll();
+          for (int i = 0; i < list.GetSize(); ++i) r.list.Add(list[i]);
+          r.modifyOther = c.modifyOther, r.otherColor = other, r.modifyOutOfArea = FALSE;
+          return TRUE;
+        });
+        view->OnCmdMsg(c.command, ui::kCommand);
+        const auto after = Colors(Page());
+        for (int y = 0; y < kPageH; ++y)
+          for (int x = 0; x < kPageW; ++x) {
+            const bool inside = x >= kArea.left && x < kArea.right && y >= kArea.top && y < kArea.bottom;
+            const COLORREF want = !area ? direct[size_t(y)][size_t(x)]
+                                  : inside ? direct[size_t(y - kArea.top)][size_t(x - kArea.left)]
+                                           : before[size_t(y)][size_t(x)];
+            ASSERT_EQ(after[size_t(y)][size_t(x)], want) << x << "," << y;
+          }
+      }
+}
+
+// A palette page: the change of one colour, the page then written as a BMP file and read by the
+// image tool, equals the tool's opaque fill of the page as it was.
+void WriteBmp8(img::CDib& dib, const std::string& path) {
+  const int w = dib.GetWidth(), h = dib.GetHeight(), stride = (w + 3) / 4 * 4;
+  std::vector<RGBQUAD> pal(256);
+  dib.GetPalette(pal.data());
+  std::vector<BYTE> out;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(BYTE(v >> (8 * i)));
+  };
+  const uint32_t offset = 14 + 40 + 256 * 4;
+  out.push_back('B'), out.push_back('M');
+  put(offset + uint32_t(stride * h), 4), put(0, 4), put(offset, 4);
+  put(40, 4), put(uint32_t(w), 4), put(uint32_t(h), 4), put(1, 2), put(8, 2), put(0, 4), put(uint32_t(stride * h), 4);
+  put(2835, 4), put(2835, 4), put(256, 4), put(0, 4);
+  for (const RGBQUAD& q : pal) out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, 0});
+  const auto rows = Bytes8(dib);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) out.push_back(BYTE(rows[size_t(y)][size_t(x)]));
+    out.resize(out.size() + size_t(stride - w), 0);
+  }
+  flt::test::WriteAll(path, out);
+}
+
+TEST_F(AreaCommands, PalettePageChangeMatchesThePeersOpaqueFill) {
+  if (!flt::test::ToolInstalled("convert")) GTEST_SKIP() << "no convert";
+  flt::test::ScratchDir dir;
+  AddPage(Fixture(8));
+  Show(200, 150);
+  const std::string original = dir.File("page.bmp"), changed = dir.File("changed.bmp");
+  WriteBmp8(Page(), original);
+  std::string peerOut, oursOut;
+  ASSERT_TRUE(flt::test::RunTool({"convert", original, "-fill", "#0000ff", "-opaque", "#ff0000", "ppm:-"}, &peerOut));
+  areadialogs::SetColorModifyDialog([](areadialogs::ColorModifyRequest& r) {
+    r.list.RemoveAll();
+    r.list.Add(ColorModifyData{kColors[1], kColors[3], 0});
+    return TRUE;
+  });
+  view->OnCmdMsg(ID_TOOL_COLOR_MODIFY, ui::kCommand);
+  ASSERT_EQ(Page().GetBitCount(), 8);
+  WriteBmp8(Page(), changed);
+  ASSERT_TRUE(flt::test::RunTool({"convert", changed, "ppm:-"}, &oursOut));
+  flt::test::RgbImage peer, ours;
+  ASSERT_TRUE(flt::test::ParsePnm(peerOut, &peer));
+  ASSERT_TRUE(flt::test::ParsePnm(oursOut, &ours));
+  EXPECT_EQ(ours.width, uint32_t(kPageW));
+  EXPECT_EQ(ours.rgb, peer.rgb);
+  // The near red (250, 0, 0) stayed as it was in both.
+  EXPECT_EQ(Colors(Page())[0][5], kColors[5]);
+}
+
 // ---- select range and the filters --------------------------------------------------------------
 
 TEST_F(AreaCommands, SelectRangeSwitchesAndCommitsAHalfDrawnShape) {
@@ -558,6 +724,64 @@ TEST_F(AreaCommands, ColorAdjustOfAnAreaReplacesThePage) {
     view->OnUpdateToolCommand(state);
     EXPECT_EQ(state.enabled_.value_or(false), !selecting);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<COLORREF> Pixels(const plat::CBitmap& b) {
+  std::vector<COLORREF> out;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) out.push_back(b.GetPixel(x, y));
+  return out;
+}
+
+// The view's own selection drawn with the mouse (press, move, press) on a page narrower than the
+// window: the smooth takes the figure's area, and after the repaint the outline lies on the
+// figure, the page's centring offset included.
+TEST_F(AreaCommands, SmoothOfASelectionDrawnWithTheMouse) {
+  auto f = [](int x, int y) { return x == 40 && y == 30 ? 255 : x == 80 && y == 70 ? 0 : 128; };
+  AddPage(Grey(100, 80, f));
+  Show(200, 150);
+  ASSERT_GT(view->GetDrawingOffset().x, 0);
+  Command(ID_TOOL_SELECT_AREA);
+  for (POINT p : {POINT{70, 50}, POINT{130, 90}}) {
+    h.Mouse(*view, ui::WM_MOUSEMOVE, p, 0);
+    h.Mouse(*view, ui::WM_LBUTTONDOWN, p, ui::MK_LBUTTON);
+    h.Mouse(*view, ui::WM_LBUTTONUP, p);
+  }
+  ASSERT_TRUE(view->IsSelectingArea());
+  RECT b{};
+  view->GetCurrentEdit()->GetBoundingRect(&b);
+  const POINT at = view->ClientToImage(70, 50), to = view->ClientToImage(130, 90);
+  EXPECT_EQ((std::vector<LONG>{b.left, b.top, b.right, b.bottom}), (std::vector<LONG>{at.x, at.y, to.x, to.y}));
+  ASSERT_TRUE(b.left < 40 && b.right > 40 && b.top < 30 && b.bottom > 30 && b.right < 80);
+
+  Command(ID_TOOL_SMOOTH);
+  EXPECT_TRUE(Messages().empty());
+  const auto page = Bytes8(Page());
+  EXPECT_EQ(page[30][40], (255 + 8 * 128) / 9);
+  EXPECT_EQ(page[30][41], (255 + 8 * 128) / 9);
+  EXPECT_EQ(page[70][80], 0);
+  view->Invalidate(true);
+  view->UpdateWindow();
+  h.Pump();
+  const std::vector<COLORREF> outlined = Pixels(view->BackingStore());
+  Command(ID_TOOL_SELECT_AREA);
+  view->UpdateWindow();
+  h.Pump();
+  const std::vector<COLORREF> plain = Pixels(view->BackingStore());
+  const int width = view->BackingStore().Width();
+  RECT drawn{9999, 9999, -1, -1};
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (plain[i] != outlined[i]) {
+      const LONG x = LONG(i % size_t(width)), y = LONG(i / size_t(width));
+      drawn = RECT{std::min(drawn.left, x), std::min(drawn.top, y), std::max(drawn.right, x), std::max(drawn.bottom, y)};
+    }
+  const POINT c0 = view->ImageToClient(POINT{b.left, b.top}), c1 = view->ImageToClient(POINT{b.right, b.bottom});
+  EXPECT_EQ((std::vector<LONG>{drawn.left, drawn.top, drawn.right, drawn.bottom}),
+            (std::vector<LONG>{c0.x, c0.y, c1.x, c1.y}));
 }
 
 }  // namespace

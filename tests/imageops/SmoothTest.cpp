@@ -39,7 +39,25 @@ int Sharpened(int g, int64_t mean, int strength, int threshold) {
   return static_cast<int>(std::clamp<int64_t>(g - d * strength / 5, 0, 255));
 }
 
+// The filters' window mean in place of a division, for every sum a window of the count can have.
+struct MeanProbe : CSmooth {
+  using CSmooth::WindowMean;
+  int ProcessLines(BYTE*, int) override { return 0; }
+};
+
 }  // namespace
+
+TEST(MeanFilter, WindowMeanIsTheQuotientForEverySum) {
+  MeanProbe::WindowMean mean;
+  for (int64_t n : {1, 2, 3, 4, 6, 9, 15, 25, 49, 961, 65793, 70000}) {
+    // Counts change back and forth at the edges.
+    for (int64_t sum = 0; sum <= 255 * n; sum += n > 1000 ? 97 : 1) {
+      ASSERT_EQ(mean(sum, n), sum / n) << sum << " / " << n;
+      ASSERT_EQ(mean(sum, 3), sum / 3) << sum << " / 3";
+    }
+    ASSERT_EQ(mean(255 * n, n), 255);
+  }
+}
 
 TEST(MeanFilter, RefusesEvenOrTooSmallWindowsAndBadSizes) {
   CMean8Bpp mean(1);
@@ -183,6 +201,28 @@ TEST(SharpFilter, WorksThroughTheBaseInterface) {
   int64_t sum, count;
   WindowSum(in, 4, 3, 3, 0, 1, &sum, &count);
   EXPECT_EQ(out.At(4, 3), Sharpened(in.At(4, 3), sum / count, 5, 0));
+}
+
+TEST(Filters24Bpp, MeanMatchesBruteForceForEverySizeAndWindow) {
+  struct Size {
+    int w, h;
+  };
+  for (Size size : {Size{1, 1}, Size{2, 3}, Size{7, 1}, Size{1, 9}, Size{33, 17}})
+    for (int n : {3, 5, 9}) {
+      SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " window " + std::to_string(n));
+      Plane in = RandomGrey(size.w, size.h, uint32_t(size.w * 31 + n), 3);
+      CMean24Bpp mean;
+      ASSERT_EQ(mean.Init(size.w, size.h, in.stride, nullptr, 0, n), 1);
+      const Plane m = StreamRows(in, [&](uint8_t* r, int k) { return mean.ProcessLines(r, k); });
+      ASSERT_EQ(m.height, size.h);
+      for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x)
+          for (int c = 0; c < 3; ++c) {
+            int64_t sum, count;
+            WindowSum(in, x, y, n, c, 3, &sum, &count);
+            ASSERT_EQ(m.At(x, y, c, 3), sum / count) << x << "," << y << "," << c;
+          }
+    }
 }
 
 TEST(Filters24Bpp, EachChannelIsFilteredOnItsOwn) {
