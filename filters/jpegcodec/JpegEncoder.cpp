@@ -471,6 +471,29 @@ void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int16_t* columns) {
 #endif
 }
 
+// The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
+// where kZigzag[k] is 8r + c with bit c of b set.
+struct ZigzagBitTable {
+  uint64_t bits[8][256];
+};
+constexpr ZigzagBitTable kZigzagBits = [] {
+  ZigzagBitTable t{};
+  int position[64]{};
+  for (int k = 0; k < 64; ++k) position[kZigzag[k]] = k;
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 256; ++b)
+      for (int c = 0; c < 8; ++c)
+        if (b >> c & 1) t.bits[r][b] |= uint64_t{1} << position[8 * r + c];
+  return t;
+}();
+
+// A natural-order mask (bit n for coefficient n) in zigzag order.
+inline uint64_t ZigzagOrderMask(uint64_t natural) {
+  uint64_t m = 0;
+  for (int r = 0; r < 8; ++r) m |= kZigzagBits.bits[r][(natural >> (8 * r)) & 0xFF];
+  return m;
+}
+
 // The quantised block in zigzag order, and a bit per coefficient that is not zero.
 uint64_t ZigzagScalar(const int16_t* q, int16_t* zz) {
   uint64_t nonZero = 0;
@@ -569,29 +592,6 @@ void QuantiseZigzagPairAvx2(const int16_t* pairs, size_t rowStride, const JpegRe
   nonZero[1] = ~zeros[1];
 }
 JPEG_AVX2_END
-
-// The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
-// where kZigzag[k] is 8r + c with bit c of b set.
-struct ZigzagBitTable {
-  uint64_t bits[8][256];
-};
-constexpr ZigzagBitTable kZigzagBits = [] {
-  ZigzagBitTable t{};
-  int position[64]{};
-  for (int k = 0; k < 64; ++k) position[kZigzag[k]] = k;
-  for (int r = 0; r < 8; ++r)
-    for (int b = 0; b < 256; ++b)
-      for (int c = 0; c < 8; ++c)
-        if (b >> c & 1) t.bits[r][b] |= uint64_t{1} << position[8 * r + c];
-  return t;
-}();
-
-// A natural-order mask (bit n for coefficient n) in zigzag order.
-inline uint64_t ZigzagOrderMask(uint64_t natural) {
-  uint64_t m = 0;
-  for (int r = 0; r < 8; ++r) m |= kZigzagBits.bits[r][(natural >> (8 * r)) & 0xFF];
-  return m;
-}
 
 JPEG_AVX2_BEGIN
 void QuantisePairNaturalAvx2(const int16_t* pairs, size_t rowStride, const JpegReciprocals& r, int16_t (*q)[64],
@@ -695,6 +695,14 @@ struct PlaneBlock {
   bool Inside() const { return x < planeWidth && y < rowsFilled; }
 };
 
+bool HasPairTransforms() {
+#if defined(__x86_64__)
+  return JpegHasAvx2();
+#else
+  return false;
+#endif
+}
+
 // Up to four blocks transformed (several at once where the processor can), quantised and coded in
 // order.
 int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
@@ -711,6 +719,9 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
   };
   // With AVX-512 the zigzag order costs two word permutes; without, the coder reads through it.
   static const bool kNaturalPairs = JpegHasAvx2() && !JpegHasAvx512();
+  // Two blocks take one pass only in vectors of two halves; else the pair would be put together
+  // and taken apart again around two single transforms.
+  static const bool kPairTransforms = HasPairTransforms();
   auto codePair = [&](int i, const int16_t* pairs, size_t rowStride) {
     alignas(16) int16_t q[2][64];
     uint64_t nonZero[2];
@@ -739,24 +750,24 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
     return codePair(2, quads + 16, 32);
   }
   for (int i = 0; i < count;) {
-    if (i + 1 < count && same(i, 2)) {
+    if (kPairTransforms && i + 1 < count && same(i, 2)) {
       alignas(32) int16_t pairs[128];
       ForwardDctPair(columns[i], columns[i + 1], pairs);
       if (int rc = codePair(i, pairs, 16)) return rc;
       i += 2;
       continue;
     }
-    alignas(16) int16_t zz[64];
+    // One block: quantised in natural order, which the coder reads through kZigzag.
+    alignas(16) int16_t q[64];
     uint64_t nonZero = 0;
     if (inside[i]) {
-      alignas(16) int16_t coefficients[64], q[64];
+      alignas(16) int16_t coefficients[64];
       ForwardDct(columns[i], coefficients);
-      JpegQuantise(coefficients, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
-      nonZero = Zigzag(q, zz);
+      nonZero = JpegQuantiseNatural(coefficients, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
     } else {
-      std::memset(zz, 0, sizeof(zz));
+      std::memset(q, 0, sizeof(q));
     }
-    if (int rc = code(i, zz, kInZigzagOrder.data(), nonZero)) return rc;
+    if (int rc = code(i, q, kZigzag.data(), nonZero)) return rc;
     ++i;
   }
   return 0;
@@ -934,25 +945,53 @@ JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant) {
   return r;
 }
 
+#if defined(__x86_64__)
+namespace {
+// Eight coefficients from position i on through the reciprocals. |c| + 4v <= 9212 and its eighth
+// times 16 stay within 16 unsigned bits.
+inline __m128i QuantiseEight(const int16_t* coefficients, const JpegReciprocals& r, int i) {
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + i));
+  __m128i sign = _mm_srai_epi16(c, 15);
+  __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
+  __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(r.bias.data() + i));
+  __m128i scale = _mm_load_si128(reinterpret_cast<const __m128i*>(r.scale.data() + i));
+  __m128i reciprocal = _mm_load_si128(reinterpret_cast<const __m128i*>(r.reciprocal.data() + i));
+  __m128i eighth = _mm_srli_epi16(_mm_add_epi16(magnitude, bias), 3);
+  __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(eighth, scale), reciprocal), 3);
+  return _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
+}
+}  // namespace
+#endif
+
 void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& r, const uint32_t* divisors, int16_t* q) {
 #if defined(__x86_64__)
-  // |c| + 4v <= 9212 and its eighth times 16 stay within 16 unsigned bits.
   (void)divisors;
-  for (int i = 0; i < 64; i += 8) {
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + i));
-    __m128i sign = _mm_srai_epi16(c, 15);
-    __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
-    __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(r.bias.data() + i));
-    __m128i scale = _mm_load_si128(reinterpret_cast<const __m128i*>(r.scale.data() + i));
-    __m128i reciprocal = _mm_load_si128(reinterpret_cast<const __m128i*>(r.reciprocal.data() + i));
-    __m128i eighth = _mm_srli_epi16(_mm_add_epi16(magnitude, bias), 3);
-    __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(eighth, scale), reciprocal), 3);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign));
-  }
+  for (int i = 0; i < 64; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), QuantiseEight(coefficients, r, i));
 #else
   (void)r;
   JpegQuantisePlain(coefficients, divisors, q);
 #endif
+}
+
+uint64_t JpegQuantiseNatural(const int16_t* coefficients, const JpegReciprocals& r, const uint32_t* divisors,
+                             int16_t* q) {
+  uint64_t natural = 0;  // bit n: coefficient n is not zero
+#if defined(__x86_64__)
+  (void)divisors;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    __m128i first = QuantiseEight(coefficients, r, i), second = QuantiseEight(coefficients, r, i + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i + 8), second);
+    uint32_t zeros = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero))));
+    natural |= uint64_t{~zeros & 0xFFFF} << i;
+  }
+#else
+  JpegQuantise(coefficients, r, divisors, q);
+  for (int n = 0; n < 64; ++n) natural |= uint64_t{q[n] != 0} << n;
+#endif
+  return ZigzagOrderMask(natural);
 }
 
 void JpegQuantiseZigzagPair(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals,
@@ -990,9 +1029,7 @@ void JpegQuantisePairNatural(const int16_t* pairs, size_t rowStride, const JpegR
   for (int i = 0; i < 2; ++i) {
     int16_t block[64];
     for (int v = 0; v < 8; ++v) std::memcpy(block + 8 * v, pairs + rowStride * v + 8 * i, 8 * sizeof(int16_t));
-    JpegQuantise(block, reciprocals, divisors, q[i]);
-    nonZero[i] = 0;
-    for (int k = 0; k < 64; ++k) nonZero[i] |= uint64_t{q[i][kZigzag[k]] != 0} << k;
+    nonZero[i] = JpegQuantiseNatural(block, reciprocals, divisors, q[i]);
   }
 }
 

@@ -116,6 +116,10 @@ JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant);
 void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
                   int16_t* q);
 void JpegQuantisePlain(const int16_t* coefficients, const uint32_t* divisors, int16_t* q);
+// JpegQuantise's result, and the mask of the coefficients that are not zero in zigzag order: bit
+// k set where q[kZigzag[k]] is not zero.
+uint64_t JpegQuantiseNatural(const int16_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
+                             int16_t* q);
 // Two blocks' transform outputs side by side as ForwardDctPair gives them (row v of the two at
 // pairs[rowStride x v], 16 words; ForwardDctQuad gives two such pairs with a stride of 32), quantised by one table
 // as JpegQuantise does and put in zigzag order (zz[i][k] is coefficient kZigzag[k] of block i);
