@@ -348,14 +348,24 @@ class BitPacker {
   }
 
   void Store8(uint64_t word) {
-    if (((~word - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0) {
+    if (__builtin_expect(((~word - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0, 1)) {
       // No 0xFF among the eight bytes: store them at once.
       uint64_t bigEndian = __builtin_bswap64(word);
       std::memcpy(out_, &bigEndian, 8);
       out_ += 8;
       return;
     }
-    for (int shift = 56; shift >= 0; shift -= 8) StoreByte(static_cast<uint8_t>(word >> shift));
+    out_ = StoreStuffed(out_, word);
+  }
+
+  // Out of line, so that the coders' loops keep their registers.
+  __attribute__((noinline)) static uint8_t* StoreStuffed(uint8_t* out, uint64_t word) {
+    for (int shift = 56; shift >= 0; shift -= 8) {
+      const uint8_t byte = static_cast<uint8_t>(word >> shift);
+      *out++ = byte;
+      if (byte == 0xFF) *out++ = 0;
+    }
+    return out;
   }
 
   JpegEncoder& enc_;
@@ -392,14 +402,30 @@ inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int
   bits.Put(word, codes.length[symbol] + size);
 }
 
+// The largest magnitude of an AC value that the typical tables code (10 bits).
+constexpr int32_t kLargestValue = 1023;
+
+// Per AC value v (|v| <= kLargestValue, at v + kLargestValue + 1): its size, the bit length of |v|,
+// and 256 more when v is negative, as the entries of JpegEncoder::acValueCodes are found.
+struct ValueClasses {
+  uint16_t of[2 * kLargestValue + 2];
+};
+constexpr ValueClasses kValueClasses = [] {
+  ValueClasses t{};
+  for (int32_t v = -kLargestValue; v <= kLargestValue; ++v) {
+    uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+    uint16_t size = 0;
+    while (magnitude >> size) ++size;
+    t.of[v + kLargestValue + 1] = static_cast<uint16_t>(size | (v < 0 ? 256 : 0));
+  }
+  return t;
+}();
+
 constexpr std::array<uint8_t, 64> kInZigzagOrder = [] {
   std::array<uint8_t, 64> t{};
   for (int k = 0; k < 64; ++k) t[k] = static_cast<uint8_t>(k);
   return t;
 }();
-
-// The low `size` bits of `bits`.
-inline uint32_t LowBits(int32_t bits, int size) { return static_cast<uint32_t>(bits) & ((1u << size) - 1); }
 
 // Coefficient k of the zigzag sequence is coefficients[order[k]] (order: kZigzag for a block in
 // natural order, kInZigzagOrder for one already in zigzag order); nonZero: bit k set when that
@@ -412,7 +438,7 @@ int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* orde
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
-  const JpegEncoder::ValueCodes& values = enc.acValueCodes[table];
+  const uint64_t* values = enc.acValueCodes[table].data();
 
   int32_t dcValue = coefficients[order[0]];
   int32_t diff = dcValue - enc.predictor[component];
@@ -422,25 +448,22 @@ int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* orde
   BitPacker bits(enc);
   PutCoded(bits, dc, category, diff, category);
 
-  int last = 0;
-  for (; nonZero != 0; nonZero &= nonZero - 1) {
-    int k = __builtin_ctzll(nonZero);
-    int run = k - last - 1;
-    last = k;
+  // `at` follows the coded coefficients; `rest` holds the bits of those after it, the next one's
+  // first, so that its distance is the zero run.
+  const uint8_t* at = order;
+  for (uint64_t rest = nonZero >> 1; rest != 0;) {
+    int run = __builtin_ctzll(rest);
+    at += run + 1;
+    rest = (rest >> run) >> 1;
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
-    // The value bits: v, or v - 1 when negative, whose low `size` bits go out; its magnitude
-    // is then valueBits ^ sign, and not zero.
-    int32_t v = coefficients[order[k]];
-    int32_t sign = v >> 31;
-    int32_t valueBits = v + sign;
-    int size = (31 ^ __builtin_clz(static_cast<uint32_t>(valueBits ^ sign))) + 1;  // a bit scan
+    int32_t v = coefficients[*at];
     // Larger magnitudes cannot come from the quantiser; the tables have no code for them.
-    if (size > 10) return FLT_ERR_PARAM;
-    int symbol = (run << 4) | size;
-    bits.Put(values.shifted[symbol] + LowBits(valueBits, size), values.total[symbol]);
+    if (static_cast<uint32_t>(v + kLargestValue) > 2 * kLargestValue) return FLT_ERR_PARAM;
+    uint64_t entry = values[kValueClasses.of[v + kLargestValue + 1] | static_cast<uint32_t>(run << 4)];
+    bits.Put(static_cast<uint32_t>(entry) + static_cast<uint32_t>(v), static_cast<int>(entry >> 32));
   }
   // End of block only when the last coefficient of the sequence is zero.
-  if (last != 63) bits.Put(ac.code[0x00], ac.length[0x00]);
+  if (at != order + 63) bits.Put(ac.code[0x00], ac.length[0x00]);
   return 0;
 }
 
@@ -1093,8 +1116,10 @@ int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, plat::ByteSink& 
   for (int t = 0; t < 2; ++t) {
     for (int symbol = 0; symbol < 256; ++symbol) {
       int size = symbol & 15;
-      enc.acValueCodes[t].shifted[symbol] = uint32_t{enc.acCodes[t].code[symbol]} << size;
-      enc.acValueCodes[t].total[symbol] = static_cast<uint8_t>(enc.acCodes[t].length[symbol] + size);
+      const uint32_t code = enc.acCodes[t].code[symbol];
+      const uint64_t total = uint64_t{enc.acCodes[t].length[symbol] + static_cast<uint32_t>(size)} << 32;
+      enc.acValueCodes[t][symbol] = total | (code << size);
+      enc.acValueCodes[t][256 + symbol] = total | static_cast<uint32_t>(((code + 1) << size) - 1);
     }
   }
   enc.failed = 0;
