@@ -467,33 +467,6 @@ int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* orde
   return 0;
 }
 
-// Eight rows of eight samples at `x`, level-shifted, in column-major order (columns[8c + r]).
-void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int16_t* columns) {
-#if defined(__x86_64__)
-  // An 8 x 8 byte transpose in three rounds of interleaving, then widening to 16 bits.
-  __m128i r[8];
-  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[y + i] + x));
-  __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
-  __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
-  __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-  __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-  // Each of these holds two columns of eight bytes.
-  __m128i pairs[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
-                      _mm_unpackhi_epi32(b1, b3)};
-  const __m128i zero = _mm_setzero_si128(), shift = _mm_set1_epi16(128);
-  for (int p = 0; p < 4; ++p) {
-    __m128i* out = reinterpret_cast<__m128i*>(columns + 16 * p);
-    _mm_storeu_si128(out, _mm_sub_epi16(_mm_unpacklo_epi8(pairs[p], zero), shift));
-    _mm_storeu_si128(out + 1, _mm_sub_epi16(_mm_unpackhi_epi8(pairs[p], zero), shift));
-  }
-#else
-  for (int r = 0; r < 8; ++r) {
-    const uint8_t* src = rows[y + r] + x;
-    for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int16_t>(src[c] - 128);
-  }
-#endif
-}
-
 // The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
 // where kZigzag[k] is 8r + c with bit c of b set.
 struct ZigzagBitTable {
@@ -735,8 +708,8 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
   for (int i = 0; i < count; ++i) {
     inside[i] = blocks[i].Inside();
     table[i] = blocks[i].component == 0 ? 0 : 1;
-    if (inside[i]) LoadColumns(blocks[i].rows, blocks[i].y, blocks[i].x, columns[i]);
   }
+  auto load = [&](int i) { LoadSampleColumns(blocks[i].rows + blocks[i].y, blocks[i].x, columns[i]); };
   auto code = [&](int i, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero) {
     return CodeBlock(enc, coefficients, order, nonZero & ~uint64_t{1}, blocks[i].component);
   };
@@ -767,6 +740,7 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
   };
   if (count == 4 && JpegHasWideTransforms() && same(0, 4)) {
     alignas(64) int16_t quads[256];
+    for (int i = 0; i < 4; ++i) load(i);
     const int16_t* each[4] = {columns[0], columns[1], columns[2], columns[3]};
     ForwardDctQuad(each, quads);
     if (int rc = codePair(0, quads, 32)) return rc;
@@ -775,7 +749,8 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
   for (int i = 0; i < count;) {
     if (kPairTransforms && i + 1 < count && same(i, 2)) {
       alignas(32) int16_t pairs[128];
-      ForwardDctPair(columns[i], columns[i + 1], pairs);
+      ForwardDctPairOfSamples(blocks[i].rows + blocks[i].y, blocks[i].x, blocks[i + 1].rows + blocks[i + 1].y,
+                              blocks[i + 1].x, pairs);
       if (int rc = codePair(i, pairs, 16)) return rc;
       i += 2;
       continue;
@@ -785,6 +760,7 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
     uint64_t nonZero = 0;
     if (inside[i]) {
       alignas(16) int16_t coefficients[64];
+      load(i);
       ForwardDct(columns[i], coefficients);
       nonZero = JpegQuantiseNatural(coefficients, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
     } else {
