@@ -391,25 +391,45 @@ void ForwardDctPairOfSamplesAvx2(const uint8_t* const* rowsA, uint32_t xA, const
   for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * v), result[v]);
 }
 
-// False (both blocks' clamped inputs stored back, nothing written) when an input of either lies
-// beyond kMaxSimdInput and one has an AC coefficient. A block of the DC alone beside one with AC
+// False (nothing written, both blocks left as they came) when an input of either, once clamped,
+// lies beyond kMaxSimdInput and one has an AC coefficient. A block of the DC alone beside one with AC
 // coefficients goes through the transform too, which gives its DcOnlySample.
 bool InverseDctPairAvx2(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b, uint8_t* outB, ptrdiff_t strideB) {
-  __m128i rowsA[8], rowsB[8], largeA, largeB, acA, acB;
-  LoadInverseInputs(a, rowsA, largeA, acA);
-  LoadInverseInputs(b, rowsB, largeB, acB);
-  if (IsZero(_mm_or_si128(acA, acB))) {
-    FillBlock(outA, strideA, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rowsA[0]))));
-    FillBlock(outB, strideB, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rowsB[0]))));
+  // Two rows of a block at a time: their 32-bit values narrowed with saturation (and then clamped,
+  // which together is the clamp of the 32-bit value) into one vector, row 2i in the low half.
+  const __m256i maxInput = _mm256_set1_epi16(kMaxDequantised), minInput = _mm256_set1_epi16(-kMaxDequantised);
+  const __m256i limit = _mm256_set1_epi16(kMaxSimdInput), notDc = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1,
+                                                                                 -1, -1, -1, -1, -1, -1, -1, -1);
+  __m256i twoRows[2][4], large = _mm256_setzero_si256(), ac = _mm256_setzero_si256();
+  int32_t* blocks[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    for (int i = 0; i < 4; ++i) {
+      const __m256i* p = reinterpret_cast<const __m256i*>(blocks[k] + 16 * i);
+      __m256i v = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)), 0xD8);
+      v = _mm256_min_epi16(_mm256_max_epi16(v, minInput), maxInput);
+      large = _mm256_or_si256(large, _mm256_cmpgt_epi16(_mm256_abs_epi16(v), limit));
+      ac = _mm256_or_si256(ac, i == 0 ? _mm256_and_si256(v, notDc) : v);
+      twoRows[k][i] = v;
+    }
+  }
+  auto clear = [&] {
+    for (int32_t* block : blocks)
+      for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * i), _mm256_setzero_si256());
+  };
+  if (_mm256_testz_si256(ac, ac)) {
+    clear();
+    FillBlock(outA, strideA, DcOnlySample(4 * static_cast<int16_t>(_mm256_cvtsi256_si32(twoRows[0][0]))));
+    FillBlock(outB, strideB, DcOnlySample(4 * static_cast<int16_t>(_mm256_cvtsi256_si32(twoRows[1][0]))));
     return true;
   }
-  if (_mm_movemask_epi8(_mm_or_si128(largeA, largeB)) != 0) {
-    StoreClamped(rowsA, a);
-    StoreClamped(rowsB, b);
-    return false;
-  }
+  // The blocks are left as they came for the plain path, which clamps them again.
+  if (!_mm256_testz_si256(large, large)) return false;
+  clear();
   __m256i rows[8], samples[8];
-  for (int r = 0; r < 8; ++r) rows[r] = _mm256_inserti128_si256(_mm256_castsi128_si256(rowsA[r]), rowsB[r], 1);
+  for (int i = 0; i < 4; ++i) {
+    rows[2 * i] = _mm256_permute2x128_si256(twoRows[0][i], twoRows[1][i], 0x20);
+    rows[2 * i + 1] = _mm256_permute2x128_si256(twoRows[0][i], twoRows[1][i], 0x31);
+  }
   avx2::InverseTransformLanes(rows, samples);
   const __m256i low10 = _mm256_set1_epi16(1023), sign = _mm256_set1_epi16(512), bias = _mm256_set1_epi16(512 - 128);
   for (int r = 0; r < 8; r += 2) {
