@@ -387,10 +387,11 @@ void TransformHeldBlocks(JpegDecoder& d) {
 }
 
 // One block of component k, its samples to `out` (8 x 8, `stride` apart) once the blocks that go
-// through the transform with it are decoded too: four where the processor takes four at once, else two.
+// through the transform with it are decoded too: four, in one pass where the processor takes four
+// at once, else as two pairs, whose vector loads then seldom meet the coefficients' scalar stores
+// still on their way to the cache (which would stall them).
 int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
-  static const int kGroup = JpegHasWideTransforms() ? 4 : 2;
-  if (d.blocksHeld == kGroup) TransformHeldBlocks(d);
+  if (d.blocksHeld == 4) TransformHeldBlocks(d);
   int rc = DecodeCoefficients(d, k, d.coefficients[d.blocksHeld]);
   if (rc != 0) return rc;
   d.heldOut[d.blocksHeld] = out;
