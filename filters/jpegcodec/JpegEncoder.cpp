@@ -598,17 +598,17 @@ void QuantisePairNaturalAvx2(const int16_t* pairs, size_t rowStride, const JpegR
 #pragma GCC unroll 8
   for (int v = 0; v < 8; ++v) {
     __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + rowStride * v));
-    __m256i sign = _mm256_srai_epi16(c, 15);
     __m256i magnitude = _mm256_abs_epi16(c);
     __m256i eighth = _mm256_srli_epi16(_mm256_add_epi16(magnitude, BothHalves(r.bias.data() + 8 * v)), 3);
     __m256i quotient = _mm256_srli_epi16(
         _mm256_mulhi_epu16(_mm256_mullo_epi16(eighth, BothHalves(r.scale.data() + 8 * v)),
                            BothHalves(r.reciprocal.data() + 8 * v)),
         3);
-    __m256i row = _mm256_sub_epi16(_mm256_xor_si256(quotient, sign), sign);
+    // The sign of c: a zero c has a zero quotient, so that the sign's zero takes nothing away.
+    __m256i row = _mm256_sign_epi16(quotient, c);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q[0] + 8 * v), _mm256_castsi256_si128(row));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q[1] + 8 * v), _mm256_extracti128_si256(row, 1));
-    isZero[v & 1] = _mm256_cmpeq_epi16(row, zero);
+    isZero[v & 1] = _mm256_cmpeq_epi16(quotient, zero);
     if (v & 1) {
       // Halves: rows v - 1 and v of the first block, then of the second, a byte each.
       uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(isZero[0], isZero[1])));
