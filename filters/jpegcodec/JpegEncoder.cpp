@@ -16,8 +16,8 @@ namespace jpeg {
 namespace {
 
 constexpr size_t kOutputBufferSize = 65536;
-// Room past the buffer's end for one block's bytes (at most 27 bits a coefficient, each byte
-// possibly stuffed) and the end of the image.
+// Room past the buffer's end for two blocks' bytes (at most 27 bits a coefficient, each byte
+// possibly stuffed: 432 bytes a block) and the end of the image.
 constexpr size_t kOutputSlack = 1024;
 
 enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
@@ -374,7 +374,7 @@ class BitPacker {
   uint8_t* out_;
 };
 
-// Hands the buffer to the sink once it has passed its size; the slack past it holds any one block.
+// Hands the buffer to the sink once it has passed its size; the slack past it holds any two blocks.
 int MakeRoom(JpegEncoder& enc) {
   if (enc.outPos < kOutputBufferSize) return 0;
   if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
@@ -429,12 +429,12 @@ constexpr std::array<uint8_t, 64> kInZigzagOrder = [] {
 
 // Coefficient k of the zigzag sequence is coefficients[order[k]] (order: kZigzag for a block in
 // natural order, kInZigzagOrder for one already in zigzag order); nonZero: bit k set when that
-// coefficient is not 0 (k >= 1).
+// coefficient is not 0 (k >= 1). Inlined into each caller, so that it is built for each of their
+// clones.
 // A value too large for the tables stops the block half written: the caller's stream is
 // broken from there on (the encoder keeps the error and writes nothing more).
-JPEG_BITS_CLONES
-int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero, int component) {
-  if (int rc = MakeRoom(enc)) return rc;
+__attribute__((always_inline)) inline int CodeInto(BitPacker& bits, JpegEncoder& enc, const int16_t* coefficients,
+                                                   const uint8_t* order, uint64_t nonZero, int component) {
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
@@ -445,7 +445,6 @@ int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* orde
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
   enc.predictor[component] = static_cast<int16_t>(dcValue);
-  BitPacker bits(enc);
   PutCoded(bits, dc, category, diff, category);
 
   // `at` follows the coded coefficients; `rest` holds the bits of those after it, the next one's
@@ -465,6 +464,24 @@ int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* orde
   // End of block only when the last coefficient of the sequence is zero.
   if (at != order + 63) bits.Put(ac.code[0x00], ac.length[0x00]);
   return 0;
+}
+
+JPEG_BITS_CLONES
+int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero, int component) {
+  if (int rc = MakeRoom(enc)) return rc;
+  BitPacker bits(enc);
+  return CodeInto(bits, enc, coefficients, order, nonZero, component);
+}
+
+// Two blocks in a row, the bit writer's state held in registers from one to the other; the
+// buffer's slack holds both.
+JPEG_BITS_CLONES
+int CodeBlockPair(JpegEncoder& enc, const int16_t (*coefficients)[64], const uint8_t* order, const uint64_t* nonZero,
+                  const int* component) {
+  if (int rc = MakeRoom(enc)) return rc;
+  BitPacker bits(enc);
+  if (int rc = CodeInto(bits, enc, coefficients[0], order, nonZero[0], component[0])) return rc;
+  return CodeInto(bits, enc, coefficients[1], order, nonZero[1], component[1]);
 }
 
 // The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
@@ -730,8 +747,9 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
     } else {
       JpegQuantiseZigzagPair(pairs, rowStride, r, divisors, q, nonZero);
     }
-    if (int rc = code(i, q[0], order, nonZero[0])) return rc;
-    return code(i + 1, q[1], order, nonZero[1]);
+    const int components[2] = {blocks[i].component, blocks[i + 1].component};
+    for (uint64_t& bits : nonZero) bits &= ~uint64_t{1};
+    return CodeBlockPair(enc, q, order, nonZero, components);
   };
   auto same = [&](int i, int n) {
     for (int j = i; j < i + n; ++j)
