@@ -157,50 +157,38 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
 
 // --- Bit reader -----------------------------------------------------------------------------
 
-// The next eight bytes as one big-endian word, and how many of them come before the first that
-// may be 0xFF (the test can flag a byte before a real 0xFF too; the byte loop of FillBits then
-// sorts it out). False when fewer than eight are buffered.
-inline bool PeekEight(JpegInput& input, uint64_t& v, int& clean) {
+// Eight bytes at once, taken up to the first that may be 0xFF (the test can flag a byte before a
+// real 0xFF too; the byte loop of FillBits then sorts it out): `put` gets them as one big-endian
+// word with how many are taken (1-8), before `bitCount` counts them. True when the buffer is
+// full: most fills end here.
+template <typename Put>
+inline bool FillFast(JpegInput& input, int& bitCount, Put put) {
   const uint8_t* at;
   if (input.Available(at) < 8) return false;
+  uint64_t v;
   std::memcpy(&v, at, 8);
   v = __builtin_bswap64(v);
   uint64_t maybeFF = (~v - 0x0101010101010101ull) & v & 0x8080808080808080ull;
-  clean = maybeFF == 0 ? 8 : __builtin_clzll(maybeFF) / 8;
-  return true;
+  int clean = maybeFF == 0 ? 8 : __builtin_clzll(maybeFF) / 8;
+  int room = (64 - bitCount) / 8;
+  int take = std::min(clean, room);
+  if (take > 0) put(v, take);
+  bitCount += 8 * take;
+  input.Advance(take);
+  return take == room;
 }
 
-// Eight bytes at once, up to the first that may be 0xFF. True when the buffer is full: most fills
-// end here.
 inline bool FillBitsFast(JpegInput& input, uint64_t& bitBuffer, int& bitCount) {
-  uint64_t v;
-  int clean;
-  if (!PeekEight(input, v, clean)) return false;
-  int room = (64 - bitCount) / 8;
-  int take = std::min(clean, room);
-  if (take == 8) {
-    bitBuffer = v;
-  } else if (take > 0) {
-    bitBuffer = (bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
-  }
-  bitCount += 8 * take;
-  input.Advance(take);
-  return take == room;
+  return FillFast(input, bitCount, [&](uint64_t v, int take) {
+    bitBuffer = take == 8 ? v : (bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
+  });
 }
 
-// FillBitsFast for a window of the same bits held from its top bit down (the next bit first, zeros
-// below the `bitCount` held): the same bytes taken.
+// The same for a window of the same bits held from its top bit down (the next bit first, zeros
+// below the `bitCount` held); with room for a byte, bitCount <= 56.
 inline bool FillWindowFast(JpegInput& input, uint64_t& window, int& bitCount) {
-  uint64_t v;
-  int clean;
-  if (!PeekEight(input, v, clean)) return false;
-  int room = (64 - bitCount) / 8;
-  int take = std::min(clean, room);
-  // With room, bitCount <= 56; the shift keeps the bytes taken and clears the rest.
-  if (take > 0) window |= (v >> (64 - 8 * take) << (64 - 8 * take)) >> bitCount;
-  bitCount += 8 * take;
-  input.Advance(take);
-  return take == room;
+  return FillFast(input, bitCount,
+                  [&](uint64_t v, int take) { window |= (v >> (64 - 8 * take) << (64 - 8 * take)) >> bitCount; });
 }
 
 void FillBits(JpegDecoder& d) {
