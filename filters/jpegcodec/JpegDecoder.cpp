@@ -149,7 +149,7 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
     if (entry == 0 || size == 0 || length + size > kValue) continue;
     int32_t v = static_cast<int32_t>((bits >> (kValue - length - size)) & ((1u << size) - 1));
     if (v < (1 << (size - 1))) v -= (1 << size) - 1;
-    t.acValue[bits] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | (run << 8) | (length + size);
+    t.acValue[bits] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | ((run + 1) << 8) | (length + size);
   }
   t.defined = true;
   return true;
@@ -323,7 +323,7 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
     std::memset(block, 0, 64 * sizeof(int32_t));
     return code;
   };
-  for (int p = 1; p < 64;) {
+  for (size_t p = 1; p < 64;) {
     // 32 bits cover the longest code and its value bits, so most values need no further fill.
     if (count < 32 && (d.markerSeen || !FillWindowFast(d.input, window, count))) {
       store();
@@ -339,11 +339,11 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
       if (fast != 0) {
         window <<= fast & 63;
         count -= fast & 63;
-        p += (fast >> 8) & 15;
-        if (p > 63) return fail(FLT_ERR_DATA);
-        int natural = kZigzag[p];
+        // Past the zeros and this coefficient at once.
+        p += (fast >> 8) & 31;
+        if (p > 64) return fail(FLT_ERR_DATA);
+        size_t natural = kZigzag[p - 1];
         block[natural] = Dequantise(fast >> 16, q[natural]);
-        ++p;
         continue;
       }
       if (entry != 0) {
