@@ -334,8 +334,6 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
     if (count >= kValue) {
       uint32_t look = static_cast<uint32_t>(window >> (64 - kValue));
       int32_t fast = ac.acValue[look];
-      // Loaded beside the value entry rather than after it: end of block takes this one.
-      uint16_t entry = ac.lookahead[look >> (kValue - kLook)];
       if (fast != 0) {
         window <<= fast & 63;
         count -= fast & 63;
@@ -346,6 +344,7 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
         block[natural] = Dequantise(fast >> 16, q[natural]);
         continue;
       }
+      uint16_t entry = ac.lookahead[look >> (kValue - kLook)];
       if (entry != 0) {
         window <<= entry >> 8;
         count -= entry >> 8;
