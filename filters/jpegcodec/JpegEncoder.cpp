@@ -450,15 +450,17 @@ __attribute__((always_inline)) inline int CodeInto(BitPacker& bits, JpegEncoder&
   // `at` follows the coded coefficients; `rest` holds the bits of those after it, the next one's
   // first, so that its distance is the zero run.
   const uint8_t* at = order;
+  const uint16_t* classOf = kValueClasses.of + kLargestValue + 1;
   for (uint64_t rest = nonZero >> 1; rest != 0;) {
     int run = __builtin_ctzll(rest);
     at += run + 1;
     rest = (rest >> run) >> 1;
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
-    int32_t v = coefficients[*at];
+    // Wide, so that it indexes the classes as it is.
+    ptrdiff_t v = coefficients[*at];
     // Larger magnitudes cannot come from the quantiser; the tables have no code for them.
-    if (static_cast<uint32_t>(v + kLargestValue) > 2 * kLargestValue) return FLT_ERR_PARAM;
-    uint64_t entry = values[kValueClasses.of[v + kLargestValue + 1] | static_cast<uint32_t>(run << 4)];
+    if (static_cast<size_t>(v + kLargestValue) > 2 * kLargestValue) return FLT_ERR_PARAM;
+    uint64_t entry = values[classOf[v] | static_cast<uint32_t>(run << 4)];
     bits.Put(static_cast<uint32_t>(entry) + static_cast<uint32_t>(v), static_cast<int>(entry >> 32));
   }
   // End of block only when the last coefficient of the sequence is zero.
