@@ -718,6 +718,39 @@ bool HasPairTransforms() {
 #endif
 }
 
+// Two blocks of one table transformed side by side (row v of the two at pairs[rowStride x v]),
+// quantised and coded in order.
+int CodePair(JpegEncoder& enc, const int16_t* pairs, size_t rowStride, int table, const int* components) {
+  // With AVX-512 the zigzag order costs two word permutes; without, the coder reads through it.
+  static const bool kNaturalPairs = JpegHasAvx2() && !JpegHasAvx512();
+  alignas(16) int16_t q[2][64];
+  uint64_t nonZero[2];
+  const JpegReciprocals& r = enc.reciprocals[table];
+  const uint32_t* divisors = enc.divisors[table].data();
+  const uint8_t* order = kInZigzagOrder.data();
+  if (kNaturalPairs) {
+    JpegQuantisePairNatural(pairs, rowStride, r, divisors, q, nonZero);
+    order = kZigzag.data();
+  } else {
+    JpegQuantiseZigzagPair(pairs, rowStride, r, divisors, q, nonZero);
+  }
+  for (uint64_t& bits : nonZero) bits &= ~uint64_t{1};
+  return CodeBlockPair(enc, q, order, nonZero, components);
+}
+
+// An MCU of a colour strip with all its blocks inside the planes, as three pairs straight from
+// their samples: what CodeBlocks does with them, without taking them apart first.
+int CodeWholeMcu(JpegEncoder& enc, uint32_t m) {
+  alignas(32) int16_t pairs[128];
+  static constexpr int kLuma[2] = {0, 0}, kChroma[2] = {1, 2};
+  for (int by = 0; by < 16; by += 8) {
+    ForwardDctPairOfSamples(enc.lumaRows + by, 16 * m, enc.lumaRows + by, 16 * m + 8, pairs);
+    if (int rc = CodePair(enc, pairs, 16, 0, kLuma)) return rc;
+  }
+  ForwardDctPairOfSamples(enc.cbRows, 8 * m, enc.crRows, 8 * m, pairs);
+  return CodePair(enc, pairs, 16, 1, kChroma);
+}
+
 // Up to four blocks transformed (several at once where the processor can), quantised and coded in
 // order.
 int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
@@ -732,26 +765,12 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
   auto code = [&](int i, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero) {
     return CodeBlock(enc, coefficients, order, nonZero & ~uint64_t{1}, blocks[i].component);
   };
-  // With AVX-512 the zigzag order costs two word permutes; without, the coder reads through it.
-  static const bool kNaturalPairs = JpegHasAvx2() && !JpegHasAvx512();
   // Two blocks take one pass only in vectors of two halves; else the pair would be put together
   // and taken apart again around two single transforms.
   static const bool kPairTransforms = HasPairTransforms();
   auto codePair = [&](int i, const int16_t* pairs, size_t rowStride) {
-    alignas(16) int16_t q[2][64];
-    uint64_t nonZero[2];
-    const JpegReciprocals& r = enc.reciprocals[table[i]];
-    const uint32_t* divisors = enc.divisors[table[i]].data();
-    const uint8_t* order = kInZigzagOrder.data();
-    if (kNaturalPairs) {
-      JpegQuantisePairNatural(pairs, rowStride, r, divisors, q, nonZero);
-      order = kZigzag.data();
-    } else {
-      JpegQuantiseZigzagPair(pairs, rowStride, r, divisors, q, nonZero);
-    }
     const int components[2] = {blocks[i].component, blocks[i + 1].component};
-    for (uint64_t& bits : nonZero) bits &= ~uint64_t{1};
-    return CodeBlockPair(enc, q, order, nonZero, components);
+    return CodePair(enc, pairs, rowStride, table[i], components);
   };
   auto same = [&](int i, int n) {
     for (int j = i; j < i + n; ++j)
@@ -807,7 +826,14 @@ int CodeStrip(JpegEncoder& enc) {
     count = 0;
     return CodeBlocks(enc, held, n);
   };
+  // Where pairs are the widest transforms, a full strip's MCUs that lie inside go straight.
+  static const bool kWholeMcus = HasPairTransforms() && !JpegHasWideTransforms();
+  const bool fullStrip = kWholeMcus && enc.components == 3 && enc.rowsInStrip == 16;
   for (uint32_t m = 0; m < mcus; ++m) {
+    if (fullStrip && 16 * m + 16 <= enc.paddedWidth) {
+      if (int rc = CodeWholeMcu(enc, m)) return rc;
+      continue;
+    }
     if (enc.components == 1) {
       if (int rc = add({enc.lumaRows, enc.paddedWidth, enc.rowsInStrip, 8 * m, 0, 0})) return rc;
       continue;
