@@ -16,9 +16,9 @@ namespace jpeg {
 namespace {
 
 constexpr size_t kOutputBufferSize = 65536;
-// Room past the buffer's end for two blocks' bytes (at most 27 bits a coefficient, each byte
-// possibly stuffed: 432 bytes a block) and the end of the image.
-constexpr size_t kOutputSlack = 1024;
+// Room past the buffer's end for an MCU's six blocks' bytes (at most 27 bits a coefficient, each
+// byte possibly stuffed: 432 bytes a block) and the end of the image.
+constexpr size_t kOutputSlack = 4096;
 
 enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
@@ -374,7 +374,7 @@ class BitPacker {
   uint8_t* out_;
 };
 
-// Hands the buffer to the sink once it has passed its size; the slack past it holds any two blocks.
+// Hands the buffer to the sink once it has passed its size; the slack past it holds any six blocks.
 int MakeRoom(JpegEncoder& enc) {
   if (enc.outPos < kOutputBufferSize) return 0;
   if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
@@ -475,15 +475,16 @@ int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* orde
   return CodeInto(bits, enc, coefficients, order, nonZero, component);
 }
 
-// Two blocks in a row, the bit writer's state held in registers from one to the other; the
-// buffer's slack holds both.
+// `count` blocks (at most an MCU's six) in a row, the bit writer's state held in registers from
+// one to the next; the buffer's slack holds them all.
 JPEG_BITS_CLONES
-int CodeBlockPair(JpegEncoder& enc, const int16_t (*coefficients)[64], const uint8_t* order, const uint64_t* nonZero,
-                  const int* component) {
+int CodeBlockSeries(JpegEncoder& enc, const int16_t (*coefficients)[64], const uint8_t* order, const uint64_t* nonZero,
+                 const int* component, int count) {
   if (int rc = MakeRoom(enc)) return rc;
   BitPacker bits(enc);
-  if (int rc = CodeInto(bits, enc, coefficients[0], order, nonZero[0], component[0])) return rc;
-  return CodeInto(bits, enc, coefficients[1], order, nonZero[1], component[1]);
+  for (int i = 0; i < count; ++i)
+    if (int rc = CodeInto(bits, enc, coefficients[i], order, nonZero[i], component[i])) return rc;
+  return 0;
 }
 
 // The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
@@ -720,11 +721,12 @@ bool HasPairTransforms() {
 
 // Two blocks of one table transformed side by side (row v of the two at pairs[rowStride x v]),
 // quantised and coded in order.
-int CodePair(JpegEncoder& enc, const int16_t* pairs, size_t rowStride, int table, const int* components) {
+// The quantised pair in q (zigzag-ordered or natural, as the order returned reads them) with
+// their masks, the DC bits cleared.
+const uint8_t* QuantisePair(const JpegEncoder& enc, const int16_t* pairs, size_t rowStride, int table,
+                            int16_t (*q)[64], uint64_t* nonZero) {
   // With AVX-512 the zigzag order costs two word permutes; without, the coder reads through it.
   static const bool kNaturalPairs = JpegHasAvx2() && !JpegHasAvx512();
-  alignas(16) int16_t q[2][64];
-  uint64_t nonZero[2];
   const JpegReciprocals& r = enc.reciprocals[table];
   const uint32_t* divisors = enc.divisors[table].data();
   const uint8_t* order = kInZigzagOrder.data();
@@ -734,21 +736,32 @@ int CodePair(JpegEncoder& enc, const int16_t* pairs, size_t rowStride, int table
   } else {
     JpegQuantiseZigzagPair(pairs, rowStride, r, divisors, q, nonZero);
   }
-  for (uint64_t& bits : nonZero) bits &= ~uint64_t{1};
-  return CodeBlockPair(enc, q, order, nonZero, components);
+  nonZero[0] &= ~uint64_t{1};
+  nonZero[1] &= ~uint64_t{1};
+  return order;
+}
+
+int CodePair(JpegEncoder& enc, const int16_t* pairs, size_t rowStride, int table, const int* components) {
+  alignas(16) int16_t q[2][64];
+  uint64_t nonZero[2];
+  const uint8_t* order = QuantisePair(enc, pairs, rowStride, table, q, nonZero);
+  return CodeBlockSeries(enc, q, order, nonZero, components, 2);
 }
 
 // An MCU of a colour strip with all its blocks inside the planes, as three pairs straight from
-// their samples: what CodeBlocks does with them, without taking them apart first.
+// their samples: what CodeBlocks does with them, without taking them apart first. The vector
+// work of all six goes first and their coding after, in one call.
 int CodeWholeMcu(JpegEncoder& enc, uint32_t m) {
-  alignas(32) int16_t pairs[128];
-  static constexpr int kLuma[2] = {0, 0}, kChroma[2] = {1, 2};
-  for (int by = 0; by < 16; by += 8) {
-    ForwardDctPairOfSamples(enc.lumaRows + by, 16 * m, enc.lumaRows + by, 16 * m + 8, pairs);
-    if (int rc = CodePair(enc, pairs, 16, 0, kLuma)) return rc;
-  }
-  ForwardDctPairOfSamples(enc.cbRows, 8 * m, enc.crRows, 8 * m, pairs);
-  return CodePair(enc, pairs, 16, 1, kChroma);
+  alignas(32) int16_t pairs[3][128];
+  alignas(16) int16_t q[6][64];
+  uint64_t nonZero[6];
+  static constexpr int kComponents[6] = {0, 0, 0, 0, 1, 2};
+  for (int by = 0; by < 16; by += 8)
+    ForwardDctPairOfSamples(enc.lumaRows + by, 16 * m, enc.lumaRows + by, 16 * m + 8, pairs[by / 8]);
+  ForwardDctPairOfSamples(enc.cbRows, 8 * m, enc.crRows, 8 * m, pairs[2]);
+  const uint8_t* order = nullptr;
+  for (int i = 0; i < 3; ++i) order = QuantisePair(enc, pairs[i], 16, i == 2 ? 1 : 0, q + 2 * i, nonZero + 2 * i);
+  return CodeBlockSeries(enc, q, order, nonZero, kComponents, 6);
 }
 
 // Up to four blocks transformed (several at once where the processor can), quantised and coded in
