@@ -3,7 +3,11 @@
 // integer DCT, which is what ours does. Both encoders write to a sink that only counts, and the two
 // sides alternate (ours, peer, ours, peer, ...) so that a busy machine slows both alike:
 //   build/bin/jpeg_codec_bench --benchmark_counters_tabular=true
-// With one round (JPEG_BENCH_ROUNDS=1) and a short page, callgrind gives each side's instruction count.
+// With one round (JPEG_BENCH_ROUNDS=1) and a short page, callgrind gives each side's instruction count
+// (the page and the input file are made outside the four Run* functions, which the counts follow):
+//   JPEG_BENCH_ROUNDS=1 JPEG_BENCH_ROWS=1024 valgrind --tool=callgrind --toggle-collect='*Run*' ...
+// KELDA_JPEG_VECTORS=sse2 caps the peer at SSE2 too (its own switch), as a processor without AVX2
+// would; KELDA_JPEG_VECTORS=avx2 leaves it at AVX2, the widest it has.
 
 #include <benchmark/benchmark.h>
 
@@ -130,67 +134,87 @@ const std::vector<uint8_t>& OurPage() {
   return page;
 }
 
+__attribute__((noinline)) uint64_t RunEncodeOurs() {
+  jpeg::JpegEncoder enc;
+  CountingSink sink;
+  jpeg::JpegSetupEncoder(enc, PageInfo(), sink, 75);
+  unsigned done;
+  for (uint32_t y = 0; y < kHeight; y += kBandRows)
+    jpeg::JpegEncodeRows(enc, Row(y), std::min(kBandRows, kHeight - y), &done);
+  jpeg::JpegEncodeRows(enc, nullptr, 0, &done);
+  return sink.bytes;
+}
+
 void BM_EncodeOurs(benchmark::State& state) {
   Band();
-  for (auto _ : state) {
-    jpeg::JpegEncoder enc;
-    CountingSink sink;
-    jpeg::JpegSetupEncoder(enc, PageInfo(), sink, 75);
-    unsigned done;
-    for (uint32_t y = 0; y < kHeight; y += kBandRows)
-      jpeg::JpegEncodeRows(enc, Row(y), std::min(kBandRows, kHeight - y), &done);
-    jpeg::JpegEncodeRows(enc, nullptr, 0, &done);
-    state.counters["bytes"] = static_cast<double>(sink.bytes);
-  }
+  for (auto _ : state) state.counters["bytes"] = static_cast<double>(RunEncodeOurs());
   state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
+}
+
+__attribute__((noinline)) uint64_t RunEncodePeer() {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  CountingDestination dest;
+  dest.Attach(&c);
+  c.image_width = kWidth;
+  c.image_height = kHeight;
+  c.input_components = 3;
+  c.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 75, TRUE);
+  c.dct_method = JDCT_ISLOW;
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(Row(c.next_scanline));
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  return dest.bytes;
 }
 
 void BM_EncodePeer(benchmark::State& state) {
   Band();
-  for (auto _ : state) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    CountingDestination dest;
-    dest.Attach(&c);
-    c.image_width = kWidth;
-    c.image_height = kHeight;
-    c.input_components = 3;
-    c.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 75, TRUE);
-    c.dct_method = JDCT_ISLOW;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-      JSAMPROW row = const_cast<JSAMPROW>(Row(c.next_scanline));
-      jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    state.counters["bytes"] = static_cast<double>(dest.bytes);
-    jpeg_destroy_compress(&c);
-  }
+  for (auto _ : state) state.counters["bytes"] = static_cast<double>(RunEncodePeer());
   state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
+}
+
+// False when the file does not decode.
+__attribute__((noinline)) bool RunDecodeOurs(const std::vector<uint8_t>& file, uint8_t* row) {
+  jpeg::JpegDecoder dec;
+  plat::MemorySource source(file.data(), file.size());
+  FltFileInfo info{};
+  info.size = FLT_INFO_SIZE;
+  if (!jpeg::JpegReadHeader(&info, dec, source) || jpeg::JpegSetupDecoder(dec) != 0) return false;
+  for (uint32_t y = 0; y < info.height; ++y)
+    if (jpeg::JpegDecodeRow(dec, row) != 0) return false;
+  return true;
+}
+
+__attribute__((noinline)) void RunDecodePeer(const std::vector<uint8_t>& file, uint8_t* row) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), file.size());
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_BGR;
+  d.dct_method = JDCT_ISLOW;
+  d.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&d);
+  JSAMPROW out = row;
+  while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, &out, 1);
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
 }
 
 void BM_DecodeOurs(benchmark::State& state) {
   const std::vector<uint8_t>& file = OurPage();
   std::vector<uint8_t> row(size_t{kWidth} * 3);
   for (auto _ : state) {
-    jpeg::JpegDecoder dec;
-    plat::MemorySource source(file.data(), file.size());
-    FltFileInfo info{};
-    info.size = FLT_INFO_SIZE;
-    if (!jpeg::JpegReadHeader(&info, dec, source) || jpeg::JpegSetupDecoder(dec) != 0) {
-      state.SkipWithError("header");
-      return;
-    }
-    for (uint32_t y = 0; y < info.height; ++y) {
-      if (jpeg::JpegDecodeRow(dec, row.data()) != 0) {
-        state.SkipWithError("row");
-        return;
-      }
-    }
+    if (!RunDecodeOurs(file, row.data())) return state.SkipWithError("decoding failed");
     benchmark::DoNotOptimize(row.data());
   }
   state.counters["bytes"] = static_cast<double>(file.size());
@@ -201,20 +225,7 @@ void BM_DecodePeer(benchmark::State& state) {
   const std::vector<uint8_t>& file = OurPage();
   std::vector<uint8_t> row(size_t{kWidth} * 3);
   for (auto _ : state) {
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, file.data(), file.size());
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_EXT_BGR;
-    d.dct_method = JDCT_ISLOW;
-    d.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&d);
-    JSAMPROW out = row.data();
-    while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, &out, 1);
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
+    RunDecodePeer(file, row.data());
     benchmark::DoNotOptimize(row.data());
   }
   state.counters["bytes"] = static_cast<double>(file.size());
@@ -223,6 +234,8 @@ void BM_DecodePeer(benchmark::State& state) {
 
 // Three rounds of the four (or JPEG_BENCH_ROUNDS), each round ours then the peer's.
 const int kRegistered = [] {
+  const char* cap = std::getenv("KELDA_JPEG_VECTORS");
+  if (cap != nullptr && std::strcmp(cap, "sse2") == 0) setenv("JSIMD_FORCESSE2", "1", 1);
   const char* rounds = std::getenv("JPEG_BENCH_ROUNDS");
   const int count = rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : 3;
   for (int round = 0; round < count; ++round) {

@@ -163,6 +163,10 @@ template <int k>
 inline Lanes ShiftRight32(Lanes a) { return _mm_srai_epi32(a, k); }
 inline Lanes Pairs16(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
 inline Lanes Fill32(int32_t v) { return _mm_set1_epi32(v); }
+inline Lanes Fill16(int16_t v) { return _mm_set1_epi16(v); }
+inline Lanes Zero() { return _mm_setzero_si128(); }
+inline Lanes UnpackLo8(Lanes a, Lanes b) { return _mm_unpacklo_epi8(a, b); }
+inline Lanes UnpackHi8(Lanes a, Lanes b) { return _mm_unpackhi_epi8(a, b); }
 #include "filters/jpegcodec/JpegDctLanes.inc"
 }  // namespace sse2
 
@@ -189,6 +193,10 @@ inline Lanes Pairs16(int16_t a, int16_t b) {
   return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a) | (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
 }
 inline Lanes Fill32(int32_t v) { return _mm256_set1_epi32(v); }
+inline Lanes Fill16(int16_t v) { return _mm256_set1_epi16(v); }
+inline Lanes Zero() { return _mm256_setzero_si256(); }
+inline Lanes UnpackLo8(Lanes a, Lanes b) { return _mm256_unpacklo_epi8(a, b); }
+inline Lanes UnpackHi8(Lanes a, Lanes b) { return _mm256_unpackhi_epi8(a, b); }
 #include "filters/jpegcodec/JpegDctLanes.inc"
 }  // namespace avx2
 JPEG_AVX2_END
@@ -216,6 +224,10 @@ inline Lanes Pairs16(int16_t a, int16_t b) {
   return _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a) | (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
 }
 inline Lanes Fill32(int32_t v) { return _mm512_set1_epi32(v); }
+inline Lanes Fill16(int16_t v) { return _mm512_set1_epi16(v); }
+inline Lanes Zero() { return _mm512_setzero_si512(); }
+inline Lanes UnpackLo8(Lanes a, Lanes b) { return _mm512_unpacklo_epi8(a, b); }
+inline Lanes UnpackHi8(Lanes a, Lanes b) { return _mm512_unpackhi_epi8(a, b); }
 #include "filters/jpegcodec/JpegDctLanes.inc"
 }  // namespace avx512
 JPEG_AVX512_END
@@ -265,6 +277,13 @@ inline void StoreSamples(const __m128i (&samples)[8], uint8_t* out, ptrdiff_t st
 }
 
 bool IsZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF; }
+
+void LoadSampleColumnsSse2(const uint8_t* const* rows, uint32_t x, int16_t* columns) {
+  __m128i r[8], d[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + x));
+  sse2::SampleColumns(r, d);
+  for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 8 * k), d[k]);
+}
 
 void ForwardDctSse2(const int16_t* columns, int16_t* out) {
   __m128i d[8], result[8];
@@ -359,25 +378,58 @@ void ForwardDctPairAvx2(const int16_t* columnsA, const int16_t* columnsB, int16_
   for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * v), result[v]);
 }
 
-// False (both blocks' clamped inputs stored back, nothing written) when an input of either lies
-// beyond kMaxSimdInput and one has an AC coefficient. A block of the DC alone beside one with AC
+// The samples of both blocks go straight into the halves of the transform's columns.
+void ForwardDctPairOfSamplesAvx2(const uint8_t* const* rowsA, uint32_t xA, const uint8_t* const* rowsB, uint32_t xB,
+                                 int16_t* out) {
+  __m256i r[8], d[8], result[8];
+  for (int i = 0; i < 8; ++i)
+    r[i] = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowsA[i] + xA))),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowsB[i] + xB)), 1);
+  avx2::SampleColumns(r, d);
+  avx2::ForwardTransformLanes(d, result);
+  for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * v), result[v]);
+}
+
+// False (nothing written, both blocks left as they came) when an input of either, once clamped,
+// lies beyond kMaxSimdInput and one has an AC coefficient. A block of the DC alone beside one with AC
 // coefficients goes through the transform too, which gives its DcOnlySample.
 bool InverseDctPairAvx2(int32_t* a, uint8_t* outA, ptrdiff_t strideA, int32_t* b, uint8_t* outB, ptrdiff_t strideB) {
-  __m128i rowsA[8], rowsB[8], largeA, largeB, acA, acB;
-  LoadInverseInputs(a, rowsA, largeA, acA);
-  LoadInverseInputs(b, rowsB, largeB, acB);
-  if (IsZero(_mm_or_si128(acA, acB))) {
-    FillBlock(outA, strideA, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rowsA[0]))));
-    FillBlock(outB, strideB, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rowsB[0]))));
+  // Two rows of a block at a time: their 32-bit values narrowed with saturation (and then clamped,
+  // which together is the clamp of the 32-bit value) into one vector, row 2i in the low half.
+  const __m256i maxInput = _mm256_set1_epi16(kMaxDequantised), minInput = _mm256_set1_epi16(-kMaxDequantised);
+  const __m256i limit = _mm256_set1_epi16(kMaxSimdInput), notDc = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1,
+                                                                                 -1, -1, -1, -1, -1, -1, -1, -1);
+  __m256i twoRows[2][4], large = _mm256_setzero_si256(), ac = _mm256_setzero_si256();
+  int32_t* blocks[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    for (int i = 0; i < 4; ++i) {
+      const __m256i* p = reinterpret_cast<const __m256i*>(blocks[k] + 16 * i);
+      __m256i v = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)), 0xD8);
+      v = _mm256_min_epi16(_mm256_max_epi16(v, minInput), maxInput);
+      large = _mm256_or_si256(large, _mm256_cmpgt_epi16(_mm256_abs_epi16(v), limit));
+      ac = _mm256_or_si256(ac, i == 0 ? _mm256_and_si256(v, notDc) : v);
+      twoRows[k][i] = v;
+    }
+  }
+  auto clear = [&] {
+    for (int32_t* block : blocks)
+      for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * i), _mm256_setzero_si256());
+  };
+  if (_mm256_testz_si256(ac, ac)) {
+    clear();
+    FillBlock(outA, strideA, DcOnlySample(4 * static_cast<int16_t>(_mm256_cvtsi256_si32(twoRows[0][0]))));
+    FillBlock(outB, strideB, DcOnlySample(4 * static_cast<int16_t>(_mm256_cvtsi256_si32(twoRows[1][0]))));
     return true;
   }
-  if (_mm_movemask_epi8(_mm_or_si128(largeA, largeB)) != 0) {
-    StoreClamped(rowsA, a);
-    StoreClamped(rowsB, b);
-    return false;
-  }
+  // The blocks are left as they came for the plain path, which clamps them again.
+  if (!_mm256_testz_si256(large, large)) return false;
+  clear();
   __m256i rows[8], samples[8];
-  for (int r = 0; r < 8; ++r) rows[r] = _mm256_inserti128_si256(_mm256_castsi128_si256(rowsA[r]), rowsB[r], 1);
+  for (int i = 0; i < 4; ++i) {
+    rows[2 * i] = _mm256_permute2x128_si256(twoRows[0][i], twoRows[1][i], 0x20);
+    rows[2 * i + 1] = _mm256_permute2x128_si256(twoRows[0][i], twoRows[1][i], 0x31);
+  }
   avx2::InverseTransformLanes(rows, samples);
   const __m256i low10 = _mm256_set1_epi16(1023), sign = _mm256_set1_epi16(512), bias = _mm256_set1_epi16(512 - 128);
   for (int r = 0; r < 8; r += 2) {
@@ -396,6 +448,17 @@ JPEG_AVX2_END
 
 }  // namespace
 #endif
+
+void LoadSampleColumns(const uint8_t* const* rows, uint32_t x, int16_t* columns) {
+#if defined(__x86_64__)
+  LoadSampleColumnsSse2(rows, x, columns);
+#else
+  for (int r = 0; r < 8; ++r) {
+    const uint8_t* src = rows[r] + x;
+    for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int16_t>(src[c] - 128);
+  }
+#endif
+}
 
 void ForwardDct(const int16_t* columns, int16_t* out) {
 #if defined(__x86_64__)
@@ -446,6 +509,20 @@ void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* o
     std::memcpy(out + 16 * v, a + 8 * v, 8 * sizeof(int16_t));
     std::memcpy(out + 16 * v + 8, b + 8 * v, 8 * sizeof(int16_t));
   }
+}
+
+void ForwardDctPairOfSamples(const uint8_t* const* rowsA, uint32_t xA, const uint8_t* const* rowsB, uint32_t xB,
+                             int16_t* out) {
+#if defined(__x86_64__)
+  if (JpegHasAvx2()) {
+    ForwardDctPairOfSamplesAvx2(rowsA, xA, rowsB, xB, out);
+    return;
+  }
+#endif
+  alignas(16) int16_t a[64], b[64];
+  LoadSampleColumns(rowsA, xA, a);
+  LoadSampleColumns(rowsB, xB, b);
+  ForwardDctPair(a, b, out);
 }
 
 bool JpegHasWideTransforms() {

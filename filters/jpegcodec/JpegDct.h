@@ -21,6 +21,13 @@ void ForwardDctPair(const int16_t* columnsA, const int16_t* columnsB, int16_t* o
 // JpegHasWideTransforms(), else block by block (two pairs are quicker then).
 bool JpegHasWideTransforms();
 void ForwardDctQuad(const int16_t* const* columns, int16_t* out);
+// Eight rows of eight samples, rows[r] + x for row r, level-shifted in column-major order: the
+// input of ForwardDct.
+void LoadSampleColumns(const uint8_t* const* rows, uint32_t x, int16_t* columns);
+// ForwardDctPair of two blocks' samples as LoadSampleColumns takes them, without their columns
+// stored between where the vectors take two blocks.
+void ForwardDctPairOfSamples(const uint8_t* const* rowsA, uint32_t xA, const uint8_t* const* rowsB, uint32_t xB,
+                             int16_t* out);
 
 // A descaled output of the inverse transform as a sample: what a range-limit table of 1024 entries
 // gives at index (s & 1023) (128-255, 255, 0, 0-127 by quarters), i.e. the low ten bits as a

@@ -149,7 +149,7 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
     if (entry == 0 || size == 0 || length + size > kValue) continue;
     int32_t v = static_cast<int32_t>((bits >> (kValue - length - size)) & ((1u << size) - 1));
     if (v < (1 << (size - 1))) v -= (1 << size) - 1;
-    t.acValue[bits] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | (run << 4) | (length + size);
+    t.acValue[bits] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | ((run + 1) << 8) | (length + size);
   }
   t.defined = true;
   return true;
@@ -158,27 +158,37 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
 // --- Bit reader -----------------------------------------------------------------------------
 
 // Eight bytes at once, taken up to the first that may be 0xFF (the test can flag a byte before a
-// real 0xFF too; the byte loop of FillBits then sorts it out). True when the buffer is full:
-// most fills end here.
-inline bool FillBitsFast(JpegInput& input, uint64_t& bitBuffer, int& bitCount) {
+// real 0xFF too; the byte loop of FillBits then sorts it out): `put` gets them as one big-endian
+// word with how many are taken (1-8), before `bitCount` counts them. True when the buffer is
+// full: most fills end here.
+template <typename Put>
+inline bool FillFast(JpegInput& input, int& bitCount, Put put) {
   const uint8_t* at;
   if (input.Available(at) < 8) return false;
   uint64_t v;
   std::memcpy(&v, at, 8);
   v = __builtin_bswap64(v);
-  uint64_t inverse = ~v;
-  uint64_t maybeFF = (inverse - 0x0101010101010101ull) & v & 0x8080808080808080ull;
+  uint64_t maybeFF = (~v - 0x0101010101010101ull) & v & 0x8080808080808080ull;
   int clean = maybeFF == 0 ? 8 : __builtin_clzll(maybeFF) / 8;
   int room = (64 - bitCount) / 8;
   int take = std::min(clean, room);
-  if (take == 8) {
-    bitBuffer = v;
-  } else if (take > 0) {
-    bitBuffer = (bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
-  }
+  if (take > 0) put(v, take);
   bitCount += 8 * take;
   input.Advance(take);
   return take == room;
+}
+
+inline bool FillBitsFast(JpegInput& input, uint64_t& bitBuffer, int& bitCount) {
+  return FillFast(input, bitCount, [&](uint64_t v, int take) {
+    bitBuffer = take == 8 ? v : (bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
+  });
+}
+
+// The same for a window of the same bits held from its top bit down (the next bit first, zeros
+// below the `bitCount` held); with room for a byte, bitCount <= 56.
+inline bool FillWindowFast(JpegInput& input, uint64_t& window, int& bitCount) {
+  return FillFast(input, bitCount,
+                  [&](uint64_t v, int take) { window |= (v >> (64 - 8 * take) << (64 - 8 * take)) >> bitCount; });
 }
 
 void FillBits(JpegDecoder& d) {
@@ -295,42 +305,48 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
   d.predictor[k] = static_cast<int16_t>(d.predictor[k] + diff);
 
   block[0] = Dequantise(d.predictor[k], q[0]);
+  // The AC codes from a window of the held bits, the next one its top bit: a look-up's index is
+  // one shift of it, and a code goes by one shift more, by the entry itself (its low six bits are
+  // the length, the only bits a 64-bit shift counts). The reader's own form is kept around the
+  // calls that need it.
+  uint64_t window = count == 0 ? 0 : bits << (64 - count);
   auto store = [&] {
-    d.bitBuffer = bits;
+    d.bitBuffer = count == 0 ? 0 : window >> (64 - count);
     d.bitCount = count;
   };
   auto load = [&] {
-    bits = d.bitBuffer;
     count = d.bitCount;
+    window = count == 0 ? 0 : d.bitBuffer << (64 - count);
   };
   auto fail = [&](int code) {
     store();
     std::memset(block, 0, 64 * sizeof(int32_t));
     return code;
   };
-  for (int p = 1; p < 64;) {
+  for (size_t p = 1; p < 64;) {
     // 32 bits cover the longest code and its value bits, so most values need no further fill.
-    if (count < 32 && (d.markerSeen || !FillBitsFast(d.input, bits, count))) {
+    if (count < 32 && (d.markerSeen || !FillWindowFast(d.input, window, count))) {
       store();
       FillBits(d);
       load();
     }
     int symbol;
     if (count >= kValue) {
-      uint32_t look = static_cast<uint32_t>(bits >> (count - kValue)) & ((1u << kValue) - 1);
+      uint32_t look = static_cast<uint32_t>(window >> (64 - kValue));
       int32_t fast = ac.acValue[look];
-      // Loaded beside the value entry rather than after it: end of block takes this one.
-      uint16_t entry = ac.lookahead[look >> (kValue - kLook)];
       if (fast != 0) {
-        count -= fast & 15;
-        p += (fast >> 4) & 15;
-        if (p > 63) return fail(FLT_ERR_DATA);
-        int natural = kZigzag[p];
+        window <<= fast & 63;
+        count -= fast & 63;
+        // Past the zeros and this coefficient at once.
+        p += (fast >> 8) & 31;
+        if (p > 64) return fail(FLT_ERR_DATA);
+        size_t natural = kZigzag[p - 1];
         block[natural] = Dequantise(fast >> 16, q[natural]);
-        ++p;
         continue;
       }
+      uint16_t entry = ac.lookahead[look >> (kValue - kLook)];
       if (entry != 0) {
+        window <<= entry >> 8;
         count -= entry >> 8;
         symbol = entry & 0xFF;
       } else {
@@ -354,9 +370,9 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
     if (p > 63) return fail(FLT_ERR_DATA);
     int32_t v;
     if (count >= size) {
-      v = static_cast<int32_t>(bits >> (count - size)) & ((1 << size) - 1);
+      v = Extend(static_cast<int32_t>(window >> (64 - size)), size);
+      window <<= size;
       count -= size;
-      v = Extend(v, size);
     } else {
       store();
       bool got = ReceiveValue(d, size, v);
@@ -387,10 +403,11 @@ void TransformHeldBlocks(JpegDecoder& d) {
 }
 
 // One block of component k, its samples to `out` (8 x 8, `stride` apart) once the blocks that go
-// through the transform with it are decoded too: four where the processor takes four at once, else two.
+// through the transform with it are decoded too: four, in one pass where the processor takes four
+// at once, else as two pairs, whose vector loads then seldom meet the coefficients' scalar stores
+// still on their way to the cache (which would stall them).
 int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
-  static const int kGroup = JpegHasWideTransforms() ? 4 : 2;
-  if (d.blocksHeld == kGroup) TransformHeldBlocks(d);
+  if (d.blocksHeld == 4) TransformHeldBlocks(d);
   int rc = DecodeCoefficients(d, k, d.coefficients[d.blocksHeld]);
   if (rc != 0) return rc;
   d.heldOut[d.blocksHeld] = out;

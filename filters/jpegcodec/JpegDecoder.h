@@ -38,7 +38,7 @@ struct JpegHuffTable {
   std::array<uint8_t, 256> values{};
   std::array<uint16_t, 1 << kLookaheadBits> lookahead{};  // (length << 8) | symbol; 0: a longer code
   // AC codes whose value bits fit in the next kValueBits bits too, by those bits:
-  // (value << 16) | (run << 4) | total length; 0 when the code or its value is longer.
+  // (value << 16) | ((run + 1) << 8) | total length; 0 when the code or its value is longer.
   static constexpr int kValueBits = 10;
   std::array<int32_t, 1 << kValueBits> acValue{};
 };

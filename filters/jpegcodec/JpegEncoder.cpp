@@ -16,9 +16,9 @@ namespace jpeg {
 namespace {
 
 constexpr size_t kOutputBufferSize = 65536;
-// Room past the buffer's end for one block's bytes (at most 27 bits a coefficient, each byte
-// possibly stuffed) and the end of the image.
-constexpr size_t kOutputSlack = 1024;
+// Room past the buffer's end for an MCU's six blocks' bytes (at most 27 bits a coefficient, each
+// byte possibly stuffed: 432 bytes a block) and the end of the image.
+constexpr size_t kOutputSlack = 4096;
 
 enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
@@ -348,14 +348,24 @@ class BitPacker {
   }
 
   void Store8(uint64_t word) {
-    if (((~word - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0) {
+    if (__builtin_expect(((~word - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0, 1)) {
       // No 0xFF among the eight bytes: store them at once.
       uint64_t bigEndian = __builtin_bswap64(word);
       std::memcpy(out_, &bigEndian, 8);
       out_ += 8;
       return;
     }
-    for (int shift = 56; shift >= 0; shift -= 8) StoreByte(static_cast<uint8_t>(word >> shift));
+    out_ = StoreStuffed(out_, word);
+  }
+
+  // Out of line, so that the coders' loops keep their registers.
+  __attribute__((noinline)) static uint8_t* StoreStuffed(uint8_t* out, uint64_t word) {
+    for (int shift = 56; shift >= 0; shift -= 8) {
+      const uint8_t byte = static_cast<uint8_t>(word >> shift);
+      *out++ = byte;
+      if (byte == 0xFF) *out++ = 0;
+    }
+    return out;
   }
 
   JpegEncoder& enc_;
@@ -364,7 +374,7 @@ class BitPacker {
   uint8_t* out_;
 };
 
-// Hands the buffer to the sink once it has passed its size; the slack past it holds any one block.
+// Hands the buffer to the sink once it has passed its size; the slack past it holds any six blocks.
 int MakeRoom(JpegEncoder& enc) {
   if (enc.outPos < kOutputBufferSize) return 0;
   if (!WriteOut(enc, enc.outPos)) return FLT_ERR_DATA_WRITE;
@@ -392,83 +402,112 @@ inline void PutCoded(BitPacker& bits, const HuffmanCodes& codes, int symbol, int
   bits.Put(word, codes.length[symbol] + size);
 }
 
+// The largest magnitude of an AC value that the typical tables code (10 bits).
+constexpr int32_t kLargestValue = 1023;
+
+// Per AC value v (|v| <= kLargestValue, at v + kLargestValue + 1): its size, the bit length of |v|,
+// and 256 more when v is negative, as the entries of JpegEncoder::acValueCodes are found.
+struct ValueClasses {
+  uint16_t of[2 * kLargestValue + 2];
+};
+constexpr ValueClasses kValueClasses = [] {
+  ValueClasses t{};
+  for (int32_t v = -kLargestValue; v <= kLargestValue; ++v) {
+    uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+    uint16_t size = 0;
+    while (magnitude >> size) ++size;
+    t.of[v + kLargestValue + 1] = static_cast<uint16_t>(size | (v < 0 ? 256 : 0));
+  }
+  return t;
+}();
+
 constexpr std::array<uint8_t, 64> kInZigzagOrder = [] {
   std::array<uint8_t, 64> t{};
   for (int k = 0; k < 64; ++k) t[k] = static_cast<uint8_t>(k);
   return t;
 }();
 
-// The low `size` bits of `bits`.
-inline uint32_t LowBits(int32_t bits, int size) { return static_cast<uint32_t>(bits) & ((1u << size) - 1); }
-
 // Coefficient k of the zigzag sequence is coefficients[order[k]] (order: kZigzag for a block in
 // natural order, kInZigzagOrder for one already in zigzag order); nonZero: bit k set when that
-// coefficient is not 0 (k >= 1).
+// coefficient is not 0 (k >= 1). Inlined into each caller, so that it is built for each of their
+// clones.
 // A value too large for the tables stops the block half written: the caller's stream is
 // broken from there on (the encoder keeps the error and writes nothing more).
-JPEG_BITS_CLONES
-int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero, int component) {
-  if (int rc = MakeRoom(enc)) return rc;
+__attribute__((always_inline)) inline int CodeInto(BitPacker& bits, JpegEncoder& enc, const int16_t* coefficients,
+                                                   const uint8_t* order, uint64_t nonZero, int component) {
   int table = component == 0 ? 0 : 1;
   const HuffmanCodes& dc = enc.dcCodes[table];
   const HuffmanCodes& ac = enc.acCodes[table];
-  const JpegEncoder::ValueCodes& values = enc.acValueCodes[table];
+  const uint64_t* values = enc.acValueCodes[table].data();
 
   int32_t dcValue = coefficients[order[0]];
   int32_t diff = dcValue - enc.predictor[component];
   int category = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
   if (category > 11) return FLT_ERR_PARAM;
   enc.predictor[component] = static_cast<int16_t>(dcValue);
-  BitPacker bits(enc);
   PutCoded(bits, dc, category, diff, category);
 
-  int last = 0;
-  for (; nonZero != 0; nonZero &= nonZero - 1) {
-    int k = __builtin_ctzll(nonZero);
-    int run = k - last - 1;
-    last = k;
+  // `at` follows the coded coefficients; `rest` holds the bits of those after it, the next one's
+  // first, so that its distance is the zero run.
+  const uint8_t* at = order;
+  const uint16_t* classOf = kValueClasses.of + kLargestValue + 1;
+  for (uint64_t rest = nonZero >> 1; rest != 0;) {
+    int run = __builtin_ctzll(rest);
+    at += run + 1;
+    rest = (rest >> run) >> 1;
     for (; run > 15; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
-    // The value bits: v, or v - 1 when negative, whose low `size` bits go out; its magnitude
-    // is then valueBits ^ sign, and not zero.
-    int32_t v = coefficients[order[k]];
-    int32_t sign = v >> 31;
-    int32_t valueBits = v + sign;
-    int size = (31 ^ __builtin_clz(static_cast<uint32_t>(valueBits ^ sign))) + 1;  // a bit scan
+    // Wide, so that it indexes the classes as it is.
+    ptrdiff_t v = coefficients[*at];
     // Larger magnitudes cannot come from the quantiser; the tables have no code for them.
-    if (size > 10) return FLT_ERR_PARAM;
-    int symbol = (run << 4) | size;
-    bits.Put(values.shifted[symbol] + LowBits(valueBits, size), values.total[symbol]);
+    if (static_cast<size_t>(v + kLargestValue) > 2 * kLargestValue) return FLT_ERR_PARAM;
+    uint64_t entry = values[classOf[v] | static_cast<uint32_t>(run << 4)];
+    bits.Put(static_cast<uint32_t>(entry) + static_cast<uint32_t>(v), static_cast<int>(entry >> 32));
   }
   // End of block only when the last coefficient of the sequence is zero.
-  if (last != 63) bits.Put(ac.code[0x00], ac.length[0x00]);
+  if (at != order + 63) bits.Put(ac.code[0x00], ac.length[0x00]);
   return 0;
 }
 
-// Eight rows of eight samples at `x`, level-shifted, in column-major order (columns[8c + r]).
-void LoadColumns(uint8_t* const* rows, int y, uint32_t x, int16_t* columns) {
-#if defined(__x86_64__)
-  // An 8 x 8 byte transpose in three rounds of interleaving, then widening to 16 bits.
-  __m128i r[8];
-  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[y + i] + x));
-  __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
-  __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
-  __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-  __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-  // Each of these holds two columns of eight bytes.
-  __m128i pairs[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
-                      _mm_unpackhi_epi32(b1, b3)};
-  const __m128i zero = _mm_setzero_si128(), shift = _mm_set1_epi16(128);
-  for (int p = 0; p < 4; ++p) {
-    __m128i* out = reinterpret_cast<__m128i*>(columns + 16 * p);
-    _mm_storeu_si128(out, _mm_sub_epi16(_mm_unpacklo_epi8(pairs[p], zero), shift));
-    _mm_storeu_si128(out + 1, _mm_sub_epi16(_mm_unpackhi_epi8(pairs[p], zero), shift));
-  }
-#else
-  for (int r = 0; r < 8; ++r) {
-    const uint8_t* src = rows[y + r] + x;
-    for (int c = 0; c < 8; ++c) columns[8 * c + r] = static_cast<int16_t>(src[c] - 128);
-  }
-#endif
+JPEG_BITS_CLONES
+int CodeBlock(JpegEncoder& enc, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero, int component) {
+  if (int rc = MakeRoom(enc)) return rc;
+  BitPacker bits(enc);
+  return CodeInto(bits, enc, coefficients, order, nonZero, component);
+}
+
+// `count` blocks (at most an MCU's six) in a row, the bit writer's state held in registers from
+// one to the next; the buffer's slack holds them all.
+JPEG_BITS_CLONES
+int CodeBlockSeries(JpegEncoder& enc, const int16_t (*coefficients)[64], const uint8_t* order, const uint64_t* nonZero,
+                 const int* component, int count) {
+  if (int rc = MakeRoom(enc)) return rc;
+  BitPacker bits(enc);
+  for (int i = 0; i < count; ++i)
+    if (int rc = CodeInto(bits, enc, coefficients[i], order, nonZero[i], component[i])) return rc;
+  return 0;
+}
+
+// The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
+// where kZigzag[k] is 8r + c with bit c of b set.
+struct ZigzagBitTable {
+  uint64_t bits[8][256];
+};
+constexpr ZigzagBitTable kZigzagBits = [] {
+  ZigzagBitTable t{};
+  int position[64]{};
+  for (int k = 0; k < 64; ++k) position[kZigzag[k]] = k;
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 256; ++b)
+      for (int c = 0; c < 8; ++c)
+        if (b >> c & 1) t.bits[r][b] |= uint64_t{1} << position[8 * r + c];
+  return t;
+}();
+
+// A natural-order mask (bit n for coefficient n) in zigzag order.
+inline uint64_t ZigzagOrderMask(uint64_t natural) {
+  uint64_t m = 0;
+  for (int r = 0; r < 8; ++r) m |= kZigzagBits.bits[r][(natural >> (8 * r)) & 0xFF];
+  return m;
 }
 
 // The quantised block in zigzag order, and a bit per coefficient that is not zero.
@@ -570,29 +609,6 @@ void QuantiseZigzagPairAvx2(const int16_t* pairs, size_t rowStride, const JpegRe
 }
 JPEG_AVX2_END
 
-// The zigzag-order bits of each row's eight natural-order bits: kZigzagBits[r][b] has bit k set
-// where kZigzag[k] is 8r + c with bit c of b set.
-struct ZigzagBitTable {
-  uint64_t bits[8][256];
-};
-constexpr ZigzagBitTable kZigzagBits = [] {
-  ZigzagBitTable t{};
-  int position[64]{};
-  for (int k = 0; k < 64; ++k) position[kZigzag[k]] = k;
-  for (int r = 0; r < 8; ++r)
-    for (int b = 0; b < 256; ++b)
-      for (int c = 0; c < 8; ++c)
-        if (b >> c & 1) t.bits[r][b] |= uint64_t{1} << position[8 * r + c];
-  return t;
-}();
-
-// A natural-order mask (bit n for coefficient n) in zigzag order.
-inline uint64_t ZigzagOrderMask(uint64_t natural) {
-  uint64_t m = 0;
-  for (int r = 0; r < 8; ++r) m |= kZigzagBits.bits[r][(natural >> (8 * r)) & 0xFF];
-  return m;
-}
-
 JPEG_AVX2_BEGIN
 void QuantisePairNaturalAvx2(const int16_t* pairs, size_t rowStride, const JpegReciprocals& r, int16_t (*q)[64],
                              uint64_t* nonZero) {
@@ -602,17 +618,17 @@ void QuantisePairNaturalAvx2(const int16_t* pairs, size_t rowStride, const JpegR
 #pragma GCC unroll 8
   for (int v = 0; v < 8; ++v) {
     __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + rowStride * v));
-    __m256i sign = _mm256_srai_epi16(c, 15);
     __m256i magnitude = _mm256_abs_epi16(c);
     __m256i eighth = _mm256_srli_epi16(_mm256_add_epi16(magnitude, BothHalves(r.bias.data() + 8 * v)), 3);
     __m256i quotient = _mm256_srli_epi16(
         _mm256_mulhi_epu16(_mm256_mullo_epi16(eighth, BothHalves(r.scale.data() + 8 * v)),
                            BothHalves(r.reciprocal.data() + 8 * v)),
         3);
-    __m256i row = _mm256_sub_epi16(_mm256_xor_si256(quotient, sign), sign);
+    // The sign of c: a zero c has a zero quotient, so that the sign's zero takes nothing away.
+    __m256i row = _mm256_sign_epi16(quotient, c);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q[0] + 8 * v), _mm256_castsi256_si128(row));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q[1] + 8 * v), _mm256_extracti128_si256(row, 1));
-    isZero[v & 1] = _mm256_cmpeq_epi16(row, zero);
+    isZero[v & 1] = _mm256_cmpeq_epi16(quotient, zero);
     if (v & 1) {
       // Halves: rows v - 1 and v of the first block, then of the second, a byte each.
       uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(isZero[0], isZero[1])));
@@ -695,6 +711,59 @@ struct PlaneBlock {
   bool Inside() const { return x < planeWidth && y < rowsFilled; }
 };
 
+bool HasPairTransforms() {
+#if defined(__x86_64__)
+  return JpegHasAvx2();
+#else
+  return false;
+#endif
+}
+
+// Two blocks of one table transformed side by side (row v of the two at pairs[rowStride x v]),
+// quantised and coded in order.
+// The quantised pair in q (zigzag-ordered or natural, as the order returned reads them) with
+// their masks, the DC bits cleared.
+const uint8_t* QuantisePair(const JpegEncoder& enc, const int16_t* pairs, size_t rowStride, int table,
+                            int16_t (*q)[64], uint64_t* nonZero) {
+  // With AVX-512 the zigzag order costs two word permutes; without, the coder reads through it.
+  static const bool kNaturalPairs = JpegHasAvx2() && !JpegHasAvx512();
+  const JpegReciprocals& r = enc.reciprocals[table];
+  const uint32_t* divisors = enc.divisors[table].data();
+  const uint8_t* order = kInZigzagOrder.data();
+  if (kNaturalPairs) {
+    JpegQuantisePairNatural(pairs, rowStride, r, divisors, q, nonZero);
+    order = kZigzag.data();
+  } else {
+    JpegQuantiseZigzagPair(pairs, rowStride, r, divisors, q, nonZero);
+  }
+  nonZero[0] &= ~uint64_t{1};
+  nonZero[1] &= ~uint64_t{1};
+  return order;
+}
+
+int CodePair(JpegEncoder& enc, const int16_t* pairs, size_t rowStride, int table, const int* components) {
+  alignas(16) int16_t q[2][64];
+  uint64_t nonZero[2];
+  const uint8_t* order = QuantisePair(enc, pairs, rowStride, table, q, nonZero);
+  return CodeBlockSeries(enc, q, order, nonZero, components, 2);
+}
+
+// An MCU of a colour strip with all its blocks inside the planes, as three pairs straight from
+// their samples: what CodeBlocks does with them, without taking them apart first. The vector
+// work of all six goes first and their coding after, in one call.
+int CodeWholeMcu(JpegEncoder& enc, uint32_t m) {
+  alignas(32) int16_t pairs[3][128];
+  alignas(16) int16_t q[6][64];
+  uint64_t nonZero[6];
+  static constexpr int kComponents[6] = {0, 0, 0, 0, 1, 2};
+  for (int by = 0; by < 16; by += 8)
+    ForwardDctPairOfSamples(enc.lumaRows + by, 16 * m, enc.lumaRows + by, 16 * m + 8, pairs[by / 8]);
+  ForwardDctPairOfSamples(enc.cbRows, 8 * m, enc.crRows, 8 * m, pairs[2]);
+  const uint8_t* order = nullptr;
+  for (int i = 0; i < 3; ++i) order = QuantisePair(enc, pairs[i], 16, i == 2 ? 1 : 0, q + 2 * i, nonZero + 2 * i);
+  return CodeBlockSeries(enc, q, order, nonZero, kComponents, 6);
+}
+
 // Up to four blocks transformed (several at once where the processor can), quantised and coded in
 // order.
 int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
@@ -704,27 +773,17 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
   for (int i = 0; i < count; ++i) {
     inside[i] = blocks[i].Inside();
     table[i] = blocks[i].component == 0 ? 0 : 1;
-    if (inside[i]) LoadColumns(blocks[i].rows, blocks[i].y, blocks[i].x, columns[i]);
   }
+  auto load = [&](int i) { LoadSampleColumns(blocks[i].rows + blocks[i].y, blocks[i].x, columns[i]); };
   auto code = [&](int i, const int16_t* coefficients, const uint8_t* order, uint64_t nonZero) {
     return CodeBlock(enc, coefficients, order, nonZero & ~uint64_t{1}, blocks[i].component);
   };
-  // With AVX-512 the zigzag order costs two word permutes; without, the coder reads through it.
-  static const bool kNaturalPairs = JpegHasAvx2() && !JpegHasAvx512();
+  // Two blocks take one pass only in vectors of two halves; else the pair would be put together
+  // and taken apart again around two single transforms.
+  static const bool kPairTransforms = HasPairTransforms();
   auto codePair = [&](int i, const int16_t* pairs, size_t rowStride) {
-    alignas(16) int16_t q[2][64];
-    uint64_t nonZero[2];
-    const JpegReciprocals& r = enc.reciprocals[table[i]];
-    const uint32_t* divisors = enc.divisors[table[i]].data();
-    const uint8_t* order = kInZigzagOrder.data();
-    if (kNaturalPairs) {
-      JpegQuantisePairNatural(pairs, rowStride, r, divisors, q, nonZero);
-      order = kZigzag.data();
-    } else {
-      JpegQuantiseZigzagPair(pairs, rowStride, r, divisors, q, nonZero);
-    }
-    if (int rc = code(i, q[0], order, nonZero[0])) return rc;
-    return code(i + 1, q[1], order, nonZero[1]);
+    const int components[2] = {blocks[i].component, blocks[i + 1].component};
+    return CodePair(enc, pairs, rowStride, table[i], components);
   };
   auto same = [&](int i, int n) {
     for (int j = i; j < i + n; ++j)
@@ -733,30 +792,33 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
   };
   if (count == 4 && JpegHasWideTransforms() && same(0, 4)) {
     alignas(64) int16_t quads[256];
+    for (int i = 0; i < 4; ++i) load(i);
     const int16_t* each[4] = {columns[0], columns[1], columns[2], columns[3]};
     ForwardDctQuad(each, quads);
     if (int rc = codePair(0, quads, 32)) return rc;
     return codePair(2, quads + 16, 32);
   }
   for (int i = 0; i < count;) {
-    if (i + 1 < count && same(i, 2)) {
+    if (kPairTransforms && i + 1 < count && same(i, 2)) {
       alignas(32) int16_t pairs[128];
-      ForwardDctPair(columns[i], columns[i + 1], pairs);
+      ForwardDctPairOfSamples(blocks[i].rows + blocks[i].y, blocks[i].x, blocks[i + 1].rows + blocks[i + 1].y,
+                              blocks[i + 1].x, pairs);
       if (int rc = codePair(i, pairs, 16)) return rc;
       i += 2;
       continue;
     }
-    alignas(16) int16_t zz[64];
+    // One block: quantised in natural order, which the coder reads through kZigzag.
+    alignas(16) int16_t q[64];
     uint64_t nonZero = 0;
     if (inside[i]) {
-      alignas(16) int16_t coefficients[64], q[64];
+      alignas(16) int16_t coefficients[64];
+      load(i);
       ForwardDct(columns[i], coefficients);
-      JpegQuantise(coefficients, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
-      nonZero = Zigzag(q, zz);
+      nonZero = JpegQuantiseNatural(coefficients, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
     } else {
-      std::memset(zz, 0, sizeof(zz));
+      std::memset(q, 0, sizeof(q));
     }
-    if (int rc = code(i, zz, kInZigzagOrder.data(), nonZero)) return rc;
+    if (int rc = code(i, q, kZigzag.data(), nonZero)) return rc;
     ++i;
   }
   return 0;
@@ -777,7 +839,14 @@ int CodeStrip(JpegEncoder& enc) {
     count = 0;
     return CodeBlocks(enc, held, n);
   };
+  // Where pairs are the widest transforms, a full strip's MCUs that lie inside go straight.
+  static const bool kWholeMcus = HasPairTransforms() && !JpegHasWideTransforms();
+  const bool fullStrip = kWholeMcus && enc.components == 3 && enc.rowsInStrip == 16;
   for (uint32_t m = 0; m < mcus; ++m) {
+    if (fullStrip && 16 * m + 16 <= enc.paddedWidth) {
+      if (int rc = CodeWholeMcu(enc, m)) return rc;
+      continue;
+    }
     if (enc.components == 1) {
       if (int rc = add({enc.lumaRows, enc.paddedWidth, enc.rowsInStrip, 8 * m, 0, 0})) return rc;
       continue;
@@ -934,25 +1003,53 @@ JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant) {
   return r;
 }
 
+#if defined(__x86_64__)
+namespace {
+// Eight coefficients from position i on through the reciprocals. |c| + 4v <= 9212 and its eighth
+// times 16 stay within 16 unsigned bits.
+inline __m128i QuantiseEight(const int16_t* coefficients, const JpegReciprocals& r, int i) {
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + i));
+  __m128i sign = _mm_srai_epi16(c, 15);
+  __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
+  __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(r.bias.data() + i));
+  __m128i scale = _mm_load_si128(reinterpret_cast<const __m128i*>(r.scale.data() + i));
+  __m128i reciprocal = _mm_load_si128(reinterpret_cast<const __m128i*>(r.reciprocal.data() + i));
+  __m128i eighth = _mm_srli_epi16(_mm_add_epi16(magnitude, bias), 3);
+  __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(eighth, scale), reciprocal), 3);
+  return _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
+}
+}  // namespace
+#endif
+
 void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& r, const uint32_t* divisors, int16_t* q) {
 #if defined(__x86_64__)
-  // |c| + 4v <= 9212 and its eighth times 16 stay within 16 unsigned bits.
   (void)divisors;
-  for (int i = 0; i < 64; i += 8) {
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + i));
-    __m128i sign = _mm_srai_epi16(c, 15);
-    __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c, sign), sign);
-    __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(r.bias.data() + i));
-    __m128i scale = _mm_load_si128(reinterpret_cast<const __m128i*>(r.scale.data() + i));
-    __m128i reciprocal = _mm_load_si128(reinterpret_cast<const __m128i*>(r.reciprocal.data() + i));
-    __m128i eighth = _mm_srli_epi16(_mm_add_epi16(magnitude, bias), 3);
-    __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(eighth, scale), reciprocal), 3);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign));
-  }
+  for (int i = 0; i < 64; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), QuantiseEight(coefficients, r, i));
 #else
   (void)r;
   JpegQuantisePlain(coefficients, divisors, q);
 #endif
+}
+
+uint64_t JpegQuantiseNatural(const int16_t* coefficients, const JpegReciprocals& r, const uint32_t* divisors,
+                             int16_t* q) {
+  uint64_t natural = 0;  // bit n: coefficient n is not zero
+#if defined(__x86_64__)
+  (void)divisors;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    __m128i first = QuantiseEight(coefficients, r, i), second = QuantiseEight(coefficients, r, i + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i + 8), second);
+    uint32_t zeros = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero))));
+    natural |= uint64_t{~zeros & 0xFFFF} << i;
+  }
+#else
+  JpegQuantise(coefficients, r, divisors, q);
+  for (int n = 0; n < 64; ++n) natural |= uint64_t{q[n] != 0} << n;
+#endif
+  return ZigzagOrderMask(natural);
 }
 
 void JpegQuantiseZigzagPair(const int16_t* pairs, size_t rowStride, const JpegReciprocals& reciprocals,
@@ -990,9 +1087,7 @@ void JpegQuantisePairNatural(const int16_t* pairs, size_t rowStride, const JpegR
   for (int i = 0; i < 2; ++i) {
     int16_t block[64];
     for (int v = 0; v < 8; ++v) std::memcpy(block + 8 * v, pairs + rowStride * v + 8 * i, 8 * sizeof(int16_t));
-    JpegQuantise(block, reciprocals, divisors, q[i]);
-    nonZero[i] = 0;
-    for (int k = 0; k < 64; ++k) nonZero[i] |= uint64_t{q[i][kZigzag[k]] != 0} << k;
+    nonZero[i] = JpegQuantiseNatural(block, reciprocals, divisors, q[i]);
   }
 }
 
@@ -1056,8 +1151,10 @@ int JpegSetupEncoder(JpegEncoder& enc, const FltFileInfo& info, plat::ByteSink& 
   for (int t = 0; t < 2; ++t) {
     for (int symbol = 0; symbol < 256; ++symbol) {
       int size = symbol & 15;
-      enc.acValueCodes[t].shifted[symbol] = uint32_t{enc.acCodes[t].code[symbol]} << size;
-      enc.acValueCodes[t].total[symbol] = static_cast<uint8_t>(enc.acCodes[t].length[symbol] + size);
+      const uint32_t code = enc.acCodes[t].code[symbol];
+      const uint64_t total = uint64_t{enc.acCodes[t].length[symbol] + static_cast<uint32_t>(size)} << 32;
+      enc.acValueCodes[t][symbol] = total | (code << size);
+      enc.acValueCodes[t][256 + symbol] = total | static_cast<uint32_t>(((code + 1) << size) - 1);
     }
   }
   enc.failed = 0;

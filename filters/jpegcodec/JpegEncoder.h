@@ -61,12 +61,11 @@ struct JpegEncoder {
   JpegReciprocals reciprocals[2];
   int16_t predictor[3]{};
   HuffmanCodes dcCodes[2], acCodes[2];
-  // Per AC symbol (run << 4 | size): its code shifted left by the size, and code length + size,
-  // so that a coefficient's code and value bits go out as one sum.
-  struct ValueCodes {
-    std::array<uint32_t, 256> shifted{};
-    std::array<uint8_t, 256> total{};
-  } acValueCodes[2];
+  // Per AC symbol (run << 4 | size) and sign of the value, entry 256 x negative + symbol: in the
+  // low 32 bits what the value v is added to for the code and value bits as one word, the code
+  // shifted left by the size (negative: one more, less one, which sends the low bits of v - 1);
+  // above them code length + size.
+  std::array<uint64_t, 512> acValueCodes[2]{};
   std::vector<uint8_t> out;
   size_t outPos = 0;
   uint64_t bitAccumulator = 0;
@@ -116,6 +115,10 @@ JpegReciprocals JpegMakeReciprocals(const std::array<uint8_t, 64>& quant);
 void JpegQuantise(const int16_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
                   int16_t* q);
 void JpegQuantisePlain(const int16_t* coefficients, const uint32_t* divisors, int16_t* q);
+// JpegQuantise's result, and the mask of the coefficients that are not zero in zigzag order: bit
+// k set where q[kZigzag[k]] is not zero.
+uint64_t JpegQuantiseNatural(const int16_t* coefficients, const JpegReciprocals& reciprocals, const uint32_t* divisors,
+                             int16_t* q);
 // Two blocks' transform outputs side by side as ForwardDctPair gives them (row v of the two at
 // pairs[rowStride x v], 16 words; ForwardDctQuad gives two such pairs with a stride of 32), quantised by one table
 // as JpegQuantise does and put in zigzag order (zz[i][k] is coefficient kZigzag[k] of block i);

@@ -188,6 +188,30 @@ void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
     ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " pair " << index;
     ASSERT_TRUE(std::equal(other.begin(), other.end(), previousPlain.begin())) << what << " pair " << index;
   }
+  // From the samples, this block and the one before at offsets 0-16 in their rows, in either place.
+  uint8_t samples[2][8][24];
+  const uint8_t* rows[2][8];
+  const uint32_t at[2] = {static_cast<uint32_t>(index) % 17, static_cast<uint32_t>(index) * 7 % 17};
+  for (int b = 0; b < 2; ++b) {
+    std::memset(samples[b], 0xA5, sizeof(samples[b]));
+    for (int r = 0; r < 8; ++r) {
+      rows[b][r] = samples[b][r];
+      for (int c = 0; c < 8; ++c)
+        samples[b][r][at[b] + c] = static_cast<uint8_t>((b == 0 ? narrow : previous)[8 * c + r] + 128);
+    }
+  }
+  std::array<int16_t, 64> loaded;
+  LoadSampleColumns(rows[0], at[0], loaded.data());
+  ASSERT_EQ(loaded, narrow) << what << " samples " << index;
+  for (int first : {0, 1}) {
+    std::array<int16_t, 128> pair;
+    ForwardDctPairOfSamples(rows[first], at[first], rows[1 - first], at[1 - first], pair.data());
+    for (int k = 0; k < 64; ++k) {
+      const int v = k / 8, u = k % 8;
+      ASSERT_EQ(pair[16 * v + 8 * first + u], plain[k]) << what << " samples " << index;
+      ASSERT_EQ(pair[16 * v + 8 * (1 - first) + u], previousPlain[k]) << what << " samples " << index;
+    }
+  }
   // Four at once: this block and the three before it, this one in each place.
   static std::array<std::array<int16_t, 64>, 3> earlier{};
   static std::array<Block, 3> earlierPlain{};

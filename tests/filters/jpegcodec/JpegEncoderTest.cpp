@@ -341,8 +341,8 @@ TEST(JpegEncoder, ColourConversionMatchesThePlainOneForEveryColour) {
 }
 
 // The reciprocal quantiser against the division, for every table value and every output the
-// forward transform can give (|c| <= 8192), each table position in turn; alone, and two blocks at
-// once in zigzag order.
+// forward transform can give (|c| <= 8192), each table position in turn; alone (also with the mask of
+// what is not zero), and two blocks at once in zigzag order.
 TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
   for (int value = 1; value <= 255; ++value) {
     std::array<uint8_t, 64> quant;
@@ -356,6 +356,11 @@ TEST(JpegEncoder, QuantiserMatchesTheDivisionEverywhere) {
       JpegQuantise(c, r, divisors.data(), fast);
       JpegQuantisePlain(c, divisors.data(), plain);
       ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << value << " " << first;
+      // In natural order with the mask in zigzag order.
+      int16_t single[64];
+      uint64_t mask = JpegQuantiseNatural(c, r, divisors.data(), single);
+      ASSERT_EQ(std::memcmp(single, plain, sizeof(single)), 0) << value << " " << first;
+      for (int k = 0; k < 64; ++k) ASSERT_EQ(mask >> k & 1, uint64_t{plain[kZigzag[k]] != 0}) << value << " " << first << " " << k;
       // Beside the block before, in zigzag order, with the masks of what is not zero.
       // Rows of the pair 16 words apart (a pair's transform) or 32 (half of four blocks').
       int16_t pairs[256], zz[2][64];
