@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,18 @@ constexpr uint32_t kJpegWidth = 7000, kJpegHeight = 9920;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+double CpuSeconds(const rusage& u) {
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of this process so far: on a loaded machine it tells the work apart from the
+// waiting, and it compares with a tool's own.
+double ProcessCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return CpuSeconds(u);
+}
+
 // The run's folder, removed with everything in it when the program ends.
 struct ScratchFolder {
   fs::path path = fs::temp_directory_path() / ("whole_file_bench_" + std::to_string(getpid()));
@@ -58,8 +71,9 @@ const fs::path& Dir() {
   return folder.path;
 }
 
-// Runs a tool with its arguments (no shell); false when it cannot start or fails.
-bool Run(const std::vector<std::string>& args) {
+// Runs a tool with its arguments (no shell); false when it cannot start or fails. *cpu gets the
+// processor time the tool took (user and system), as it waited for.
+bool Run(const std::vector<std::string>& args, double* cpu = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -71,7 +85,9 @@ bool Run(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  if (cpu) *cpu = CpuSeconds(usage);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -174,41 +190,68 @@ const fs::path& PeerG4() {
 }
 
 // Lettering as scanned at 600 dpi: a 13,000 x 18,700 page of 32 x 48-pixel character cells whose
-// strokes are 4-pixel blocks, written plain by us and coded by tiffcp -c g4 in 5-row strips, made
-// once: most of its codes are vertical and horizontal ones, as in a scanned letter.
+// strokes are 4-pixel blocks, written plain by us (min-is-white, or min-is-black: the same picture
+// with its samples turned) and coded by tiffcp -c g4 in the layout's strips and fill order, made once
+// each: most of its codes are vertical and horizontal ones, as in a scanned letter.
 constexpr uint32_t kTextWidth = 13000, kTextHeight = 18700;
 
+struct LetteringLayout {
+  const char* rowsPerStrip;
+  bool minIsBlack;
+  bool lsbFirst;
+};
+// 5-row strips as the issue met them, 1-row strips, one strip; min-is-black; the reversed fill order.
+constexpr LetteringLayout kLayouts[] = {
+    {"5", false, false}, {"1", false, false}, {"18700", false, false}, {"5", true, false}, {"5", false, true},
+};
+
+const fs::path& LetteringPlain(bool minIsBlack) {
+  static fs::path made[2];
+  fs::path& plain = made[minIsBlack];
+  if (!plain.empty()) return plain;
+  const fs::path path = Dir() / (minIsBlack ? "lettering_plain_mib.tif" : "lettering_plain.tif");
+  const uint64_t lineBytes = (kTextWidth + 7) / 8;
+  FltFileInfo info = Record(path, FLT_TYPE_TIFF_MSB, FLT_WRITE);
+  info.whiteIsZero = minIsBlack ? 0 : 1;
+  info.width = kTextWidth;
+  info.height = kTextHeight;
+  info.bitCount = 1;
+  FLTHANDLE h = FltOpenFile(&info);
+  std::vector<uint8_t> row(lineBytes);
+  bool ok = h != nullptr;
+  for (uint32_t y = 0; ok && y < kTextHeight; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    const uint32_t line = y / 48, cellRow = y % 48 / 4;
+    for (uint32_t x = 64; cellRow < 10 && x + 32 < kTextWidth - 64; x += 32) {
+      const uint32_t glyph = (x / 32 * 2654435761u) ^ (line * 40503u);
+      if (glyph % 7 == 0) continue;  // a space
+      const uint32_t strokes = (glyph >> (cellRow % 4 * 7)) * 0x9E37u >> 8;
+      for (uint32_t c = 0; c < 6; ++c)
+        if (strokes >> c & 1)
+          for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
+    }
+    unsigned done = 0;
+    ok = FltWriteFile(h, row.data(), 1, &done) == 0 && done == 1;
+  }
+  if (!h || FltCloseFile(h, 1) != 0 || !ok) {
+    std::fprintf(stderr, "writing %s failed\n", path.c_str());
+    return plain;
+  }
+  plain = path;
+  return plain;
+}
+
+template <int kLayout>
 const fs::path& PeerLettering() {
   static const fs::path peer = [] {
-    const fs::path plain = Dir() / "lettering_plain.tif", peerFile = Dir() / "lettering_g4.tif";
-    const uint64_t lineBytes = (kTextWidth + 7) / 8;
-    FltFileInfo info = Record(plain, FLT_TYPE_TIFF_MSB, FLT_WRITE);
-    info.whiteIsZero = 1;
-    info.width = kTextWidth;
-    info.height = kTextHeight;
-    info.bitCount = 1;
-    FLTHANDLE h = FltOpenFile(&info);
-    std::vector<uint8_t> row(lineBytes);
-    bool ok = h != nullptr;
-    for (uint32_t y = 0; ok && y < kTextHeight; ++y) {
-      std::fill(row.begin(), row.end(), 0);
-      const uint32_t line = y / 48, cellRow = y % 48 / 4;
-      for (uint32_t x = 64; cellRow < 10 && x + 32 < kTextWidth - 64; x += 32) {
-        const uint32_t glyph = (x / 32 * 2654435761u) ^ (line * 40503u);
-        if (glyph % 7 == 0) continue;  // a space
-        const uint32_t strokes = (glyph >> (cellRow % 4 * 7)) * 0x9E37u >> 8;
-        for (uint32_t c = 0; c < 6; ++c)
-          if (strokes >> c & 1)
-            for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
-      }
-      unsigned done = 0;
-      ok = FltWriteFile(h, row.data(), 1, &done) == 0 && done == 1;
-    }
-    if (!h || FltCloseFile(h, 1) != 0 || !ok) {
-      std::fprintf(stderr, "writing %s failed\n", plain.c_str());
-      return fs::path();
-    }
-    if (!Run({"tiffcp", "-m", "0", "-c", "g4", "-r", "5", plain.string(), peerFile.string()})) {
+    const LetteringLayout& layout = kLayouts[kLayout];
+    const fs::path& plain = LetteringPlain(layout.minIsBlack);
+    if (plain.empty()) return fs::path();
+    const fs::path peerFile = Dir() / ("lettering_g4_" + std::to_string(kLayout) + ".tif");
+    std::vector<std::string> args = {"tiffcp", "-m", "0", "-c", "g4", "-r", layout.rowsPerStrip};
+    if (layout.lsbFirst) args.insert(args.end(), {"-f", "lsb2msb"});
+    args.insert(args.end(), {plain.string(), peerFile.string()});
+    if (!Run(args)) {
       std::fprintf(stderr, "tiffcp of %s failed\n", plain.c_str());
       return fs::path();
     }
@@ -225,9 +268,10 @@ void BM_G4Copy(benchmark::State& state, bool ours, bool uncompressed, const fs::
   if (in.empty()) return state.SkipWithError("making the input failed");
   const fs::path out = Dir() / (ours ? "copy_ours.tif" : "copy_peer.tif");
   for (auto _ : state) {
-    double commit = 0, read = 0;
+    double commit = 0, read = 0, cpu = 0;
     const auto t0 = Clock::now();
     if (ours) {
+      const double cpu0 = ProcessCpu();
       FltFileInfo rin = Record(in, FLT_TYPE_TIFF_G4_LSB, 0);
       FLTHANDLE r = FltOpenFile(&rin);
       FltFileInfo win = rin;
@@ -246,15 +290,17 @@ void BM_G4Copy(benchmark::State& state, bool ours, bool uncompressed, const fs::
         if (FltWriteFile(w, band.data(), got, &put) || put != got) return state.SkipWithError("writing failed");
       }
       FltCloseFile(r, 1);
+      cpu = ProcessCpu() - cpu0;
       const auto c0 = Clock::now();
       if (FltCloseFile(w, 1)) return state.SkipWithError("commit failed");
       commit = Seconds(c0, Clock::now());
-    } else if (!Run({"tiffcp", "-m", "0", "-c", uncompressed ? "none" : "g4", in.string(), out.string()})) {
+    } else if (!Run({"tiffcp", "-m", "0", "-c", uncompressed ? "none" : "g4", in.string(), out.string()}, &cpu)) {
       return state.SkipWithError("tiffcp failed");
     }
     const double total = Seconds(t0, Clock::now()) - commit;
     state.SetIterationTime(total);
     state.counters["read_s"] = read;
+    state.counters["cpu_s"] = cpu;
     state.counters["commit_s"] = commit;
     state.counters["out_MB"] = fs::file_size(out) / 1e6;
   }
@@ -389,8 +435,16 @@ const int kRegistered = [] {
     once(benchmark::RegisterBenchmark("G4Copy/tiffcp", BM_G4Copy, false, false, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true, PeerG4));
-    once(benchmark::RegisterBenchmark("LetteringToUncompressed/ours", BM_G4Copy, true, true, PeerLettering));
-    once(benchmark::RegisterBenchmark("LetteringToUncompressed/tiffcp", BM_G4Copy, false, true, PeerLettering));
+    once(benchmark::RegisterBenchmark("LetteringToUncompressed/ours", BM_G4Copy, true, true, PeerLettering<0>));
+    once(benchmark::RegisterBenchmark("LetteringToUncompressed/tiffcp", BM_G4Copy, false, true, PeerLettering<0>));
+    once(benchmark::RegisterBenchmark("Lettering1RowStrips/ours", BM_G4Copy, true, true, PeerLettering<1>));
+    once(benchmark::RegisterBenchmark("Lettering1RowStrips/tiffcp", BM_G4Copy, false, true, PeerLettering<1>));
+    once(benchmark::RegisterBenchmark("LetteringOneStrip/ours", BM_G4Copy, true, true, PeerLettering<2>));
+    once(benchmark::RegisterBenchmark("LetteringOneStrip/tiffcp", BM_G4Copy, false, true, PeerLettering<2>));
+    once(benchmark::RegisterBenchmark("LetteringMinIsBlack/ours", BM_G4Copy, true, true, PeerLettering<3>));
+    once(benchmark::RegisterBenchmark("LetteringMinIsBlack/tiffcp", BM_G4Copy, false, true, PeerLettering<3>));
+    once(benchmark::RegisterBenchmark("LetteringLsbFirst/ours", BM_G4Copy, true, true, PeerLettering<4>));
+    once(benchmark::RegisterBenchmark("LetteringLsbFirst/tiffcp", BM_G4Copy, false, true, PeerLettering<4>));
     once(benchmark::RegisterBenchmark("JpegEncode/ours", BM_JpegEncode, true));
     once(benchmark::RegisterBenchmark("JpegEncode/cjpeg", BM_JpegEncode, false));
     once(benchmark::RegisterBenchmark("JpegDecode/ours", BM_JpegDecode, true));

@@ -38,6 +38,13 @@ constexpr int kRunBits[2] = {12, 13};
 extern const RunEntry* const kWhiteRuns;
 extern const RunEntry* const kBlackRuns;
 inline const RunEntry* RunTable(int colour) { return colour == kWhite ? kWhiteRuns : kBlackRuns; }
+// The same codes up to kQuickRunBits[colour] long, indexed by that many bits; a longer code is
+// kRunInvalid here. Small enough (2 and 4 KB) to stay in the first-level cache beside the row lists,
+// where the full tables (16 and 32 KB) do not, and every run of a drawing but the long ones is here.
+constexpr int kQuickRunBits[2] = {9, 10};
+extern const RunEntry* const kQuickWhiteRuns;
+extern const RunEntry* const kQuickBlackRuns;
+inline const RunEntry* QuickRunTable(int colour) { return colour == kWhite ? kQuickWhiteRuns : kQuickBlackRuns; }
 
 // Modes, indexed by the next 7 bits.
 enum Mode : uint8_t { kModeInvalid = 0, kModePass, kModeHorizontal, kModeVertical, kModeZeros, kModeExtension };

@@ -27,20 +27,6 @@ uint32_t NextChange(const uint8_t* row, uint64_t lineBytes, uint32_t x, uint32_t
   return width;
 }
 
-void SetBits(uint8_t* row, uint64_t from, uint64_t to) {
-  if (from >= to) return;
-  uint64_t firstByte = from >> 3, lastByte = (to - 1) >> 3;
-  uint8_t headMask = static_cast<uint8_t>(0xFFu >> (from & 7));
-  uint8_t tailMask = static_cast<uint8_t>(0xFFu << (7 - ((to - 1) & 7)));
-  if (firstByte == lastByte) {
-    row[firstByte] |= headMask & tailMask;
-    return;
-  }
-  row[firstByte] |= headMask;
-  std::memset(row + firstByte + 1, 0xFF, lastByte - firstByte - 1);
-  row[lastByte] |= tailMask;
-}
-
 uint64_t Room(uint32_t width) {
   if (width > UINT32_MAX - 16) throw std::bad_alloc();
   return uint64_t{width} + 2 + ChangingElements::kTerminators;
@@ -77,22 +63,43 @@ void ChangingElements::FromRow(const uint8_t* row) {
 }
 
 void ChangingElements::ToRow(uint8_t* row) const {
-  const uint64_t lineBytes = (uint64_t{width_} + 7) / 8;
+  const uint64_t lineBytes = (uint64_t{width_} + 7) / 8, wholeWords = lineBytes / 8;
   std::memset(row, 0, lineBytes);
-  // A black run that ends with the row has `width` after it among the terminators. Most runs of a
-  // drawing are a few pixels: those within the 8 bytes from their first are ORed in as one
-  // big-endian word, where the row has those 8 bytes.
-  for (uint32_t i = 0; i < count_; i += 2) {
-    const uint64_t from = list_[i], to = std::min(list_[i + 1], width_);
+  // The black runs are gathered into the row's current 64-bit word, which is stored once, when a run
+  // starts past it: ORing each run into the row in memory makes every run wait on the store of the
+  // one before it, which shares its bytes. A black run that ends with the row has `width` after it
+  // among the terminators. A word past the row's whole words is stored byte by byte.
+  auto store = [&](uint64_t word, uint64_t bits) {
+    if (word < wholeWords) {
+      plat::WriteBE64(row + word * 8, bits);
+      return;
+    }
+    for (uint64_t b = word * 8; b < lineBytes; ++b, bits <<= 8) row[b] = static_cast<uint8_t>(bits >> 56);
+  };
+  // The members in locals: the byte stores into the row may alias them as far as the compiler knows.
+  const uint32_t* list = list_.get();
+  const uint32_t count = count_, width = width_;
+  uint64_t word = 0, bits = 0;
+  for (uint32_t i = 0; i < count; i += 2) {
+    const uint64_t from = list[i], to = std::min(list[i + 1], width);
     if (from >= to) continue;
-    const uint64_t byte = from >> 3, offset = from & 7;
-    if (to - from + offset <= 64 && byte + 8 <= lineBytes) {
-      const uint64_t run = ~uint64_t{0} << (64 - (to - from)) >> offset;
-      plat::WriteBE64(row + byte, plat::ReadBE64(row + byte) | run);
+    const uint64_t first = from >> 6, last = (to - 1) >> 6;
+    if (first != word) {
+      if (bits) store(word, bits);
+      word = first;
+      bits = 0;
+    }
+    const uint64_t head = ~uint64_t{0} >> (from & 63), tail = ~uint64_t{0} << (63 - ((to - 1) & 63));
+    if (last == word) {
+      bits |= head & tail;
       continue;
     }
-    SetBits(row, from, to);
+    store(word, bits | head);
+    // Whole black words between: never past the row's whole words, as `last` is still to come.
+    std::memset(row + (word + 1) * 8, 0xFF, (last - word - 1) * 8);
+    word = last;
+    bits = tail;
   }
+  if (bits) store(word, bits);
 }
-
 }  // namespace flt

@@ -1,5 +1,6 @@
 #include "filters/ccitt/G4Decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +16,31 @@ constexpr int kFullWindow = 57;
 // The fast loop keeps at least this many bits visible where the data allow: a horizontal code and
 // its two runs fit in them but for the longest runs.
 constexpr int kTopUpBelow = 48;
+
+// One run of a horizontal code from the fast loop's window, a make-up code or more and the
+// terminating one: false (the window as it was) when the window lacks the bits or holds no run,
+// which the general path then decodes again. The quick table first; a code it does not hold is
+// looked up in the full one.
+template <int kColour>
+inline bool WindowRun(uint64_t& buf, int& bits, uint64_t* run) {
+  using namespace ccitt;
+  uint64_t b = buf, total = 0;
+  int n = bits;
+  for (;;) {
+    if (n < kRunBits[kColour]) return false;
+    RunEntry e = QuickRunTable(kColour)[b >> (64 - kQuickRunBits[kColour])];
+    if (e.kind == kRunInvalid) e = RunTable(kColour)[b >> (64 - kRunBits[kColour])];
+    if (e.kind == kRunInvalid || e.kind == kRunZeros) return false;
+    b <<= e.len;
+    n -= e.len;
+    total += e.run;
+    if (e.kind == kRunTerminating) break;
+  }
+  buf = b;
+  bits = n;
+  *run = total;
+  return true;
+}
 }
 
 G4Decoder::G4Decoder(uint32_t width, plat::ByteSource* source, bool reverseBits) : width_(width), ref_(width), cur_(width) {
@@ -65,6 +91,28 @@ int G4Decoder::DecodeRow() {
           out[count++] = static_cast<uint32_t>(a1);
           a0 = a1;
           colour ^= 1;
+          if (v.delta == 0 && a1 < width) {
+            // A V0 code is a single 1 bit, and a row like the one above is a string of them: after a
+            // V0 at b1 = ref[j], b1 for the next code is ref[j + 1] while that lies past a1 (the
+            // search below would step to it first). So the codes are counted at once and each takes
+            // the next element; one that does not lie past a0 is left to the search.
+            uint32_t ones = static_cast<uint32_t>(__builtin_clzll(~buf | 1));
+            ones = std::min(ones, capacity - count);
+            uint32_t k = j + 1, taken = 0;
+            while (taken < ones) {
+              const uint32_t b1 = ref[k];
+              if (b1 <= a0) break;
+              out[count++] = b1;
+              a0 = b1;
+              ++k;
+              ++taken;
+              if (b1 >= width) break;
+            }
+            buf <<= taken;
+            bits -= static_cast<int>(taken);
+            colour ^= taken & 1;
+            j = k - 1;
+          }
           j = j == 0 ? 1 : j - 1;
           continue;
         }
@@ -78,27 +126,9 @@ int G4Decoder::DecodeRow() {
         if (v.mode != kModeHorizontal || capacity - count < 2) break;
         uint64_t hbuf = buf << v.len;
         int hbits = bits - v.len;
-        uint64_t runs[2] = {0, 0};
-        bool whole = true;
-        for (int k = 0; k < 2 && whole; ++k) {
-          const RunEntry* table = RunTable(colour ^ k);
-          const int runBits = kRunBits[colour ^ k];
-          for (;;) {
-            if (hbits < runBits) {
-              whole = false;
-              break;
-            }
-            const RunEntry& e = table[hbuf >> (64 - runBits)];
-            if (e.kind == kRunInvalid || e.kind == kRunZeros) {
-              whole = false;
-              break;
-            }
-            hbuf <<= e.len;
-            hbits -= e.len;
-            runs[k] += e.run;
-            if (e.kind == kRunTerminating) break;
-          }
-        }
+        uint64_t runs[2];
+        const bool whole = colour == kWhite ? WindowRun<kWhite>(hbuf, hbits, &runs[0]) && WindowRun<kBlack>(hbuf, hbits, &runs[1])
+                                            : WindowRun<kBlack>(hbuf, hbits, &runs[0]) && WindowRun<kWhite>(hbuf, hbits, &runs[1]);
         const uint64_t start = a0 < 0 ? 0 : static_cast<uint64_t>(a0);
         if (!whole || runs[0] + runs[1] > width - start) break;
         buf = hbuf;
@@ -173,7 +203,14 @@ int G4Decoder::DecodeRows(uint8_t* rows, uint32_t count, uint32_t* decoded) {
       result = r;
       break;
     }
-    cur_.ToRow(rows + done * lineBytes);
+    uint8_t* row = rows + done * lineBytes;
+    // A row that repeats the one above (most rows of lettering and drawings) is a copy of the row
+    // just written, far cheaper than setting its runs again.
+    const uint32_t n = cur_.Count();
+    if (done > 0 && n == ref_.Count() && std::memcmp(cur_.Data(), ref_.Data(), n * sizeof(uint32_t)) == 0)
+      std::memcpy(row, row - lineBytes, lineBytes);
+    else
+      cur_.ToRow(row);
     std::swap(ref_, cur_);
     ++done;
   }
