@@ -39,18 +39,12 @@ std::array<ModeEntry, 128> BuildModes() {
   return t;
 }
 
-const auto kWhiteTable = BuildRuns<kRunBits[kWhite]>(kWhite);
-const auto kBlackTable = BuildRuns<kRunBits[kBlack]>(kBlack);
-const auto kQuickWhiteTable = BuildRuns<kQuickRunBits[kWhite]>(kWhite);
-const auto kQuickBlackTable = BuildRuns<kQuickRunBits[kBlack]>(kBlack);
-const std::array<ModeEntry, 128> kModeTable = BuildModes();
-
 }  // namespace
 
-const RunEntry* const kWhiteRuns = kWhiteTable.data();
-const RunEntry* const kBlackRuns = kBlackTable.data();
-const RunEntry* const kQuickWhiteRuns = kQuickWhiteTable.data();
-const RunEntry* const kQuickBlackRuns = kQuickBlackTable.data();
-const ModeEntry* const kModes = kModeTable.data();
+const std::array<RunEntry, 1u << kRunBits[kWhite]> kWhiteRuns = BuildRuns<kRunBits[kWhite]>(kWhite);
+const std::array<RunEntry, 1u << kRunBits[kBlack]> kBlackRuns = BuildRuns<kRunBits[kBlack]>(kBlack);
+const std::array<RunEntry, 1u << kQuickRunBits[kWhite]> kQuickWhiteRuns = BuildRuns<kQuickRunBits[kWhite]>(kWhite);
+const std::array<RunEntry, 1u << kQuickRunBits[kBlack]> kQuickBlackRuns = BuildRuns<kQuickRunBits[kBlack]>(kBlack);
+const std::array<ModeEntry, 1u << kModeBits> kModes = BuildModes();
 
 }  // namespace flt::ccitt
