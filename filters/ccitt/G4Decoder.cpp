@@ -20,9 +20,9 @@ constexpr int kTopUpBelow = 48;
 // One run of a horizontal code from the fast loop's window, a make-up code or more and the
 // terminating one: false (the window as it was) when the window lacks the bits or holds no run,
 // which the general path then decodes again. The quick table first; a code it does not hold is
-// looked up in the full one.
+// looked up in the full one. Out of line: most runs are one terminating code, taken before.
 template <int kColour>
-inline bool WindowRun(uint64_t& buf, int& bits, uint64_t* run) {
+__attribute__((noinline)) bool LongWindowRun(uint64_t& buf, int& bits, uint64_t* run) {
   using namespace ccitt;
   uint64_t b = buf, total = 0;
   int n = bits;
@@ -40,6 +40,21 @@ inline bool WindowRun(uint64_t& buf, int& bits, uint64_t* run) {
   bits = n;
   *run = total;
   return true;
+}
+
+// A run that is one terminating code in the quick table. The bits after the count may stand in the
+// table's index: a code within the count is known by its own bits.
+template <int kColour>
+inline bool WindowRun(uint64_t& buf, int& bits, uint64_t* run) {
+  using namespace ccitt;
+  const RunEntry e = QuickRunTable(kColour)[buf >> (64 - kQuickRunBits[kColour])];
+  if (e.kind == kRunTerminating && e.len <= bits) [[likely]] {
+    buf <<= e.len;
+    bits -= e.len;
+    *run = e.run;
+    return true;
+  }
+  return LongWindowRun<kColour>(buf, bits, run);
 }
 
 // Where a row's decoding stands: a0, the elements written, where the b1 search starts (an index of
