@@ -3,10 +3,13 @@
 //     strips (tiffcp -r 2), then read back whole and written again by us (one strip) and by
 //     tiffcp -c g4 (its 2-row strips again); and tiffcp's copy (2 rows are also the strips it
 //     picks itself for this width) read whole and written out uncompressed by us and by tiffcp -c none;
-//   - a 13,000 x 18,700 page of lettering coded by tiffcp -c g4 in 5-row strips, written out
-//     uncompressed the same two ways;
+//   - a 13,000 x 18,700 page of lettering coded by tiffcp -c g4 in 5-row strips, 1-row strips and
+//     one strip, min-is-white and min-is-black, in both fill orders, and a 6,500 x 9,350 halftone
+//     in 5-row strips, each written out uncompressed the same two ways;
 //   - a 600 dpi A3 colour page (7,000 x 9,920): coded by us from rows in memory and by cjpeg from
 //     a PPM file, decoded by us and by djpeg into /dev/null, both at quality 75 with 2 x 2 chroma.
+// Besides the wall time, cpu_s gives the processor time of each side (ours in this process, the
+// tool's as it waited for), the figure to compare on a loaded machine.
 // Our commit ends with an fsync that the tools do not make; it is timed apart (commit_s) and left
 // out of the main figure. Files go to the temporary folder; a missing tool skips its case.
 //   build/bin/whole_file_bench --benchmark_counters_tabular=true
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,46 +194,84 @@ const fs::path& PeerG4() {
 }
 
 // Lettering as scanned at 600 dpi: a 13,000 x 18,700 page of 32 x 48-pixel character cells whose
-// strokes are 4-pixel blocks, written plain by us (min-is-white, or min-is-black: the same picture
-// with its samples turned) and coded by tiffcp -c g4 in the layout's strips and fill order, made once
-// each: most of its codes are vertical and horizontal ones, as in a scanned letter.
+// strokes are 4-pixel blocks: most of its codes are vertical and horizontal ones, as in a scanned
+// letter. And a photo as a bilevel scan renders it, a 6,500 x 9,350 halftone by error diffusion of a
+// smooth picture: short runs of both colours, the hardest content for the run codes. Each is written
+// plain by us (min-is-white, or min-is-black: the same picture with its samples turned) and coded
+// by tiffcp -c g4 in the layout's strips and fill order, made once each.
 constexpr uint32_t kTextWidth = 13000, kTextHeight = 18700;
+constexpr uint32_t kHalftoneWidth = 6500, kHalftoneHeight = 9350;
 
-struct LetteringLayout {
+enum Content { kLettering, kHalftone };
+
+struct PageLayout {
   const char* rowsPerStrip;
   bool minIsBlack;
   bool lsbFirst;
+  Content content = kLettering;
 };
-// 5-row strips as the issue met them, 1-row strips, one strip; min-is-black; the reversed fill order.
-constexpr LetteringLayout kLayouts[] = {
+// 5-row strips as the issue met them, 1-row strips, one strip; min-is-black; the reversed fill
+// order; the halftone in 5-row strips.
+constexpr PageLayout kLayouts[] = {
     {"5", false, false}, {"1", false, false}, {"18700", false, false}, {"5", true, false}, {"5", false, true},
+    {"5", false, false, kHalftone},
 };
 
-const fs::path& LetteringPlain(bool minIsBlack) {
-  static fs::path made[2];
-  fs::path& plain = made[minIsBlack];
+void LetteringRow(uint32_t y, uint8_t* row) {
+  const uint32_t line = y / 48, cellRow = y % 48 / 4;
+  for (uint32_t x = 64; cellRow < 10 && x + 32 < kTextWidth - 64; x += 32) {
+    const uint32_t glyph = (x / 32 * 2654435761u) ^ (line * 40503u);
+    if (glyph % 7 == 0) continue;  // a space
+    const uint32_t strokes = (glyph >> (cellRow % 4 * 7)) * 0x9E37u >> 8;
+    for (uint32_t c = 0; c < 6; ++c)
+      if (strokes >> c & 1)
+        for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
+  }
+}
+
+// Floyd-Steinberg: the error of each pixel goes on to its neighbours right and below.
+class Halftone {
+ public:
+  void Row(uint32_t y, uint8_t* row) {
+    std::fill(next_.begin(), next_.end(), 0.f);
+    for (uint32_t x = 0; x < kHalftoneWidth; ++x) {
+      const float grey = 0.5f + 0.45f * std::sin(x * 0.0021f + std::cos(y * 0.0013f) * 3) * std::cos(y * 0.0017f - x * 0.0005f);
+      const float v = grey + error_[x + 1], out = v > 0.5f ? 1.f : 0.f;
+      if (out == 0.f) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      const float e = v - out;
+      error_[x + 2] += e * 7 / 16;
+      next_[x] += e * 3 / 16;
+      next_[x + 1] += e * 5 / 16;
+      next_[x + 2] += e / 16;
+    }
+    std::swap(error_, next_);
+  }
+
+ private:
+  std::vector<float> error_ = std::vector<float>(kHalftoneWidth + 2), next_ = std::vector<float>(kHalftoneWidth + 2);
+};
+
+const fs::path& PlainPage(Content content, bool minIsBlack) {
+  static fs::path made[2][2];
+  fs::path& plain = made[content][minIsBlack];
   if (!plain.empty()) return plain;
-  const fs::path path = Dir() / (minIsBlack ? "lettering_plain_mib.tif" : "lettering_plain.tif");
-  const uint64_t lineBytes = (kTextWidth + 7) / 8;
+  const fs::path path = Dir() / ("plain_" + std::to_string(content) + (minIsBlack ? "_mib.tif" : ".tif"));
+  const uint32_t width = content == kLettering ? kTextWidth : kHalftoneWidth;
+  const uint32_t height = content == kLettering ? kTextHeight : kHalftoneHeight;
+  const uint64_t lineBytes = (width + 7) / 8;
   FltFileInfo info = Record(path, FLT_TYPE_TIFF_MSB, FLT_WRITE);
   info.whiteIsZero = minIsBlack ? 0 : 1;
-  info.width = kTextWidth;
-  info.height = kTextHeight;
+  info.width = width;
+  info.height = height;
   info.bitCount = 1;
   FLTHANDLE h = FltOpenFile(&info);
   std::vector<uint8_t> row(lineBytes);
+  Halftone halftone;
   bool ok = h != nullptr;
-  for (uint32_t y = 0; ok && y < kTextHeight; ++y) {
+  for (uint32_t y = 0; ok && y < height; ++y) {
     std::fill(row.begin(), row.end(), 0);
-    const uint32_t line = y / 48, cellRow = y % 48 / 4;
-    for (uint32_t x = 64; cellRow < 10 && x + 32 < kTextWidth - 64; x += 32) {
-      const uint32_t glyph = (x / 32 * 2654435761u) ^ (line * 40503u);
-      if (glyph % 7 == 0) continue;  // a space
-      const uint32_t strokes = (glyph >> (cellRow % 4 * 7)) * 0x9E37u >> 8;
-      for (uint32_t c = 0; c < 6; ++c)
-        if (strokes >> c & 1)
-          for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
-    }
+    if (content == kLettering) LetteringRow(y, row.data());
+    else halftone.Row(y, row.data());
     unsigned done = 0;
     ok = FltWriteFile(h, row.data(), 1, &done) == 0 && done == 1;
   }
@@ -242,10 +284,10 @@ const fs::path& LetteringPlain(bool minIsBlack) {
 }
 
 template <int kLayout>
-const fs::path& PeerLettering() {
+const fs::path& PeerPage() {
   static const fs::path peer = [] {
-    const LetteringLayout& layout = kLayouts[kLayout];
-    const fs::path& plain = LetteringPlain(layout.minIsBlack);
+    const PageLayout& layout = kLayouts[kLayout];
+    const fs::path& plain = PlainPage(layout.content, layout.minIsBlack);
     if (plain.empty()) return fs::path();
     const fs::path peerFile = Dir() / ("lettering_g4_" + std::to_string(kLayout) + ".tif");
     std::vector<std::string> args = {"tiffcp", "-m", "0", "-c", "g4", "-r", layout.rowsPerStrip};
@@ -435,16 +477,18 @@ const int kRegistered = [] {
     once(benchmark::RegisterBenchmark("G4Copy/tiffcp", BM_G4Copy, false, false, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true, PeerG4));
-    once(benchmark::RegisterBenchmark("LetteringToUncompressed/ours", BM_G4Copy, true, true, PeerLettering<0>));
-    once(benchmark::RegisterBenchmark("LetteringToUncompressed/tiffcp", BM_G4Copy, false, true, PeerLettering<0>));
-    once(benchmark::RegisterBenchmark("Lettering1RowStrips/ours", BM_G4Copy, true, true, PeerLettering<1>));
-    once(benchmark::RegisterBenchmark("Lettering1RowStrips/tiffcp", BM_G4Copy, false, true, PeerLettering<1>));
-    once(benchmark::RegisterBenchmark("LetteringOneStrip/ours", BM_G4Copy, true, true, PeerLettering<2>));
-    once(benchmark::RegisterBenchmark("LetteringOneStrip/tiffcp", BM_G4Copy, false, true, PeerLettering<2>));
-    once(benchmark::RegisterBenchmark("LetteringMinIsBlack/ours", BM_G4Copy, true, true, PeerLettering<3>));
-    once(benchmark::RegisterBenchmark("LetteringMinIsBlack/tiffcp", BM_G4Copy, false, true, PeerLettering<3>));
-    once(benchmark::RegisterBenchmark("LetteringLsbFirst/ours", BM_G4Copy, true, true, PeerLettering<4>));
-    once(benchmark::RegisterBenchmark("LetteringLsbFirst/tiffcp", BM_G4Copy, false, true, PeerLettering<4>));
+    once(benchmark::RegisterBenchmark("LetteringToUncompressed/ours", BM_G4Copy, true, true, PeerPage<0>));
+    once(benchmark::RegisterBenchmark("LetteringToUncompressed/tiffcp", BM_G4Copy, false, true, PeerPage<0>));
+    once(benchmark::RegisterBenchmark("Lettering1RowStrips/ours", BM_G4Copy, true, true, PeerPage<1>));
+    once(benchmark::RegisterBenchmark("Lettering1RowStrips/tiffcp", BM_G4Copy, false, true, PeerPage<1>));
+    once(benchmark::RegisterBenchmark("LetteringOneStrip/ours", BM_G4Copy, true, true, PeerPage<2>));
+    once(benchmark::RegisterBenchmark("LetteringOneStrip/tiffcp", BM_G4Copy, false, true, PeerPage<2>));
+    once(benchmark::RegisterBenchmark("LetteringMinIsBlack/ours", BM_G4Copy, true, true, PeerPage<3>));
+    once(benchmark::RegisterBenchmark("LetteringMinIsBlack/tiffcp", BM_G4Copy, false, true, PeerPage<3>));
+    once(benchmark::RegisterBenchmark("LetteringLsbFirst/ours", BM_G4Copy, true, true, PeerPage<4>));
+    once(benchmark::RegisterBenchmark("LetteringLsbFirst/tiffcp", BM_G4Copy, false, true, PeerPage<4>));
+    once(benchmark::RegisterBenchmark("HalftoneToUncompressed/ours", BM_G4Copy, true, true, PeerPage<5>));
+    once(benchmark::RegisterBenchmark("HalftoneToUncompressed/tiffcp", BM_G4Copy, false, true, PeerPage<5>));
     once(benchmark::RegisterBenchmark("JpegEncode/ours", BM_JpegEncode, true));
     once(benchmark::RegisterBenchmark("JpegEncode/cjpeg", BM_JpegEncode, false));
     once(benchmark::RegisterBenchmark("JpegDecode/ours", BM_JpegDecode, true));
