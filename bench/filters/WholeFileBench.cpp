@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filters/include/imgfilter.h"
@@ -205,6 +206,7 @@ constexpr uint32_t kHalftoneWidth = 6500, kHalftoneHeight = 9350;
 enum Content { kLettering, kHalftone };
 
 struct PageLayout {
+  const char* name;
   const char* rowsPerStrip;
   bool minIsBlack;
   bool lsbFirst;
@@ -213,8 +215,9 @@ struct PageLayout {
 // 5-row strips as the issue met them, 1-row strips, one strip; min-is-black; the reversed fill
 // order; the halftone in 5-row strips.
 constexpr PageLayout kLayouts[] = {
-    {"5", false, false}, {"1", false, false}, {"18700", false, false}, {"5", true, false}, {"5", false, true},
-    {"5", false, false, kHalftone},
+    {"LetteringToUncompressed", "5", false, false}, {"Lettering1RowStrips", "1", false, false},
+    {"LetteringOneStrip", "18700", false, false},   {"LetteringMinIsBlack", "5", true, false},
+    {"LetteringLsbFirst", "5", false, true},         {"HalftoneToUncompressed", "5", false, false, kHalftone},
 };
 
 void LetteringRow(uint32_t y, uint8_t* row) {
@@ -289,7 +292,7 @@ const fs::path& PeerPage() {
     const PageLayout& layout = kLayouts[kLayout];
     const fs::path& plain = PlainPage(layout.content, layout.minIsBlack);
     if (plain.empty()) return fs::path();
-    const fs::path peerFile = Dir() / ("lettering_g4_" + std::to_string(kLayout) + ".tif");
+    const fs::path peerFile = Dir() / ("page_g4_" + std::to_string(kLayout) + ".tif");
     std::vector<std::string> args = {"tiffcp", "-m", "0", "-c", "g4", "-r", layout.rowsPerStrip};
     if (layout.lsbFirst) args.insert(args.end(), {"-f", "lsb2msb"});
     args.insert(args.end(), {plain.string(), peerFile.string()});
@@ -468,6 +471,16 @@ void BM_JpegDecode(benchmark::State& state, bool ours) {
   }
 }
 
+// Each page of kLayouts read out uncompressed, ours then the peer's.
+template <typename Once, size_t... kLayout>
+void RegisterPages(Once once, std::index_sequence<kLayout...>) {
+  auto page = [&](const char* name, const fs::path& (*input)()) {
+    once(benchmark::RegisterBenchmark((std::string(name) + "/ours").c_str(), BM_G4Copy, true, true, input));
+    once(benchmark::RegisterBenchmark((std::string(name) + "/tiffcp").c_str(), BM_G4Copy, false, true, input));
+  };
+  (page(kLayouts[kLayout].name, &PeerPage<kLayout>), ...);
+}
+
 // Ours then the peer's, twice, so that a busy machine slows both alike.
 const int kRegistered = [] {
   for (int round = 0; round < 2; ++round) {
@@ -477,18 +490,7 @@ const int kRegistered = [] {
     once(benchmark::RegisterBenchmark("G4Copy/tiffcp", BM_G4Copy, false, false, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true, PeerG4));
-    once(benchmark::RegisterBenchmark("LetteringToUncompressed/ours", BM_G4Copy, true, true, PeerPage<0>));
-    once(benchmark::RegisterBenchmark("LetteringToUncompressed/tiffcp", BM_G4Copy, false, true, PeerPage<0>));
-    once(benchmark::RegisterBenchmark("Lettering1RowStrips/ours", BM_G4Copy, true, true, PeerPage<1>));
-    once(benchmark::RegisterBenchmark("Lettering1RowStrips/tiffcp", BM_G4Copy, false, true, PeerPage<1>));
-    once(benchmark::RegisterBenchmark("LetteringOneStrip/ours", BM_G4Copy, true, true, PeerPage<2>));
-    once(benchmark::RegisterBenchmark("LetteringOneStrip/tiffcp", BM_G4Copy, false, true, PeerPage<2>));
-    once(benchmark::RegisterBenchmark("LetteringMinIsBlack/ours", BM_G4Copy, true, true, PeerPage<3>));
-    once(benchmark::RegisterBenchmark("LetteringMinIsBlack/tiffcp", BM_G4Copy, false, true, PeerPage<3>));
-    once(benchmark::RegisterBenchmark("LetteringLsbFirst/ours", BM_G4Copy, true, true, PeerPage<4>));
-    once(benchmark::RegisterBenchmark("LetteringLsbFirst/tiffcp", BM_G4Copy, false, true, PeerPage<4>));
-    once(benchmark::RegisterBenchmark("HalftoneToUncompressed/ours", BM_G4Copy, true, true, PeerPage<5>));
-    once(benchmark::RegisterBenchmark("HalftoneToUncompressed/tiffcp", BM_G4Copy, false, true, PeerPage<5>));
+    RegisterPages(once, std::make_index_sequence<std::size(kLayouts)>());
     once(benchmark::RegisterBenchmark("JpegEncode/ours", BM_JpegEncode, true));
     once(benchmark::RegisterBenchmark("JpegEncode/cjpeg", BM_JpegEncode, false));
     once(benchmark::RegisterBenchmark("JpegDecode/ours", BM_JpegDecode, true));
