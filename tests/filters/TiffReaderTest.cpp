@@ -586,6 +586,53 @@ INSTANTIATE_TEST_SUITE_P(
                     Copy{S{"-t"}, 1, 0, FLT_ERR_TILED}, Copy{S{"-c", "g3:2d"}, 1, 0, FLT_ERR_CCITT2D},
                     Copy{S{"-c", "lzw"}, 1, 0, FLT_ERR_LZW}, Copy{S{"-c", "lzw"}, 24, 0, FLT_ERR_LZW}));
 
+// Group 4 pages as tiffcp codes them, in every strip layout, both fill orders and both
+// photometrics: bands of lettering whose rows repeat four times (strings of V0 codes, rows copied
+// from the row above, within a strip and across strips), and a halftone of short runs of both
+// colours (rows written from many changes at once).
+TEST(TiffcpGroup4, LetteringAndHalftonesInEveryLayout) {
+  ScratchDir dir;
+  const uint32_t width = 1999, height = 96;
+  const uint64_t lineBytes = (width + 7) / 8;
+  Bytes rows(lineBytes * height, 0);
+  uint32_t seed = 7;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = &rows[y * lineBytes];
+    auto set = [&](uint32_t x) { row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8)); };
+    if (y < 48) {
+      for (uint32_t x = 8; x + 24 < width; x += 24) {
+        const uint32_t strokes = ((x / 24) * 2654435761u ^ (y / 4) * 40503u) >> 7;
+        for (uint32_t c = 0; c < 6; ++c)
+          if (strokes >> c & 1)
+            for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) set(px);
+      }
+    } else {
+      for (uint32_t x = 0; x < width; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 1000 < 300 + 400 * x / width) set(x);
+      }
+    }
+  }
+  for (bool minIsBlack : {false, true}) {
+    FltFileInfo w = TiffWriteInfo(dir.File("plain.tif"), FLT_TYPE_TIFF_LSB, width, height, 1);
+    w.whiteIsZero = minIsBlack ? 0 : 1;
+    ASSERT_EQ(WriteRows(w, rows), 0);
+    for (const char* strip : {"1", "5", "96"})
+      for (bool lsbFirst : {false, true}) {
+        std::vector<std::string> argv = {"tiffcp", "-c", "g4", "-r", strip};
+        if (lsbFirst) argv.insert(argv.end(), {"-f", "lsb2msb"});
+        argv.insert(argv.end(), {dir.File("plain.tif"), dir.File("g4.tif")});
+        ASSERT_TRUE(RunTool(argv));
+        FltFileInfo r = MakeInfo(dir.File("g4.tif"), FLT_TYPE_TIFF_LSB);
+        Bytes back = ReadRows(&r);
+        ClearPadding(back, width);  // turned with the samples on a min-is-black page
+        EXPECT_EQ(r.type, FLT_TYPE_TIFF_G4_LSB);
+        EXPECT_EQ(r.whiteIsZero, minIsBlack ? 0u : 1u);
+        EXPECT_TRUE(back == rows) << "strips of " << strip << " lsb first " << lsbFirst << " min-is-black " << minIsBlack;
+      }
+  }
+}
+
 TEST(TiffcpMultiPage, PagesOfSeveralFilesInOne) {
   ScratchDir dir;
   struct Src {
