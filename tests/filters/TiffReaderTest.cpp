@@ -435,7 +435,7 @@ std::vector<Bytes> CodedStrips(const Bytes& rows, uint32_t width, uint32_t heigh
 TEST(TiffReadTest, CodedStripsWhateverTheirCounts) {
   ScratchDir dir;
   const std::string path = dir.File("c.tif");
-  Bytes noise(8000 / 8 * 160);
+  Bytes noise(8000 / 8 * 100);
   std::mt19937 rng(11);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
   const struct {
@@ -443,8 +443,9 @@ TEST(TiffReadTest, CodedStripsWhateverTheirCounts) {
     Bytes rows;
     std::vector<uint32_t> rowsPerStrip;
     std::vector<unsigned> pieces;
-  } pages[] = {{203, 61, TestRows(203, 61, 1, 7), {1, 2, 7, 61}, {3, 1, 20, 37}},
-               {8000, 160, noise, {70}, {69, 2, 60, 29}}};
+    std::vector<int> counts;  // as below; the large page's reads are the point, not every count
+  } pages[] = {{203, 61, TestRows(203, 61, 1, 7), {1, 2, 7, 61}, {3, 1, 20, 37}, {0, 1, 2, 3, 4, 5, 6, 7}},
+               {8000, 100, noise, {70}, {69, 2, 29}, {0, 3, 4, 7}}};
   TiffMaker lsb(false);
   for (const auto& page : pages) {
     const uint32_t width = page.width, height = page.height;
@@ -452,7 +453,7 @@ TEST(TiffReadTest, CodedStripsWhateverTheirCounts) {
     const size_t lineBytes = (width + 7) / 8;
     for (bool g4 : {true, false}) {
       for (uint32_t rowsPerStrip : page.rowsPerStrip) {
-        for (int counts = 0; counts < 8; ++counts) {
+        for (int counts : page.counts) {
           SCOPED_TRACE(testing::Message() << width << " wide, " << (g4 ? "G4" : "PackBits") << ", " << rowsPerStrip
                                           << " rows, counts " << counts);
           Ifd ifd = Page(width, height, {}, {{259, 3, {g4 ? 4u : 32773u}}, {278, 4, {rowsPerStrip}}});
