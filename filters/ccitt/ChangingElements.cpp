@@ -27,6 +27,16 @@ uint32_t NextChange(const uint8_t* row, uint64_t lineBytes, uint32_t x, uint32_t
   return width;
 }
 
+// Stores the row's 64-bit word `word` (most significant bit first); a word past the row's whole
+// words byte by byte, as far as the row goes.
+inline void StoreWord(uint8_t* row, uint64_t lineBytes, uint64_t wholeWords, uint64_t word, uint64_t bits) {
+  if (word < wholeWords) {
+    plat::WriteBE64(row + word * 8, bits);
+    return;
+  }
+  for (uint64_t b = word * 8; b < lineBytes; ++b, bits <<= 8) row[b] = static_cast<uint8_t>(bits >> 56);
+}
+
 uint64_t Room(uint32_t width) {
   if (width > UINT32_MAX - 16) throw std::bad_alloc();
   return uint64_t{width} + 2 + ChangingElements::kTerminators;
@@ -74,14 +84,8 @@ void ChangingElements::ToRow(uint8_t* row) {
   // The black runs are gathered into the row's current 64-bit word, which is stored once, when a run
   // starts past it: ORing each run into the row in memory makes every run wait on the store of the
   // one before it, which shares its bytes. A black run that ends with the row has `width` after it
-  // among the terminators. A word past the row's whole words is stored byte by byte.
-  auto store = [&](uint64_t word, uint64_t bits) {
-    if (word < wholeWords) {
-      plat::WriteBE64(row + word * 8, bits);
-      return;
-    }
-    for (uint64_t b = word * 8; b < lineBytes; ++b, bits <<= 8) row[b] = static_cast<uint8_t>(bits >> 56);
-  };
+  // among the terminators.
+  auto store = [&](uint64_t word, uint64_t bits) { StoreWord(row, lineBytes, wholeWords, word, bits); };
   // The members in locals: the byte stores into the row may alias them as far as the compiler knows.
   const uint32_t* list = list_.get();
   const uint32_t count = count_, width = width_;
@@ -108,6 +112,7 @@ void ChangingElements::ToRow(uint8_t* row) {
   }
   if (bits) store(word, bits);
 }
+
 void ChangingElements::ToggledToRow(uint8_t* row) {
   const uint64_t lineBytes = (uint64_t{width_} + 7) / 8, wholeWords = lineBytes / 8, words = (uint64_t{width_} + 63) / 64;
   uint64_t* t = toggles_.get();
@@ -143,11 +148,7 @@ void ChangingElements::ToggledToRow(uint8_t* row) {
     carry = 0 - (v & 1);
     // The bits past the width are padding, always 0.
     if (w + 1 == words) v &= ~uint64_t{0} << (63 - ((uint64_t{width_} - 1) & 63));
-    if (w < wholeWords) {
-      plat::WriteBE64(row + w * 8, v);
-      continue;
-    }
-    for (uint64_t b = w * 8; b < lineBytes; ++b, v <<= 8) row[b] = static_cast<uint8_t>(v >> 56);
+    StoreWord(row, lineBytes, wholeWords, w, v);
   }
 }
 

@@ -98,7 +98,8 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
         // search would step to it first). So the codes are counted at once and each takes the
         // next element; one that does not lie past a0 is left to the search.
         // The bits after the count may be the next byte's: ones among them are not codes yet.
-        const uint32_t ones = std::min({static_cast<uint32_t>(__builtin_clzll(~w.buf | 1)), static_cast<uint32_t>(w.bits), capacity - count});
+        const uint32_t leading = static_cast<uint32_t>(__builtin_clzll(~w.buf | 1));
+        const uint32_t ones = std::min({leading, static_cast<uint32_t>(w.bits), capacity - count});
         uint32_t k = j + 1, taken = 0;
         while (taken < ones) {
           const uint32_t b1 = ref[k];
@@ -127,8 +128,9 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
     uint64_t hbuf = w.buf << v.len;
     int hbits = w.bits - v.len;
     uint64_t runs[2];
-    const bool whole = (count & 1) == kWhite ? WindowRun<kWhite>(hbuf, hbits, &runs[0]) && WindowRun<kBlack>(hbuf, hbits, &runs[1])
-                                        : WindowRun<kBlack>(hbuf, hbits, &runs[0]) && WindowRun<kWhite>(hbuf, hbits, &runs[1]);
+    const bool whole = (count & 1) == kWhite
+                           ? WindowRun<kWhite>(hbuf, hbits, &runs[0]) && WindowRun<kBlack>(hbuf, hbits, &runs[1])
+                           : WindowRun<kBlack>(hbuf, hbits, &runs[0]) && WindowRun<kWhite>(hbuf, hbits, &runs[1]);
     const uint64_t start = a0 < 0 ? 0 : static_cast<uint64_t>(a0);
     if (!whole || runs[0] + runs[1] > width - start) break;
     w.buf = hbuf;
@@ -143,7 +145,6 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
 }
 
 }  // namespace
-
 
 G4Decoder::G4Decoder(uint32_t width, plat::ByteSource* source, bool reverseBits) : width_(width), ref_(width), cur_(width) {
   in_.Reset(source, reverseBits);
