@@ -13,9 +13,6 @@ namespace {
 constexpr int kOk = 0, kEndOfData = 1, kFileEnded = 101, kBadData = 106;
 // Enough for the bit reader to fill its whole buffer (it stops past 56 bits).
 constexpr int kFullWindow = 57;
-// The fast loop keeps at least this many bits visible where the data allow: a horizontal code and
-// its two runs fit in them but for the longest runs.
-constexpr int kTopUpBelow = 48;
 
 // One run of a horizontal code from the fast loop's window, a make-up code or more and the
 // terminating one: false (the window as it was) when the window lacks the bits or holds no run,
@@ -80,10 +77,17 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
   uint32_t count = at.count, j = at.j;
   // a0's colour is the count's parity (each element changes it), so it needs no register here.
   while (a0 < int64_t{width}) {
-    if (w.bits < kTopUpBelow) BitReader::TopUp<kReverse>(w);
+    // A vertical or pass code takes at most 7 bits: the window is topped up when it holds fewer
+    // than 32, once in many codes. A test that came out one way or the other every few codes, as
+    // the codes' lengths vary, would mispredict about as often.
+    if (w.bits < 32) BitReader::TopUp<kReverse>(w);
     if (w.bits < kModeBits) break;
     const ModeEntry v = modes[w.buf >> (64 - kModeBits)];
     if (v.mode == kModeVertical) {
+      // b1 is mostly at j or one or two steps on, and which varies from code to code: those steps
+      // are taken without a branch, the rare further ones by the loop.
+      j += ref[j] <= a0 ? 2 : 0;
+      j += ref[j] <= a0 ? 2 : 0;
       while (ref[j] <= a0) j += 2;  // the terminators stop it
       const int64_t a1 = int64_t{ref[j]} + v.delta;
       // a0 < a1 <= width in one comparison.
@@ -120,11 +124,16 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
     if (v.mode == kModePass) {
       w.buf <<= v.len;
       w.bits -= v.len;
+      j += ref[j] <= a0 ? 2 : 0;
       while (ref[j] <= a0) j += 2;
       a0 = ref[j + 1];
       continue;
     }
     if (v.mode != kModeHorizontal || capacity - count < 2) break;
+    // A horizontal code and its runs take up to 29 bits, more with make-up codes: topped up each
+    // time (only a window taken out whole, 64 bits, has no room), which costs less than a test of
+    // the count that goes either way.
+    if (w.bits < 64) BitReader::TopUp<kReverse>(w);
     uint64_t hbuf = w.buf << v.len;
     int hbits = w.bits - v.len;
     uint64_t runs[2];
