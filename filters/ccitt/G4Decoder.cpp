@@ -77,10 +77,9 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
   uint32_t count = at.count, j = at.j;
   // a0's colour is the count's parity (each element changes it), so it needs no register here.
   while (a0 < int64_t{width}) {
-    // A vertical or pass code takes at most 7 bits: the window is topped up when it holds fewer
-    // than 32, once in many codes. A test that came out one way or the other every few codes, as
-    // the codes' lengths vary, would mispredict about as often.
-    if (w.bits < 32) BitReader::TopUp<kReverse>(w);
+    // A vertical or pass code takes at most 7 bits: the window is topped up only when it holds
+    // fewer, once in many codes, since the test mispredicts about every time it holds.
+    if (w.bits < kModeBits) BitReader::TopUp<kReverse>(w);
     if (w.bits < kModeBits) break;
     const ModeEntry v = modes[w.buf >> (64 - kModeBits)];
     if (v.mode == kModeVertical) {
@@ -96,7 +95,9 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
       w.bits -= v.len;
       out[count++] = static_cast<uint32_t>(a1);
       a0 = a1;
-      if (v.delta == 0 && a1 < width) {
+      // Where the next code is a V0 too (its 1 bit leads the window), in one test: a test of V0
+      // alone would mispredict on most V0 codes of a halftone. At the row's end it takes nothing.
+      if ((v.delta == 0) & (static_cast<int64_t>(w.buf) < 0)) {
         // A V0 code is a single 1 bit, and a row like the one above is a string of them: after a
         // V0 at b1 = ref[j], b1 for the next code is ref[j + 1] while that lies past a1 (the
         // search would step to it first). So the codes are counted at once and each takes the
