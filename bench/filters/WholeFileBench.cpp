@@ -3,16 +3,20 @@
 //     strips (tiffcp -r 2), then read back whole and written again by us (one strip) and by
 //     tiffcp -c g4 (its 2-row strips again); and tiffcp's copy (2 rows are also the strips it
 //     picks itself for this width) read whole and written out uncompressed by us and by tiffcp -c none;
-//   - a 13,000 x 18,700 page of lettering coded by tiffcp -c g4 in 5-row strips, written out
-//     uncompressed the same two ways;
+//   - a 13,000 x 18,700 page of lettering coded by tiffcp -c g4 in 5-row strips, 1-row strips and
+//     one strip, min-is-white and min-is-black, in both fill orders, and a 6,500 x 9,350 halftone
+//     in 5-row strips, each written out uncompressed the same two ways;
 //   - a 600 dpi A3 colour page (7,000 x 9,920): coded by us from rows in memory and by cjpeg from
 //     a PPM file, decoded by us and by djpeg into /dev/null, both at quality 75 with 2 x 2 chroma.
+// Besides the wall time, cpu_s gives the processor time of each side (ours in this process, the
+// tool's as it waited for), the figure to compare on a loaded machine.
 // Our commit ends with an fsync that the tools do not make; it is timed apart (commit_s) and left
 // out of the main figure. Files go to the temporary folder; a missing tool skips its case.
 //   build/bin/whole_file_bench --benchmark_counters_tabular=true
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +24,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filters/include/imgfilter.h"
@@ -43,6 +49,18 @@ constexpr uint32_t kJpegWidth = 7000, kJpegHeight = 9920;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+double CpuSeconds(const rusage& u) {
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of this process so far: on a loaded machine it tells the work apart from the
+// waiting, and it compares with a tool's own.
+double ProcessCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return CpuSeconds(u);
+}
+
 // The run's folder, removed with everything in it when the program ends.
 struct ScratchFolder {
   fs::path path = fs::temp_directory_path() / ("whole_file_bench_" + std::to_string(getpid()));
@@ -58,8 +76,9 @@ const fs::path& Dir() {
   return folder.path;
 }
 
-// Runs a tool with its arguments (no shell); false when it cannot start or fails.
-bool Run(const std::vector<std::string>& args) {
+// Runs a tool with its arguments (no shell); false when it cannot start or fails. *cpu gets the
+// processor time the tool took (user and system), as it waited for.
+bool Run(const std::vector<std::string>& args, double* cpu = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -71,7 +90,9 @@ bool Run(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  if (cpu) *cpu = CpuSeconds(usage);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -174,41 +195,108 @@ const fs::path& PeerG4() {
 }
 
 // Lettering as scanned at 600 dpi: a 13,000 x 18,700 page of 32 x 48-pixel character cells whose
-// strokes are 4-pixel blocks, written plain by us and coded by tiffcp -c g4 in 5-row strips, made
-// once: most of its codes are vertical and horizontal ones, as in a scanned letter.
+// strokes are 4-pixel blocks: most of its codes are vertical and horizontal ones, as in a scanned
+// letter. And a photo as a bilevel scan renders it, a 6,500 x 9,350 halftone by error diffusion of a
+// smooth picture: short runs of both colours, the hardest content for the run codes. Each is written
+// plain by us (min-is-white, or min-is-black: the same picture with its samples turned) and coded
+// by tiffcp -c g4 in the layout's strips and fill order, made once each.
 constexpr uint32_t kTextWidth = 13000, kTextHeight = 18700;
+constexpr uint32_t kHalftoneWidth = 6500, kHalftoneHeight = 9350;
 
-const fs::path& PeerLettering() {
+enum Content { kLettering, kHalftone };
+
+struct PageLayout {
+  const char* name;
+  const char* rowsPerStrip;
+  bool minIsBlack;
+  bool lsbFirst;
+  Content content = kLettering;
+};
+// 5-row strips as the issue met them, 1-row strips, one strip; min-is-black; the reversed fill
+// order; the halftone in 5-row strips.
+constexpr PageLayout kLayouts[] = {
+    {"LetteringToUncompressed", "5", false, false}, {"Lettering1RowStrips", "1", false, false},
+    {"LetteringOneStrip", "18700", false, false},   {"LetteringMinIsBlack", "5", true, false},
+    {"LetteringLsbFirst", "5", false, true},         {"HalftoneToUncompressed", "5", false, false, kHalftone},
+};
+
+void LetteringRow(uint32_t y, uint8_t* row) {
+  const uint32_t line = y / 48, cellRow = y % 48 / 4;
+  for (uint32_t x = 64; cellRow < 10 && x + 32 < kTextWidth - 64; x += 32) {
+    const uint32_t glyph = (x / 32 * 2654435761u) ^ (line * 40503u);
+    if (glyph % 7 == 0) continue;  // a space
+    const uint32_t strokes = (glyph >> (cellRow % 4 * 7)) * 0x9E37u >> 8;
+    for (uint32_t c = 0; c < 6; ++c)
+      if (strokes >> c & 1)
+        for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
+  }
+}
+
+// Floyd-Steinberg: the error of each pixel goes on to its neighbours right and below.
+class Halftone {
+ public:
+  void Row(uint32_t y, uint8_t* row) {
+    std::fill(next_.begin(), next_.end(), 0.f);
+    for (uint32_t x = 0; x < kHalftoneWidth; ++x) {
+      const float grey = 0.5f + 0.45f * std::sin(x * 0.0021f + std::cos(y * 0.0013f) * 3) * std::cos(y * 0.0017f - x * 0.0005f);
+      const float v = grey + error_[x + 1], out = v > 0.5f ? 1.f : 0.f;
+      if (out == 0.f) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      const float e = v - out;
+      error_[x + 2] += e * 7 / 16;
+      next_[x] += e * 3 / 16;
+      next_[x + 1] += e * 5 / 16;
+      next_[x + 2] += e / 16;
+    }
+    std::swap(error_, next_);
+  }
+
+ private:
+  std::vector<float> error_ = std::vector<float>(kHalftoneWidth + 2), next_ = std::vector<float>(kHalftoneWidth + 2);
+};
+
+const fs::path& PlainPage(Content content, bool minIsBlack) {
+  static fs::path made[2][2];
+  fs::path& plain = made[content][minIsBlack];
+  if (!plain.empty()) return plain;
+  const fs::path path = Dir() / ("plain_" + std::to_string(content) + (minIsBlack ? "_mib.tif" : ".tif"));
+  const uint32_t width = content == kLettering ? kTextWidth : kHalftoneWidth;
+  const uint32_t height = content == kLettering ? kTextHeight : kHalftoneHeight;
+  const uint64_t lineBytes = (width + 7) / 8;
+  FltFileInfo info = Record(path, FLT_TYPE_TIFF_MSB, FLT_WRITE);
+  info.whiteIsZero = minIsBlack ? 0 : 1;
+  info.width = width;
+  info.height = height;
+  info.bitCount = 1;
+  FLTHANDLE h = FltOpenFile(&info);
+  std::vector<uint8_t> row(lineBytes);
+  Halftone halftone;
+  bool ok = h != nullptr;
+  for (uint32_t y = 0; ok && y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    if (content == kLettering) LetteringRow(y, row.data());
+    else halftone.Row(y, row.data());
+    unsigned done = 0;
+    ok = FltWriteFile(h, row.data(), 1, &done) == 0 && done == 1;
+  }
+  if (!h || FltCloseFile(h, 1) != 0 || !ok) {
+    std::fprintf(stderr, "writing %s failed\n", path.c_str());
+    return plain;
+  }
+  plain = path;
+  return plain;
+}
+
+template <int kLayout>
+const fs::path& PeerPage() {
   static const fs::path peer = [] {
-    const fs::path plain = Dir() / "lettering_plain.tif", peerFile = Dir() / "lettering_g4.tif";
-    const uint64_t lineBytes = (kTextWidth + 7) / 8;
-    FltFileInfo info = Record(plain, FLT_TYPE_TIFF_MSB, FLT_WRITE);
-    info.whiteIsZero = 1;
-    info.width = kTextWidth;
-    info.height = kTextHeight;
-    info.bitCount = 1;
-    FLTHANDLE h = FltOpenFile(&info);
-    std::vector<uint8_t> row(lineBytes);
-    bool ok = h != nullptr;
-    for (uint32_t y = 0; ok && y < kTextHeight; ++y) {
-      std::fill(row.begin(), row.end(), 0);
-      const uint32_t line = y / 48, cellRow = y % 48 / 4;
-      for (uint32_t x = 64; cellRow < 10 && x + 32 < kTextWidth - 64; x += 32) {
-        const uint32_t glyph = (x / 32 * 2654435761u) ^ (line * 40503u);
-        if (glyph % 7 == 0) continue;  // a space
-        const uint32_t strokes = (glyph >> (cellRow % 4 * 7)) * 0x9E37u >> 8;
-        for (uint32_t c = 0; c < 6; ++c)
-          if (strokes >> c & 1)
-            for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
-      }
-      unsigned done = 0;
-      ok = FltWriteFile(h, row.data(), 1, &done) == 0 && done == 1;
-    }
-    if (!h || FltCloseFile(h, 1) != 0 || !ok) {
-      std::fprintf(stderr, "writing %s failed\n", plain.c_str());
-      return fs::path();
-    }
-    if (!Run({"tiffcp", "-m", "0", "-c", "g4", "-r", "5", plain.string(), peerFile.string()})) {
+    const PageLayout& layout = kLayouts[kLayout];
+    const fs::path& plain = PlainPage(layout.content, layout.minIsBlack);
+    if (plain.empty()) return fs::path();
+    const fs::path peerFile = Dir() / ("page_g4_" + std::to_string(kLayout) + ".tif");
+    std::vector<std::string> args = {"tiffcp", "-m", "0", "-c", "g4", "-r", layout.rowsPerStrip};
+    if (layout.lsbFirst) args.insert(args.end(), {"-f", "lsb2msb"});
+    args.insert(args.end(), {plain.string(), peerFile.string()});
+    if (!Run(args)) {
       std::fprintf(stderr, "tiffcp of %s failed\n", plain.c_str());
       return fs::path();
     }
@@ -225,9 +313,10 @@ void BM_G4Copy(benchmark::State& state, bool ours, bool uncompressed, const fs::
   if (in.empty()) return state.SkipWithError("making the input failed");
   const fs::path out = Dir() / (ours ? "copy_ours.tif" : "copy_peer.tif");
   for (auto _ : state) {
-    double commit = 0, read = 0;
+    double commit = 0, read = 0, cpu = 0;
     const auto t0 = Clock::now();
     if (ours) {
+      const double cpu0 = ProcessCpu();
       FltFileInfo rin = Record(in, FLT_TYPE_TIFF_G4_LSB, 0);
       FLTHANDLE r = FltOpenFile(&rin);
       FltFileInfo win = rin;
@@ -246,15 +335,17 @@ void BM_G4Copy(benchmark::State& state, bool ours, bool uncompressed, const fs::
         if (FltWriteFile(w, band.data(), got, &put) || put != got) return state.SkipWithError("writing failed");
       }
       FltCloseFile(r, 1);
+      cpu = ProcessCpu() - cpu0;
       const auto c0 = Clock::now();
       if (FltCloseFile(w, 1)) return state.SkipWithError("commit failed");
       commit = Seconds(c0, Clock::now());
-    } else if (!Run({"tiffcp", "-m", "0", "-c", uncompressed ? "none" : "g4", in.string(), out.string()})) {
+    } else if (!Run({"tiffcp", "-m", "0", "-c", uncompressed ? "none" : "g4", in.string(), out.string()}, &cpu)) {
       return state.SkipWithError("tiffcp failed");
     }
     const double total = Seconds(t0, Clock::now()) - commit;
     state.SetIterationTime(total);
     state.counters["read_s"] = read;
+    state.counters["cpu_s"] = cpu;
     state.counters["commit_s"] = commit;
     state.counters["out_MB"] = fs::file_size(out) / 1e6;
   }
@@ -380,6 +471,16 @@ void BM_JpegDecode(benchmark::State& state, bool ours) {
   }
 }
 
+// Each page of kLayouts read out uncompressed, ours then the peer's.
+template <typename Once, size_t... kLayout>
+void RegisterPages(Once once, std::index_sequence<kLayout...>) {
+  auto page = [&](const char* name, const fs::path& (*input)()) {
+    once(benchmark::RegisterBenchmark((std::string(name) + "/ours").c_str(), BM_G4Copy, true, true, input));
+    once(benchmark::RegisterBenchmark((std::string(name) + "/tiffcp").c_str(), BM_G4Copy, false, true, input));
+  };
+  (page(kLayouts[kLayout].name, &PeerPage<kLayout>), ...);
+}
+
 // Ours then the peer's, twice, so that a busy machine slows both alike.
 const int kRegistered = [] {
   for (int round = 0; round < 2; ++round) {
@@ -389,8 +490,7 @@ const int kRegistered = [] {
     once(benchmark::RegisterBenchmark("G4Copy/tiffcp", BM_G4Copy, false, false, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true, PeerG4));
-    once(benchmark::RegisterBenchmark("LetteringToUncompressed/ours", BM_G4Copy, true, true, PeerLettering));
-    once(benchmark::RegisterBenchmark("LetteringToUncompressed/tiffcp", BM_G4Copy, false, true, PeerLettering));
+    RegisterPages(once, std::make_index_sequence<std::size(kLayouts)>());
     once(benchmark::RegisterBenchmark("JpegEncode/ours", BM_JpegEncode, true));
     once(benchmark::RegisterBenchmark("JpegEncode/cjpeg", BM_JpegEncode, false));
     once(benchmark::RegisterBenchmark("JpegDecode/ours", BM_JpegDecode, true));

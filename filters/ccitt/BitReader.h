@@ -10,6 +10,13 @@
 
 namespace flt {
 
+// Each of the eight bytes reversed bit for bit, as kBitReversed does one.
+constexpr uint64_t ReverseBitsOfBytes(uint64_t v) {
+  v = (v >> 1 & 0x5555555555555555) | (v & 0x5555555555555555) << 1;
+  v = (v >> 2 & 0x3333333333333333) | (v & 0x3333333333333333) << 2;
+  return (v >> 4 & 0x0F0F0F0F0F0F0F0F) | (v & 0x0F0F0F0F0F0F0F0F) << 4;
+}
+
 class BitReader {
  public:
   void Reset(plat::ByteSource* source, bool reverseBits);
@@ -37,23 +44,38 @@ class BitReader {
   // A code of n bits from here would reach past the end of the data.
   bool ReachesEnd(int n) const { return padded_ && bits_ - padBits_ < n; }
 
-  // For a decoder's inner loop that keeps the buffer in registers while only data bits are left:
-  // the visible bits (left-aligned) and their count, and setting them back after consuming some.
+  // For a decoder's inner loop that keeps the reader in registers while only data bits are left:
+  // the visible bits (left-aligned), their count and the rest of the block at hand, taken out and
+  // put back after consuming some. Stores into the decoder's lists cannot then make the compiler
+  // read the reader's members again.
+  struct Window {
+    uint64_t buf;
+    int bits;
+    const uint8_t* p;
+    const uint8_t* end;
+    bool reverse;
+  };
   bool HoldsOnlyData() const { return padBits_ == 0; }
-  uint64_t Window() const { return buf_; }
-  int Available() const { return bits_; }
-  void SetWindow(uint64_t buf, int bits) {
-    buf_ = buf;
-    bits_ = bits;
+  Window TakeWindow() const { return {buf_, bits_, p_, end_, reverse_}; }
+  // The bits past the count are dropped: TopUp leaves part of a byte there.
+  void PutWindow(const Window& w) {
+    buf_ = w.bits > 0 ? w.buf & ~uint64_t{0} << (64 - w.bits) : 0;
+    bits_ = w.bits;
+    p_ = w.p;
   }
-  // Tops up such a window of at most 56 bits with the whole bytes that fit, from eight bytes of the
-  // data at hand; false (nothing taken) near the end of a block, or when the bits come reversed.
-  bool TopUp(uint64_t& buf, int& bits) {
-    if (reverse_ || end_ - p_ < 8) return false;
-    const int take = (64 - bits) >> 3;
-    buf |= (plat::ReadBE64(p_) & ~uint64_t{0} << (64 - 8 * take)) >> bits;
-    bits += 8 * take;
-    p_ += take;
+  // Tops up a window of fewer than 64 bits to 56 or more from eight bytes of the block (reversed bit
+  // for bit when the data come least significant bit first), taking the whole bytes that fit; the
+  // bits after the count are then those of the next byte, not zeros. False (nothing taken) near the
+  // end of a block.
+  // The order is a template argument, so that a loop for one order tests it nowhere.
+  template <bool kReverse>
+  static bool TopUp(Window& w) {
+    if (w.end - w.p < 8) return false;
+    uint64_t v = plat::ReadBE64(w.p);
+    if (kReverse) v = ReverseBitsOfBytes(v);
+    w.buf |= v >> w.bits;
+    w.p += (63 - w.bits) >> 3;
+    w.bits |= 56;
     return true;
   }
 

@@ -1,27 +1,26 @@
 #include "filters/ccitt/CcittTables.h"
 
 #include <array>
-#include <cstddef>
 
 namespace flt::ccitt {
 namespace {
 
-template <std::size_t N>
-void Place(std::array<RunEntry, N>& table, int tableBits, Code code, int run, RunKind kind) {
+// A code longer than the table's index is left out of it.
+void Place(RunEntry* table, int tableBits, Code code, int run, RunKind kind) {
   int free = tableBits - code.len;
+  if (free < 0) return;
   uint32_t first = static_cast<uint32_t>(code.bits) << free;
   for (uint32_t i = 0; i < (1u << free); ++i) table[first + i] = {static_cast<uint16_t>(run), code.len, kind};
 }
 
-template <std::size_t N>
-std::array<RunEntry, N> BuildRuns(int colour) {
-  std::array<RunEntry, N> t{};
-  int bits = kRunBits[colour];
-  for (int r = 0; r < 64; ++r) Place(t, bits, kTerminating[colour][r], r, kRunTerminating);
-  for (int i = 0; i < 27; ++i) Place(t, bits, kMakeUp[colour][i], (i + 1) * 64, kRunMakeUp);
-  for (int i = 0; i < 13; ++i) Place(t, bits, kExtendedMakeUp[i], 1792 + i * 64, kRunMakeUp);
+template <int kBits>
+std::array<RunEntry, 1u << kBits> BuildRuns(int colour) {
+  std::array<RunEntry, 1u << kBits> t{};
+  for (int r = 0; r < 64; ++r) Place(t.data(), kBits, kTerminating[colour][r], r, kRunTerminating);
+  for (int i = 0; i < 27; ++i) Place(t.data(), kBits, kMakeUp[colour][i], (i + 1) * 64, kRunMakeUp);
+  for (int i = 0; i < 13; ++i) Place(t.data(), kBits, kExtendedMakeUp[i], 1792 + i * 64, kRunMakeUp);
   // Eleven or more 0 bits lead an EOL; the caller looks further.
-  Place(t, bits, Code{0, 11}, 0, kRunZeros);
+  Place(t.data(), kBits, Code{0, 11}, 0, kRunZeros);
   return t;
 }
 
@@ -40,14 +39,12 @@ std::array<ModeEntry, 128> BuildModes() {
   return t;
 }
 
-const std::array<RunEntry, 1u << 12> kWhiteTable = BuildRuns<1u << 12>(kWhite);
-const std::array<RunEntry, 1u << 13> kBlackTable = BuildRuns<1u << 13>(kBlack);
-const std::array<ModeEntry, 128> kModeTable = BuildModes();
-
 }  // namespace
 
-const RunEntry* const kWhiteRuns = kWhiteTable.data();
-const RunEntry* const kBlackRuns = kBlackTable.data();
-const ModeEntry* const kModes = kModeTable.data();
+const std::array<RunEntry, 1u << kRunBits[kWhite]> kWhiteRuns = BuildRuns<kRunBits[kWhite]>(kWhite);
+const std::array<RunEntry, 1u << kRunBits[kBlack]> kBlackRuns = BuildRuns<kRunBits[kBlack]>(kBlack);
+const std::array<RunEntry, 1u << kQuickRunBits[kWhite]> kQuickWhiteRuns = BuildRuns<kQuickRunBits[kWhite]>(kWhite);
+const std::array<RunEntry, 1u << kQuickRunBits[kBlack]> kQuickBlackRuns = BuildRuns<kQuickRunBits[kBlack]>(kBlack);
+const std::array<ModeEntry, 1u << kModeBits> kModes = BuildModes();
 
 }  // namespace flt::ccitt

@@ -1,6 +1,7 @@
 #pragma once
 // The code tables of T.4 (runs) and T.6 (modes), for coding and for table-driven decoding.
 
+#include <array>
 #include <cstdint>
 
 namespace flt::ccitt {
@@ -34,10 +35,20 @@ struct RunEntry {
 };
 constexpr int kRunBits[2] = {12, 13};
 // Filled when the library loads: a table reached through a function-local static would cost a
-// guard test on every run of the decoders' inner loops.
-extern const RunEntry* const kWhiteRuns;
-extern const RunEntry* const kBlackRuns;
-inline const RunEntry* RunTable(int colour) { return colour == kWhite ? kWhiteRuns : kBlackRuns; }
+// guard test on every run of the decoders' inner loops. Arrays, not pointers to them, and hidden
+// (each library that links the codecs has its own), so that a decoder's loop reaches them at fixed
+// addresses rather than through the symbol table and keeps no register for them.
+#define CCITT_TABLE extern __attribute__((visibility("hidden"))) const
+CCITT_TABLE std::array<RunEntry, 1u << kRunBits[kWhite]> kWhiteRuns;
+CCITT_TABLE std::array<RunEntry, 1u << kRunBits[kBlack]> kBlackRuns;
+inline const RunEntry* RunTable(int colour) { return colour == kWhite ? kWhiteRuns.data() : kBlackRuns.data(); }
+// The same codes up to kQuickRunBits[colour] long, indexed by that many bits; a longer code is
+// kRunInvalid here. Small enough (2 and 4 KB) to stay in the first-level cache beside the row lists,
+// where the full tables (16 and 32 KB) do not, and every run of a drawing but the long ones is here.
+constexpr int kQuickRunBits[2] = {9, 10};
+CCITT_TABLE std::array<RunEntry, 1u << kQuickRunBits[kWhite]> kQuickWhiteRuns;
+CCITT_TABLE std::array<RunEntry, 1u << kQuickRunBits[kBlack]> kQuickBlackRuns;
+inline const RunEntry* QuickRunTable(int colour) { return colour == kWhite ? kQuickWhiteRuns.data() : kQuickBlackRuns.data(); }
 
 // Modes, indexed by the next 7 bits.
 enum Mode : uint8_t { kModeInvalid = 0, kModePass, kModeHorizontal, kModeVertical, kModeZeros, kModeExtension };
@@ -47,7 +58,8 @@ struct ModeEntry {
   uint8_t len;
 };
 constexpr int kModeBits = 7;
-extern const ModeEntry* const kModes;
-inline const ModeEntry* ModeTable() { return kModes; }
+CCITT_TABLE std::array<ModeEntry, 1u << kModeBits> kModes;
+#undef CCITT_TABLE
+inline const ModeEntry* ModeTable() { return kModes.data(); }
 
 }  // namespace flt::ccitt

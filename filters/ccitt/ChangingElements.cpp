@@ -27,18 +27,14 @@ uint32_t NextChange(const uint8_t* row, uint64_t lineBytes, uint32_t x, uint32_t
   return width;
 }
 
-void SetBits(uint8_t* row, uint64_t from, uint64_t to) {
-  if (from >= to) return;
-  uint64_t firstByte = from >> 3, lastByte = (to - 1) >> 3;
-  uint8_t headMask = static_cast<uint8_t>(0xFFu >> (from & 7));
-  uint8_t tailMask = static_cast<uint8_t>(0xFFu << (7 - ((to - 1) & 7)));
-  if (firstByte == lastByte) {
-    row[firstByte] |= headMask & tailMask;
+// Stores the row's 64-bit word `word` (most significant bit first); a word past the row's whole
+// words byte by byte, as far as the row goes.
+inline void StoreWord(uint8_t* row, uint64_t lineBytes, uint64_t wholeWords, uint64_t word, uint64_t bits) {
+  if (word < wholeWords) {
+    plat::WriteBE64(row + word * 8, bits);
     return;
   }
-  row[firstByte] |= headMask;
-  std::memset(row + firstByte + 1, 0xFF, lastByte - firstByte - 1);
-  row[lastByte] |= tailMask;
+  for (uint64_t b = word * 8; b < lineBytes; ++b, bits <<= 8) row[b] = static_cast<uint8_t>(bits >> 56);
 }
 
 uint64_t Room(uint32_t width) {
@@ -49,7 +45,10 @@ uint64_t Room(uint32_t width) {
 }  // namespace
 
 ChangingElements::ChangingElements(uint32_t width)
-    : width_(width), capacity_(width + 2), list_(std::make_unique_for_overwrite<uint32_t[]>(Room(width))) {
+    : width_(width),
+      capacity_(width + 2),
+      list_(std::make_unique_for_overwrite<uint32_t[]>(Room(width))),
+      toggles_(std::make_unique_for_overwrite<uint64_t[]>(uint64_t{width} / 64 + 1)) {
   SetWhite();
 }
 
@@ -76,22 +75,80 @@ void ChangingElements::FromRow(const uint8_t* row) {
   Terminate();
 }
 
-void ChangingElements::ToRow(uint8_t* row) const {
-  const uint64_t lineBytes = (uint64_t{width_} + 7) / 8;
+void ChangingElements::ToRow(uint8_t* row) {
+  const uint64_t lineBytes = (uint64_t{width_} + 7) / 8, wholeWords = lineBytes / 8;
+  // Many changes for the row's length (halftones, dense lettering): each one toggles a bit, and a
+  // running exclusive or over the words turns the changes into pixels, with no branch a change.
+  if (count_ > 2 * ((uint64_t{width_} + 63) / 64)) return ToggledToRow(row);
   std::memset(row, 0, lineBytes);
-  // A black run that ends with the row has `width` after it among the terminators. Most runs of a
-  // drawing are a few pixels: those within the 8 bytes from their first are ORed in as one
-  // big-endian word, where the row has those 8 bytes.
-  for (uint32_t i = 0; i < count_; i += 2) {
-    const uint64_t from = list_[i], to = std::min(list_[i + 1], width_);
+  // The black runs are gathered into the row's current 64-bit word, which is stored once, when a run
+  // starts past it: ORing each run into the row in memory makes every run wait on the store of the
+  // one before it, which shares its bytes. A black run that ends with the row has `width` after it
+  // among the terminators.
+  auto store = [&](uint64_t word, uint64_t bits) { StoreWord(row, lineBytes, wholeWords, word, bits); };
+  // The members in locals: the byte stores into the row may alias them as far as the compiler knows.
+  const uint32_t* list = list_.get();
+  const uint32_t count = count_, width = width_;
+  uint64_t word = 0, bits = 0;
+  for (uint32_t i = 0; i < count; i += 2) {
+    const uint64_t from = list[i], to = std::min(list[i + 1], width);
     if (from >= to) continue;
-    const uint64_t byte = from >> 3, offset = from & 7;
-    if (to - from + offset <= 64 && byte + 8 <= lineBytes) {
-      const uint64_t run = ~uint64_t{0} << (64 - (to - from)) >> offset;
-      plat::WriteBE64(row + byte, plat::ReadBE64(row + byte) | run);
+    const uint64_t first = from >> 6, last = (to - 1) >> 6;
+    if (first != word) {
+      if (bits) store(word, bits);
+      word = first;
+      bits = 0;
+    }
+    const uint64_t head = ~uint64_t{0} >> (from & 63), tail = ~uint64_t{0} << (63 - ((to - 1) & 63));
+    if (last == word) {
+      bits |= head & tail;
       continue;
     }
-    SetBits(row, from, to);
+    store(word, bits | head);
+    // Whole black words between: never past the row's whole words, as `last` is still to come.
+    std::memset(row + (word + 1) * 8, 0xFF, (last - word - 1) * 8);
+    word = last;
+    bits = tail;
+  }
+  if (bits) store(word, bits);
+}
+
+void ChangingElements::ToggledToRow(uint8_t* row) {
+  const uint64_t lineBytes = (uint64_t{width_} + 7) / 8, wholeWords = lineBytes / 8, words = (uint64_t{width_} + 63) / 64;
+  uint64_t* t = toggles_.get();
+  std::memset(t, 0, words * sizeof(uint64_t));
+  const uint32_t* list = list_.get();
+  // Changes at the row's end (the closing `width` of a black run), last in the rising list, toggle
+  // nothing.
+  uint32_t count = count_;
+  while (count > 0 && list[count - 1] >= width_) --count;
+  // The word being toggled is stored every time and started afresh when the change lies in a later
+  // one; words no change lies in stay 0.
+  uint64_t word = 0, bits = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t x = list[i];
+    const uint64_t w = x >> 6;
+    t[word] = bits;
+    bits = w == word ? bits : 0;
+    word = w;
+    bits ^= uint64_t{1} << 63 >> (x & 63);
+  }
+  t[word] = bits;
+  // Each bit becomes the exclusive or of the toggles up to it; the colour goes on into the next word.
+  uint64_t carry = 0;
+  for (uint64_t w = 0; w < words; ++w) {
+    uint64_t v = t[w];
+    v ^= v >> 1;
+    v ^= v >> 2;
+    v ^= v >> 4;
+    v ^= v >> 8;
+    v ^= v >> 16;
+    v ^= v >> 32;
+    v ^= carry;
+    carry = 0 - (v & 1);
+    // The bits past the width are padding, always 0.
+    if (w + 1 == words) v &= ~uint64_t{0} << (63 - ((uint64_t{width_} - 1) & 63));
+    StoreWord(row, lineBytes, wholeWords, w, v);
   }
 }
 

@@ -42,13 +42,16 @@ class ChangingElements {
     Terminate();
   }
   // Writes the row: cleared, then every black run set.
-  void ToRow(uint8_t* row) const;
+  void ToRow(uint8_t* row);
 
  private:
   uint32_t width_;
   uint32_t capacity_;
   uint32_t count_ = 0;
   std::unique_ptr<uint32_t[]> list_;
+  std::unique_ptr<uint64_t[]> toggles_;  // a bit a pixel, set where the colour changes
+
+  void ToggledToRow(uint8_t* row);
 };
 
 }  // namespace flt

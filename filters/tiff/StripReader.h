@@ -1,9 +1,10 @@
 #pragma once
 // The coded bytes of a page's strips as the decoders take them: each strip read from where its
-// offset says with one positioned read of its byte count, so that neither a seek nor a read of
-// bytes the strip does not hold comes between two strips. A count larger than what the file holds
-// reads what is there; a strip larger than the buffer's limit, an unknown count, or a decoder that
-// wants bytes past the count (a count that is too small) get further blocks from the file.
+// offset says with positioned reads of its byte count, or of a block where the count is smaller,
+// so that no seek comes between two strips and the small strips that follow one another in a file
+// come from one read. A count larger than what the file holds reads what is there; a strip larger
+// than the buffer's limit, an unknown count, or a decoder that wants bytes past the count (a count
+// that is too small) get further blocks from the file.
 
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,7 @@ class StripReader final : public plat::ByteSource {
   File* file_;
   uint64_t fileSize_ = 0;
   uint64_t next_ = 0;       // file offset of the next read
+  uint64_t bufferStart_ = UINT64_MAX;  // file offset of the buffer's first byte
   uint64_t countLeft_ = 0;  // bytes of the strip's count not read yet
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0, count_ = 0;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "filters/ccitt/BitReversal.h"
+#include "filters/ccitt/BitWriter.h"
+#include "filters/ccitt/CcittTables.h"
 #include "filters/ccitt/G4Decoder.h"
 #include "filters/ccitt/G4Encoder.h"
 #include "filters/ccitt/MhDecoder.h"
@@ -238,6 +240,50 @@ TEST(G4Test, BlocksAndBitOrderDoNotChangeWhatIsDecoded) {
         }
     }
   }
+}
+
+// Rows that repeat the row above are strings of V0 codes, taken at once, and are copies of the row
+// written before them; a reference row with empty runs (a horizontal code of two 0 runs) makes the
+// string fall back to the search for b1, and a row whose elements begin the row above's is no copy
+// of it. Codes written by hand, 16 pixels a row:
+//   H W0 B0, H W3 B2, V0       elements 0 0 3 5         black 3-4
+//   V0 V0 V0                   0 5 (b1 skips the empty run at 0)    black 0-4
+//   V0 V0 V0                   the same row again
+//   VR1 V0 V0                  1 5                       black 1-4
+//   H W3 B2, H W3 B2, V0       3 5 8 10                  black 3-4, 8-9
+//   V0 V0 P P                  3 5 (passes to the end)   black 3-4
+//   V0 V0 V0, 41 times         3 5, then the same row again
+// The rows after the first few put the padding after the data out of the bit buffer's view, so
+// that the loop that keeps the buffer in registers takes these codes.
+TEST(G4Test, StringsOfVerticalCodesOverRepeatedRowsAndEmptyRuns) {
+  using namespace ccitt;
+  constexpr uint32_t kRepeats = 41, kHeight = 6 + kRepeats;
+  const Code v0 = kVertical[3], vr1 = kVertical[4], h = kHorizontal;
+  const Code w0 = kTerminating[kWhite][0], b0 = kTerminating[kBlack][0], w3 = kTerminating[kWhite][3], b2 = kTerminating[kBlack][2];
+  std::vector<Code> codes = {h, w0, b0, h, w3, b2, v0, v0, v0, v0, v0, v0, v0, vr1, v0, v0, h, w3, b2, h, w3, b2, v0,
+                             v0, v0, kPass, kPass};
+  for (uint32_t i = 0; i < 3 * kRepeats; ++i) codes.push_back(v0);
+  codes.insert(codes.end(), {kEol, kEol});
+  Bytes data(256, 0);
+  BitWriter out;
+  out.Begin(data.data());
+  for (Code c : codes) out.Put(c.bits, c.len);
+  out.PadToByte();
+  data.resize(static_cast<size_t>(out.FlushBytes() - data.data()));
+  Bytes want = {0x18, 0x00, 0xF8, 0x00, 0xF8, 0x00, 0x78, 0x00, 0x18, 0xC0, 0x18, 0x00};
+  for (uint32_t i = 0; i < kRepeats; ++i) want.insert(want.end(), {0x18, 0x00});
+  Bytes whole;
+  ASSERT_EQ(DecodeG4(16, data, kHeight, &whole), 0);
+  EXPECT_EQ(whole, want);
+  // Row by row, so that no call holds the row above; and in blocks of both bit orders.
+  for (size_t block : {size_t{1}, size_t{9}, data.size()})
+    for (bool reversed : {false, true}) {
+      BlockSource src(data, block, reversed);
+      G4Decoder dec(16, &src, reversed);
+      Bytes got(2 * kHeight, 0xEE);
+      for (uint32_t y = 0; y < kHeight; ++y) ASSERT_EQ(dec.DecodeRows(&got[2 * y], 1), 0) << y;
+      EXPECT_EQ(got, want) << block << " " << reversed;
+    }
 }
 
 TEST(G4Test, LibtiffDecodesOurRowsAndWeDecodeTheirs) {

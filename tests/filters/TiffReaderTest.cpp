@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "filters/ccitt/G4Encoder.h"
+#include "filters/tiff/StripReader.h"
 #include "filters/include/imgfilter.h"
 #include "image/PackBits.h"
 #include "tests/filters/FilterTestUtil.h"
@@ -31,6 +33,7 @@ struct Ifd {
   std::optional<int> nextTo;       // the IFD the chain goes to (default: the next one; -1: none)
   std::optional<uint32_t> nextOffset;  // or this offset
   bool oddOffset = false;          // pointed to one byte early, at an odd offset
+  bool backwards = false;          // the strips stored last first
 };
 
 class TiffMaker {
@@ -64,7 +67,10 @@ class TiffMaker {
       // Strips first, so that StripOffsets can name them.
       for (Field& f : ifd.fields)
         if (f.tag == 273)
-          for (size_t s = 0; s < ifd.strips.size(); ++s) f.values[s] = Append(ifd.strips[s]);
+          for (size_t k = 0; k < ifd.strips.size(); ++k) {
+            const size_t s = ifd.backwards ? ifd.strips.size() - 1 - k : k;
+            f.values[s] = Append(ifd.strips[s]);
+          }
       std::sort(ifd.fields.begin(), ifd.fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
       uint64_t p = at[i];
       Put(p, 2, ifd.fields.size());
@@ -335,6 +341,15 @@ TEST(TiffReadTest, PhotometricAndPalettes) {
   EXPECT_EQ(info.palette[7].blue, 248);
 }
 
+// Reads rows into *back in pieces of the given sizes, which cross the strips; *total counts them.
+void ReadInPieces(FLTHANDLE h, uint64_t lineBytes, const std::vector<unsigned>& pieces, Bytes* back, unsigned* total) {
+  unsigned done = 0;
+  for (unsigned n : pieces) {
+    ASSERT_EQ(FltReadFile(h, back->data() + *total * lineBytes, n, &done), 0);
+    *total += done;
+  }
+}
+
 TEST(TiffReadTest, StripsAndTheirFaults) {
   ScratchDir dir;
   const std::string path = dir.File("s.tif");
@@ -352,12 +367,8 @@ TEST(TiffReadTest, StripsAndTheirFaults) {
     FLTHANDLE h = FltOpenFile(&info);
     ASSERT_NE(h, nullptr);
     Bytes back(rows.size());
-    // Rows asked for in pieces that cross the strips.
     unsigned done = 0, total = 0;
-    for (unsigned n : {5u, 30u, 1u, 60u, 9u}) {
-      ASSERT_EQ(FltReadFile(h, back.data() + total * 2, n, &done), 0);
-      total += done;
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadInPieces(h, 2, {5, 30, 1, 60, 9}, &back, &total));
     EXPECT_EQ(total, height);
     EXPECT_EQ(FltReadFile(h, back.data(), 1, &done), FLT_ERR_READ);
     EXPECT_EQ(FltCloseFile(h, 1), 0);
@@ -417,37 +428,55 @@ std::vector<Bytes> CodedStrips(const Bytes& rows, uint32_t width, uint32_t heigh
 }
 
 // Strips of one row, a few rows and the whole page, read in pieces that cross them, whatever
-// StripByteCounts says: the true counts, none, counts far past the end of the file, counts too small.
+// StripByteCounts says: the true counts, none, counts far past the end of the file, counts too small;
+// stored one after the other (a read brings the next strips too) or last first. And strips larger
+// than a read: a strip that begins inside what the read before brought takes the rest of it and
+// reads on from there.
 TEST(TiffReadTest, CodedStripsWhateverTheirCounts) {
   ScratchDir dir;
   const std::string path = dir.File("c.tif");
-  const uint32_t width = 203, height = 61;
-  const Bytes rows = TestRows(width, height, 1, 7);
-  const size_t lineBytes = (width + 7) / 8;
+  Bytes noise(8000 / 8 * 100);
+  std::mt19937 rng(11);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
+  const struct {
+    uint32_t width, height;
+    Bytes rows;
+    std::vector<uint32_t> rowsPerStrip;
+    std::vector<unsigned> pieces;
+    std::vector<int> counts;  // as below; the large page's reads are the point, not every count
+  } pages[] = {{203, 61, TestRows(203, 61, 1, 7), {1, 2, 7, 61}, {3, 1, 20, 37}, {0, 1, 2, 3, 4, 5, 6, 7}},
+               {8000, 100, noise, {70}, {69, 2, 29}, {0, 3, 4, 7}}};
   TiffMaker lsb(false);
-  for (bool g4 : {true, false}) {
-    for (uint32_t rowsPerStrip : {1u, 2u, 7u, height}) {
-      for (int counts = 0; counts < 4; ++counts) {
-        SCOPED_TRACE(testing::Message() << (g4 ? "G4" : "PackBits") << ", " << rowsPerStrip << " rows, counts " << counts);
-        Ifd ifd = Page(width, height, {}, {{259, 3, {g4 ? 4u : 32773u}}, {278, 4, {rowsPerStrip}}});
-        ifd.strips = CodedStrips(rows, width, height, rowsPerStrip, g4);
-        const size_t strips = ifd.strips.size();
-        if (counts == 1) ifd.counts = std::vector<uint32_t>{};
-        if (counts == 2) ifd.counts = std::vector<uint32_t>(strips, 0xFFFFFFF0u);
-        if (counts == 3) ifd.counts = std::vector<uint32_t>(strips, 1u);
-        WriteAll(path, lsb.Build({ifd}));
-        FltFileInfo info = MakeInfo(path, FLT_TYPE_TIFF_LSB);
-        FLTHANDLE h = FltOpenFile(&info);
-        ASSERT_NE(h, nullptr);
-        Bytes back(rows.size());
-        unsigned done = 0, total = 0;
-        for (unsigned n : {3u, 1u, 20u, 37u}) {
-          ASSERT_EQ(FltReadFile(h, back.data() + total * lineBytes, n, &done), 0);
-          total += done;
+  for (const auto& page : pages) {
+    const uint32_t width = page.width, height = page.height;
+    const Bytes& rows = page.rows;
+    const size_t lineBytes = (width + 7) / 8;
+    for (bool g4 : {true, false}) {
+      for (uint32_t rowsPerStrip : page.rowsPerStrip) {
+        for (int counts : page.counts) {
+          SCOPED_TRACE(testing::Message() << width << " wide, " << (g4 ? "G4" : "PackBits") << ", " << rowsPerStrip
+                                          << " rows, counts " << counts);
+          Ifd ifd = Page(width, height, {}, {{259, 3, {g4 ? 4u : 32773u}}, {278, 4, {rowsPerStrip}}});
+          ifd.strips = CodedStrips(rows, width, height, rowsPerStrip, g4);
+          if (width == 8000) {
+            ASSERT_GT(ifd.strips[0].size(), StripReader::kBlock);
+          }
+          ifd.backwards = counts >= 4;
+          const size_t strips = ifd.strips.size();
+          if (counts % 4 == 1) ifd.counts = std::vector<uint32_t>{};
+          if (counts % 4 == 2) ifd.counts = std::vector<uint32_t>(strips, 0xFFFFFFF0u);
+          if (counts % 4 == 3) ifd.counts = std::vector<uint32_t>(strips, 1u);
+          WriteAll(path, lsb.Build({ifd}));
+          FltFileInfo info = MakeInfo(path, FLT_TYPE_TIFF_LSB);
+          FLTHANDLE h = FltOpenFile(&info);
+          ASSERT_NE(h, nullptr);
+          Bytes back(rows.size());
+          unsigned total = 0;
+          ASSERT_NO_FATAL_FAILURE(ReadInPieces(h, lineBytes, page.pieces, &back, &total));
+          EXPECT_EQ(total, height);
+          EXPECT_EQ(FltCloseFile(h, 1), 0);
+          EXPECT_EQ(back, rows);
         }
-        EXPECT_EQ(total, height);
-        EXPECT_EQ(FltCloseFile(h, 1), 0);
-        EXPECT_EQ(back, rows);
       }
     }
   }
@@ -585,6 +614,53 @@ INSTANTIATE_TEST_SUITE_P(
                     Copy{S{"-r", "16", "-c", "jpeg"}, 8, 0, FLT_ERR_HEADER}, Copy{S{"-r", "16", "-c", "jpeg"}, 24, 0, FLT_ERR_HEADER},
                     Copy{S{"-t"}, 1, 0, FLT_ERR_TILED}, Copy{S{"-c", "g3:2d"}, 1, 0, FLT_ERR_CCITT2D},
                     Copy{S{"-c", "lzw"}, 1, 0, FLT_ERR_LZW}, Copy{S{"-c", "lzw"}, 24, 0, FLT_ERR_LZW}));
+
+// Group 4 pages as tiffcp codes them, in every strip layout, both fill orders and both
+// photometrics: bands of lettering whose rows repeat four times (strings of V0 codes, rows copied
+// from the row above, within a strip and across strips), and a halftone of short runs of both
+// colours (rows written from many changes at once).
+TEST(TiffcpGroup4, LetteringAndHalftonesInEveryLayout) {
+  ScratchDir dir;
+  const uint32_t width = 1999, height = 96;
+  const uint64_t lineBytes = (width + 7) / 8;
+  Bytes rows(lineBytes * height, 0);
+  uint32_t seed = 7;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = &rows[y * lineBytes];
+    auto set = [&](uint32_t x) { row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8)); };
+    if (y < 48) {
+      for (uint32_t x = 8; x + 24 < width; x += 24) {
+        const uint32_t strokes = ((x / 24) * 2654435761u ^ (y / 4) * 40503u) >> 7;
+        for (uint32_t c = 0; c < 6; ++c)
+          if (strokes >> c & 1)
+            for (uint32_t px = x + 4 * c; px < x + 4 * c + 4; ++px) set(px);
+      }
+    } else {
+      for (uint32_t x = 0; x < width; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 1000 < 300 + 400 * x / width) set(x);
+      }
+    }
+  }
+  for (bool minIsBlack : {false, true}) {
+    FltFileInfo w = TiffWriteInfo(dir.File("plain.tif"), FLT_TYPE_TIFF_LSB, width, height, 1);
+    w.whiteIsZero = minIsBlack ? 0 : 1;
+    ASSERT_EQ(WriteRows(w, rows), 0);
+    for (const char* strip : {"1", "5", "96"})
+      for (bool lsbFirst : {false, true}) {
+        std::vector<std::string> argv = {"tiffcp", "-c", "g4", "-r", strip};
+        if (lsbFirst) argv.insert(argv.end(), {"-f", "lsb2msb"});
+        argv.insert(argv.end(), {dir.File("plain.tif"), dir.File("g4.tif")});
+        ASSERT_TRUE(RunTool(argv));
+        FltFileInfo r = MakeInfo(dir.File("g4.tif"), FLT_TYPE_TIFF_LSB);
+        Bytes back = ReadRows(&r);
+        ClearPadding(back, width);  // turned with the samples on a min-is-black page
+        EXPECT_EQ(r.type, FLT_TYPE_TIFF_G4_LSB);
+        EXPECT_EQ(r.whiteIsZero, minIsBlack ? 0u : 1u);
+        EXPECT_TRUE(back == rows) << "strips of " << strip << " lsb first " << lsbFirst << " min-is-black " << minIsBlack;
+      }
+  }
+}
 
 TEST(TiffcpMultiPage, PagesOfSeveralFilesInOne) {
   ScratchDir dir;
