@@ -3,6 +3,7 @@
 // and the NOT-XOR markers with the engine's outline.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QMainWindow>
 #include <cmath>
@@ -165,7 +166,9 @@ TEST_F(ToolJoin, PlainJoinLaysTheImagesSideBySideAsThePeerAppends) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.direction);
     img::CDib* before = &Page();
-    const std::string inA = dir + "/join_a.pgm", inB = dir + "/join_b.pgm", out = dir + "/join_out.pgm";
+    // Named per process: another run of the suite may share the temporary folder.
+    const std::string stem = dir + "/join_" + std::to_string(getpid());
+    const std::string inA = stem + "_a.pgm", inB = stem + "_b.pgm", out = stem + "_out.pgm";
     std::ofstream(inA, std::ios::binary) << Pgm(*before);
     std::ofstream(inB, std::ios::binary) << Pgm(*b->GetPage(0).m_pDib);
     choice = joindialogs::JoinChoice{};
