@@ -120,6 +120,10 @@ class CVEditPaste : public CVEdit {
   ui::DocumentType* documentType_ = nullptr;
 
  private:
+  class Canvas;
+  // The drag picture's off-screen bitmap, kept from one mouse move to the next while its size and
+  // context stay (a new one of the view's size is costly, and the drag draws it twice a move).
+  std::shared_ptr<Canvas> dragCanvas_;
   // The four renderers: the page pixels from a strip buffer or from an image.
   void RenderInto(BYTE* rows, img::CDib* target, RECT origin, int stripHeight);
   // Keeps the outside of a transparent clip equal to the current background value.

@@ -722,7 +722,11 @@ int CDib::DrawTilePicture(plat::HDC dc, CTile* tile, const RECT& dest, const REC
       }
       header->CopyInfoTo(info.data(), tw, th, BI_RGB, 0);
     }
-    const bool stretchDib = !(plat::GetDeviceCaps(dc, plat::RASTERCAPS) & plat::RC_STRETCHBLT);
+    const int caps = plat::GetDeviceCaps(dc, plat::RASTERCAPS);
+    // A memory context takes a same-size picture straight from the pixels: the bytes a compatible
+    // bitmap's round trip gives, without making the bitmap of the whole tile.
+    const bool stretchDib = !(caps & plat::RC_STRETCHBLT) ||
+                            (asIs && (caps & plat::RC_STRETCHDIB) && plat::GetObjectType(dc) == plat::OBJ_MEMDC);
     // Draws s of `bits` (`height` rows, as the header now says) onto the destination rows from `top` on.
     auto draw = [&](const BYTE* bits, const RECT& s, int height, LONG top, int rows) {
       const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());

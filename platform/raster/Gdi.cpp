@@ -210,6 +210,11 @@ int GetDeviceCaps(HDC dc, int index) {
   }
 }
 
+DWORD GetObjectType(HDC dc) {
+  if (!dc) return 0;
+  return IsDevice(dc) ? OBJ_DC : OBJ_MEMDC;
+}
+
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
   return StretchBlt(dst, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }

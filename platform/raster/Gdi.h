@@ -64,6 +64,10 @@ constexpr int RC_DIBTODEV = 0x0200;
 constexpr int RC_STRETCHBLT = 0x0800;
 constexpr int RC_STRETCHDIB = 0x2000;
 
+// GetObjectType values of contexts.
+constexpr DWORD OBJ_DC = 3;
+constexpr DWORD OBJ_MEMDC = 10;
+
 constexpr DWORD CBM_INIT = 4;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int COLOR_APPWORKSPACE = 12;
@@ -106,6 +110,8 @@ int GetStretchBltMode(HDC dc);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 int GetDeviceCaps(HDC dc, int index);
+// OBJ_MEMDC for a memory context, OBJ_DC for a window's or printer's; 0 without one.
+DWORD GetObjectType(HDC dc);
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,

@@ -24,6 +24,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/test/Harness.h"
 #include "tests/app/ViewTestSupport.h"
+#include "tests/edit/PasteSupport.h"
 #include "tests/edit/RasterTestSupport.h"
 
 namespace kelda {
@@ -103,16 +104,9 @@ class PasteView : public ::testing::Test {
   }
   // The clipboard paste of an ellipse or rectangle copied from `box` of the view's page.
   std::unique_ptr<CVEditPaste> Clipboard(CQUILLARNView& view, int shapeKind, RECT box) {
-    CVEditCopy copy(&view);
-    copy.shapeKind = shapeKind;
-    EXPECT_TRUE(copy.CreateShape(nullptr));
-    if (shapeKind == 2) copy.shape->SetPoints({{(box.left + box.right) / 2, (box.top + box.bottom) / 2}, {box.right, box.bottom}});
-    else copy.shape->SetPoints({{box.left, box.top}, {box.right, box.bottom}});
-    copy.shape->SetBoundRect(box);
-    copy.shape->SetPrevRect(POINT{box.left, box.top}, POINT{box.right, box.bottom});
-    copy.shape->SetDrawn(TRUE);
-    auto area = view.GetCurrentDib()->Crop(box, nullptr);
-    return std::unique_ptr<CVEditPaste>(static_cast<CVEditPaste*>(copy.CreatePaste(area.release())));
+    auto paste = pastetest::CopiedPaste(view, shapeKind, box);
+    EXPECT_NE(paste, nullptr);
+    return paste;
   }
   static POINT Client(CQUILLARNView& view, int x, int y) { return view.ImageToClient(POINT{x, y}); }
 
