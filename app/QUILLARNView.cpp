@@ -568,7 +568,9 @@ void CQUILLARNView::DrawPicture(plat::HDC dc, const RECT& clip) {
       plat::BitBlt(dc, z.left + off.x, z.top + off.y, zw, zh, memDC.get(), 0, 0, plat::SRCCOPY);
     }
     if (visible) {
-      if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, &clip, FALSE);
+      // The store is the client area: an operation given an area would take it for an image part
+      // whose corner is the store's origin, and draw off by the scroll or centring offset.
+      if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, nullptr, FALSE);
       if (IsToolBusy()) DrawToolMarkers(0, dc, nullptr, &clip, nullptr);
     }
     return;

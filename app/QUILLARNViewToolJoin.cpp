@@ -486,7 +486,8 @@ void CQUILLARNView::DrawMergePreview(plat::HDC dc) {
   const bool visible = !overlaysHidden_ && !overlaysErased_;
   if (!doc->CanUndo(doc->GetCurrentPage()) && !IsToolBusy()) return;
   if (visible) {
-    if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, &clip, FALSE);
+    // The store is the client area, so the operation gets no image area (as in OnDraw).
+    if (IsEditInProgress()) DrawCurrentEdit(0, dc, nullptr, nullptr, FALSE);
     if (IsToolBusy()) DrawToolMarkers(0, dc, nullptr, &clip, nullptr);
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/test/Harness.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/ViewTestSupport.h"
 #include "tests/edit/PasteSupport.h"
 #include "tests/edit/RasterTestSupport.h"
@@ -196,6 +197,29 @@ TEST_F(PasteView, MouseStatesStepsBackAndTheScreenEqualsTheBurnIn) {
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(view.IsCursorClipped());
   }
+}
+
+// The view's repaint over applied edits draws a placed paste where it lies on a centred page (it
+// was drawn off by the page's offset in the window, as when undo re-opens a paste).
+TEST_F(PasteView, TheRepaintOverAppliedEditsShowsAPlacedPasteInPlace) {
+  CQUILLARNView& view = Open(Pattern(24, 120, 90), 0);
+  CQUILLARNDoc& doc = *view.GetDocument();
+  auto clipboard = Clipboard(view, 0, RECT{10, 8, 50, 38});
+  ASSERT_NE(clipboard, nullptr);
+  ASSERT_TRUE(doc.AddEdit(new apptest::FillRectEdit(RECT{0, 0, 4, 4}, 0)));
+  ASSERT_TRUE(doc.CanUndo(0));
+  std::unique_ptr<CVEditPaste> paste(clipboard->CloneForView(&view, FALSE));
+  const POINT at = Client(view, 60, 40);
+  paste->OnLButtonDown(0, at.x, at.y);
+  paste->OnLButtonUp(0, at.x, at.y);
+  ASSERT_TRUE(paste->HasShape());
+  view.SetCurrentEdit(std::move(paste), 3);
+  view.InvalidateRect(nullptr);
+  view.UpdateWindow();
+  // Page pixel (15, 13) shows at (65, 45), where the clip's corner (60, 40) put it.
+  const POINT c = Client(view, 65, 45);
+  EXPECT_EQ(view.BackingStore().GetPixel(c.x, c.y), RGB(15 + 13, 13 * 7, 15 * 5));
+  view.DeleteCurrentEdit();
 }
 
 TEST_F(PasteView, AClipPlacedOffThePageAndRapidView) {
