@@ -71,6 +71,12 @@ void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, in
       const int rows = static_cast<int>(std::max<int64_t>(1, kStripBytes / stride));
       img::CDib::TileHold hold(result, RECT{left - area.left, cover.top - area.top, right - area.left,
                                             cover.bottom - area.top});
+      struct BandEnd {
+        const std::vector<CVEdit*>& edits;
+        ~BandEnd() {
+          for (CVEdit* edit : edits) edit->EndStripBand();
+        }
+      } bandEnd{reaching};
       for (int row = cover.top; row < cover.bottom; row += rows) {
         const RECT strip{left, row, right, std::min(row + rows, static_cast<int>(cover.bottom))};
         const RECT local{strip.left - area.left, strip.top - area.top, strip.right - area.left, strip.bottom - area.top};

@@ -154,6 +154,7 @@ void CVEditPaste::RebuildTransparentOutside() {
   }
   newClip->SetBackValue(value);
   if (newTwin) newTwin->SetBackValue(value);
+  EndStripBand();
   clip = std::move(newClip);
   if (newTwin) twin = std::move(newTwin);
 }

@@ -222,6 +222,32 @@ TEST_F(PasteView, TheRepaintOverAppliedEditsShowsAPlacedPasteInPlace) {
   view.DeleteCurrentEdit();
 }
 
+// A transparent paste finished out of view after the background colour changed: its outside is
+// the new key all the same, so the burn-in leaves the page's pixels around the ellipse.
+TEST_F(PasteView, ATransparentClipFinishedOutOfViewAfterABackgroundChangeKeepsThePageOutside) {
+  CQUILLARNView& view = Open(Pattern(24, 1200, 900), 0);
+  CQUILLARNDoc& doc = *view.GetDocument();
+  auto clipboard = Clipboard(view, 2, RECT{10, 8, 50, 38});
+  ASSERT_NE(clipboard, nullptr);
+  std::unique_ptr<CVEditPaste> paste(clipboard->CloneForView(&view, TRUE));
+  ASSERT_NE(paste, nullptr);
+  paste->PlaceClipAt(1100, 850);
+  paste->shape->SetComplete(TRUE);
+  const POINT corner = Client(view, 1100, 850);
+  ASSERT_FALSE(view.GetClientRect().right > corner.x && view.GetClientRect().bottom > corner.y);
+  doc.SetBackgroundValue(0x102030);
+  ASSERT_TRUE(paste->Finish());
+  auto page = view.GetCurrentDib()->Duplicate(nullptr);
+  auto burnt = view.GetCurrentDib()->Duplicate(nullptr);
+  ASSERT_TRUE(paste->RenderImage(burnt.get(), nullptr));
+  for (const POINT p : {POINT{1100, 850}, POINT{1139, 850}, POINT{1100, 879}, POINT{1139, 879}}) {
+    BYTE want[4] = {}, got[4] = {};
+    ASSERT_TRUE(page->GetRect(RECT{p.x, p.y, p.x + 1, p.y + 1}, want, nullptr));
+    ASSERT_TRUE(burnt->GetRect(RECT{p.x, p.y, p.x + 1, p.y + 1}, got, nullptr));
+    EXPECT_EQ(std::vector<BYTE>(got, got + 3), std::vector<BYTE>(want, want + 3)) << p.x << "," << p.y;
+  }
+}
+
 TEST_F(PasteView, AClipPlacedOffThePageAndRapidView) {
   CQUILLARNView& view = Open(Pattern(24, 60, 40), 0);
   auto clipboard = Clipboard(view, 0, RECT{0, 0, 20, 20});
