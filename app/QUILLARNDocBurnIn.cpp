@@ -86,6 +86,14 @@ void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, in
       // One hold over all of the band's strips: neighbouring groups share tiles.
       img::CDib::TileHold hold(result, RECT{cover.left - area.left, cover.top - area.top, cover.right - area.left,
                                             cover.bottom - area.top});
+      // Operations that read their own pixels under a hold for the band let it go here, also when
+      // the band fails.
+      struct BandEnd {
+        const std::vector<Reach>& edits;
+        ~BandEnd() {
+          for (const Reach& r : edits) r.edit->EndStripBand();
+        }
+      } bandEnd{reaching};
       std::stable_sort(reaching.begin(), reaching.end(),
                        [](const Reach& a, const Reach& b) { return a.rect.left < b.rect.left; });
       for (size_t first = 0; first < reaching.size();) {

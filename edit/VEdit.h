@@ -137,6 +137,10 @@ class CVEdit {
   // the band's whole width: an operation that narrows the columns takes strips of any width. What
   // it reaches in a band lies within what it reaches in any larger one.
   virtual BOOL GetStripReach(RECT band, RECT* reach) const;
+  // Called after the last strip of a band that the operation reaches (also when the burn-in is
+  // failing), so that what it kept for the band's strips goes: the strips of one band run top
+  // down between two such calls.
+  virtual void EndStripBand() {}
   // Burns the operation into `image`, which holds the pixels of `area` of the page (null: the
   // image is the whole page).
   virtual BOOL RenderImage(img::CDib* image, const RECT* area) = 0;

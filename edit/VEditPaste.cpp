@@ -44,8 +44,6 @@ CVEditPaste::CVEditPaste(CQUILLARNView* owner) : CVEdit(owner) {
     if (ui::Document* doc = owner->ui::View::GetDocument()) documentType_ = doc->GetDocType();
 }
 
-CVEditPaste::~CVEditPaste() = default;
-
 int CVEditPaste::GetCursorId() const {
   if (shape && shape->IsComplete()) return shape->GetCursorId();
   return IsStarted() ? kCursorPlacing : kCursorWaiting;

@@ -57,6 +57,7 @@ class CVEditPaste : public CVEdit {
   // page wherever the clip holds the background value exactly. Memory exceptions pass on, the
   // clip, twin and mask always left as they were.
   BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) override;
+  void EndStripBand() override;
   BOOL RenderImage(img::CDib* image, const RECT* area) override;
   void DrawPreview(int mode, plat::HDC dc, const RECT* rect, BOOL flag) override;
   void Draw(plat::HDC dc, const RECT* rect, CQUILLARNView* view, BOOL applied) override;
@@ -120,6 +121,18 @@ class CVEditPaste : public CVEdit {
   ui::DocumentType* documentType_ = nullptr;
 
  private:
+  class Canvas;
+  // The drag picture's off-screen bitmap, kept from one mouse move to the next while its size and
+  // context stay (a new one of the view's size is costly, and the drag draws it twice a move).
+  std::shared_ptr<Canvas> dragCanvas_;
+  struct BandHold;
+  // The tiles of the source's and mask's rows under the band being burnt in, unpacked once for all
+  // the band's strips (a strip is a few rows: unpacking the tiles for each would unpack each tile
+  // row many times over); dropped at the band's end and before the images are replaced.
+  std::shared_ptr<BandHold> bandHold_;
+  // Keeps bandHold_ over rows `rows` (clip coordinates) of `source` and the mask; false when the
+  // rows are read another way (a mirrored source).
+  bool HoldBandRows(img::CDib& source, const RECT& rows);
   // The four renderers: the page pixels from a strip buffer or from an image.
   void RenderInto(BYTE* rows, img::CDib* target, RECT origin, int stripHeight);
   // Keeps the outside of a transparent clip equal to the current background value.

@@ -64,6 +64,7 @@ BOOL CVEditPaste::SetSource(const RECT& bound, const RECT& update, const std::ve
   }
   // An area without pixels is refused like one that cannot be copied.
   if (!area || area->GetWidth() < 1 || area->GetHeight() < 1 || area->GetBitCount() == 0) return FALSE;
+  EndStripBand();
   try {
     BuildSource(std::move(area));
     if (failSourceImages) throw std::bad_alloc();

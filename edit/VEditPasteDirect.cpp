@@ -17,7 +17,9 @@ CVEditPasteDirect::CVEditPasteDirect(CQUILLARNView* owner) : CVEditPaste(owner) 
 CVEditPasteDirect::~CVEditPasteDirect() = default;
 
 void CVEditPasteDirect::SetClipImage(std::unique_ptr<img::CDib> image) {
-  if (image && clip && image->GetBitCount() == clip->GetBitCount()) clip = std::move(image);
+  if (!image || !clip || image->GetBitCount() != clip->GetBitCount()) return;
+  EndStripBand();
+  clip = std::move(image);
 }
 
 void CVEditPasteDirect::DrawOnPreView(IPreviewPane* pane, const RECT* area) {

@@ -17,18 +17,22 @@
 
 namespace kelda {
 
-namespace {
-
 // A memory context with a bitmap of its own selected, both deleted at the end of the scope.
-class MemoryCanvas {
+class CVEditPaste::Canvas {
  public:
-  MemoryCanvas(plat::HDC like, int w, int h, bool monochrome) {
+  Canvas(plat::HDC like, int w, int h, bool monochrome)
+      : like_(like), bits_(plat::GetDeviceCaps(like, plat::BITSPIXEL)), w_(w), h_(h), monochrome_(monochrome) {
     dc_.reset(plat::CreateCompatibleDC(like));
     bitmap_.reset(monochrome ? plat::CreateBitmap(w, h, 1, 1, nullptr) : plat::CreateCompatibleBitmap(like, w, h));
     if (dc_ && bitmap_) previous_ = plat::SelectObject(dc_.get(), bitmap_.get());
     selected_ = dc_ && bitmap_;
   }
-  ~MemoryCanvas() { Deselect(); }
+  ~Canvas() { Deselect(); }
+  // Whether this one serves as a new one made with these arguments would.
+  bool Fits(plat::HDC like, int w, int h, bool monochrome) const {
+    return Ok() && selected_ && like == like_ && plat::GetDeviceCaps(like, plat::BITSPIXEL) == bits_ && w == w_ &&
+           h == h_ && monochrome == monochrome_;
+  }
   // The bitmap leaves the context, so that it can be selected elsewhere (a bitmap lives in one
   // context at a time); returns it.
   plat::HBITMAP Deselect() {
@@ -36,8 +40,8 @@ class MemoryCanvas {
     selected_ = false;
     return bitmap_.get();
   }
-  MemoryCanvas(const MemoryCanvas&) = delete;
-  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
   bool Ok() const { return dc_ && bitmap_; }
   plat::HDC dc() const { return dc_.get(); }
 
@@ -46,7 +50,14 @@ class MemoryCanvas {
   plat::UniqueBitmap bitmap_;
   plat::HBITMAP previous_ = nullptr;
   bool selected_ = false;
+  plat::HDC like_;
+  int bits_, w_, h_;
+  bool monochrome_;
 };
+
+CVEditPaste::~CVEditPaste() = default;
+
+namespace {
 
 // Negates an image for one drawing and back.
 class NegatedFor {
@@ -143,6 +154,7 @@ void CVEditPaste::RebuildTransparentOutside() {
   }
   newClip->SetBackValue(value);
   if (newTwin) newTwin->SetBackValue(value);
+  EndStripBand();
   clip = std::move(newClip);
   if (newTwin) twin = std::move(newTwin);
 }
@@ -213,7 +225,12 @@ void CVEditPaste::DrawClip(plat::HDC dc, const RECT* area, const double* zoom, i
   const bool callNegated = negated && bits != 8;
 
   if (mode == 0) {
-    MemoryCanvas canvas(dc, w, h, false);
+    // Every pixel of a kept bitmap is overwritten from the screen first, as a new one's would be.
+    if (!dragCanvas_ || !dragCanvas_->Fits(dc, w, h, false)) {
+      dragCanvas_.reset();
+      dragCanvas_ = std::make_shared<Canvas>(dc, w, h, false);
+    }
+    Canvas& canvas = *dragCanvas_;
     if (!canvas.Ok()) return;
     plat::BitBlt(canvas.dc(), 0, 0, w, h, dc, dest.left, dest.top, plat::SRCCOPY);
     source->Draw(canvas.dc(), src, r0, plat::SRCINVERT, 0);
@@ -227,13 +244,13 @@ void CVEditPaste::DrawClip(plat::HDC dc, const RECT* area, const double* zoom, i
   }
   // Transparent: the background colour left out.
   if (bits != 1) {
-    MemoryCanvas canvas(dc, w, h, false);
+    Canvas canvas(dc, w, h, false);
     if (!canvas.Ok()) return;
     source->Draw(canvas.dc(), src, r0, plat::SRCCOPY, mask ? 0 : 1);
     view->DrawTransparentBitmap(dc, dest.left, dest.top, w, h, canvas.Deselect(), 0, 0, backColor, nullptr);
     return;
   }
-  MemoryCanvas canvas(dc, w, h, true);
+  Canvas canvas(dc, w, h, true);
   if (!canvas.Ok()) return;
   clip->Draw(canvas.dc(), src, r0, plat::SRCCOPY, 0);
   COLORREF key = backColor;
@@ -266,7 +283,7 @@ void CVEditPaste::DrawOpaque(plat::HDC dc, const RECT& src, const RECT& dest, in
       source->Draw(dc, src, dest, plat::SRCCOPY, 1);
       return;
     }
-    MemoryCanvas a(dc, w, h, false), b(dc, w, h, false), c(dc, w, h, false);
+    Canvas a(dc, w, h, false), b(dc, w, h, false), c(dc, w, h, false);
     if (!a.Ok() || !b.Ok() || !c.Ok()) return;
     const COLORREF c0 = source->ValueToColor(0), c1 = source->ValueToColor(1);
     source->Draw(b.dc(), src, r0, plat::SRCCOPY, 0);
@@ -281,7 +298,7 @@ void CVEditPaste::DrawOpaque(plat::HDC dc, const RECT& src, const RECT& dest, in
     return;
   }
   if (bits == 24) {
-    MemoryCanvas a(dc, w, h, false), b(dc, w, h, false), c(dc, w, h, false);
+    Canvas a(dc, w, h, false), b(dc, w, h, false), c(dc, w, h, false);
     if (!a.Ok() || !b.Ok() || !c.Ok()) return;
     clip->Draw(b.dc(), src, r0, plat::SRCCOPY, 0);
     {
@@ -294,7 +311,7 @@ void CVEditPaste::DrawOpaque(plat::HDC dc, const RECT& src, const RECT& dest, in
     plat::BitBlt(dc, dest.left, dest.top, w, h, a.dc(), 0, 0, plat::SRCCOPY);
     return;
   }
-  MemoryCanvas first(dc, w, h, true), second(dc, w, h, true);
+  Canvas first(dc, w, h, true), second(dc, w, h, true);
   if (!first.Ok() || !second.Ok()) return;
   const MonoColors mono(*clip);
   {

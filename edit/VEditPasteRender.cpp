@@ -55,27 +55,69 @@ class StateFlips {
   bool mirror_, negative_;
 };
 
-// A part of an image read one row at a time, top row first.
+// A part of an image read one row at a time, top row first: straight out of the image under a
+// hold for reading (its tiles unpacked once, plain ones read in place), or, for a mirrored image,
+// out of a cut-out copy, which presents the rows as the image does.
 class RowReader {
  public:
-  RowReader(img::CDib& image, const RECT& part) {
-    part_ = image.Crop(part, nullptr);
-    if (!part_ || !part_->BeginAccess(0, 0)) throw std::bad_alloc();
-    guard_ = std::make_unique<img::CAccessGuard>(*part_, 1);
-    row_.assign(static_cast<size_t>(part_->GetLineStride()) + 4, 0);
+  // `held`: the caller keeps the part's tiles held already.
+  RowReader(img::CDib& image, const RECT& part, bool held) : image_(image), part_(part), y_(part.top) {
+    if (image.IsMirrored()) {
+      copy_ = image.Crop(part, nullptr);
+      if (!copy_ || !copy_->BeginAccess(0, 0)) throw std::bad_alloc();
+      guard_ = std::make_unique<img::CAccessGuard>(*copy_, 1);
+    } else if (!held) {
+      hold_ = std::make_unique<img::CDib::TileHold>(image, part, true);
+    }
+    row_.assign(static_cast<size_t>(image.LineStrideFor(part.right - part.left)) + 4, 0);
   }
   BYTE* Next() {
-    if (part_->ReadLines(row_.data(), 1) != 1) throw std::bad_alloc();
+    if (copy_) {
+      if (copy_->ReadLines(row_.data(), 1) != 1) throw std::bad_alloc();
+    } else if (!image_.GetRect(RECT{part_.left, y_, part_.right, y_ + 1}, row_.data(), nullptr)) {
+      throw std::bad_alloc();
+    }
+    ++y_;
     return row_.data();
   }
 
  private:
-  std::unique_ptr<img::CDib> part_;
+  img::CDib& image_;
+  RECT part_;
+  int y_;
+  std::unique_ptr<img::CDib::TileHold> hold_;
+  std::unique_ptr<img::CDib> copy_;
   std::unique_ptr<img::CAccessGuard> guard_;
   std::vector<BYTE> row_;
 };
 
 }  // namespace
+
+struct CVEditPaste::BandHold {
+  img::CDib* source = nullptr;
+  int top = 0, bottom = 0;
+  std::unique_ptr<img::CDib::TileHold> sourceTiles, maskTiles;
+};
+
+bool CVEditPaste::HoldBandRows(img::CDib& source, const RECT& rows) {
+  if (source.IsMirrored() || (mask && mask->IsMirrored())) return false;
+  if (bandHold_ && bandHold_->source == &source && rows.top >= bandHold_->top && rows.bottom <= bandHold_->bottom)
+    return true;
+  bandHold_.reset();
+  auto hold = std::make_shared<BandHold>();
+  hold->source = &source;
+  hold->top = rows.top;
+  // A band is at most this many rows from its first strip on.
+  hold->bottom = std::min(rows.top + 512, source.GetHeight());
+  const RECT part{0, hold->top, source.GetWidth(), std::max<int>(hold->bottom, rows.bottom)};
+  hold->bottom = part.bottom;
+  hold->sourceTiles = std::make_unique<img::CDib::TileHold>(source, part, true);
+  if (mask) hold->maskTiles = std::make_unique<img::CDib::TileHold>(*mask, part, true);
+  bandHold_ = std::move(hold);
+  return true;
+}
+
+void CVEditPaste::EndStripBand() { bandHold_.reset(); }
 
 img::CDib* CVEditPaste::SourceImage(int pageBits) const {
   if (pageBits == 8 && twin && (negativeState ? 1 : 0) != (twinNegative ? 1 : 0)) return twin.get();
@@ -140,9 +182,12 @@ void CVEditPaste::RenderInto(BYTE* rows, img::CDib* target, RECT origin, int str
 
   std::unique_ptr<img::CTile> tile = shape->CreateTile();
   if (!tile) throw std::bad_alloc();
-  RowReader source(*SourceImage(bits), src);
+  img::CDib& sourceImage = *SourceImage(bits);
+  // A strip's rows come out of tiles held for its whole band.
+  const bool held = rows && HoldBandRows(sourceImage, src);
+  RowReader source(sourceImage, src, held);
   std::unique_ptr<RowReader> maskRows;
-  if (mask) maskRows = std::make_unique<RowReader>(*mask, src);
+  if (mask) maskRows = std::make_unique<RowReader>(*mask, src, held);
   if (failRendering) throw std::bad_alloc();
 
   const int n = dst.right - dst.left;

@@ -94,10 +94,11 @@ class CDib {
   virtual int PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) = 0;
   // Keeps the tiles under a rectangle unpacked while it lives, so that many small GetRect and
   // PutRect calls inside it unpack and pack each tile once. Release packs what they changed (and
-  // raises std::bad_alloc as an access end does); a hold dropped without it packs quietly.
+  // raises std::bad_alloc as an access end does); a hold dropped without it packs quietly. A hold
+  // for reading only leaves the tiles packed as their plain rows, which GetRect reads in place.
   class TileHold {
    public:
-    TileHold(CDib& dib, RECT rect);
+    TileHold(CDib& dib, RECT rect, bool readOnly = false);
     ~TileHold();
     TileHold(const TileHold&) = delete;
     TileHold& operator=(const TileHold&) = delete;

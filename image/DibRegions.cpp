@@ -26,6 +26,8 @@ struct TilePart {
   int x0 = 0;  // tile-relative
   int x1 = 0;
   bool loadedHere = false;
+  // Rows read straight from the tile's plain packed copy, the tile left packed.
+  const BYTE* plain = nullptr;
 };
 
 void EndParts(std::vector<TilePart>& parts) {
@@ -51,7 +53,10 @@ bool CDib::StoredRect(RECT& rect) const {
 }
 
 // The tiles of the tile row `row` from column `column` that hold columns rect.left .. rect.right.
-static void CollectParts(const CDib& dib, int column, int row, const RECT& rect, std::vector<TilePart>& parts) {
+// Only read, a tile whose packed copy is its plain rows stays packed: loading it would copy the
+// whole tile for the few rows wanted.
+static void CollectParts(const CDib& dib, int column, int row, const RECT& rect, std::vector<TilePart>& parts,
+                         bool readOnly) {
   for (int c = column; c < dib.GetTileColumns(); ++c) {
     CTile* tile = dib.GetTile(c, row);
     if (!tile) throw std::bad_alloc();
@@ -59,8 +64,9 @@ static void CollectParts(const CDib& dib, int column, int row, const RECT& rect,
     if (t.left >= rect.right) break;
     if (t.right <= rect.left) continue;
     TilePart part{tile, std::max(rect.left, t.left) - t.left, std::min(rect.right, t.right) - t.left, false};
+    if (readOnly && !tile->IsLoaded()) part.plain = tile->PlainPixels();
     parts.push_back(part);
-    if (!tile->IsLoaded()) {
+    if (!tile->IsLoaded() && !part.plain) {
       tile->BeginRead(0, CTile::kBackward);
       parts.back().loadedHere = true;
     }
@@ -70,13 +76,14 @@ static void CollectParts(const CDib& dib, int column, int row, const RECT& rect,
 // Visits the rows of a stored rectangle from the top, tile row by tile row: the tiles of each are
 // loaded once, `row` gets them and the tile line of each image row, `band` runs after each tile row.
 template <class Row, class Band>
-static void WalkRect(const CDib& dib, const RECT& rect, plat::CProgressBar* progress, Row row, Band band) {
+static void WalkRect(const CDib& dib, const RECT& rect, plat::CProgressBar* progress, Row row, Band band,
+                     bool readOnly) {
   const POINT first = dib.GetTileIndexAt(POINT{rect.left, rect.top});
   std::vector<TilePart> parts;
   PartsGuard guard{parts};
   int y = rect.top;
   for (int tileRow = first.y; tileRow < dib.GetTileRows() && y < rect.bottom; ++tileRow) {
-    CollectParts(dib, first.x, tileRow, rect, parts);
+    CollectParts(dib, first.x, tileRow, rect, parts, readOnly);
     if (parts.empty()) throw std::bad_alloc();
     const RECT& r = parts.front().tile->GetRect();
     const int end = std::min(rect.bottom, static_cast<int>(r.bottom));
@@ -93,7 +100,8 @@ static void WalkRect(const CDib& dib, const RECT& rect, plat::CProgressBar* prog
 static void GatherLine(CTile& prototype, std::vector<TilePart>& parts, int line, BYTE* work, BYTE* out) {
   int position = 0;
   for (TilePart& p : parts) {
-    p.tile->GetLinePart(work, line, p.x0, p.x1);
+    if (p.plain) p.tile->GetBits(work, p.plain + int64_t{p.tile->GetRows() - 1 - line} * p.tile->GetStride(), p.x0, p.x1);
+    else p.tile->GetLinePart(work, line, p.x0, p.x1);
     prototype.InsertBits(out, position, work, p.x1 - p.x0);
     position += p.x1 - p.x0;
   }
@@ -105,7 +113,7 @@ void CDib::ReadRectRows(const RECT& rect, BYTE* line, const std::function<void(B
   WalkRect(*this, rect, progress, [&](std::vector<TilePart>& parts, int tileLine) {
     GatherLine(*prototype_, parts, tileLine, work.data(), line);
     take(line);
-  }, [](std::vector<TilePart>&) {});
+  }, [](std::vector<TilePart>&) {}, true);
 }
 
 std::unique_ptr<CDib> CDib::MakeResult(int width, int height) {
@@ -128,7 +136,7 @@ std::unique_ptr<CDib> CDib::Crop(RECT rect, plat::CProgressBar* progress) {
   return result;
 }
 
-CDib::TileHold::TileHold(CDib& dib, RECT rect) {
+CDib::TileHold::TileHold(CDib& dib, RECT rect, bool readOnly) {
   if (dib.writing_ || dib.grid_.empty() || !dib.StoredRect(rect)) return;
   const POINT first = dib.GetTileIndexAt(POINT{rect.left, rect.top});
   const POINT last = dib.GetTileIndexAt(POINT{rect.right - 1, rect.bottom - 1});
@@ -136,7 +144,7 @@ CDib::TileHold::TileHold(CDib& dib, RECT rect) {
     for (int row = first.y; row <= last.y; ++row)
       for (int column = first.x; column <= last.x; ++column) {
         CTile* tile = dib.GetTile(column, row);
-        if (!tile || tile->IsLoaded()) continue;
+        if (!tile || tile->IsLoaded() || (readOnly && tile->PlainPixels())) continue;
         tile->BeginRead(0, CTile::kBackward);
         held_.push_back(tile);
       }
@@ -245,7 +253,7 @@ int CDib::PasteRows(RECT rect, const PasteRowSource& next, const PasteRowOperati
     }
   }, [this](std::vector<TilePart>& parts) {
     for (TilePart& p : parts) UpdateTileBitmap(p.tile);
-  });
+  }, false);
   return 1;
 }
 

@@ -169,12 +169,19 @@ int CTileMono::PutBits(BYTE* row, int x0, int x1, const BYTE* src) {
     }
     return 1;
   }
-  for (int k = lo >> 3; k <= (hi - 1) >> 3; ++k) {
+  const auto put = [&](int k) {
     const int from = std::max(lo, k * 8), to = std::min(hi, k * 8 + 8);  // bits of this byte in range
     const BYTE mask = static_cast<BYTE>((0xFF >> (from - k * 8)) & (0xFF << (k * 8 + 8 - to)));
     const BYTE value = BitsAt(src, srcBytes, k * 8 - lo);
     row[k] = static_cast<BYTE>((row[k] & ~mask) | (value & mask));
-  }
+  };
+  const int first = lo >> 3, last = (hi - 1) >> 3, shift = lo & 7;
+  put(first);
+  int k = first + 1;
+  // The whole bytes between: each the two source bytes it straddles, shifted.
+  for (; k < last && k - first < srcBytes; ++k)
+    row[k] = static_cast<BYTE>((unsigned{src[k - first - 1]} << 8 | src[k - first]) >> shift);
+  for (; k <= last; ++k) put(k);
   return 1;
 }
 

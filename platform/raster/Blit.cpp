@@ -31,16 +31,23 @@ bool IsWhiteish(uint32_t v) {
   return r * 299 + g * 587 + b * 114 >= 128 * 1000;
 }
 
-uint32_t Convert(uint32_t v, const CRowSource& src, const Target& dst) {
+// A source row in the destination's format: colour to 1 bit turns the source's background colour
+// (a bitmap) or light colours (a device-independent bitmap) white; 1 bit to colour takes the
+// destination's background and text colours.
+void ConvertRow(uint32_t* line, int n, const CRowSource& src, const Target& dst) {
   if (dst.bitmap.IsMono()) {
-    switch (src.kind_) {
-      case SourceKind::Mono: return v;
-      case SourceKind::Colour: return v == src.bkValue_ ? kWhite : 0;
-      case SourceKind::Dib: return IsWhiteish(v) ? kWhite : 0;
+    if (src.kind_ == SourceKind::Mono) return;
+    if (src.kind_ == SourceKind::Colour) {
+      const uint32_t bk = src.bkValue_;
+      for (int i = 0; i < n; ++i) line[i] = line[i] == bk ? kWhite : 0;
+      return;
     }
+    for (int i = 0; i < n; ++i) line[i] = IsWhiteish(line[i]) ? kWhite : 0;
+    return;
   }
-  if (src.kind_ == SourceKind::Mono) return v ? dst.bkValue : dst.textValue;
-  return v;
+  if (src.kind_ != SourceKind::Mono) return;
+  const uint32_t set = dst.bkValue, clear = dst.textValue;
+  for (int i = 0; i < n; ++i) line[i] = line[i] ? set : clear;
 }
 
 // One axis of a stretch: for each visible destination position, the source span it takes.
@@ -79,7 +86,17 @@ void ReadTargetRow(const CBitmap& bm, int y, int x0, int n, uint32_t* out) {
     return;
   }
   const BYTE* row = bm.Row(y);
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  // Up to a byte boundary bit by bit, then eight pixels a byte.
+  for (; i < n && ((x0 + i) & 7); ++i) {
+    const int x = x0 + i;
+    out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? kWhite : 0;
+  }
+  for (const BYTE* p = row + ((x0 + i) >> 3); i + 8 <= n; i += 8, ++p) {
+    const unsigned b = *p;
+    for (int k = 0; k < 8; ++k) out[i + k] = (b >> (7 - k)) & 1 ? kWhite : 0;
+  }
+  for (; i < n; ++i) {
     const int x = x0 + i;
     out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? kWhite : 0;
   }
@@ -88,9 +105,12 @@ void ReadTargetRow(const CBitmap& bm, int y, int x0, int n, uint32_t* out) {
 void WriteTargetRow(CBitmap& bm, int y, int x0, int n, const uint32_t* in) {
   if (!bm.IsMono()) {
     BYTE* row = bm.Row(y) + int64_t{x0} * 4;
-    for (int i = 0; i < n; ++i) {
-      const uint32_t v = in[i] & kWhite;
-      std::memcpy(row + int64_t{i} * 4, &v, 4);
+    // Masked in blocks and copied whole, so that the loop runs on vectors.
+    uint32_t block[256];
+    for (int done = 0; done < n; done += 256) {
+      const int count = std::min(256, n - done);
+      for (int i = 0; i < count; ++i) block[i] = in[done + i] & kWhite;
+      std::memcpy(row + int64_t{done} * 4, block, static_cast<size_t>(count) * 4);
     }
     return;
   }
@@ -115,29 +135,37 @@ class CMergedRow {
   }
 
   uint32_t Pixel(int first, int last) const {
-    const int a = first - x0_;
+    const int a = first - x0_, b = last - x0_;
     if (merge_ == Merge::First) return acc_[a];
-    if (merge_ == Merge::Average) return Average(a, last - x0_);
+    if (merge_ == Merge::Average) return Average(a, b);
     uint32_t v = acc_[a];
-    for (int i = a + 1; i < last - x0_; ++i) v = merge_ == Merge::And ? (v & acc_[i]) : (v | acc_[i]);
+    if (merge_ == Merge::And)
+      for (int i = a + 1; i < b; ++i) v &= acc_[i];
+    else
+      for (int i = a + 1; i < b; ++i) v |= acc_[i];
     return v;
   }
 
  private:
+  // The merge chosen once a row, so that each loop runs over the row alone.
   void AddRow(int r, bool start) {
-    src_.Read(r, x0_, n_, line_.data());
-    for (int i = 0; i < n_; ++i) {
-      const uint32_t v = Convert(line_[i], src_, dst_);
-      switch (merge_) {
-        case Merge::First: acc_[i] = v; break;
-        case Merge::And: acc_[i] = start ? v : (acc_[i] & v); break;
-        case Merge::Or: acc_[i] = start ? v : (acc_[i] | v); break;
-        case Merge::Average:
-          sums_[i * 3] += (v >> 16) & 0xFF;
-          sums_[i * 3 + 1] += (v >> 8) & 0xFF;
-          sums_[i * 3 + 2] += v & 0xFF;
-          break;
+    uint32_t* line = line_.data();
+    uint32_t* acc = acc_.data();
+    src_.Read(r, x0_, n_, line);
+    ConvertRow(line, n_, src_, dst_);
+    if (merge_ == Merge::Average) {
+      for (int i = 0; i < n_; ++i) {
+        const uint32_t v = line[i];
+        sums_[i * 3] += (v >> 16) & 0xFF;
+        sums_[i * 3 + 1] += (v >> 8) & 0xFF;
+        sums_[i * 3 + 2] += v & 0xFF;
       }
+    } else if (start || merge_ == Merge::First) {
+      std::memcpy(acc, line, static_cast<size_t>(n_) * 4);
+    } else if (merge_ == Merge::And) {
+      for (int i = 0; i < n_; ++i) acc[i] &= line[i];
+    } else {
+      for (int i = 0; i < n_; ++i) acc[i] |= line[i];
     }
   }
 
@@ -228,7 +256,7 @@ void CopyPixelsToColour(CBitmap& bm, const Target& dst, const CRowSource& src, c
   for (const Span& r : rows) {
     if (r.first != loaded) {
       src.Read(r.first, srcLeft, srcRight - srcLeft, line.data());
-      for (uint32_t& v : line) v = Convert(v, src, dst);
+      ConvertRow(line.data(), srcRight - srcLeft, src, dst);
       loaded = r.first;
     }
     BYTE* row = bm.Row(r.dest);
@@ -298,6 +326,39 @@ void CopyMonoToColour(CBitmap& bm, const Target& dst, const CBitmap& mono, Merge
       const uint32_t v = value[(hasWhite ? 2 : 0) | (hasBlack ? 1 : 0)];
       std::memcpy(row + int64_t{columns[i].dest} * 4, &v, 4);
     }
+  }
+}
+
+// d = rop(s, d) over a row, the operation chosen once: the inner loop of every same-size blit.
+void CombineRow(DWORD rop, const uint32_t* s, uint32_t* d, int n) {
+  switch (rop) {
+    case 0x00CC0020: std::memcpy(d, s, static_cast<size_t>(n) * 4); return;
+    case 0x00330008: for (int i = 0; i < n; ++i) d[i] = ~s[i]; return;
+    case 0x008800C6: for (int i = 0; i < n; ++i) d[i] &= s[i]; return;
+    case 0x00EE0086: for (int i = 0; i < n; ++i) d[i] |= s[i]; return;
+    case 0x00660046: for (int i = 0; i < n; ++i) d[i] ^= s[i]; return;
+    case 0x00BB0226: for (int i = 0; i < n; ++i) d[i] |= ~s[i]; return;
+    default: for (int i = 0; i < n; ++i) d[i] = ApplyRop(rop, s[i], d[i]); return;
+  }
+}
+
+// A same-size, unmirrored blit: each destination pixel takes the one source pixel under it, so
+// whole rows are read, converted, combined and written.
+void CopySameSize(const Target& dst, int x, int y, int w, int h, const CRowSource& src, int sx, int sy, DWORD rop) {
+  CBitmap& bm = dst.bitmap;
+  const int left = std::max({x, 0, x - sx});
+  const int right = std::min({x + w, bm.Width(), x + (src.width_ - sx)});
+  const int top = std::max({y, 0, y - sy});
+  const int bottom = std::min({y + h, bm.Height(), y + (src.height_ - sy)});
+  if (left >= right || top >= bottom) return;
+  const int n = right - left;
+  std::vector<uint32_t> from(static_cast<size_t>(n)), line(static_cast<size_t>(n));
+  for (int row = top; row < bottom; ++row) {
+    src.Read(row - y + sy, left - x + sx, n, from.data());
+    ConvertRow(from.data(), n, src, dst);
+    if (rop != 0x00CC0020 && rop != 0x00330008) ReadTargetRow(bm, row, left, n, line.data());
+    CombineRow(rop, from.data(), line.data(), n);
+    WriteTargetRow(bm, row, left, n, line.data());
   }
 }
 
@@ -433,6 +494,10 @@ void Stretch(const Target& dst, int x, int y, int w, int h, const CRowSource* sr
   if (!src) sw = w, sh = h;
   if (sw == 0 || sh == 0) return;
   if (fast && w == sw && h == sh && w > 0 && h > 0 && TryCopyRows(dst, x, y, w, h, src, sx, sy, rop)) return;
+  // Plain copies onto colour bitmaps take the span path below, which reads device-independent
+  // rows straight into the destination.
+  if (fast && src && w == sw && h == sh && w > 0 && h > 0 && !(rop == kSrcCopy && !dst.bitmap.IsMono()))
+    return CopySameSize(dst, x, y, w, h, *src, sx, sy, rop);
   const bool mirrorX = (w < 0) != (sw < 0);
   const bool mirrorY = (h < 0) != (sh < 0);
   Normalise(x, w);
@@ -478,12 +543,20 @@ void Stretch(const Target& dst, int x, int y, int w, int h, const CRowSource* sr
     }
   }
   CMergedRow merged(*src, dst, merge, srcLeft, srcRight - srcLeft);
+  // Every column between the first and the last visible one: the merged row is combined whole.
+  const bool whole = static_cast<int>(columns.size()) == destCount;
+  std::vector<uint32_t> pixels(whole ? static_cast<size_t>(destCount) : 0);
   for (const Span& r : rows) {
     merged.Build(r.first, r.last);
     ReadTargetRow(bm, r.dest, destLeft, destCount, line.data());
-    for (const Span& c : columns) {
-      uint32_t& d = line[c.dest - destLeft];
-      d = ApplyRop(rop, merged.Pixel(c.first, c.last), d);
+    if (whole) {
+      for (const Span& c : columns) pixels[static_cast<size_t>(c.dest - destLeft)] = merged.Pixel(c.first, c.last);
+      CombineRow(rop, pixels.data(), line.data(), destCount);
+    } else {
+      for (const Span& c : columns) {
+        uint32_t& d = line[c.dest - destLeft];
+        d = ApplyRop(rop, merged.Pixel(c.first, c.last), d);
+      }
     }
     WriteTargetRow(bm, r.dest, destLeft, destCount, line.data());
   }

@@ -23,7 +23,9 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/test/Harness.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/ViewTestSupport.h"
+#include "tests/edit/PasteSupport.h"
 #include "tests/edit/RasterTestSupport.h"
 
 namespace kelda {
@@ -103,16 +105,9 @@ class PasteView : public ::testing::Test {
   }
   // The clipboard paste of an ellipse or rectangle copied from `box` of the view's page.
   std::unique_ptr<CVEditPaste> Clipboard(CQUILLARNView& view, int shapeKind, RECT box) {
-    CVEditCopy copy(&view);
-    copy.shapeKind = shapeKind;
-    EXPECT_TRUE(copy.CreateShape(nullptr));
-    if (shapeKind == 2) copy.shape->SetPoints({{(box.left + box.right) / 2, (box.top + box.bottom) / 2}, {box.right, box.bottom}});
-    else copy.shape->SetPoints({{box.left, box.top}, {box.right, box.bottom}});
-    copy.shape->SetBoundRect(box);
-    copy.shape->SetPrevRect(POINT{box.left, box.top}, POINT{box.right, box.bottom});
-    copy.shape->SetDrawn(TRUE);
-    auto area = view.GetCurrentDib()->Crop(box, nullptr);
-    return std::unique_ptr<CVEditPaste>(static_cast<CVEditPaste*>(copy.CreatePaste(area.release())));
+    auto paste = pastetest::CopiedPaste(view, shapeKind, box);
+    EXPECT_NE(paste, nullptr);
+    return paste;
   }
   static POINT Client(CQUILLARNView& view, int x, int y) { return view.ImageToClient(POINT{x, y}); }
 
@@ -201,6 +196,55 @@ TEST_F(PasteView, MouseStatesStepsBackAndTheScreenEqualsTheBurnIn) {
     EXPECT_EQ(next->StepBack(), -1);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(view.IsCursorClipped());
+  }
+}
+
+// The view's repaint over applied edits draws a placed paste where it lies on a centred page (it
+// was drawn off by the page's offset in the window, as when undo re-opens a paste).
+TEST_F(PasteView, TheRepaintOverAppliedEditsShowsAPlacedPasteInPlace) {
+  CQUILLARNView& view = Open(Pattern(24, 120, 90), 0);
+  CQUILLARNDoc& doc = *view.GetDocument();
+  auto clipboard = Clipboard(view, 0, RECT{10, 8, 50, 38});
+  ASSERT_NE(clipboard, nullptr);
+  ASSERT_TRUE(doc.AddEdit(new apptest::FillRectEdit(RECT{0, 0, 4, 4}, 0)));
+  ASSERT_TRUE(doc.CanUndo(0));
+  std::unique_ptr<CVEditPaste> paste(clipboard->CloneForView(&view, FALSE));
+  const POINT at = Client(view, 60, 40);
+  paste->OnLButtonDown(0, at.x, at.y);
+  paste->OnLButtonUp(0, at.x, at.y);
+  ASSERT_TRUE(paste->HasShape());
+  view.SetCurrentEdit(std::move(paste), 3);
+  view.InvalidateRect(nullptr);
+  view.UpdateWindow();
+  // Page pixel (15, 13) shows at (65, 45), where the clip's corner (60, 40) put it.
+  const POINT c = Client(view, 65, 45);
+  EXPECT_EQ(view.BackingStore().GetPixel(c.x, c.y), RGB(15 + 13, 13 * 7, 15 * 5));
+  view.DeleteCurrentEdit();
+}
+
+// A transparent paste finished out of view after the background colour changed: its outside is
+// the new key all the same, so the burn-in leaves the page's pixels around the ellipse.
+TEST_F(PasteView, ATransparentClipFinishedOutOfViewAfterABackgroundChangeKeepsThePageOutside) {
+  CQUILLARNView& view = Open(Pattern(24, 1200, 900), 0);
+  CQUILLARNDoc& doc = *view.GetDocument();
+  auto clipboard = Clipboard(view, 2, RECT{10, 8, 50, 38});
+  ASSERT_NE(clipboard, nullptr);
+  std::unique_ptr<CVEditPaste> paste(clipboard->CloneForView(&view, TRUE));
+  ASSERT_NE(paste, nullptr);
+  paste->PlaceClipAt(1100, 850);
+  paste->shape->SetComplete(TRUE);
+  const POINT corner = Client(view, 1100, 850);
+  ASSERT_FALSE(view.GetClientRect().right > corner.x && view.GetClientRect().bottom > corner.y);
+  doc.SetBackgroundValue(0x102030);
+  ASSERT_TRUE(paste->Finish());
+  auto page = view.GetCurrentDib()->Duplicate(nullptr);
+  auto burnt = view.GetCurrentDib()->Duplicate(nullptr);
+  ASSERT_TRUE(paste->RenderImage(burnt.get(), nullptr));
+  for (const POINT p : {POINT{1100, 850}, POINT{1139, 850}, POINT{1100, 879}, POINT{1139, 879}}) {
+    BYTE want[4] = {}, got[4] = {};
+    ASSERT_TRUE(page->GetRect(RECT{p.x, p.y, p.x + 1, p.y + 1}, want, nullptr));
+    ASSERT_TRUE(burnt->GetRect(RECT{p.x, p.y, p.x + 1, p.y + 1}, got, nullptr));
+    EXPECT_EQ(std::vector<BYTE>(got, got + 3), std::vector<BYTE>(want, want + 3)) << p.x << "," << p.y;
   }
 }
 
