@@ -364,5 +364,36 @@ TEST_F(ReferenceWindowTest, TheFrameKeepsItsPlaceAndPanesInReferenceSections) {
   EXPECT_TRUE(again->PositionRestored());
 }
 
+TEST_F(ReferenceWindowTest, AllThreePanesShowInsideTheWindowAtDefaultAndMaximisedSizes) {
+  // A main window lower than the default panes (500 + 350 on the left, 850 on the right).
+  frame.MoveWindow(RECT{0, 0, 1024, 560});
+  h.Pump();
+  CReferenceFrame* search = Open();
+  ASSERT_NE(search, nullptr);
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "default size");
+    if (maximised) frame.MDIMaximize(*search);
+    h.Pump();
+    const RECT client = search->GetWindowRect();
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    const RECT form = search->Form()->GetWindowRect(), preview = search->Preview()->GetWindowRect(),
+               list = search->List()->GetWindowRect();
+    for (const RECT& r : {form, preview, list}) {
+      EXPECT_GE(r.left, client.left);
+      EXPECT_GE(r.top, client.top);
+      EXPECT_LE(r.right, client.right);
+      EXPECT_LE(r.bottom, client.bottom);
+    }
+    // Each pane keeps a share of the window near its default's, none is squeezed to a sliver.
+    EXPECT_GE(preview.bottom - preview.top, height / 4);
+    EXPECT_GE(form.bottom - form.top, height / 4);
+    EXPECT_GE(form.right - form.left, width / 4);
+    EXPECT_GE(list.right - list.left, width / 2);
+    EXPECT_GT(preview.top, form.bottom - 1);
+    EXPECT_GT(list.left, form.right - 1);
+  }
+  EXPECT_TRUE(search->IsZoomed());
+}
+
 }  // namespace
 }  // namespace browse
