@@ -1,6 +1,6 @@
 // The search window headless: Ctrl+F's window with its three panes, the condition form's checks
 // and their messages, a walk from the form into the result list (order, the 256 limit, Escape,
-// a close during the walk), the view buttons, and the frame's saved layout.
+// Stop, a close during the walk), the view buttons, and the frame's panes and saved layout.
 
 #include <gtest/gtest.h>
 
@@ -393,6 +393,35 @@ TEST_F(ReferenceWindowTest, AllThreePanesShowInsideTheWindowAtDefaultAndMaximise
     EXPECT_GT(list.left, form.right - 1);
   }
   EXPECT_TRUE(search->IsZoomed());
+}
+
+TEST_F(ReferenceWindowTest, StopDuringTheWalkListsTheHitsFoundSoFar) {
+  for (int i = 0; i < 70; ++i) Bmp("tree/" + std::to_string(1000 + i) + ".bmp");
+  CReferenceFrame* search = Open();
+  ASSERT_NE(search, nullptr);
+  auto* doc = dynamic_cast<CReferenceDoc*>(search->GetDocument());
+  ui::test::DialogDriver d(search->Form()->Form());
+  d.SetText(V::IDC_FOLDER, File("tree"));
+  // The user presses Stop once the first hits are in.
+  QTimer stop;
+  stop.setInterval(0);
+  QObject::connect(&stop, &QTimer::timeout, [&] {
+    if (doc->m_aHits.empty()) return;
+    stop.stop();
+    d.Click(V::IDC_STOP);
+  });
+  stop.start();
+  d.Click(V::IDC_START);
+  const size_t found = doc->m_aHits.size();
+  EXPECT_GT(found, 0u);
+  EXPECT_LT(found, 70u);
+  EXPECT_EQ(doc->m_nShownCount, static_cast<int>(found));
+  EXPECT_EQ(search->List()->GetItemCount(), static_cast<int>(found));
+  EXPECT_EQ(search->Form()->Form().GetItemText(V::IDC_COUNT), plat::FormatText(V::kIdsFound, static_cast<int>(found)));
+  EXPECT_EQ(search->GetActiveView(), search->List());
+  // The window goes on: the next search walks to the end.
+  d.Click(V::IDC_START);
+  EXPECT_EQ(doc->m_aHits.size(), 70u);
 }
 
 }  // namespace
