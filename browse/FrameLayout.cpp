@@ -81,6 +81,10 @@ bool CreateThreePanes(ui::MdiChild& child, const ThreePaneSizes& sizes, const Pa
   outer->SetPane(0, 1, *r);
   inner->SetPane(0, 0, *tl);
   inner->SetPane(1, 0, *bl);
+  // The default sizes add up to more than many screens hold: every pane keeps a part of a window
+  // too small for them all, rather than the last being pushed out.
+  outer->SetShareWhenShort(true);
+  inner->SetShareWhenShort(true);
   outer->SetColumnInfo(0, sizes.topLeft.width, kMinimum);
   inner->SetRowInfo(0, sizes.topLeft.height, kMinimum);
   inner->SetRowInfo(1, sizes.bottomLeft.height, kMinimum);

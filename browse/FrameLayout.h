@@ -39,7 +39,8 @@ bool RestoreFramePosition(const plat::Profile& profile, const char* section, ui:
 
 // The two windows' client: an outer splitter of one row and two columns whose first column is an
 // inner splitter of two rows. The right-hand view is made first and becomes the active one; the
-// sizes are the ideal ones, each at least 10 pixels.
+// sizes are the ideal ones, each at least 10 pixels, shared out in proportion when the window is
+// too small for them all.
 struct ThreePaneSizes {
   PaneSize topLeft, bottomLeft, right;
 };

@@ -1,8 +1,7 @@
 #include "platform/ui/FormView.h"
 
+#include <QScrollArea>
 #include <QWidget>
-
-#include <algorithm>
 
 #include "platform/ui/Document.h"
 
@@ -33,9 +32,17 @@ FormView::~FormView() {
 
 bool FormView::Create(Window* parent, const RECT& rect, uint32_t style, uint32_t id) {
   if (!View::Create(parent, rect, style, id)) return false;
-  if (!page_->CreateChild(Widget())) return false;
+  // A pane smaller than the template scrolls over it, so no control is out of reach.
+  scroller_ = new QScrollArea(Widget());
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(true);
+  if (!page_->CreateChild(scroller_->viewport())) return false;
   page_->Widget()->setAutoFillBackground(true);
-  page_->Widget()->move(0, 0);
+  // The face covers the view, and is never smaller than the template.
+  const RECT size = DialogUnitsToPixels(RECT{0, 0, page_->Template().cx, page_->Template().cy});
+  page_->Widget()->setMinimumSize(size.right, size.bottom);
+  scroller_->setWidget(page_->Widget());
+  scroller_->show();
   page_->Widget()->show();
   const RECT c = GetClientRect();
   OnSize(0, c.right, c.bottom);
@@ -64,11 +71,7 @@ void FormView::OnDraw(plat::HDC) {}
 
 void FormView::OnSize(uint32_t type, int cx, int cy) {
   View::OnSize(type, cx, cy);
-  QWidget* w = page_->Widget();
-  if (!w) return;
-  // The face covers the view; a view smaller than the template shows its top-left part.
-  const RECT size = DialogUnitsToPixels(RECT{0, 0, page_->Template().cx, page_->Template().cy});
-  w->resize(std::max<int>(cx, size.right), std::max<int>(cy, size.bottom));
+  if (scroller_) scroller_->setGeometry(0, 0, cx, cy);
 }
 
 }  // namespace ui

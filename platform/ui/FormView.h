@@ -9,6 +9,8 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/View.h"
 
+class QScrollArea;
+
 namespace ui {
 
 class FormView : public View {
@@ -39,6 +41,7 @@ class FormView : public View {
  private:
   class Page;
   std::unique_ptr<Page> page_;
+  QScrollArea* scroller_ = nullptr;  // a child of the view's widget
 };
 
 }  // namespace ui

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/core/Profile.h"
 #include "platform/ui/Application.h"
@@ -574,10 +575,16 @@ bool Splitter::CreateStatic(Window& parent, int rows, int cols, uint32_t id) {
 namespace {
 
 // The panes before the last keep their sizes (as far as they fit); the last takes the rest of the
-// splitter, less its bars.
-QList<int> LastTakesRest(QList<int> sizes, const QSplitter& splitter, int extent) {
+// splitter, less its bars. Sharing, when the ideal sizes of all panes, the last's included, do
+// not fit, each pane gets a part in proportion to its ideal size instead.
+QList<int> LastTakesRest(QList<int> sizes, const QSplitter& splitter, int extent, bool share) {
   if (sizes.isEmpty()) return sizes;
   int room = std::max(0, extent - static_cast<int>(sizes.size() - 1) * splitter.handleWidth());
+  int64_t wanted = 0;
+  for (int s : sizes) wanted += std::max(0, s);
+  if (share && wanted > room) {
+    for (qsizetype i = 0; i + 1 < sizes.size(); ++i) sizes[i] = static_cast<int>(std::max(0, sizes[i]) * int64_t{room} / wanted);
+  }
   for (qsizetype i = 0; i + 1 < sizes.size(); ++i) {
     sizes[i] = std::clamp(sizes[i], 0, room);
     room -= sizes[i];
@@ -640,8 +647,8 @@ void Splitter::Apply(int cx, int cy) {
       if (Window* p = GetPane(r, c); p && p->Widget())
         p->Widget()->setMinimumSize(colInfo_[static_cast<size_t>(c)].minimum, rowInfo_[static_cast<size_t>(r)].minimum);
   applying_ = true;
-  outer_->setSizes(LastTakesRest(rows, *outer_, cy));
-  for (QSplitter* row : rowSplitters_) row->setSizes(LastTakesRest(cols, *row, cx));
+  outer_->setSizes(LastTakesRest(rows, *outer_, cy, shareWhenShort_));
+  for (QSplitter* row : rowSplitters_) row->setSizes(LastTakesRest(cols, *row, cx, shareWhenShort_));
   applying_ = false;
 }
 

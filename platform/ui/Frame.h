@@ -226,6 +226,9 @@ class Splitter : public Window {
   // it fits, the last takes what remains. Dragging a bar sets the ideal sizes.
   void SetRowInfo(int row, int ideal, int minimum);
   void SetColumnInfo(int col, int ideal, int minimum);
+  // When the ideal sizes of all rows (or columns), the last's included, do not fit, each gets a
+  // part in proportion to its ideal size, so the last is not squeezed out by the others.
+  void SetShareWhenShort(bool share) { shareWhenShort_ = share; }
   void GetRowInfo(int row, int* current, int* minimum) const;
   void GetColumnInfo(int col, int* current, int* minimum) const;
   void RecalcLayout();
@@ -233,6 +236,7 @@ class Splitter : public Window {
   void Apply(int cx, int cy);
   void TakeDraggedSizes();
   bool applying_ = false;
+  bool shareWhenShort_ = false;
   struct Info {
     int ideal = 0;
     int minimum = 0;

@@ -1,6 +1,6 @@
 // The search window headless: Ctrl+F's window with its three panes, the condition form's checks
 // and their messages, a walk from the form into the result list (order, the 256 limit, Escape,
-// a close during the walk), the view buttons, and the frame's saved layout.
+// Stop, a close during the walk), the view buttons, and the frame's panes and saved layout.
 
 #include <gtest/gtest.h>
 
@@ -362,6 +362,66 @@ TEST_F(ReferenceWindowTest, TheFrameKeepsItsPlaceAndPanesInReferenceSections) {
   CReferenceFrame* again = Open();
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->PositionRestored());
+}
+
+TEST_F(ReferenceWindowTest, AllThreePanesShowInsideTheWindowAtDefaultAndMaximisedSizes) {
+  // A main window lower than the default panes (500 + 350 on the left, 850 on the right).
+  frame.MoveWindow(RECT{0, 0, 1024, 560});
+  h.Pump();
+  CReferenceFrame* search = Open();
+  ASSERT_NE(search, nullptr);
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "default size");
+    if (maximised) frame.MDIMaximize(*search);
+    h.Pump();
+    const RECT client = search->GetWindowRect();
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    const RECT form = search->Form()->GetWindowRect(), preview = search->Preview()->GetWindowRect(),
+               list = search->List()->GetWindowRect();
+    for (const RECT& r : {form, preview, list}) {
+      EXPECT_GE(r.left, client.left);
+      EXPECT_GE(r.top, client.top);
+      EXPECT_LE(r.right, client.right);
+      EXPECT_LE(r.bottom, client.bottom);
+    }
+    // Each pane keeps a share of the window near its default's, none is squeezed to a sliver.
+    EXPECT_GE(preview.bottom - preview.top, height / 4);
+    EXPECT_GE(form.bottom - form.top, height / 4);
+    EXPECT_GE(form.right - form.left, width / 4);
+    EXPECT_GE(list.right - list.left, width / 2);
+    EXPECT_GT(preview.top, form.bottom - 1);
+    EXPECT_GT(list.left, form.right - 1);
+  }
+  EXPECT_TRUE(search->IsZoomed());
+}
+
+TEST_F(ReferenceWindowTest, StopDuringTheWalkListsTheHitsFoundSoFar) {
+  for (int i = 0; i < 70; ++i) Bmp("tree/" + std::to_string(1000 + i) + ".bmp");
+  CReferenceFrame* search = Open();
+  ASSERT_NE(search, nullptr);
+  auto* doc = dynamic_cast<CReferenceDoc*>(search->GetDocument());
+  ui::test::DialogDriver d(search->Form()->Form());
+  d.SetText(V::IDC_FOLDER, File("tree"));
+  // The user presses Stop once the first hits are in.
+  QTimer stop;
+  stop.setInterval(0);
+  QObject::connect(&stop, &QTimer::timeout, [&] {
+    if (doc->m_aHits.empty()) return;
+    stop.stop();
+    d.Click(V::IDC_STOP);
+  });
+  stop.start();
+  d.Click(V::IDC_START);
+  const size_t found = doc->m_aHits.size();
+  EXPECT_GT(found, 0u);
+  EXPECT_LT(found, 70u);
+  EXPECT_EQ(doc->m_nShownCount, static_cast<int>(found));
+  EXPECT_EQ(search->List()->GetItemCount(), static_cast<int>(found));
+  EXPECT_EQ(search->Form()->Form().GetItemText(V::IDC_COUNT), plat::FormatText(V::kIdsFound, static_cast<int>(found)));
+  EXPECT_EQ(search->GetActiveView(), search->List());
+  // The window goes on: the next search walks to the end.
+  d.Click(V::IDC_START);
+  EXPECT_EQ(doc->m_aHits.size(), 70u);
 }
 
 }  // namespace
