@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -100,6 +102,38 @@ Route FrameWindow::CommandRoute() {
 Document* FrameWindow::GetActiveDocument() const { return nullptr; }
 
 bool FrameWindow::Command(uint32_t id) { return RouteCommand(CommandRoute(), id, kCommand); }
+
+const CommandMap& FrameWindow::Commands() const {
+  static const CommandMap map(CommandTarget::Commands(),
+                              {
+                                  OnRange<FrameWindow>(kToolBarId, kStatusBarId, &FrameWindow::OnBarCheck),
+                                  OnUpdateRange<FrameWindow>(kToolBarId, kStatusBarId,
+                                                             &FrameWindow::OnUpdateControlBarMenu),
+                              });
+  return map;
+}
+
+// Bars are the main window's children by their control ids, whoever owns them.
+Window* FrameWindow::ControlBar(uint32_t id) const {
+  QMainWindow* main = MainWindow();
+  if (!main) return nullptr;
+  if (id == kStatusBarId)
+    if (auto* status = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+      if (Window* bar = Window::FromWidget(status)) return bar;
+  for (QToolBar* tool : main->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+    if (Window* bar = Window::FromWidget(tool); bar && bar->GetDlgCtrlID() == id) return bar;
+  return nullptr;
+}
+
+void FrameWindow::OnBarCheck(uint32_t id) {
+  if (Window* bar = ControlBar(id)) bar->ShowWindow(bar->IsWindowVisible() ? SW_HIDE : SW_SHOW);
+}
+
+void FrameWindow::OnUpdateControlBarMenu(CommandState& state) {
+  Window* bar = ControlBar(state.id);
+  state.Enable(bar != nullptr);
+  state.SetCheck(bar && bar->IsWindowVisible() ? 1 : 0);
+}
 
 void FrameWindow::SetMenu(const MenuTable& menu) {
   QMainWindow* w = MainWindow();

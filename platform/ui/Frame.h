@@ -66,6 +66,12 @@ class FrameWindow : public Window, public CommandTarget {
   // The idle updates of this frame's bars, panes and indicators.
   virtual void OnIdleUpdate();
 
+  // The View menu's bar items: 0xE800 shows or hides the tool bar of that id, 0xE801 the status
+  // bar, each item checked while its bar shows.
+  static constexpr uint32_t kToolBarId = 0xE800;
+  static constexpr uint32_t kStatusBarId = 0xE801;
+  const CommandMap& Commands() const override;
+
   // The main frame refuses to close while a document is busy.
   bool OnClose() override;
   // The accelerators of the frame (keys reaching the frame or any window inside it).
@@ -80,6 +86,10 @@ class FrameWindow : public Window, public CommandTarget {
   virtual void OnCreateFrame() {}
 
  private:
+  Window* ControlBar(uint32_t id) const;
+  void OnBarCheck(uint32_t id);
+  void OnUpdateControlBarMenu(CommandState& state);
+
   std::unique_ptr<StatusBar> status_;
   std::vector<std::unique_ptr<ToolBar>> bars_;
   std::vector<std::unique_ptr<Pane>> panes_;

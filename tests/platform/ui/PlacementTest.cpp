@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include "platform/core/Profile.h"
@@ -65,6 +66,40 @@ TEST(PlacementTest, WindowPlacementAndBarLayoutRoundTrip) {
   EXPECT_FALSE(g.ToolBars()[0]->Bar()->isHidden());
   EXPECT_FALSE(g.Panes()[0]->IsPaneVisible());
   EXPECT_FALSE(g.LoadBarState(profile, "Other"));
+}
+
+// The View menu's bar items hide and show the frame's tool bar and status bar, checked while
+// each shows, also for bars the frame does not own; an id without a bar is disabled.
+TEST(PlacementTest, ViewMenuBarItemsToggleTheirBars) {
+  ui::test::Harness h;
+  ui::FrameWindow f;
+  f.CreateFrame("Bars");
+  ui::ToolBar own(ui::FrameWindow::kToolBarId, "Standard", std::vector<ui::ToolButton>{{33000, 0}});
+  ASSERT_TRUE(own.Create(f));
+  f.CreateStatusBar({});
+  f.ShowWindow(ui::SW_SHOW);
+  h.Pump();
+  auto state = [&](uint32_t id) {
+    ui::CommandState s(id);
+    EXPECT_TRUE(f.OnUpdateCmd(s));
+    return std::pair{s.enabled_.value_or(false), s.check_.value_or(0)};
+  };
+  for (uint32_t id : {ui::FrameWindow::kToolBarId, ui::FrameWindow::kStatusBarId}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(state(id), std::pair(true, 1));
+    EXPECT_TRUE(f.Command(id));
+    EXPECT_EQ(state(id), std::pair(true, 0));
+    EXPECT_TRUE(f.Command(id));
+    EXPECT_EQ(state(id), std::pair(true, 1));
+  }
+  EXPECT_TRUE(f.Command(ui::FrameWindow::kToolBarId));
+  EXPECT_TRUE(own.Bar()->isHidden());
+  EXPECT_FALSE(f.GetStatusBar()->Bar()->isHidden());
+  ui::FrameWindow bare;
+  bare.CreateFrame("No bars");
+  ui::CommandState none(ui::FrameWindow::kStatusBarId);
+  EXPECT_TRUE(bare.OnUpdateCmd(none));
+  EXPECT_FALSE(none.enabled_.value_or(true));
 }
 
 TEST(PlacementTest, ToolBarCustomisation) {
