@@ -285,6 +285,14 @@ void LoadSampleColumnsSse2(const uint8_t* const* rows, uint32_t x, int16_t* colu
   for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 8 * k), d[k]);
 }
 
+void ForwardDctOfSamplesSse2(const uint8_t* const* rows, uint32_t x, int16_t* out) {
+  __m128i r[8], d[8], result[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + x));
+  sse2::SampleColumns(r, d);
+  sse2::ForwardTransformLanes(d, result);
+  for (int v = 0; v < 8; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), result[v]);
+}
+
 void ForwardDctSse2(const int16_t* columns, int16_t* out) {
   __m128i d[8], result[8];
   for (int k = 0; k < 8; ++k) d[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 8 * k));
@@ -468,6 +476,16 @@ void ForwardDct(const int16_t* columns, int16_t* out) {
   for (int k = 0; k < 64; ++k) wide[k] = columns[k];
   ForwardDctPlain(wide, result);
   for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(result[k]);
+#endif
+}
+
+void ForwardDctOfSamples(const uint8_t* const* rows, uint32_t x, int16_t* out) {
+#if defined(__x86_64__)
+  ForwardDctOfSamplesSse2(rows, x, out);
+#else
+  int16_t columns[64];
+  LoadSampleColumns(rows, x, columns);
+  ForwardDct(columns, out);
 #endif
 }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegDecoder.h"
@@ -134,6 +137,55 @@ TEST(JpegDecoder, RestartIntervalsDecodeAsWithout) {
   EXPECT_EQ(lost.rowsDecoded, 32u);
   EXPECT_TRUE(lost.error == FLT_ERR_READ || lost.error == FLT_ERR_DATA) << lost.error;
   EXPECT_TRUE(std::equal(b.rows.begin(), b.rows.begin() + 16 * 64 * 3, lost.rows.begin()));
+}
+
+// Far from a marker, blocks are read without checking the bytes left, near one with checks: both
+// give the same rows, and the same error at the same row where the data are damaged or cut short.
+TEST(JpegDecoder, CheckedAndUncheckedBitsDecodeAlike) {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (uint16_t bits : {8, 24}) {
+    FltFileInfo info = ImageInfo(613, 203, bits);
+    files.emplace_back(bits == 8 ? "grey q92" : "colour q92", Encode(info, NoisyRows(info), 92).file);
+  }
+  {
+    FltFileInfo info = ImageInfo(301, 157, 24);
+    RgbImage noisy = RowsAsRgb(301, 157, 24, NoisyRows(info));
+    Bytes peer;  // long codes, and sampling our encoder never writes
+    ASSERT_TRUE(PeerEncode(noisy, false, {"-optimize", "-quality", "97", "-sample", "2x1"}, &peer));
+    files.emplace_back("peer optimised", peer);
+  }
+  const size_t count = files.size();
+  uint32_t seed = 88172645u;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  for (size_t f = 0; f < count; ++f) {
+    const Bytes file = files[f].second;
+    size_t scan = FindMarker(file, 0xDA) + 14;
+    for (int i = 0; i < 12; ++i) {
+      Bytes damaged = file;
+      for (int n = 0; n < 1 + i % 3; ++n) damaged[scan + next() % (file.size() - scan)] = static_cast<uint8_t>(next());
+      files.emplace_back(files[f].first + " damaged " + std::to_string(i), damaged);
+      size_t keep = scan + next() % (file.size() - scan);
+      files.emplace_back(files[f].first + " cut at " + std::to_string(keep), Bytes(file.begin(), file.begin() + keep));
+    }
+  }
+  int failures = 0;
+  for (const auto& [what, file] : files) {
+    SCOPED_TRACE(what);
+    Decoded fast = Decode(file), checked = Decode(file, true);
+    ASSERT_TRUE(fast.header);
+    EXPECT_EQ(fast.error, checked.error);
+    EXPECT_EQ(fast.rowsDecoded, checked.rowsDecoded);
+    EXPECT_EQ(fast.rows, checked.rows);
+    if (fast.error != 0) ++failures;
+  }
+  // The damage is seen in most files, the undamaged ones decode whole.
+  EXPECT_GT(failures, 30);
+  for (size_t f = 0; f < count; ++f) EXPECT_EQ(Decode(files[f].second).error, 0) << files[f].first;
 }
 
 TEST(JpegDecoder, OurStandardTablesMatchThePeers) {
