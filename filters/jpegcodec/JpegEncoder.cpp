@@ -22,7 +22,9 @@ constexpr size_t kOutputSlack = 4096;
 
 enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
-int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+// Without a branch on 0: 2v + 1 has one more bit than v, and 1 for v = 0. (A branch here would
+// guess wrong on a good part of the DC differences.)
+inline int BitLength(uint32_t v) { return 63 - __builtin_clzll(2 * uint64_t{v} + 1); }
 
 
 void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize) {
