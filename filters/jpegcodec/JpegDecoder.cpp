@@ -165,7 +165,7 @@ constexpr size_t kMaxBlockBytes = 248;
 
 // Moves the clean bytes not yet read to the front of the buffer and fills the rest of its room
 // from the input, removing the stuffed zero after each 0xFF, up to a marker (left in the input,
-// its two bytes handed back) or the end of the data. 0xFF fill bytes before a code are passed over.
+// its two bytes handed back) or the end of the data. A run of 0xFF bytes counts as one (fill bytes).
 void TopUpClean(JpegDecoder& d) {
   if (d.cleanFinal) return;
   uint8_t* out = d.clean.data();
