@@ -141,15 +141,31 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
     code <<= 1;
   }
   t.maxCode[17] = 0xFFFFF;
+  auto acEntry = [](uint64_t length, uint64_t symbol) {
+    uint64_t run = symbol >> 4, size = symbol & 15;
+    if (size == 0) return (symbol << 32) | (length << 8);
+    uint64_t offset = static_cast<uint32_t>(1 - (1 << size));
+    return (offset << 32) | ((run + 1) << 24) | ((63 - size) << 16) | (length << 8) | (length + size);
+  };
   for (uint32_t bits = 0; bits < (1u << kLook); ++bits) {
     uint16_t entry = t.lookahead[bits];
-    if (entry == 0) continue;
-    uint64_t length = entry >> 8, symbol = entry & 0xFF, run = symbol >> 4, size = symbol & 15;
-    if (size == 0) {
-      t.acEntry[bits] = (symbol << 32) | (length << 8);
-    } else {
-      uint64_t offset = static_cast<uint32_t>(1 - (1 << size));
-      t.acEntry[bits] = (offset << 32) | ((run + 1) << 24) | ((63 - size) << 16) | (length << 8) | (length + size);
+    if (entry != 0) t.acEntry[bits] = acEntry(entry >> 8, entry & 0xFF);
+  }
+  // The codes past the look-up's length, canonical again (the set was checked above).
+  code = 0;
+  k = 0;
+  int tables = 0;
+  for (int length = 1; length <= 16; ++length, code <<= 1) {
+    for (int i = 0; i < counts[length - 1]; ++i, ++k, ++code) {
+      if (length <= kLook) continue;
+      uint32_t first = code >> (length - kLook);
+      if (t.longTable[first] == 0) {
+        if (tables == JpegHuffTable::kLongTables) continue;
+        t.longTable[first] = static_cast<uint8_t>(++tables);
+      }
+      uint32_t from = (code << (16 - length)) & 63, span = 1u << (16 - length);
+      uint64_t* e = t.longEntry.data() + 64 * (t.longTable[first] - 1);
+      for (uint32_t p = 0; p < span; ++p) e[from + p] = acEntry(static_cast<uint64_t>(length), t.values[k]);
     }
   }
   t.defined = true;
@@ -375,6 +391,18 @@ int DecodeCoefficients(JpegDecoder& d, Bits& b, int k, int32_t* block) {
         if (advance != 0 && !take(entry, advance)) return fail(FLT_ERR_DATA);
       }
       continue;
+    }
+    // A longer code by its second look-up, where the window surely holds it with its value.
+    if (!kChecked && entry == 0) {
+      uint32_t first = static_cast<uint32_t>(b.window >> (64 - kLook));
+      if (ac.longTable[first] != 0) {
+        entry = ac.longEntry[64 * (ac.longTable[first] - 1) + ((b.window >> (64 - 16)) & 63)];
+        advance = static_cast<uint32_t>(entry >> 24) & 0xFF;
+        if (advance != 0) {
+          if (!take(entry, advance)) return fail(FLT_ERR_DATA);
+          continue;
+        }
+      }
     }
     int symbol;
     if (entry != 0) {

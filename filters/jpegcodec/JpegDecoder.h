@@ -43,6 +43,12 @@ struct JpegHuffTable {
   // of 0 (end of block, sixteen zeros) only the code length and, in the high word, the symbol.
   // 0 for a longer code.
   std::array<uint64_t, 1 << kLookaheadBits> acEntry{};
+  // The longer codes (up to 16 bits) the same way, by the 6 bits after their first
+  // kLookaheadBits: the entries of first bits f from longEntry[64 x (longTable[f] - 1)] on; 0 in
+  // longTable where no longer code starts so, or past the tables' room.
+  static constexpr int kLongTables = 16;
+  std::array<uint8_t, 1 << kLookaheadBits> longTable{};
+  std::array<uint64_t, 64 * kLongTables> longEntry{};
 };
 
 struct JpegFrameComponent {

@@ -55,13 +55,18 @@ Bytes TestRows(const FltFileInfo& info) {
   return rows;
 }
 
+uint32_t NextRandom(uint32_t& seed) {
+  seed ^= seed << 13;
+  seed ^= seed >> 17;
+  seed ^= seed << 5;
+  return seed;
+}
+
 Bytes NoisyRows(const FltFileInfo& info) {
   Bytes rows = TestRows(info);
   uint32_t seed = 2463534242u;
   for (size_t i = 0; i < rows.size(); ++i) {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
+    NextRandom(seed);
     if ((i / 97) % 3 == 0) rows[i] = static_cast<uint8_t>(seed);
   }
   return rows;
