@@ -232,18 +232,17 @@ inline Lanes UnpackHi8(Lanes a, Lanes b) { return _mm512_unpackhi_epi8(a, b); }
 }  // namespace avx512
 JPEG_AVX512_END
 
-// The rows of one block's coefficients clamped to +-kMaxDequantised as 16-bit lanes, the block
-// cleared. `large` collects the lanes beyond kMaxSimdInput, `ac` the AC lanes that are not zero.
+// The rows of one block's coefficients as 16-bit lanes, saturated, the block cleared. `large`
+// collects the lanes beyond kMaxSimdInput, `ac` the AC lanes that are not zero. Without a large
+// lane the clamp to +-kMaxDequantised changes nothing, and with one the plain path takes the
+// block, clamping it itself; a DC-only block takes its clamp from DcOnlyValue.
 inline void LoadInverseInputs(int32_t* coefficients, __m128i (&rows)[8], __m128i& large, __m128i& ac) {
-  const __m128i maxInput = _mm_set1_epi16(kMaxDequantised), minInput = _mm_set1_epi16(-kMaxDequantised);
   const __m128i limit = _mm_set1_epi16(kMaxSimdInput), negativeLimit = _mm_set1_epi16(-kMaxSimdInput);
   large = _mm_setzero_si128();
   ac = _mm_setzero_si128();
   for (int r = 0; r < 8; ++r) {
     __m128i* p = reinterpret_cast<__m128i*>(coefficients + 8 * r);
-    // Saturation to 16 bits and then the clamp are the clamp of the 32-bit value.
-    rows[r] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)), minInput),
-                            maxInput);
+    rows[r] = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
     _mm_storeu_si128(p, _mm_setzero_si128());
     _mm_storeu_si128(p + 1, _mm_setzero_si128());
     large = _mm_or_si128(large, _mm_or_si128(_mm_cmpgt_epi16(rows[r], limit), _mm_cmplt_epi16(rows[r], negativeLimit)));
@@ -251,8 +250,13 @@ inline void LoadInverseInputs(int32_t* coefficients, __m128i (&rows)[8], __m128i
   }
 }
 
-// Clamped rows back into the coefficients, for the plain path.
-inline void StoreClamped(const __m128i (&rows)[8], int32_t* coefficients) {
+// The first-pass value of a DC-only block from its DC lane, saturated to 16 bits: clamped first.
+inline int32_t DcOnlyValue(int32_t dcLane) {
+  return 4 * std::clamp(static_cast<int32_t>(static_cast<int16_t>(dcLane)), -kMaxDequantised, kMaxDequantised);
+}
+
+// The rows back into the coefficients, for the plain path.
+inline void StoreRows(const __m128i (&rows)[8], int32_t* coefficients) {
   for (int r = 0; r < 8; ++r) {
     __m128i sign = _mm_srai_epi16(rows[r], 15);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r), _mm_unpacklo_epi16(rows[r], sign));
@@ -285,6 +289,14 @@ void LoadSampleColumnsSse2(const uint8_t* const* rows, uint32_t x, int16_t* colu
   for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 8 * k), d[k]);
 }
 
+void ForwardDctOfSamplesSse2(const uint8_t* const* rows, uint32_t x, int16_t* out) {
+  __m128i r[8], d[8], result[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + x));
+  sse2::SampleColumns(r, d);
+  sse2::ForwardTransformLanes(d, result);
+  for (int v = 0; v < 8; ++v) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), result[v]);
+}
+
 void ForwardDctSse2(const int16_t* columns, int16_t* out) {
   __m128i d[8], result[8];
   for (int k = 0; k < 8; ++k) d[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 8 * k));
@@ -297,11 +309,11 @@ bool InverseDctSse2(int32_t* coefficients, uint8_t* out, ptrdiff_t stride) {
   __m128i rows[8], large, ac;
   LoadInverseInputs(coefficients, rows, large, ac);
   if (IsZero(ac)) {
-    FillBlock(out, stride, DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rows[0]))));
+    FillBlock(out, stride, DcOnlySample(DcOnlyValue(_mm_cvtsi128_si32(rows[0]))));
     return true;
   }
   if (_mm_movemask_epi8(large) != 0) {
-    StoreClamped(rows, coefficients);
+    StoreRows(rows, coefficients);
     return false;
   }
   __m128i samples[8];
@@ -334,11 +346,11 @@ bool InverseDctQuadAvx512(int32_t* const* coefficients, uint8_t* const* out, con
   __m128i anyAc = _mm_or_si128(_mm_or_si128(ac[0], ac[1]), _mm_or_si128(ac[2], ac[3]));
   if (IsZero(anyAc)) {
     for (int i = 0; i < 4; ++i)
-      FillBlock(out[i], stride[i], DcOnlySample(4 * static_cast<int16_t>(_mm_cvtsi128_si32(rows[i][0]))));
+      FillBlock(out[i], stride[i], DcOnlySample(DcOnlyValue(_mm_cvtsi128_si32(rows[i][0]))));
     return true;
   }
   if (_mm_movemask_epi8(anyLarge) != 0) {
-    for (int i = 0; i < 4; ++i) StoreClamped(rows[i], coefficients[i]);
+    for (int i = 0; i < 4; ++i) StoreRows(rows[i], coefficients[i]);
     return false;
   }
   __m512i wide[8], samples[8];
@@ -468,6 +480,16 @@ void ForwardDct(const int16_t* columns, int16_t* out) {
   for (int k = 0; k < 64; ++k) wide[k] = columns[k];
   ForwardDctPlain(wide, result);
   for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(result[k]);
+#endif
+}
+
+void ForwardDctOfSamples(const uint8_t* const* rows, uint32_t x, int16_t* out) {
+#if defined(__x86_64__)
+  ForwardDctOfSamplesSse2(rows, x, out);
+#else
+  int16_t columns[64];
+  LoadSampleColumns(rows, x, columns);
+  ForwardDct(columns, out);
 #endif
 }
 

@@ -24,6 +24,8 @@ void ForwardDctQuad(const int16_t* const* columns, int16_t* out);
 // Eight rows of eight samples, rows[r] + x for row r, level-shifted in column-major order: the
 // input of ForwardDct.
 void LoadSampleColumns(const uint8_t* const* rows, uint32_t x, int16_t* columns);
+// ForwardDct of one block's samples as LoadSampleColumns takes them, the columns kept in registers.
+void ForwardDctOfSamples(const uint8_t* const* rows, uint32_t x, int16_t* out);
 // ForwardDctPair of two blocks' samples as LoadSampleColumns takes them, without their columns
 // stored between where the vectors take two blocks.
 void ForwardDctPairOfSamples(const uint8_t* const* rowsA, uint32_t xA, const uint8_t* const* rowsB, uint32_t xB,

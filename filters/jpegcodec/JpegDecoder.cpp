@@ -141,123 +141,179 @@ bool BuildTable(JpegHuffTable& t, const uint8_t counts[16], const uint8_t* symbo
     code <<= 1;
   }
   t.maxCode[17] = 0xFFFFF;
-  constexpr int kValue = JpegHuffTable::kValueBits;
-  static_assert(kValue >= kLook && kValue + 16 <= 32, "a value look-up starts with a code look-up");
-  for (uint32_t bits = 0; bits < (1u << kValue); ++bits) {
-    uint16_t entry = t.lookahead[bits >> (kValue - kLook)];
-    int length = entry >> 8, run = (entry >> 4) & 15, size = entry & 15;
-    if (entry == 0 || size == 0 || length + size > kValue) continue;
-    int32_t v = static_cast<int32_t>((bits >> (kValue - length - size)) & ((1u << size) - 1));
-    if (v < (1 << (size - 1))) v -= (1 << size) - 1;
-    t.acValue[bits] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | ((run + 1) << 8) | (length + size);
+  auto acEntry = [](uint64_t length, uint64_t symbol) {
+    uint64_t run = symbol >> 4, size = symbol & 15;
+    if (size == 0) return (symbol << 32) | (length << 8);
+    uint64_t offset = static_cast<uint32_t>(1 - (1 << size));
+    return (offset << 32) | ((run + 1) << 24) | ((63 - size) << 16) | (length << 8) | (length + size);
+  };
+  for (uint32_t bits = 0; bits < (1u << kLook); ++bits) {
+    uint16_t entry = t.lookahead[bits];
+    if (entry != 0) t.acEntry[bits] = acEntry(entry >> 8, entry & 0xFF);
+  }
+  // The codes past the look-up's length, canonical again (the set was checked above).
+  code = 0;
+  k = 0;
+  int tables = 0;
+  for (int length = 1; length <= 16; ++length, code <<= 1) {
+    for (int i = 0; i < counts[length - 1]; ++i, ++k, ++code) {
+      if (length <= kLook) continue;
+      uint32_t first = code >> (length - kLook);
+      if (t.longTable[first] == 0) {
+        if (tables == JpegHuffTable::kLongTables) continue;
+        t.longTable[first] = static_cast<uint8_t>(++tables);
+      }
+      uint32_t from = (code << (16 - length)) & 63, span = 1u << (16 - length);
+      uint64_t* e = t.longEntry.data() + 64 * (t.longTable[first] - 1);
+      for (uint32_t p = 0; p < span; ++p) e[from + p] = acEntry(static_cast<uint64_t>(length), t.values[k]);
+    }
   }
   t.defined = true;
   return true;
 }
 
-// --- Bit reader -----------------------------------------------------------------------------
+// --- Entropy-coded bytes --------------------------------------------------------------------
 
-// Eight bytes at once, taken up to the first that may be 0xFF (the test can flag a byte before a
-// real 0xFF too; the byte loop of FillBits then sorts it out): `put` gets them as one big-endian
-// word with how many are taken (1-8), before `bitCount` counts them. True when the buffer is
-// full: most fills end here.
-template <typename Put>
-inline bool FillFast(JpegInput& input, int& bitCount, Put put) {
-  const uint8_t* at;
-  if (input.Available(at) < 8) return false;
-  uint64_t v;
-  std::memcpy(&v, at, 8);
-  v = __builtin_bswap64(v);
-  uint64_t maybeFF = (~v - 0x0101010101010101ull) & v & 0x8080808080808080ull;
-  int clean = maybeFF == 0 ? 8 : __builtin_clzll(maybeFF) / 8;
-  int room = (64 - bitCount) / 8;
-  int take = std::min(clean, room);
-  if (take > 0) put(v, take);
-  bitCount += 8 * take;
-  input.Advance(take);
-  return take == room;
-}
+// The room of the clean bytes; eight zero bytes follow it.
+constexpr size_t kCleanBytes = 32768;
+// The most that one block can take: 64 codes of at most 16 + 15 bits.
+constexpr size_t kMaxBlockBytes = 248;
 
-inline bool FillBitsFast(JpegInput& input, uint64_t& bitBuffer, int& bitCount) {
-  return FillFast(input, bitCount, [&](uint64_t v, int take) {
-    bitBuffer = take == 8 ? v : (bitBuffer << (8 * take)) | (v >> (64 - 8 * take));
-  });
-}
-
-// The same for a window of the same bits held from its top bit down (the next bit first, zeros
-// below the `bitCount` held); with room for a byte, bitCount <= 56.
-inline bool FillWindowFast(JpegInput& input, uint64_t& window, int& bitCount) {
-  return FillFast(input, bitCount,
-                  [&](uint64_t v, int take) { window |= (v >> (64 - 8 * take) << (64 - 8 * take)) >> bitCount; });
-}
-
-void FillBits(JpegDecoder& d) {
-  if (d.markerSeen) return;
-  if (FillBitsFast(d.input, d.bitBuffer, d.bitCount)) return;
-  while (d.bitCount <= 56 && !d.markerSeen) {
+// Moves the clean bytes not yet read to the front of the buffer and fills the rest of its room
+// from the input, removing the stuffed zero after each 0xFF, up to a marker (left in the input,
+// its two bytes handed back) or the end of the data. A run of 0xFF bytes counts as one (fill bytes).
+void TopUpClean(JpegDecoder& d) {
+  if (d.cleanFinal) return;
+  uint8_t* out = d.clean.data();
+  size_t end = d.cleanEnd - d.cleanPos;
+  std::memmove(out, out + d.cleanPos, end);
+  d.cleanPos = 0;
+  while (end < kCleanBytes) {
+    const uint8_t* at;
+    size_t n = std::min(d.input.Available(at), kCleanBytes - end);
+    if (n > 0) {
+      const void* ff = std::memchr(at, 0xFF, n);
+      size_t run = ff == nullptr ? n : static_cast<size_t>(static_cast<const uint8_t*>(ff) - at);
+      std::memcpy(out + end, at, run);
+      end += run;
+      d.input.Advance(run);
+      if (ff == nullptr) continue;
+    }
     int b = d.input.ReadByte();
-    if (b < 0) return;
+    if (b < 0) {
+      d.cleanFinal = true;
+      break;
+    }
     if (b == 0xFF) {
       int next;
       do {
         next = d.input.ReadByte();
       } while (next == 0xFF);
-      if (next < 0) return;
+      if (next < 0) {
+        d.cleanFinal = true;
+        break;
+      }
       if (next != 0) {
-        d.markerSeen = true;
+        d.cleanFinal = true;
         d.input.PutBackTwo();
-        return;
+        break;
       }
     }
-    d.bitBuffer = (d.bitBuffer << 8) | static_cast<uint32_t>(b);
-    d.bitCount += 8;
+    out[end++] = static_cast<uint8_t>(b);
+  }
+  d.cleanEnd = end;
+  std::memset(out + end, 0, 8);
+}
+
+void ClearBits(JpegDecoder& d) {
+  d.window = 0;
+  d.windowBits = 0;
+  d.cleanPos = d.cleanEnd = 0;
+  d.cleanFinal = false;
+}
+
+// --- Bit window -----------------------------------------------------------------------------
+
+// The bit reader of a run of blocks, in registers: `window` holds the next bits from its top bit
+// down, `count` of them data; below them lie zeros or the bits that follow (the bytes from
+// `pos` on), so that adding those bytes again changes nothing.
+struct Bits {
+  uint64_t window;
+  int count;
+  size_t pos;
+};
+
+// Without a branch: the window topped up to 56-63 bits from eight bytes that must be there.
+inline void Refill(const uint8_t* clean, Bits& b) {
+  uint64_t v;
+  std::memcpy(&v, clean + b.pos, 8);
+  b.window |= __builtin_bswap64(v) >> b.count;
+  b.pos += static_cast<size_t>(63 - b.count) >> 3;
+  b.count |= 56;
+}
+
+// Whole bytes while they fit and the data last, for the blocks near a marker or the data's end.
+void FillChecked(JpegDecoder& d, Bits& b) {
+  while (b.count <= 56) {
+    if (b.pos == d.cleanEnd) {
+      if (d.cleanFinal) return;
+      d.cleanPos = b.pos;
+      TopUpClean(d);
+      b.pos = d.cleanPos;
+      if (b.pos == d.cleanEnd) return;
+    }
+    b.window |= uint64_t{d.clean[b.pos++]} << (56 - b.count);
+    b.count += 8;
   }
 }
 
-inline uint32_t PeekBits(const JpegDecoder& d, int n) {
-  return static_cast<uint32_t>(d.bitBuffer >> (d.bitCount - n)) & ((1u << n) - 1);
+// The next n bits (1-32).
+inline uint32_t Peek(const Bits& b, int n) { return static_cast<uint32_t>(b.window >> (64 - n)); }
+
+inline void Skip(Bits& b, int n) {
+  b.window <<= n;
+  b.count -= n;
 }
 
-__attribute__((noinline)) int SlowDecode(JpegDecoder& d, const JpegHuffTable& t, int length) {
-  if (d.bitCount < length) FillBits(d);
-  if (d.bitCount < length) return -1;
-  int32_t code = static_cast<int32_t>(PeekBits(d, length));
+// A symbol whose code is at least `length` bits long, found length by length; -1 for no code of
+// the table, or when the data end first.
+__attribute__((noinline)) int SlowSymbol(JpegDecoder& d, Bits& b, const JpegHuffTable& t, int length) {
+  if (b.count < length) FillChecked(d, b);
+  if (b.count < length) return -1;
+  int32_t code = static_cast<int32_t>(Peek(b, length));
   while (code > t.maxCode[length]) {
     if (++length > 16) return -1;
-    if (d.bitCount < length) FillBits(d);
-    if (d.bitCount < length) return -1;
-    code = static_cast<int32_t>(PeekBits(d, length));
+    if (b.count < length) FillChecked(d, b);
+    if (b.count < length) return -1;
+    code = static_cast<int32_t>(Peek(b, length));
   }
   int32_t index = t.valueOffset[length] + code;
   if (index < 0 || index >= t.symbolCount) return -1;
-  d.bitCount -= length;
+  Skip(b, length);
   return t.values[index];
 }
 
-inline int DecodeSymbol(JpegDecoder& d, const JpegHuffTable& t) {
-  constexpr int kLook = JpegHuffTable::kLookaheadBits;
-  if (d.bitCount < kLook) FillBits(d);
-  if (d.bitCount < kLook) return SlowDecode(d, t, 1);
-  uint16_t entry = t.lookahead[PeekBits(d, kLook)];
-  if (entry == 0) return SlowDecode(d, t, kLook + 1);
-  d.bitCount -= entry >> 8;
-  return entry & 0xFF;
-}
-
-// The value of `s` bits after a symbol (T.81 EXTEND); false when the bits cannot be had.
 // T.81 EXTEND of the `s` value bits v without a branch: a clear top bit means a negative value.
 inline int32_t Extend(int32_t v, int s) { return v + (((v >> (s - 1)) - 1) & (1 - (1 << s))); }
 
-inline bool ReceiveValue(JpegDecoder& d, int s, int32_t& value) {
+// The value of `s` (0-15) bits at the top of `after`, the bits after a code: T.81 EXTEND with its
+// offset 1 - 2^s applied where the top bit is clear (a size of 0 gives 0 either way).
+inline int32_t ValueBits(uint64_t after, int shift63, int32_t offset) {
+  int32_t magnitude = static_cast<int32_t>((after >> 1) >> shift63);
+  int32_t clear = ~static_cast<int32_t>(static_cast<int64_t>(after) >> 63);
+  return magnitude + (clear & offset);
+}
+
+// The value bits of size s, false when the data end first.
+inline bool ReceiveChecked(JpegDecoder& d, Bits& b, int s, int32_t& value) {
   if (s == 0) {
     value = 0;
     return true;
   }
-  if (d.bitCount < s) FillBits(d);
-  if (d.bitCount < s) return false;
-  int32_t v = static_cast<int32_t>(PeekBits(d, s));
-  d.bitCount -= s;
-  value = Extend(v, s);
+  if (b.count < s) FillChecked(d, b);
+  if (b.count < s) return false;
+  value = Extend(static_cast<int32_t>(Peek(b, s)), s);
+  Skip(b, s);
   return true;
 }
 
@@ -267,99 +323,96 @@ inline int32_t Dequantise(int32_t v, uint32_t q) { return v * static_cast<int32_
 // --- Blocks and strips ----------------------------------------------------------------------
 
 // The coefficients of one block of component k into `block` (all zero before). Returns 0 or an
-// error; a failed block is left zero.
-// The AC loop keeps the bit reader in locals, stored back around the rare calls that need it in
-// the decoder: kept there, it would be reloaded after every coefficient stored (an int32 store may
-// alias the count).
-int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
+// error; a failed block is left zero. Unchecked, the data hold a whole block more than the window:
+// each code reads eight bytes without asking. Checked, each step asks first, as the bytes before a
+// marker need, and the data running out inside a code or its value are errors.
+template <bool kChecked>
+int DecodeCoefficients(JpegDecoder& d, Bits& b, int k, int32_t* block) {
+  constexpr int kLook = JpegHuffTable::kLookaheadBits;
   const JpegHuffTable& dc = d.dcTables[d.scan[k].td];
   const JpegHuffTable& ac = d.acTables[d.scan[k].ta];
   const uint32_t* q = d.quant[d.frame[k].tq].data();
-
-  uint64_t bits = d.bitBuffer;
-  int count = d.bitCount;
-  constexpr int kLook = JpegHuffTable::kLookaheadBits, kValue = JpegHuffTable::kValueBits;
-  // The difference of the DC in the locals too when 32 bits are at hand (a code and its value bits,
-  // at most 16 + 15); otherwise, and for codes longer than the lookahead, through the decoder.
-  int32_t diff = 0;
-  uint16_t dcEntry = 0;
-  if (count < 32 && !d.markerSeen) FillBitsFast(d.input, bits, count);
-  if (count >= 32) dcEntry = dc.lookahead[static_cast<uint32_t>(bits >> (count - kLook)) & ((1u << kLook) - 1)];
-  if (dcEntry != 0) {
-    count -= dcEntry >> 8;
-    int size = dcEntry & 0xFF;
-    if (size != 0) {
-      int32_t v = static_cast<int32_t>(bits >> (count - size)) & ((1 << size) - 1);
-      count -= size;
-      diff = Extend(v, size);
-    }
-  } else {
-    d.bitBuffer = bits;
-    d.bitCount = count;
-    int size = DecodeSymbol(d, dc);
-    if (size < 0) return FLT_ERR_DATA;
-    if (!ReceiveValue(d, size, diff)) return FLT_ERR_READ;
-    bits = d.bitBuffer;
-    count = d.bitCount;
-  }
-  d.predictor[k] = static_cast<int16_t>(d.predictor[k] + diff);
-
-  block[0] = Dequantise(d.predictor[k], q[0]);
-  // The AC codes from a window of the held bits, the next one its top bit: a look-up's index is
-  // one shift of it, and a code goes by one shift more, by the entry itself (its low six bits are
-  // the length, the only bits a 64-bit shift counts). The reader's own form is kept around the
-  // calls that need it.
-  uint64_t window = count == 0 ? 0 : bits << (64 - count);
-  auto store = [&] {
-    d.bitBuffer = count == 0 ? 0 : window >> (64 - count);
-    d.bitCount = count;
-  };
-  auto load = [&] {
-    count = d.bitCount;
-    window = count == 0 ? 0 : d.bitBuffer << (64 - count);
-  };
+  const uint8_t* clean = d.clean.data();
   auto fail = [&](int code) {
-    store();
     std::memset(block, 0, 64 * sizeof(int32_t));
     return code;
   };
-  for (size_t p = 1; p < 64;) {
-    // 32 bits cover the longest code and its value bits, so most values need no further fill.
-    if (count < 32 && (d.markerSeen || !FillWindowFast(d.input, window, count))) {
-      store();
-      FillBits(d);
-      load();
+
+  int32_t diff = 0;
+  if (kChecked) {
+    if (b.count < 32) FillChecked(d, b);
+  } else {
+    Refill(clean, b);
+  }
+  uint16_t dcEntry = kChecked && b.count < kLook ? 0 : dc.lookahead[b.window >> (64 - kLook)];
+  // A short code with its value bits at hand (DC sizes are 0-15): taken without a branch.
+  if (dcEntry != 0 && (!kChecked || (dcEntry >> 8) + (dcEntry & 15) <= b.count)) {
+    int length = dcEntry >> 8, size = dcEntry & 15;
+    uint64_t after = b.window << length;
+    diff = ValueBits(after, 63 - size, 1 - (1 << size));
+    Skip(b, length + size);
+  } else {
+    int size = dcEntry != 0 ? dcEntry & 15 : SlowSymbol(d, b, dc, b.count >= kLook ? kLook + 1 : 1);
+    if (dcEntry != 0) Skip(b, dcEntry >> 8);
+    if (size < 0) return fail(FLT_ERR_DATA);
+    if (!ReceiveChecked(d, b, size, diff)) return fail(FLT_ERR_READ);
+  }
+  d.predictor[k] = static_cast<int16_t>(d.predictor[k] + diff);
+  block[0] = Dequantise(d.predictor[k], q[0]);
+
+  size_t p = 1;
+  // A code of at most kLookaheadBits bits with value bits, its whole entry at hand: past the
+  // zeros and this coefficient at once. False past the block's end.
+  auto take = [&](uint64_t entry, uint32_t advance) {
+    uint64_t after = b.window << ((entry >> 8) & 63);
+    int32_t v = ValueBits(after, static_cast<int>(entry >> 16) & 63, static_cast<int32_t>(entry >> 32));
+    Skip(b, static_cast<int>(entry & 63));
+    p += advance;
+    if (p > 64) return false;
+    size_t natural = kZigzag[p - 1];
+    block[natural] = Dequantise(v, q[natural]);
+    return true;
+  };
+  while (p < 64) {
+    // Unchecked, 56 bits cover any code and its value bits (at most 16 + 15).
+    if (kChecked) {
+      if (b.count < 32) FillChecked(d, b);
+    } else {
+      Refill(clean, b);
+    }
+    uint64_t entry = kChecked && b.count < kLook ? 0 : ac.acEntry[b.window >> (64 - kLook)];
+    uint32_t advance = static_cast<uint32_t>(entry >> 24) & 0xFF;
+    if (advance != 0 && (!kChecked || (entry & 0xFF) <= static_cast<uint64_t>(b.count))) {
+      if (!take(entry, advance)) return fail(FLT_ERR_DATA);
+      // A short code leaves at least 31 bits, enough for the next short code and its value.
+      if (!kChecked && p < 64) {
+        entry = ac.acEntry[b.window >> (64 - kLook)];
+        advance = static_cast<uint32_t>(entry >> 24) & 0xFF;
+        if (advance != 0 && !take(entry, advance)) return fail(FLT_ERR_DATA);
+      }
+      continue;
+    }
+    // A longer code by its second look-up, where the window surely holds it with its value.
+    if (!kChecked && entry == 0) {
+      uint32_t first = static_cast<uint32_t>(b.window >> (64 - kLook));
+      if (ac.longTable[first] != 0) {
+        entry = ac.longEntry[64 * (ac.longTable[first] - 1) + ((b.window >> (64 - 16)) & 63)];
+        advance = static_cast<uint32_t>(entry >> 24) & 0xFF;
+        if (advance != 0) {
+          if (!take(entry, advance)) return fail(FLT_ERR_DATA);
+          continue;
+        }
+      }
     }
     int symbol;
-    if (count >= kValue) {
-      uint32_t look = static_cast<uint32_t>(window >> (64 - kValue));
-      int32_t fast = ac.acValue[look];
-      if (fast != 0) {
-        window <<= fast & 63;
-        count -= fast & 63;
-        // Past the zeros and this coefficient at once.
-        p += (fast >> 8) & 31;
-        if (p > 64) return fail(FLT_ERR_DATA);
-        size_t natural = kZigzag[p - 1];
-        block[natural] = Dequantise(fast >> 16, q[natural]);
-        continue;
-      }
-      uint16_t entry = ac.lookahead[look >> (kValue - kLook)];
-      if (entry != 0) {
-        window <<= entry >> 8;
-        count -= entry >> 8;
-        symbol = entry & 0xFF;
-      } else {
-        store();
-        symbol = SlowDecode(d, ac, kLook + 1);
-        load();
-      }
+    if (entry != 0) {
+      Skip(b, static_cast<int>(entry >> 8) & 63);
+      symbol = advance != 0 ? static_cast<int>(((advance - 1) << 4) | (63 - ((entry >> 16) & 63)))
+                            : static_cast<int>(entry >> 32) & 0xFF;
     } else {
-      store();
-      symbol = SlowDecode(d, ac, 1);
-      load();
+      symbol = SlowSymbol(d, b, ac, b.count >= kLook ? kLook + 1 : 1);
+      if (symbol < 0) return fail(FLT_ERR_DATA);
     }
-    if (symbol < 0) return fail(FLT_ERR_DATA);
     int r = symbol >> 4, size = symbol & 15;
     if (size == 0) {
       if (r != 15) break;
@@ -369,31 +422,23 @@ int DecodeCoefficients(JpegDecoder& d, int k, int32_t* block) {
     p += r;
     if (p > 63) return fail(FLT_ERR_DATA);
     int32_t v;
-    if (count >= size) {
-      v = Extend(static_cast<int32_t>(window >> (64 - size)), size);
-      window <<= size;
-      count -= size;
-    } else {
-      store();
-      bool got = ReceiveValue(d, size, v);
-      load();
-      if (!got) return fail(FLT_ERR_READ);
-    }
+    if (!ReceiveChecked(d, b, size, v)) return fail(FLT_ERR_READ);
     int natural = kZigzag[p];
     block[natural] = Dequantise(v, q[natural]);
     ++p;
   }
-  store();
   return 0;
 }
 
-// The samples of the blocks decoded but not yet transformed; the transform clears their coefficients.
+// The samples of the blocks decoded but not yet transformed; the transform clears their
+// coefficients. Four at a time in one pass where the processor takes four, else in pairs.
 void TransformHeldBlocks(JpegDecoder& d) {
   int i = 0;
-  if (d.blocksHeld == 4) {
-    int32_t* each[4] = {d.coefficients[0], d.coefficients[1], d.coefficients[2], d.coefficients[3]};
-    InverseDctQuad(each, d.heldOut, d.heldStride);
-    i = 4;
+  if (JpegHasWideTransforms()) {
+    for (; i + 4 <= d.blocksHeld; i += 4) {
+      int32_t* each[4] = {d.coefficients[i], d.coefficients[i + 1], d.coefficients[i + 2], d.coefficients[i + 3]};
+      InverseDctQuad(each, d.heldOut + i, d.heldStride + i);
+    }
   }
   for (; i + 1 < d.blocksHeld; i += 2)
     InverseDctPair(d.coefficients[i], d.heldOut[i], d.heldStride[i], d.coefficients[i + 1], d.heldOut[i + 1],
@@ -402,37 +447,30 @@ void TransformHeldBlocks(JpegDecoder& d) {
   d.blocksHeld = 0;
 }
 
-// One block of component k, its samples to `out` (8 x 8, `stride` apart) once the blocks that go
-// through the transform with it are decoded too: four, in one pass where the processor takes four
-// at once, else as two pairs, whose vector loads then seldom meet the coefficients' scalar stores
-// still on their way to the cache (which would stall them).
-int DecodeBlock(JpegDecoder& d, int k, uint8_t* out, ptrdiff_t stride) {
-  if (d.blocksHeld == 4) TransformHeldBlocks(d);
-  int rc = DecodeCoefficients(d, k, d.coefficients[d.blocksHeld]);
-  if (rc != 0) return rc;
-  d.heldOut[d.blocksHeld] = out;
-  d.heldStride[d.blocksHeld] = stride;
-  ++d.blocksHeld;
-  return 0;
-}
-
+// Every block of MCU m into the held blocks, the bit window kept in registers throughout. The
+// blocks decoded before a failure are held too.
+template <bool kChecked>
 int DecodeMcu(JpegDecoder& d, uint32_t m) {
-  for (int k = 0; k < d.components; ++k) {
-    int h = d.blockH[k], v = d.blockV[k];
-    for (int i = 0; i < v; ++i) {
-      for (int j = 0; j < h; ++j) {
-        uint32_t x0 = 8 * (h * m + j);
-        if (int rc = DecodeBlock(d, k, d.rows[k][8 * i] + x0, d.planeWidth[k])) return rc;
-      }
-    }
+  Bits b{d.window, d.windowBits, d.cleanPos};
+  int rc = 0;
+  for (int i = 0; i < d.mcuBlocks; ++i) {
+    int held = d.blocksHeld;
+    rc = DecodeCoefficients<kChecked>(d, b, d.mcuComponent[i], d.coefficients[held]);
+    if (rc != 0) break;
+    d.heldOut[held] = d.mcuOut[i] + size_t{d.mcuStep[i]} * m;
+    d.heldStride[held] = d.planeWidth[d.mcuComponent[i]];
+    d.blocksHeld = held + 1;
   }
-  return 0;
+  d.window = b.window;
+  d.windowBits = b.count;
+  d.cleanPos = b.pos;
+  return rc;
 }
 
 // Passes over the data up to the next marker and takes it; RST0-RST7 restart the predictions.
+// The bits and clean bytes held are dropped: they lie before that marker.
 int Resynchronise(JpegDecoder& d) {
-  d.bitCount = 0;
-  d.bitBuffer = 0;
+  ClearBits(d);
   for (;;) {
     int b = d.input.ReadByte();
     if (b < 0) break;
@@ -448,14 +486,23 @@ int Resynchronise(JpegDecoder& d) {
     break;
   }
   d.mcuCounter = 0;
-  d.markerSeen = false;
   return 0;
 }
 
+JPEG_BITS_CLONES
 int DecodeStrip(JpegDecoder& d) {
   int rc = 0;
+  // What the unchecked blocks of an MCU may read: all of its blocks and the window's last load.
+  const size_t margin = size_t(d.mcuBlocks) * kMaxBlockBytes + 16;
   for (uint32_t m = 0; m < d.mcusPerStrip && rc == 0; ++m) {
-    rc = DecodeMcu(d, m);
+    if (d.cleanEnd - d.cleanPos < margin) TopUpClean(d);
+    if (!d.checkedBitsOnly && d.cleanEnd - d.cleanPos >= margin) {
+      rc = DecodeMcu<false>(d, m);
+    } else {
+      rc = DecodeMcu<true>(d, m);
+    }
+    // Four or more blocks go through the transform at once.
+    if (d.blocksHeld >= 4) TransformHeldBlocks(d);
     if (rc == 0 && d.restartInterval != 0 && ++d.mcuCounter == d.restartInterval) rc = Resynchronise(d);
   }
   TransformHeldBlocks(d);
@@ -729,9 +776,7 @@ void JpegResetDecoder(JpegDecoder& d) {
   d.mcuCounter = 0;
   std::fill(std::begin(d.predictor), std::end(d.predictor), int16_t{0});
   d.scanComponents = 0;
-  d.bitBuffer = 0;
-  d.bitCount = 0;
-  d.markerSeen = false;
+  ClearBits(d);
 }
 
 int JpegReadMarker(JpegDecoder& d) {
@@ -974,6 +1019,7 @@ int JpegSetupDecoder(JpegDecoder& d) {
     d.rangeLimit.assign(1408, 0);
     d.rowTerms.assign(3 * (size_t{d.width} + 1), 0);
     d.termsRow = nullptr;
+    d.clean.assign(kCleanBytes + 8, 0);
   } catch (const std::bad_alloc&) {
     JpegFreeDecoder(d);
     return FLT_ERR_MEMORY;
@@ -981,6 +1027,18 @@ int JpegSetupDecoder(JpegDecoder& d) {
   uint8_t* p = d.strip.data();
   for (int k = 0; k < d.components; ++k)
     for (int r = 0; r < 8 * d.blockV[k]; ++r, p += d.planeWidth[k]) d.rows[k][r] = p;
+  d.mcuBlocks = 0;
+  for (int k = 0; k < d.components; ++k) {
+    for (int i = 0; i < d.blockV[k]; ++i) {
+      for (int j = 0; j < d.blockH[k]; ++j, ++d.mcuBlocks) {
+        d.mcuComponent[d.mcuBlocks] = static_cast<uint8_t>(k);
+        d.mcuOut[d.mcuBlocks] = d.rows[k][8 * i] + 8 * j;
+        d.mcuStep[d.mcuBlocks] = 8 * static_cast<uint32_t>(d.blockH[k]);
+      }
+    }
+  }
+  d.blocksHeld = 0;
+  ClearBits(d);
   FillTables(d);
   d.rowsLeft = 0;
   d.ready = true;
@@ -1015,6 +1073,8 @@ int JpegDecodeRow(JpegDecoder& d, uint8_t* row) {
 void JpegFreeDecoder(JpegDecoder& d) {
   d.rangeLimit = {};
   d.input.Release();
+  d.clean = {};
+  ClearBits(d);
   d.strip = {};
   d.colourTables = {};
   d.rowTerms = {};
@@ -1026,9 +1086,7 @@ void JpegFreeDecoder(JpegDecoder& d) {
 }
 
 bool JpegRestartAt(JpegDecoder& d, uint64_t offset) {
-  d.bitBuffer = 0;
-  d.bitCount = 0;
-  d.markerSeen = false;
+  ClearBits(d);
   d.mcuCounter = 0;
   d.rowsLeft = 0;
   std::fill(std::begin(d.predictor), std::end(d.predictor), int16_t{0});

@@ -37,10 +37,18 @@ struct JpegHuffTable {
   std::array<int32_t, 18> maxCode{};  // lengths 1-16, a sentinel at 17
   std::array<uint8_t, 256> values{};
   std::array<uint16_t, 1 << kLookaheadBits> lookahead{};  // (length << 8) | symbol; 0: a longer code
-  // AC codes whose value bits fit in the next kValueBits bits too, by those bits:
-  // (value << 16) | ((run + 1) << 8) | total length; 0 when the code or its value is longer.
-  static constexpr int kValueBits = 10;
-  std::array<int32_t, 1 << kValueBits> acValue{};
+  // Every code of at most kLookaheadBits bits as an AC code, by the next kLookaheadBits bits: with
+  // value bits (size 1-15) the low bytes are code length + size, code length, 63 - size and
+  // run + 1, the high word 1 - 2^size (what a value whose top bit is clear has added); for a size
+  // of 0 (end of block, sixteen zeros) only the code length and, in the high word, the symbol.
+  // 0 for a longer code.
+  std::array<uint64_t, 1 << kLookaheadBits> acEntry{};
+  // The longer codes (up to 16 bits) the same way, by the 6 bits after their first
+  // kLookaheadBits: the entries of first bits f from longEntry[64 x (longTable[f] - 1)] on; 0 in
+  // longTable where no longer code starts so, or past the tables' room.
+  static constexpr int kLongTables = 16;
+  std::array<uint8_t, 1 << kLookaheadBits> longTable{};
+  std::array<uint64_t, 64 * kLongTables> longEntry{};
 };
 
 struct JpegFrameComponent {
@@ -76,19 +84,34 @@ struct JpegDecoder {
   std::array<uint32_t, 64> quant[4]{};
   bool quantDefined[4]{};
 
-  // Decoding state.
+  // Decoding state. The entropy-coded bytes ahead of the bit window sit in `clean` with their
+  // stuffing removed, up to the next marker or the end of the data (`cleanFinal` then: no more
+  // follow); eight zero bytes always follow cleanEnd.
   JpegInput input;
-  uint64_t bitBuffer = 0;
-  int bitCount = 0;
-  bool markerSeen = false;
+  std::vector<uint8_t> clean;
+  size_t cleanPos = 0, cleanEnd = 0;
+  bool cleanFinal = false;
+  uint64_t window = 0;  // the next bit of the data at the top, `windowBits` of them
+  int windowBits = 0;
   uint32_t mcuCounter = 0;
   int rowsLeft = 0;
   int16_t predictor[3]{};
-  // Four blocks of coefficients, zero until decoded into: the inverse transform takes several at once.
-  alignas(32) int32_t coefficients[4][64]{};
+  // Decoded blocks wait here for the inverse transform, which takes several at once; zero until
+  // decoded into. An MCU holds 12 blocks at most, and fewer than four wait from earlier ones.
+  static constexpr int kHeldBlocks = 16;
+  alignas(32) int32_t coefficients[kHeldBlocks][64]{};
   int blocksHeld = 0;
-  uint8_t* heldOut[4]{};
-  ptrdiff_t heldStride[4]{};
+  uint8_t* heldOut[kHeldBlocks]{};
+  ptrdiff_t heldStride[kHeldBlocks]{};
+  // The blocks of one MCU in coding order: component, and the samples of MCU m at
+  // mcuOut[i] + m x mcuStep[i].
+  int mcuBlocks = 0;
+  uint8_t mcuComponent[12]{};
+  uint8_t* mcuOut[12]{};
+  uint32_t mcuStep[12]{};
+  // Decodes every block through the checks that the last bytes before a marker need (for tests:
+  // both ways give the same).
+  bool checkedBitsOnly = false;
   bool ready = false;
   int blockH[3]{}, blockV[3]{};  // sampling used for decoding (1 x 1 for a single component)
   // Each component's strip rows at its own resolution: 8 x V rows of 8 x H x MCUs samples.

@@ -22,7 +22,9 @@ constexpr size_t kOutputSlack = 4096;
 
 enum ColourTable { kRY, kGY, kBY, kRCb, kGCb, kBCbRCr, kGCr, kBCr };
 
-int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+// Without a branch on 0: 2v + 1 has one more bit than v, and 1 for v = 0. (A branch here would
+// guess wrong on a good part of the DC differences.)
+inline int BitLength(uint32_t v) { return 63 - __builtin_clzll(2 * uint64_t{v} + 1); }
 
 
 void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize) {
@@ -748,19 +750,34 @@ int CodePair(JpegEncoder& enc, const int16_t* pairs, size_t rowStride, int table
   return CodeBlockSeries(enc, q, order, nonZero, components, 2);
 }
 
-// An MCU of a colour strip with all its blocks inside the planes, as three pairs straight from
-// their samples: what CodeBlocks does with them, without taking them apart first. The vector
-// work of all six goes first and their coding after, in one call.
+// An MCU of a colour strip with all its blocks inside the planes, straight from their samples
+// (as three pairs where vectors take two blocks): what CodeBlocks does with them, without taking
+// them apart first. The vector work of all six goes first and their coding after, in one call.
 int CodeWholeMcu(JpegEncoder& enc, uint32_t m) {
-  alignas(32) int16_t pairs[3][128];
   alignas(16) int16_t q[6][64];
   uint64_t nonZero[6];
   static constexpr int kComponents[6] = {0, 0, 0, 0, 1, 2};
-  for (int by = 0; by < 16; by += 8)
-    ForwardDctPairOfSamples(enc.lumaRows + by, 16 * m, enc.lumaRows + by, 16 * m + 8, pairs[by / 8]);
-  ForwardDctPairOfSamples(enc.cbRows, 8 * m, enc.crRows, 8 * m, pairs[2]);
+  static const bool kPairTransforms = HasPairTransforms();
   const uint8_t* order = nullptr;
-  for (int i = 0; i < 3; ++i) order = QuantisePair(enc, pairs[i], 16, i == 2 ? 1 : 0, q + 2 * i, nonZero + 2 * i);
+  if (kPairTransforms) {
+    alignas(32) int16_t pairs[3][128];
+    for (int by = 0; by < 16; by += 8)
+      ForwardDctPairOfSamples(enc.lumaRows + by, 16 * m, enc.lumaRows + by, 16 * m + 8, pairs[by / 8]);
+    ForwardDctPairOfSamples(enc.cbRows, 8 * m, enc.crRows, 8 * m, pairs[2]);
+    for (int i = 0; i < 3; ++i) order = QuantisePair(enc, pairs[i], 16, i == 2 ? 1 : 0, q + 2 * i, nonZero + 2 * i);
+  } else {
+    // One block at a time, quantised in natural order, which the coder reads through kZigzag.
+    uint8_t* const* rows[6] = {enc.lumaRows, enc.lumaRows, enc.lumaRows + 8, enc.lumaRows + 8, enc.cbRows, enc.crRows};
+    const uint32_t x[6] = {16 * m, 16 * m + 8, 16 * m, 16 * m + 8, 8 * m, 8 * m};
+    for (int i = 0; i < 6; ++i) {
+      alignas(16) int16_t coefficients[64];
+      const int table = i < 4 ? 0 : 1;
+      ForwardDctOfSamples(rows[i], x[i], coefficients);
+      nonZero[i] = JpegQuantiseNatural(coefficients, enc.reciprocals[table], enc.divisors[table].data(), q[i]) &
+                   ~uint64_t{1};
+    }
+    order = kZigzag.data();
+  }
   return CodeBlockSeries(enc, q, order, nonZero, kComponents, 6);
 }
 
@@ -812,8 +829,7 @@ int CodeBlocks(JpegEncoder& enc, const PlaneBlock* blocks, int count) {
     uint64_t nonZero = 0;
     if (inside[i]) {
       alignas(16) int16_t coefficients[64];
-      load(i);
-      ForwardDct(columns[i], coefficients);
+      ForwardDctOfSamples(blocks[i].rows + blocks[i].y, blocks[i].x, coefficients);
       nonZero = JpegQuantiseNatural(coefficients, enc.reciprocals[table[i]], enc.divisors[table[i]].data(), q);
     } else {
       std::memset(q, 0, sizeof(q));
@@ -839,8 +855,8 @@ int CodeStrip(JpegEncoder& enc) {
     count = 0;
     return CodeBlocks(enc, held, n);
   };
-  // Where pairs are the widest transforms, a full strip's MCUs that lie inside go straight.
-  static const bool kWholeMcus = HasPairTransforms() && !JpegHasWideTransforms();
+  // Unless four blocks take one pass, a full strip's MCUs that lie inside go straight.
+  static const bool kWholeMcus = !JpegHasWideTransforms();
   const bool fullStrip = kWholeMcus && enc.components == 3 && enc.rowsInStrip == 16;
   for (uint32_t m = 0; m < mcus; ++m) {
     if (fullStrip && 16 * m + 16 <= enc.paddedWidth) {

@@ -203,6 +203,8 @@ void ExpectSameCoefficients(const Block& columns, const char* what, int index) {
   std::array<int16_t, 64> loaded;
   LoadSampleColumns(rows[0], at[0], loaded.data());
   ASSERT_EQ(loaded, narrow) << what << " samples " << index;
+  ForwardDctOfSamples(rows[0], at[0], fast.data());
+  ASSERT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << what << " samples " << index;
   for (int first : {0, 1}) {
     std::array<int16_t, 128> pair;
     ForwardDctPairOfSamples(rows[first], at[first], rows[1 - first], at[1 - first], pair.data());

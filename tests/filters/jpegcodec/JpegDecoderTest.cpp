@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "filters/jpegcodec/JpegDct.h"
 #include "filters/jpegcodec/JpegDecoder.h"
@@ -134,6 +137,120 @@ TEST(JpegDecoder, RestartIntervalsDecodeAsWithout) {
   EXPECT_EQ(lost.rowsDecoded, 32u);
   EXPECT_TRUE(lost.error == FLT_ERR_READ || lost.error == FLT_ERR_DATA) << lost.error;
   EXPECT_TRUE(std::equal(b.rows.begin(), b.rows.begin() + 16 * 64 * 3, lost.rows.begin()));
+}
+
+// Far from a marker, blocks are read without checking the bytes left, near one with checks: both
+// give the same rows, and the same error at the same row where the data are damaged or cut short.
+TEST(JpegDecoder, CheckedAndUncheckedBitsDecodeAlike) {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (uint16_t bits : {8, 24}) {
+    FltFileInfo info = ImageInfo(613, 203, bits);
+    files.emplace_back(bits == 8 ? "grey q92" : "colour q92", Encode(info, NoisyRows(info), 92).file);
+  }
+  {
+    FltFileInfo info = ImageInfo(301, 157, 24);
+    RgbImage noisy = RowsAsRgb(301, 157, 24, NoisyRows(info));
+    Bytes peer;  // long codes, and sampling our encoder never writes
+    ASSERT_TRUE(PeerEncode(noisy, false, {"-optimize", "-quality", "97", "-sample", "2x1"}, &peer));
+    files.emplace_back("peer optimised", peer);
+  }
+  const size_t count = files.size();
+  uint32_t seed = 88172645u;
+  auto next = [&] { return NextRandom(seed); };
+  for (size_t f = 0; f < count; ++f) {
+    const Bytes file = files[f].second;
+    size_t scan = FindMarker(file, 0xDA) + 14;
+    for (int i = 0; i < 12; ++i) {
+      Bytes damaged = file;
+      for (int n = 0; n < 1 + i % 3; ++n) damaged[scan + next() % (file.size() - scan)] = static_cast<uint8_t>(next());
+      files.emplace_back(files[f].first + " damaged " + std::to_string(i), damaged);
+      size_t keep = scan + next() % (file.size() - scan);
+      files.emplace_back(files[f].first + " cut at " + std::to_string(keep), Bytes(file.begin(), file.begin() + keep));
+    }
+  }
+  int failures = 0;
+  for (const auto& [what, file] : files) {
+    SCOPED_TRACE(what);
+    Decoded fast = Decode(file), checked = Decode(file, true);
+    ASSERT_TRUE(fast.header);
+    EXPECT_EQ(fast.error, checked.error);
+    EXPECT_EQ(fast.rowsDecoded, checked.rowsDecoded);
+    EXPECT_EQ(fast.rows, checked.rows);
+    if (fast.error != 0) ++failures;
+  }
+  // The damage is seen in most files, the undamaged ones decode whole.
+  EXPECT_GT(failures, 30);
+  for (size_t f = 0; f < count; ++f) EXPECT_EQ(Decode(files[f].second).error, 0) << files[f].first;
+}
+
+// A grey stream of random coefficients under an AC table of mostly long codes: `elevenBit` of 11
+// bits (160: more first ten bits than the second look-ups have room for) and sixteen zeros at 16.
+Bytes LongCodeFile(uint32_t width, uint32_t height, int elevenBit) {
+  Bytes f = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  f.insert(f.end(), 64, 1);
+  const uint8_t w1 = static_cast<uint8_t>(width >> 8), w0 = static_cast<uint8_t>(width);
+  const uint8_t h1 = static_cast<uint8_t>(height >> 8), h0 = static_cast<uint8_t>(height);
+  f.insert(f.end(), {0xFF, 0xC0, 0x00, 0x0B, 0x08, h1, h0, w1, w0, 0x01, 0x01, 0x11, 0x00});
+  // DC: category 0 alone, code "0".
+  f.insert(f.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+  std::vector<uint8_t> symbols = {0x00};
+  for (int i = 0; i < elevenBit; ++i) symbols.push_back(static_cast<uint8_t>((i / 10) << 4 | (i % 10 + 1)));
+  symbols.push_back(0xF0);
+  const uint16_t length = static_cast<uint16_t>(3 + 16 + symbols.size());
+  f.insert(f.end(), {0xFF, 0xC4, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0x10,
+                     0, 1, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(elevenBit), 0, 0, 0, 0, 1});
+  f.insert(f.end(), symbols.begin(), symbols.end());
+  f.insert(f.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+  // Canonical codes: EOB 00, the others from 512 in 11 bits, ZRL after them in 16.
+  const uint32_t zrl = (512u + static_cast<uint32_t>(elevenBit)) << 5;
+  uint64_t acc = 0;
+  int held = 0;
+  auto put = [&](uint32_t bits, int n) {
+    acc = (acc << n) | bits;
+    held += n;
+    while (held >= 8) {
+      held -= 8;
+      uint8_t byte = static_cast<uint8_t>(acc >> held);
+      f.push_back(byte);
+      if (byte == 0xFF) f.push_back(0);
+    }
+  };
+  uint32_t seed = 521288629u;
+  auto next = [&] { return NextRandom(seed); };
+  const uint32_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
+  for (uint32_t b = 0; b < blocks; ++b) {
+    put(0, 1);
+    int p = 1;
+    for (int n = next() % 12; n > 0 && p < 64; --n) {
+      if (next() % 9 == 0 && p + 16 < 64) {
+        put(zrl, 16);
+        p += 16;
+        continue;
+      }
+      // Sizes of 1-4 only: samples stay inside their range, where every decoder agrees.
+      uint32_t i = next() % static_cast<uint32_t>(elevenBit) / 10 * 10 + next() % 4;
+      if (p + static_cast<int>(i / 10) > 63) i %= 10;
+      int run = static_cast<int>(i / 10), size = static_cast<int>(i % 10) + 1;
+      put(512 + i, 11);
+      put(next() & ((1u << size) - 1), size);
+      p += run + 1;
+    }
+    if (p < 64) put(0, 2);
+  }
+  put((1u << ((8 - held) % 8)) - 1, (8 - held) % 8);
+  f.insert(f.end(), {0xFF, 0xD9});
+  return f;
+}
+
+TEST(JpegDecoder, LongCodesDecodeAsThePeerDoes) {
+  for (int elevenBit : {10, 160}) {
+    SCOPED_TRACE(elevenBit);
+    const Bytes file = LongCodeFile(256, 96, elevenBit);
+    ExpectSameAsPeer(file, 256, 96);
+    Decoded fast = Decode(file), checked = Decode(file, true);
+    EXPECT_EQ(checked.error, 0);
+    EXPECT_EQ(fast.rows, checked.rows);
+  }
 }
 
 TEST(JpegDecoder, OurStandardTablesMatchThePeers) {

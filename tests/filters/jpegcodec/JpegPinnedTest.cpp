@@ -20,19 +20,6 @@ uint64_t Fnv1a(const Bytes& bytes) {
   return h;
 }
 
-// Noise over the smooth rows: large coefficients, long and short zero runs, many 0xFF bytes.
-Bytes NoisyRows(const FltFileInfo& info) {
-  Bytes rows = TestRows(info);
-  uint32_t seed = 2463534242u;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    if ((i / 97) % 3 == 0) rows[i] = static_cast<uint8_t>(seed);
-  }
-  return rows;
-}
-
 struct Case {
   const char* name;
   uint32_t width, height;

@@ -55,6 +55,23 @@ Bytes TestRows(const FltFileInfo& info) {
   return rows;
 }
 
+uint32_t NextRandom(uint32_t& seed) {
+  seed ^= seed << 13;
+  seed ^= seed >> 17;
+  seed ^= seed << 5;
+  return seed;
+}
+
+Bytes NoisyRows(const FltFileInfo& info) {
+  Bytes rows = TestRows(info);
+  uint32_t seed = 2463534242u;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    NextRandom(seed);
+    if ((i / 97) % 3 == 0) rows[i] = static_cast<uint8_t>(seed);
+  }
+  return rows;
+}
+
 Encoded Encode(const FltFileInfo& info, const Bytes& rows, int quality) {
   Encoded e;
   JpegEncoder enc;
@@ -74,9 +91,10 @@ Encoded Encode(const FltFileInfo& info, const Bytes& rows, int quality) {
   return e;
 }
 
-Decoded Decode(const Bytes& file) {
+Decoded Decode(const Bytes& file, bool checkedBits) {
   Decoded d;
   JpegDecoder dec;
+  dec.checkedBitsOnly = checkedBits;
   plat::MemorySource source(file.data(), file.size());
   d.info.size = FLT_INFO_SIZE;
   d.header = JpegReadHeader(&d.info, dec, source);

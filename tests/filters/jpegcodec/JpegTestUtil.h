@@ -19,6 +19,10 @@ FltFileInfo ImageInfo(uint32_t width, uint32_t height, uint16_t bitCount);
 void SetPalette(FltFileInfo& info, int colouredEntry = -1);
 // Smooth, detailed interface rows (8 or 24 bits) of the record's size.
 Bytes TestRows(const FltFileInfo& info);
+// The next value of a xorshift sequence whose state is `seed` (not 0).
+uint32_t NextRandom(uint32_t& seed);
+// Noise over the smooth rows: large coefficients, long and short zero runs, many 0xFF bytes.
+Bytes NoisyRows(const FltFileInfo& info);
 
 struct Encoded {
   int setup = -1;
@@ -35,7 +39,8 @@ struct Decoded {
   FltFileInfo info{};
   Bytes rows;
 };
-Decoded Decode(const Bytes& file);
+// `checkedBits`: every block through the bit reader's checked path.
+Decoded Decode(const Bytes& file, bool checkedBits = false);
 
 // Interface rows (8-bit grey or blue-green-red) as a PNM image's RGB.
 flt::test::RgbImage RowsAsRgb(uint32_t width, uint32_t height, uint16_t bitCount, const Bytes& rows);
