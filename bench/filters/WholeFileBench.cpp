@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/filters/Halftone.h"
 #include "filters/include/imgfilter.h"
 
 extern char** environ;
@@ -232,28 +232,6 @@ void LetteringRow(uint32_t y, uint8_t* row) {
   }
 }
 
-// Floyd-Steinberg: the error of each pixel goes on to its neighbours right and below.
-class Halftone {
- public:
-  void Row(uint32_t y, uint8_t* row) {
-    std::fill(next_.begin(), next_.end(), 0.f);
-    for (uint32_t x = 0; x < kHalftoneWidth; ++x) {
-      const float grey = 0.5f + 0.45f * std::sin(x * 0.0021f + std::cos(y * 0.0013f) * 3) * std::cos(y * 0.0017f - x * 0.0005f);
-      const float v = grey + error_[x + 1], out = v > 0.5f ? 1.f : 0.f;
-      if (out == 0.f) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      const float e = v - out;
-      error_[x + 2] += e * 7 / 16;
-      next_[x] += e * 3 / 16;
-      next_[x + 1] += e * 5 / 16;
-      next_[x + 2] += e / 16;
-    }
-    std::swap(error_, next_);
-  }
-
- private:
-  std::vector<float> error_ = std::vector<float>(kHalftoneWidth + 2), next_ = std::vector<float>(kHalftoneWidth + 2);
-};
-
 const fs::path& PlainPage(Content content, bool minIsBlack) {
   static fs::path made[2][2];
   fs::path& plain = made[content][minIsBlack];
@@ -269,7 +247,7 @@ const fs::path& PlainPage(Content content, bool minIsBlack) {
   info.bitCount = 1;
   FLTHANDLE h = FltOpenFile(&info);
   std::vector<uint8_t> row(lineBytes);
-  Halftone halftone;
+  bench::Halftone halftone(width);
   bool ok = h != nullptr;
   for (uint32_t y = 0; ok && y < height; ++y) {
     std::fill(row.begin(), row.end(), 0);
