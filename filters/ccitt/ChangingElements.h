@@ -49,7 +49,6 @@ class ChangingElements {
   uint32_t capacity_;
   uint32_t count_ = 0;
   std::unique_ptr<uint32_t[]> list_;
-  std::unique_ptr<uint64_t[]> toggles_;  // a bit a pixel, set where the colour changes
 
   void ToggledToRow(uint8_t* row);
 };

@@ -119,6 +119,27 @@ TEST(G4Test, RunsOfEveryLengthAtEveryOffset) {
   }
 }
 
+// Rows of short runs and gaps from every bit offset to the row's end, so many changes that rows are
+// made word by word from them: runs that start, end and cross at every bit of a word.
+TEST(G4Test, DenseRowsOfShortRunsAtEveryOffset) {
+  for (uint32_t width : {61u, 64u, 67u, 133u, 1001u}) {
+    const uint64_t lineBytes = (uint64_t{width} + 7) / 8;
+    Bytes rows;
+    for (uint32_t start = 0; start < 64 && start < width; ++start)
+      for (uint32_t run = 1; run <= 5; ++run)
+        for (uint32_t gap = 1; gap <= 4; ++gap) {
+          Bytes row(lineBytes, 0);
+          for (uint32_t x = start; x < width; x += run + gap)
+            for (uint32_t px = x; px < x + run && px < width; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
+          rows.insert(rows.end(), row.begin(), row.end());
+        }
+    const uint32_t height = static_cast<uint32_t>(rows.size() / lineBytes);
+    Bytes back;
+    ASSERT_EQ(DecodeG4(width, EncodeG4(width, rows), height, &back), 0) << width;
+    EXPECT_EQ(back, rows) << width;
+  }
+}
+
 TEST(G4Test, OneEndOfFacsimileBlockAndNothingAfterIt) {
   Bytes rows = Drawing(300, 10, 1);
   Bytes coded = EncodeG4(300, rows);
