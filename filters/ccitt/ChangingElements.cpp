@@ -39,7 +39,7 @@ inline void StoreWord(uint8_t* row, uint64_t lineBytes, uint64_t wholeWords, uin
 
 uint64_t Room(uint32_t width) {
   if (width > UINT32_MAX - 16) throw std::bad_alloc();
-  return uint64_t{width} + 2 + ChangingElements::kTerminators;
+  return uint64_t{width} + 3 + ChangingElements::kTerminators;
 }
 
 }  // namespace
@@ -47,7 +47,9 @@ uint64_t Room(uint32_t width) {
 ChangingElements::ChangingElements(uint32_t width)
     : width_(width),
       capacity_(width + 2),
-      list_(std::make_unique_for_overwrite<uint32_t[]>(Room(width))) {
+      list_(std::make_unique_for_overwrite<uint32_t[]>(Room(width))),
+      data_(list_.get() + 1) {
+  list_[0] = 0;
   SetWhite();
 }
 
@@ -57,7 +59,7 @@ void ChangingElements::SetWhite() {
 }
 
 void ChangingElements::Terminate() {
-  for (uint32_t i = 0; i < kTerminators; ++i) list_[count_ + i] = width_;
+  for (uint32_t i = 0; i < kTerminators; ++i) data_[count_ + i] = width_;
 }
 
 void ChangingElements::FromRow(const uint8_t* row) {
@@ -68,7 +70,7 @@ void ChangingElements::FromRow(const uint8_t* row) {
   while (x < width_) {
     x = NextChange(row, lineBytes, x, width_, colour);
     if (x >= width_) break;
-    list_[count_++] = x;
+    data_[count_++] = x;
     colour ^= 1;
   }
   Terminate();
@@ -86,7 +88,7 @@ void ChangingElements::ToRow(uint8_t* row) {
   // among the terminators.
   auto store = [&](uint64_t word, uint64_t bits) { StoreWord(row, lineBytes, wholeWords, word, bits); };
   // The members in locals: the byte stores into the row may alias them as far as the compiler knows.
-  const uint32_t* list = list_.get();
+  const uint32_t* list = data_;
   const uint32_t count = count_, width = width_;
   uint64_t word = 0, bits = 0;
   for (uint32_t i = 0; i < count; i += 2) {
@@ -115,7 +117,7 @@ void ChangingElements::ToRow(uint8_t* row) {
 void ChangingElements::ToggledToRow(uint8_t* row) {
   const uint32_t width = width_;
   const uint64_t lineBytes = (uint64_t{width} + 7) / 8, wholeWords = lineBytes / 8, words = (uint64_t{width} + 63) / 64;
-  const uint32_t* list = list_.get();
+  const uint32_t* list = data_;
   // Changes at the row's end (the closing `width` of a black run), last in the rising list, change
   // nothing.
   uint32_t count = count_;
