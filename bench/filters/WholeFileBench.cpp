@@ -5,7 +5,8 @@
 //     picks itself for this width) read whole and written out uncompressed by us and by tiffcp -c none;
 //   - a 13,000 x 18,700 page of lettering coded by tiffcp -c g4 in 5-row strips, 1-row strips and
 //     one strip, min-is-white and min-is-black, in both fill orders, and a 6,500 x 9,350 halftone
-//     in 5-row strips, each written out uncompressed the same two ways;
+//     in 5-row strips, each written out uncompressed the same two ways, the halftone also as
+//     Group 4 again (ours one strip, tiffcp its 5-row strips);
 //   - a 600 dpi A3 colour page (7,000 x 9,920): coded by us from rows in memory and by cjpeg from
 //     a PPM file, decoded by us and by djpeg into /dev/null, both at quality 75 with 2 x 2 chroma.
 // Besides the wall time, cpu_s gives the processor time of each side (ours in this process, the
@@ -469,6 +470,11 @@ const int kRegistered = [] {
     once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true, PeerG4));
     RegisterPages(once, std::make_index_sequence<std::size(kLayouts)>());
+    // The halftone coded again: its many short runs through our encoder and tiffcp's.
+    constexpr size_t kHalftoneLayout = std::size(kLayouts) - 1;
+    static_assert(kLayouts[kHalftoneLayout].content == kHalftone);
+    once(benchmark::RegisterBenchmark("HalftoneToG4/ours", BM_G4Copy, true, false, &PeerPage<kHalftoneLayout>));
+    once(benchmark::RegisterBenchmark("HalftoneToG4/tiffcp", BM_G4Copy, false, false, &PeerPage<kHalftoneLayout>));
     once(benchmark::RegisterBenchmark("JpegEncode/ours", BM_JpegEncode, true));
     once(benchmark::RegisterBenchmark("JpegEncode/cjpeg", BM_JpegEncode, false));
     once(benchmark::RegisterBenchmark("JpegDecode/ours", BM_JpegDecode, true));

@@ -9,8 +9,9 @@ namespace flt {
 
 class ChangingElements {
  public:
-  // Copies of `width` after the last element, so that look-ahead stays inside the list.
-  static constexpr uint32_t kTerminators = 5;
+  // Copies of `width` after the last element, so that look-ahead stays inside the list: a decoder
+  // reads up to four elements past where a search may stop, the first terminator of a0's colour.
+  static constexpr uint32_t kTerminators = 6;
 
   // Room for a row of `width` pixels; throws std::bad_alloc.
   explicit ChangingElements(uint32_t width);

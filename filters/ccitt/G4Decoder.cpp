@@ -90,12 +90,19 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
     if (w.bits < kModeBits) break;
     const ModeEntry v = modes[w.buf >> (64 - kModeBits)];
     if (v.mode == kModeVertical) {
-      // b1 is mostly at j or one or two steps on, and which varies from code to code: those steps
-      // are taken without a branch, the rare further ones by the loop.
-      b += *b <= a0 ? 2 : 0;
-      b += *b <= a0 ? 2 : 0;
-      while (*b <= a0) b += 2;  // the terminators stop it
-      const int64_t a1 = int64_t{*b} + v.delta;
+      // b1 is mostly at j or one or two steps on, and which varies from code to code: the three
+      // candidates are read at once and the steps counted from them (the list rises), so that
+      // the next code waits on one read, not on a read a step; further steps, rare, by the loop.
+      const uint32_t r0 = b[0], r2 = b[2], r4 = b[4];
+      const bool past0 = r0 <= a0, past2 = r2 <= a0;
+      uint32_t b1 = past0 ? r2 : r0;
+      b1 = past2 ? r4 : b1;
+      b += 2 * (int64_t{past0} + int64_t{past2});
+      if (b1 <= a0) [[unlikely]] {
+        while (*b <= a0) b += 2;  // the terminators stop it
+        b1 = *b;
+      }
+      const int64_t a1 = int64_t{b1} + v.delta;
       if (a1 <= a0 || a1 > int64_t{width}) break;
       w.buf <<= v.len;
       w.bits -= v.len;
