@@ -2,6 +2,7 @@
 #include "platform/core/ByteOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -36,6 +37,13 @@ inline void StoreWord(uint8_t* row, uint64_t lineBytes, uint64_t wholeWords, uin
   }
   for (uint64_t b = word * 8; b < lineBytes; ++b, bits <<= 8) row[b] = static_cast<uint8_t>(bits >> 56);
 }
+
+// The bits from each position of a word (most significant first) to its end.
+constexpr std::array<uint64_t, 64> kTails = [] {
+  std::array<uint64_t, 64> t{};
+  for (int k = 0; k < 64; ++k) t[k] = ~uint64_t{0} >> k;
+  return t;
+}();
 
 uint64_t Room(uint32_t width) {
   if (width > UINT32_MAX - 16) throw std::bad_alloc();
@@ -123,17 +131,18 @@ void ChangingElements::ToggledToRow(uint8_t* row) {
   uint32_t count = count_;
   while (count > 0 && list[count - 1] >= width) --count;
   // A change turns every pixel from it to its word's end: a word is the exclusive or of such masks,
-  // four changes a step, started from the colour that the word before ended with.
+  // four changes a step, started from the colour that the word before ended with. The masks come
+  // from a table: a shift by a count in a register costs a move more a change.
   constexpr uint64_t kAll = ~uint64_t{0};
+  const uint64_t* const tail = kTails.data();
   uint64_t carry = 0;
-  uint32_t i = 0;
+  const uint32_t *p = list, *const stop = list + count;
   for (uint64_t w = 0; w < words; ++w) {
     const uint64_t end = (w + 1) * 64;
     uint64_t v = carry;
-    for (; i + 4 <= count && list[i + 3] < end; i += 4)
-      v ^= ((kAll >> (list[i] & 63)) ^ (kAll >> (list[i + 1] & 63))) ^
-           ((kAll >> (list[i + 2] & 63)) ^ (kAll >> (list[i + 3] & 63)));
-    for (; i < count && list[i] < end; ++i) v ^= kAll >> (list[i] & 63);
+    for (; stop - p >= 4 && p[3] < end; p += 4)
+      v ^= (tail[p[0] & 63] ^ tail[p[1] & 63]) ^ (tail[p[2] & 63] ^ tail[p[3] & 63]);
+    for (; p < stop && *p < end; ++p) v ^= tail[*p & 63];
     carry = 0 - (v & 1);
     // The bits past the width are padding, always 0.
     if (w + 1 == words) v &= kAll << (63 - ((uint64_t{width} - 1) & 63));
