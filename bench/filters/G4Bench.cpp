@@ -1,13 +1,16 @@
-// Group 4 coding of an A0 line drawing at 400 dpi (13,000 x 18,700), ours against libtiff's codec
-// on the same rows in the same run.
+// Group 4 coding of an A0 line drawing at 400 dpi (13,000 x 18,700) and of a 6,500 x 9,350
+// halftone, ours against libtiff's codec on the same rows in the same run.
 
 #include <tiffio.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/filters/Halftone.h"
 #include "filters/ccitt/G4Decoder.h"
 #include "filters/ccitt/G4Encoder.h"
 
@@ -15,15 +18,22 @@ namespace {
 
 constexpr uint32_t kWidth = 13000, kHeight = 18700;
 constexpr uint64_t kLineBytes = (kWidth + 7) / 8;
+constexpr uint32_t kHalftoneWidth = 6500, kHalftoneHeight = 9350;
 using Bytes = std::vector<uint8_t>;
+
+struct Page {
+  uint32_t width, height;
+  Bytes rows;
+  uint64_t LineBytes() const { return (uint64_t{width} + 7) / 8; }
+};
 
 void Span(uint8_t* row, uint32_t from, uint32_t to) {
   for (uint32_t x = from; x < to && x < kWidth; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
 }
 
 // Frames, a grid of thin lines, diagonals, circles and blocks of lettering-like marks.
-const Bytes& Drawing() {
-  static const Bytes rows = [] {
+const Page& Drawing() {
+  static const Page page = [] {
     Bytes r(kLineBytes * kHeight);
     for (uint32_t y = 0; y < kHeight; ++y) {
       uint8_t* row = &r[y * kLineBytes];
@@ -47,17 +57,26 @@ const Bytes& Drawing() {
         for (uint32_t x = 600; x < 6000; x += 36)
           if (((x * 13) ^ (y * 7)) % 11 < 6) Span(row, x, x + 4 + (x ^ y) % 9);
     }
-    return r;
+    return Page{kWidth, kHeight, std::move(r)};
   }();
-  return rows;
+  return page;
 }
 
-Bytes OurEncode() {
-  const Bytes& rows = Drawing();
-  flt::G4Encoder enc(kWidth);
+const Page& HalftonePage() {
+  static const Page page = [] {
+    Page p{kHalftoneWidth, kHalftoneHeight, Bytes(uint64_t{kHalftoneHeight} * ((kHalftoneWidth + 7) / 8))};
+    bench::Halftone halftone(kHalftoneWidth);
+    for (uint32_t y = 0; y < p.height; ++y) halftone.Row(y, &p.rows[y * p.LineBytes()]);
+    return p;
+  }();
+  return page;
+}
+
+Bytes OurEncode(const Page& page) {
+  flt::G4Encoder enc(page.width);
   plat::VectorSink sink;
   sink.bytes.reserve(8 << 20);
-  for (uint32_t y = 0; y < kHeight; ++y) enc.EncodeRow(&rows[y * kLineBytes], sink);
+  for (uint32_t y = 0; y < page.height; ++y) enc.EncodeRow(&page.rows[y * page.LineBytes()], sink);
   enc.End(sink, false);
   return std::move(sink.bytes);
 }
@@ -98,53 +117,57 @@ struct MemTiff {
   }
 };
 
-MemTiff LibtiffEncode() {
-  const Bytes& rows = Drawing();
+MemTiff LibtiffEncode(const Page& page) {
   MemTiff mem;
   mem.data.reserve(16 << 20);
   TIFF* tif = mem.Open("w");
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
-  for (uint32_t y = 0; y < kHeight; ++y) TIFFWriteScanline(tif, const_cast<uint8_t*>(&rows[y * kLineBytes]), y, 0);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.height);
+  for (uint32_t y = 0; y < page.height; ++y)
+    TIFFWriteScanline(tif, const_cast<uint8_t*>(&page.rows[y * page.LineBytes()]), y, 0);
   TIFFClose(tif);
   return mem;
 }
 
-void BM_G4EncodeOurs(benchmark::State& state) {
+void BM_G4EncodeOurs(benchmark::State& state, const Page& (*content)()) {
+  const Page& page = content();
   size_t bytes = 0;
-  for (auto _ : state) bytes = OurEncode().size();
+  for (auto _ : state) bytes = OurEncode(page).size();
   state.counters["coded_bytes"] = static_cast<double>(bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLineBytes * kHeight));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.rows.size()));
 }
 
-void BM_G4EncodeLibtiff(benchmark::State& state) {
+void BM_G4EncodeLibtiff(benchmark::State& state, const Page& (*content)()) {
+  const Page& page = content();
   size_t bytes = 0;
-  for (auto _ : state) bytes = LibtiffEncode().data.size();
+  for (auto _ : state) bytes = LibtiffEncode(page).data.size();
   state.counters["file_bytes"] = static_cast<double>(bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLineBytes * kHeight));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.rows.size()));
 }
 
-void BM_G4DecodeOurs(benchmark::State& state) {
-  const Bytes coded = OurEncode();
-  Bytes rows(kLineBytes * kHeight);
+void BM_G4DecodeOurs(benchmark::State& state, const Page& (*content)()) {
+  const Page& page = content();
+  const Bytes coded = OurEncode(page);
+  Bytes rows(page.rows.size());
   for (auto _ : state) {
     plat::MemorySource src(coded.data(), coded.size());
-    flt::G4Decoder dec(kWidth, &src);
-    if (dec.DecodeRows(rows.data(), kHeight) != 0) state.SkipWithError("decode failed");
+    flt::G4Decoder dec(page.width, &src);
+    if (dec.DecodeRows(rows.data(), page.height) != 0) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(rows.data());
   }
-  if (rows != Drawing()) state.SkipWithError("rows differ");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLineBytes * kHeight));
+  if (rows != page.rows) state.SkipWithError("rows differ");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.rows.size()));
 }
 
-void BM_G4DecodeLibtiff(benchmark::State& state) {
-  MemTiff mem = LibtiffEncode();
-  Bytes rows(kLineBytes * kHeight);
+void BM_G4DecodeLibtiff(benchmark::State& state, const Page& (*content)()) {
+  const Page& page = content();
+  MemTiff mem = LibtiffEncode(page);
+  Bytes rows(page.rows.size());
   for (auto _ : state) {
     TIFF* tif = mem.Open("r");
     if (TIFFReadEncodedStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size())) < 0)
@@ -152,12 +175,21 @@ void BM_G4DecodeLibtiff(benchmark::State& state) {
     TIFFClose(tif);
     benchmark::DoNotOptimize(rows.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLineBytes * kHeight));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.rows.size()));
 }
 
-BENCHMARK(BM_G4EncodeOurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_G4EncodeLibtiff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_G4DecodeOurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_G4DecodeLibtiff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Each content ours then libtiff's, so that a busy machine slows both alike.
+const int kRegistered = [] {
+  const std::pair<const char*, const Page& (*)()> contents[] = {{"Drawing", Drawing}, {"Halftone", HalftonePage}};
+  for (const auto& [name, content] : contents) {
+    const std::string n = name;
+    for (auto* b : {benchmark::RegisterBenchmark(("G4Encode/" + n + "/ours").c_str(), BM_G4EncodeOurs, content),
+                    benchmark::RegisterBenchmark(("G4Encode/" + n + "/libtiff").c_str(), BM_G4EncodeLibtiff, content),
+                    benchmark::RegisterBenchmark(("G4Decode/" + n + "/ours").c_str(), BM_G4DecodeOurs, content),
+                    benchmark::RegisterBenchmark(("G4Decode/" + n + "/libtiff").c_str(), BM_G4DecodeLibtiff, content)})
+      b->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  }
+  return 0;
+}();
 
 }  // namespace

@@ -5,7 +5,8 @@
 //     picks itself for this width) read whole and written out uncompressed by us and by tiffcp -c none;
 //   - a 13,000 x 18,700 page of lettering coded by tiffcp -c g4 in 5-row strips, 1-row strips and
 //     one strip, min-is-white and min-is-black, in both fill orders, and a 6,500 x 9,350 halftone
-//     in 5-row strips, each written out uncompressed the same two ways;
+//     in 5-row strips, each written out uncompressed the same two ways, the halftone also as
+//     Group 4 again (ours one strip, tiffcp its 5-row strips);
 //   - a 600 dpi A3 colour page (7,000 x 9,920): coded by us from rows in memory and by cjpeg from
 //     a PPM file, decoded by us and by djpeg into /dev/null, both at quality 75 with 2 x 2 chroma.
 // Besides the wall time, cpu_s gives the processor time of each side (ours in this process, the
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/filters/Halftone.h"
 #include "filters/include/imgfilter.h"
 
 extern char** environ;
@@ -232,28 +233,6 @@ void LetteringRow(uint32_t y, uint8_t* row) {
   }
 }
 
-// Floyd-Steinberg: the error of each pixel goes on to its neighbours right and below.
-class Halftone {
- public:
-  void Row(uint32_t y, uint8_t* row) {
-    std::fill(next_.begin(), next_.end(), 0.f);
-    for (uint32_t x = 0; x < kHalftoneWidth; ++x) {
-      const float grey = 0.5f + 0.45f * std::sin(x * 0.0021f + std::cos(y * 0.0013f) * 3) * std::cos(y * 0.0017f - x * 0.0005f);
-      const float v = grey + error_[x + 1], out = v > 0.5f ? 1.f : 0.f;
-      if (out == 0.f) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      const float e = v - out;
-      error_[x + 2] += e * 7 / 16;
-      next_[x] += e * 3 / 16;
-      next_[x + 1] += e * 5 / 16;
-      next_[x + 2] += e / 16;
-    }
-    std::swap(error_, next_);
-  }
-
- private:
-  std::vector<float> error_ = std::vector<float>(kHalftoneWidth + 2), next_ = std::vector<float>(kHalftoneWidth + 2);
-};
-
 const fs::path& PlainPage(Content content, bool minIsBlack) {
   static fs::path made[2][2];
   fs::path& plain = made[content][minIsBlack];
@@ -269,7 +248,7 @@ const fs::path& PlainPage(Content content, bool minIsBlack) {
   info.bitCount = 1;
   FLTHANDLE h = FltOpenFile(&info);
   std::vector<uint8_t> row(lineBytes);
-  Halftone halftone;
+  bench::Halftone halftone(width);
   bool ok = h != nullptr;
   for (uint32_t y = 0; ok && y < height; ++y) {
     std::fill(row.begin(), row.end(), 0);
@@ -491,6 +470,11 @@ const int kRegistered = [] {
     once(benchmark::RegisterBenchmark("G4ToUncompressed/ours", BM_G4Copy, true, true, PeerG4));
     once(benchmark::RegisterBenchmark("G4ToUncompressed/tiffcp", BM_G4Copy, false, true, PeerG4));
     RegisterPages(once, std::make_index_sequence<std::size(kLayouts)>());
+    // The halftone coded again: its many short runs through our encoder and tiffcp's.
+    constexpr size_t kHalftoneLayout = std::size(kLayouts) - 1;
+    static_assert(kLayouts[kHalftoneLayout].content == kHalftone);
+    once(benchmark::RegisterBenchmark("HalftoneToG4/ours", BM_G4Copy, true, false, &PeerPage<kHalftoneLayout>));
+    once(benchmark::RegisterBenchmark("HalftoneToG4/tiffcp", BM_G4Copy, false, false, &PeerPage<kHalftoneLayout>));
     once(benchmark::RegisterBenchmark("JpegEncode/ours", BM_JpegEncode, true));
     once(benchmark::RegisterBenchmark("JpegEncode/cjpeg", BM_JpegEncode, false));
     once(benchmark::RegisterBenchmark("JpegDecode/ours", BM_JpegDecode, true));

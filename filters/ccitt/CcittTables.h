@@ -56,6 +56,7 @@ struct ModeEntry {
   Mode mode;
   int8_t delta;  // a1 - b1 for the vertical modes
   uint8_t len;
+  uint8_t unused = 0;  // four bytes an entry: an index scales in the address, with no multiply
 };
 constexpr int kModeBits = 7;
 CCITT_TABLE std::array<ModeEntry, 1u << kModeBits> kModes;

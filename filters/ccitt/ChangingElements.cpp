@@ -2,6 +2,7 @@
 #include "platform/core/ByteOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -37,9 +38,16 @@ inline void StoreWord(uint8_t* row, uint64_t lineBytes, uint64_t wholeWords, uin
   for (uint64_t b = word * 8; b < lineBytes; ++b, bits <<= 8) row[b] = static_cast<uint8_t>(bits >> 56);
 }
 
+// The bits from each position of a word (most significant first) to its end.
+constexpr std::array<uint64_t, 64> kTails = [] {
+  std::array<uint64_t, 64> t{};
+  for (int k = 0; k < 64; ++k) t[k] = ~uint64_t{0} >> k;
+  return t;
+}();
+
 uint64_t Room(uint32_t width) {
   if (width > UINT32_MAX - 16) throw std::bad_alloc();
-  return uint64_t{width} + 2 + ChangingElements::kTerminators;
+  return uint64_t{width} + 3 + ChangingElements::kTerminators;
 }
 
 }  // namespace
@@ -48,7 +56,8 @@ ChangingElements::ChangingElements(uint32_t width)
     : width_(width),
       capacity_(width + 2),
       list_(std::make_unique_for_overwrite<uint32_t[]>(Room(width))),
-      toggles_(std::make_unique_for_overwrite<uint64_t[]>(uint64_t{width} / 64 + 1)) {
+      data_(list_.get() + 1) {
+  list_[0] = 0;
   SetWhite();
 }
 
@@ -58,7 +67,7 @@ void ChangingElements::SetWhite() {
 }
 
 void ChangingElements::Terminate() {
-  for (uint32_t i = 0; i < kTerminators; ++i) list_[count_ + i] = width_;
+  for (uint32_t i = 0; i < kTerminators; ++i) data_[count_ + i] = width_;
 }
 
 void ChangingElements::FromRow(const uint8_t* row) {
@@ -69,7 +78,7 @@ void ChangingElements::FromRow(const uint8_t* row) {
   while (x < width_) {
     x = NextChange(row, lineBytes, x, width_, colour);
     if (x >= width_) break;
-    list_[count_++] = x;
+    data_[count_++] = x;
     colour ^= 1;
   }
   Terminate();
@@ -77,8 +86,8 @@ void ChangingElements::FromRow(const uint8_t* row) {
 
 void ChangingElements::ToRow(uint8_t* row) {
   const uint64_t lineBytes = (uint64_t{width_} + 7) / 8, wholeWords = lineBytes / 8;
-  // Many changes for the row's length (halftones, dense lettering): each one toggles a bit, and a
-  // running exclusive or over the words turns the changes into pixels, with no branch a change.
+  // Many changes for the row's length (halftones, dense lettering): the words are made from the
+  // changes in them, with no branch a change.
   if (count_ > 2 * ((uint64_t{width_} + 63) / 64)) return ToggledToRow(row);
   std::memset(row, 0, lineBytes);
   // The black runs are gathered into the row's current 64-bit word, which is stored once, when a run
@@ -87,7 +96,7 @@ void ChangingElements::ToRow(uint8_t* row) {
   // among the terminators.
   auto store = [&](uint64_t word, uint64_t bits) { StoreWord(row, lineBytes, wholeWords, word, bits); };
   // The members in locals: the byte stores into the row may alias them as far as the compiler knows.
-  const uint32_t* list = list_.get();
+  const uint32_t* list = data_;
   const uint32_t count = count_, width = width_;
   uint64_t word = 0, bits = 0;
   for (uint32_t i = 0; i < count; i += 2) {
@@ -114,40 +123,29 @@ void ChangingElements::ToRow(uint8_t* row) {
 }
 
 void ChangingElements::ToggledToRow(uint8_t* row) {
-  const uint64_t lineBytes = (uint64_t{width_} + 7) / 8, wholeWords = lineBytes / 8, words = (uint64_t{width_} + 63) / 64;
-  uint64_t* t = toggles_.get();
-  std::memset(t, 0, words * sizeof(uint64_t));
-  const uint32_t* list = list_.get();
-  // Changes at the row's end (the closing `width` of a black run), last in the rising list, toggle
+  const uint32_t width = width_;
+  const uint64_t lineBytes = (uint64_t{width} + 7) / 8, wholeWords = lineBytes / 8, words = (uint64_t{width} + 63) / 64;
+  const uint32_t* list = data_;
+  // Changes at the row's end (the closing `width` of a black run), last in the rising list, change
   // nothing.
   uint32_t count = count_;
-  while (count > 0 && list[count - 1] >= width_) --count;
-  // The word being toggled is stored every time and started afresh when the change lies in a later
-  // one; words no change lies in stay 0.
-  uint64_t word = 0, bits = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t x = list[i];
-    const uint64_t w = x >> 6;
-    t[word] = bits;
-    bits = w == word ? bits : 0;
-    word = w;
-    bits ^= uint64_t{1} << 63 >> (x & 63);
-  }
-  t[word] = bits;
-  // Each bit becomes the exclusive or of the toggles up to it; the colour goes on into the next word.
+  while (count > 0 && list[count - 1] >= width) --count;
+  // A change turns every pixel from it to its word's end: a word is the exclusive or of such masks,
+  // four changes a step, started from the colour that the word before ended with. The masks come
+  // from a table: a shift by a count in a register costs a move more a change.
+  constexpr uint64_t kAll = ~uint64_t{0};
+  const uint64_t* const tail = kTails.data();
   uint64_t carry = 0;
+  const uint32_t *p = list, *const stop = list + count;
   for (uint64_t w = 0; w < words; ++w) {
-    uint64_t v = t[w];
-    v ^= v >> 1;
-    v ^= v >> 2;
-    v ^= v >> 4;
-    v ^= v >> 8;
-    v ^= v >> 16;
-    v ^= v >> 32;
-    v ^= carry;
+    const uint64_t end = (w + 1) * 64;
+    uint64_t v = carry;
+    for (; stop - p >= 4 && p[3] < end; p += 4)
+      v ^= (tail[p[0] & 63] ^ tail[p[1] & 63]) ^ (tail[p[2] & 63] ^ tail[p[3] & 63]);
+    for (; p < stop && *p < end; ++p) v ^= tail[*p & 63];
     carry = 0 - (v & 1);
     // The bits past the width are padding, always 0.
-    if (w + 1 == words) v &= ~uint64_t{0} << (63 - ((uint64_t{width_} - 1) & 63));
+    if (w + 1 == words) v &= kAll << (63 - ((uint64_t{width} - 1) & 63));
     StoreWord(row, lineBytes, wholeWords, w, v);
   }
 }

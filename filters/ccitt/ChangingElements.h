@@ -9,17 +9,20 @@ namespace flt {
 
 class ChangingElements {
  public:
-  // Copies of `width` after the last element, so that look-ahead stays inside the list.
-  static constexpr uint32_t kTerminators = 5;
+  // Copies of `width` after the last element, so that look-ahead stays inside the list: a decoder
+  // reads up to four elements past where a search may stop, the first terminator of a0's colour.
+  static constexpr uint32_t kTerminators = 6;
 
   // Room for a row of `width` pixels; throws std::bad_alloc.
   explicit ChangingElements(uint32_t width);
 
   uint32_t Width() const { return width_; }
   uint32_t Count() const { return count_; }
-  uint32_t* Data() { return list_.get(); }
-  const uint32_t* Data() const { return list_.get(); }
-  uint32_t operator[](uint32_t i) const { return list_[i]; }
+  // Data()[-1] is 0 and stays so: a search for b1 that steps back from the first element finds it
+  // before a0 and steps on, with no test for the list's start.
+  uint32_t* Data() { return data_; }
+  const uint32_t* Data() const { return data_; }
+  uint32_t operator[](uint32_t i) const { return data_[i]; }
 
   // The all-white row.
   void SetWhite();
@@ -28,7 +31,7 @@ class ChangingElements {
   // Adds one element while decoding; false when the row holds more than a row can.
   bool Push(uint32_t x) {
     if (count_ >= capacity_) return false;
-    list_[count_++] = x;
+    data_[count_++] = x;
     return true;
   }
   void Clear() { count_ = 0; }
@@ -49,7 +52,7 @@ class ChangingElements {
   uint32_t capacity_;
   uint32_t count_ = 0;
   std::unique_ptr<uint32_t[]> list_;
-  std::unique_ptr<uint64_t[]> toggles_;  // a bit a pixel, set where the colour changes
+  uint32_t* data_;  // list_ after its leading 0
 
   void ToggledToRow(uint8_t* row);
 };

@@ -56,11 +56,12 @@ inline bool WindowRun(uint64_t& buf, int& bits, uint64_t* run) {
 
 // Where a row's decoding stands: a0, the elements written, where the b1 search starts (an index of
 // colour's parity: the list starts with a white-to-black change; one before the last b1 after a
-// vertical code, at it after the others) and a0's colour.
+// vertical code, at it after the others; -1, the reference row's leading 0, after a vertical code
+// at its first element) and a0's colour.
 struct RowCursor {
   int64_t a0;
   uint32_t count;
-  uint32_t j;
+  int64_t j;
   int colour;
 };
 
@@ -74,7 +75,13 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
   const ModeEntry* modes = ModeTable();
   BitReader::Window w = window;
   int64_t a0 = at.a0;
-  uint32_t count = at.count, j = at.j;
+  uint32_t count = at.count;
+  const uint32_t* b = ref + at.j;  // where the search for b1 starts
+  // Room in the list: the elements still to come are at most one for every pixel past a0, as long
+  // as each vertical and pass code moves a0 on, and each horizontal code too by two or more pixels
+  // (a horizontal code that does not is left to the general path). So a row that leaves room for
+  // that (every row from its start does) needs no test of the room for its vertical codes.
+  if (int64_t{count} + int64_t{width} - a0 > int64_t{capacity}) return;
   // a0's colour is the count's parity (each element changes it), so it needs no register here.
   while (a0 < int64_t{width}) {
     // A vertical or pass code takes at most 7 bits: the window is topped up only when it holds
@@ -83,14 +90,20 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
     if (w.bits < kModeBits) break;
     const ModeEntry v = modes[w.buf >> (64 - kModeBits)];
     if (v.mode == kModeVertical) {
-      // b1 is mostly at j or one or two steps on, and which varies from code to code: those steps
-      // are taken without a branch, the rare further ones by the loop.
-      j += ref[j] <= a0 ? 2 : 0;
-      j += ref[j] <= a0 ? 2 : 0;
-      while (ref[j] <= a0) j += 2;  // the terminators stop it
-      const int64_t a1 = int64_t{ref[j]} + v.delta;
-      // a0 < a1 <= width in one comparison.
-      if (static_cast<uint64_t>(a1 - a0 - 1) >= static_cast<uint64_t>(width - a0) || count >= capacity) break;
+      // b1 is mostly at j or one or two steps on, and which varies from code to code: the three
+      // candidates are read at once and the steps counted from them (the list rises), so that
+      // the next code waits on one read, not on a read a step; further steps, rare, by the loop.
+      const uint32_t r0 = b[0], r2 = b[2], r4 = b[4];
+      const bool past0 = r0 <= a0, past2 = r2 <= a0;
+      uint32_t b1 = past0 ? r2 : r0;
+      b1 = past2 ? r4 : b1;
+      b += 2 * (int64_t{past0} + int64_t{past2});
+      if (b1 <= a0) [[unlikely]] {
+        while (*b <= a0) b += 2;  // the terminators stop it
+        b1 = *b;
+      }
+      const int64_t a1 = int64_t{b1} + v.delta;
+      if (a1 <= a0 || a1 > int64_t{width}) break;
       w.buf <<= v.len;
       w.bits -= v.len;
       out[count++] = static_cast<uint32_t>(a1);
@@ -104,10 +117,11 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
         // next element; one that does not lie past a0 is left to the search.
         // The bits after the count may be the next byte's: ones among them are not codes yet.
         const uint32_t leading = static_cast<uint32_t>(__builtin_clzll(~w.buf | 1));
-        const uint32_t ones = std::min({leading, static_cast<uint32_t>(w.bits), capacity - count});
-        uint32_t k = j + 1, taken = 0;
+        const uint32_t ones = std::min(leading, static_cast<uint32_t>(w.bits));
+        const uint32_t* k = b + 1;
+        uint32_t taken = 0;
         while (taken < ones) {
-          const uint32_t b1 = ref[k];
+          const uint32_t b1 = *k;
           if (b1 <= a0) break;
           out[count++] = b1;
           a0 = b1;
@@ -117,20 +131,20 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
         }
         w.buf <<= taken;
         w.bits -= static_cast<int>(taken);
-        j = k - 1;
+        b = k - 1;
       }
-      j = j == 0 ? 1 : j - 1;
+      --b;
       continue;
     }
     if (v.mode == kModePass) {
       w.buf <<= v.len;
       w.bits -= v.len;
-      j += ref[j] <= a0 ? 2 : 0;
-      while (ref[j] <= a0) j += 2;
-      a0 = ref[j + 1];
+      b += *b <= a0 ? 2 : 0;
+      while (*b <= a0) b += 2;
+      a0 = b[1];
       continue;
     }
-    if (v.mode != kModeHorizontal || capacity - count < 2) break;
+    if (v.mode != kModeHorizontal) break;
     // A horizontal code and its runs take up to 29 bits, more with make-up codes: topped up each
     // time (only a window taken out whole, 64 bits, has no room), which costs less than a test of
     // the count that goes either way.
@@ -143,15 +157,16 @@ __attribute__((noinline)) void FastCodes(BitReader::Window& window, RowCursor& a
                            : WindowRun<kBlack>(hbuf, hbits, &runs[0]) && WindowRun<kWhite>(hbuf, hbits, &runs[1]);
     const uint64_t start = a0 < 0 ? 0 : static_cast<uint64_t>(a0);
     if (!whole || runs[0] + runs[1] > width - start) break;
+    const uint32_t a1 = static_cast<uint32_t>(start + runs[0]), a2 = static_cast<uint32_t>(a1 + runs[1]);
+    if (int64_t{count} + 2 + (width - a2) > int64_t{capacity}) break;
     w.buf = hbuf;
     w.bits = hbits;
-    const uint32_t a1 = static_cast<uint32_t>(start + runs[0]), a2 = static_cast<uint32_t>(a1 + runs[1]);
     out[count++] = a1;
     out[count++] = a2;
     a0 = a2;
   }
   window = w;
-  at = {a0, count, j, static_cast<int>(count & 1)};
+  at = {a0, count, b - ref, static_cast<int>(count & 1)};
 }
 
 }  // namespace
@@ -180,7 +195,7 @@ int G4Decoder::DecodeRow() {
   int colour = kWhite;
   // Where the search for b1 starts: an index of colour's parity (the list starts with a
   // white-to-black change), one before the last b1 after a vertical code, at it after the others.
-  uint32_t j = 0;
+  int64_t j = 0;
   while (a0 < int64_t{width}) {
     // As many bits as the buffer holds, for two runs of a horizontal code in the loop below.
     in_.Ensure(kFullWindow);
@@ -208,7 +223,7 @@ int G4Decoder::DecodeRow() {
       out[count++] = static_cast<uint32_t>(a1);
       a0 = a1;
       colour ^= 1;
-      j = j == 0 ? 1 : j - 1;
+      --j;
       continue;
     }
     if (m.mode == kModeZeros) {

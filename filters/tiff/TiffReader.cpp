@@ -127,14 +127,18 @@ int DecodeChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   }
 }
 
-// Rows as the interface wants them: blue, green, red; 1 for black. Decoded CCITT rows are sample
-// values like any others: with BlackIsZero their 1 bits are white.
+// Rows as the interface wants them: blue, green, red; 1 for black, bits past the width 0. Decoded
+// CCITT rows are sample values like any others: with BlackIsZero their 1 bits are white.
 void FinishChunk(TiffInstance& inst, uint8_t* rows, uint32_t n) {
   const uint64_t bytes = n * inst.lineBytes;
   if (inst.info.bitCount == 24 && inst.rd.compression != kOldJpeg) {
     for (uint64_t i = 0; i + 2 < bytes; i += 3) std::swap(rows[i], rows[i + 2]);
-  } else if (inst.info.bitCount == 1 && inst.rd.invert) {
-    InvertBytes(rows, rows, bytes);
+  } else if (inst.info.bitCount == 1) {
+    if (inst.rd.invert) InvertBytes(rows, rows, bytes);
+    // The padding of a stored row is no pixel: a file may leave anything there, and turning the
+    // samples turns it too, which the image would take for black beyond its width.
+    if (inst.info.width % 8)
+      for (uint32_t i = 0; i < n; ++i) ClearPadding(rows + i * inst.lineBytes, inst.info.width);
   }
 }
 

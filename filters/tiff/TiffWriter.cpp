@@ -129,6 +129,7 @@ const uint8_t* StoredRow(TiffInstance& inst, const uint8_t* row) {
     for (uint64_t i = 0; i < inst.lineBytes; i += 3) out[i] = row[i + 2], out[i + 1] = row[i + 1], out[i + 2] = row[i];
   } else {
     InvertBytes(row, out, inst.lineBytes);
+    ClearPadding(out, inst.info.width);  // not the turned padding: past the width the file holds 0
   }
   return out;
 }

@@ -58,6 +58,17 @@ int DecodeG4(uint32_t width, const Bytes& data, uint32_t height, Bytes* rows, ui
   return dec.DecodeRows(rows->data(), height, decoded);
 }
 
+// Codes one after the other, the last byte filled with 0 bits.
+Bytes PackCodes(const std::vector<ccitt::Code>& codes) {
+  Bytes data(codes.size() * 3 + 8, 0);
+  BitWriter out;
+  out.Begin(data.data());
+  for (ccitt::Code c : codes) out.Put(c.bits, c.len);
+  out.PadToByte();
+  data.resize(static_cast<size_t>(out.FlushBytes() - data.data()));
+  return data;
+}
+
 TEST(G4Test, KnownCodes) {
   // An all-white row is one V0, then EOFB: 1 000000000001 000000000001, filled with 0 bits.
   EXPECT_EQ(EncodeG4(100, Bytes(13, 0)), (Bytes{0x80, 0x08, 0x00, 0x80}));
@@ -112,6 +123,27 @@ TEST(G4Test, RunsOfEveryLengthAtEveryOffset) {
         span(start + length + 1 + length % 5, start + 2 * length + 3);
         rows.insert(rows.end(), row.begin(), row.end());
       }
+    const uint32_t height = static_cast<uint32_t>(rows.size() / lineBytes);
+    Bytes back;
+    ASSERT_EQ(DecodeG4(width, EncodeG4(width, rows), height, &back), 0) << width;
+    EXPECT_EQ(back, rows) << width;
+  }
+}
+
+// Rows of short runs and gaps from every bit offset to the row's end, so many changes that rows are
+// made word by word from them: runs that start, end and cross at every bit of a word.
+TEST(G4Test, DenseRowsOfShortRunsAtEveryOffset) {
+  for (uint32_t width : {61u, 64u, 67u, 133u, 1001u}) {
+    const uint64_t lineBytes = (uint64_t{width} + 7) / 8;
+    Bytes rows;
+    for (uint32_t start = 0; start < 64 && start < width; ++start)
+      for (uint32_t run = 1; run <= 5; ++run)
+        for (uint32_t gap = 1; gap <= 4; ++gap) {
+          Bytes row(lineBytes, 0);
+          for (uint32_t x = start; x < width; x += run + gap)
+            for (uint32_t px = x; px < x + run && px < width; ++px) row[px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
+          rows.insert(rows.end(), row.begin(), row.end());
+        }
     const uint32_t height = static_cast<uint32_t>(rows.size() / lineBytes);
     Bytes back;
     ASSERT_EQ(DecodeG4(width, EncodeG4(width, rows), height, &back), 0) << width;
@@ -180,6 +212,20 @@ TEST(G4Test, DamagedDataIsReportedNotOverrun) {
   }
   // A wider image read as a narrower one runs past the row.
   EXPECT_EQ(DecodeG4(700, coded, 30, &back), 106);
+  // Horizontal codes of empty runs add elements without moving on: more than a row of 16 pixels
+  // can hold, alone or followed by vertical codes up to the row's end.
+  using namespace ccitt;
+  const Code h = kHorizontal, w0 = kTerminating[kWhite][0], b0 = kTerminating[kBlack][0];
+  for (int empty : {1, 7, 8, 9, 30})
+    for (bool vertical : {false, true}) {
+      std::vector<Code> codes;
+      for (int i = 0; i < empty; ++i) codes.insert(codes.end(), {h, w0, b0});
+      if (vertical) codes.insert(codes.end(), {kVertical[0], kVertical[6], kVertical[3], kVertical[3]});
+      codes.insert(codes.end(), {kEol, kEol});
+      const int r = DecodeG4(16, PackCodes(codes), 1, &back);
+      if (empty > 9) EXPECT_EQ(r, 106) << empty << " " << vertical;
+      else EXPECT_TRUE(r == 0 || r == 101 || r == 106) << empty << " " << vertical;
+    }
 }
 
 // Hands the data out in blocks of `block` bytes, in place, optionally with every byte's bits
@@ -264,12 +310,7 @@ TEST(G4Test, StringsOfVerticalCodesOverRepeatedRowsAndEmptyRuns) {
                              v0, v0, kPass, kPass};
   for (uint32_t i = 0; i < 3 * kRepeats; ++i) codes.push_back(v0);
   codes.insert(codes.end(), {kEol, kEol});
-  Bytes data(256, 0);
-  BitWriter out;
-  out.Begin(data.data());
-  for (Code c : codes) out.Put(c.bits, c.len);
-  out.PadToByte();
-  data.resize(static_cast<size_t>(out.FlushBytes() - data.data()));
+  const Bytes data = PackCodes(codes);
   Bytes want = {0x18, 0x00, 0xF8, 0x00, 0xF8, 0x00, 0x78, 0x00, 0x18, 0xC0, 0x18, 0x00};
   for (uint32_t i = 0; i < kRepeats; ++i) want.insert(want.end(), {0x18, 0x00});
   Bytes whole;

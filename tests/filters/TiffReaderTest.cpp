@@ -276,7 +276,8 @@ TEST(TiffReadTest, TagsAndTheirRefusals) {
 }
 
 // BlackIsZero rows are turned a whole call at a time, 16 bytes a step and the rest byte by byte:
-// rows of many lengths read turned, and written back as BlackIsZero they come back the same.
+// rows of many lengths read turned (bits past the width left 0), and written back as BlackIsZero
+// they come back the same.
 TEST(TiffReadTest, BlackIsZeroRowsOfManyWidthsTurnBothWays) {
   ScratchDir dir;
   TiffMaker lsb(false);
@@ -285,6 +286,7 @@ TEST(TiffReadTest, BlackIsZeroRowsOfManyWidthsTurnBothWays) {
     Bytes rows = PatternRows(width, 5, 1, width);
     Bytes inverted(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) inverted[i] = static_cast<uint8_t>(~rows[i]);
+    ClearPadding(inverted, width);
     WriteAll(dir.File("b.tif"), lsb.Build({Page(width, 5, rows, {{262, 3, {1}}})}));
     FltFileInfo info = MakeInfo(dir.File("b.tif"), FLT_TYPE_TIFF_LSB);
     const Bytes read = ReadRows(&info);
@@ -298,6 +300,66 @@ TEST(TiffReadTest, BlackIsZeroRowsOfManyWidthsTurnBothWays) {
     EXPECT_EQ(ReadRows(&back), read) << width;
     EXPECT_EQ(back.whiteIsZero, 0u);
     EXPECT_EQ(read.size(), lineBytes * 5);
+  }
+}
+
+// Bits past the width read 0 whatever the file holds there and whichever photometric turns its
+// samples: odd widths in every bilevel code, files coded by tiffcp from ours, by ImageMagick from a
+// PBM and by our writer, and a hand-made file whose padding bits are all set. Our writer's
+// min-is-black rows store 0 there too, as the others' do.
+TEST(TiffReadTest, PaddingBitsReadAsZeroInEveryCode) {
+  ScratchDir dir;
+  struct Code {
+    const char* tiffcp;
+    int ours;
+  };
+  const Code codes[] = {{"none", FLT_TYPE_TIFF_LSB},
+                        {"packbits", FLT_TYPE_TIFF_PACKBITS_MSB},
+                        {"g3:1d", FLT_TYPE_TIFF_G3_LSB},
+                        {"g3:1d:fill", FLT_TYPE_TIFF_MH_LSB},
+                        {"g4", FLT_TYPE_TIFF_G4_MSB}};
+  const uint32_t height = 11;
+  TiffMaker lsb(false);
+  for (uint32_t width : {1u, 7u, 9u, 33u, 1001u}) {
+    const uint64_t lineBytes = (uint64_t{width} + 7) / 8;
+    const uint8_t padding = static_cast<uint8_t>(0xFF >> (width % 8 ? width % 8 : 8));
+    const Bytes rows = PatternRows(width, height, 1, width);
+    const std::string pbm = MakePbm(width, height, rows);
+    WriteAll(dir.File("in.pbm"), Bytes(pbm.begin(), pbm.end()));
+    for (bool minIsBlack : {false, true}) {
+      const std::string what = std::to_string(width) + (minIsBlack ? " min-is-black " : " min-is-white ");
+      auto expectRows = [&](const std::string& name) {
+        FltFileInfo r = MakeInfo(dir.File(name), FLT_TYPE_TIFF_LSB);
+        EXPECT_EQ(ReadRows(&r), rows) << what << name;
+        EXPECT_EQ(r.whiteIsZero, minIsBlack ? 0u : 1u) << what << name;
+      };
+      FltFileInfo w = TiffWriteInfo(dir.File("plain.tif"), FLT_TYPE_TIFF_LSB, width, height, 1);
+      w.whiteIsZero = minIsBlack ? 0 : 1;
+      ASSERT_EQ(WriteRows(w, rows), 0);
+      const Bytes plain = ReadAll(w.path);
+      for (uint32_t y = 0; y < height; ++y) ASSERT_EQ(plain.at(354 + (y + 1) * lineBytes - 1) & padding, 0) << what << y;
+      for (const Code& c : codes) {
+        const std::string copy = std::string("tiffcp-") + c.tiffcp + ".tif", ours = std::string("ours-") + c.tiffcp + ".tif";
+        ASSERT_TRUE(RunTool({"tiffcp", "-c", c.tiffcp, w.path, dir.File(copy)}));
+        expectRows(copy);
+        FltFileInfo o = TiffWriteInfo(dir.File(ours), c.ours, width, height, 1);
+        o.whiteIsZero = w.whiteIsZero;
+        ASSERT_EQ(WriteRows(o, rows), 0);
+        expectRows(ours);
+      }
+      const std::string polarity = std::string("quantum:polarity=") + (minIsBlack ? "min-is-black" : "min-is-white");
+      for (const char* compress : {"None", "Group4"}) {
+        const std::string name = std::string("magick-") + compress + ".tif";
+        ASSERT_TRUE(RunTool({"convert", dir.File("in.pbm"), "-define", polarity, "-compress", compress, dir.File(name)}));
+        expectRows(name);
+      }
+      // Every padding bit set in the file: turned with the samples, or so stored.
+      Bytes stored = rows;
+      for (uint8_t& b : stored) b = static_cast<uint8_t>(minIsBlack ? ~b : b);
+      for (uint64_t at = lineBytes - 1; at < stored.size(); at += lineBytes) stored[at] |= padding;
+      WriteAll(dir.File("set.tif"), lsb.Build({Page(width, height, stored, {{262, 3, {minIsBlack ? 1u : 0u}}})}));
+      expectRows("set.tif");
+    }
   }
 }
 
@@ -654,7 +716,6 @@ TEST(TiffcpGroup4, LetteringAndHalftonesInEveryLayout) {
         ASSERT_TRUE(RunTool(argv));
         FltFileInfo r = MakeInfo(dir.File("g4.tif"), FLT_TYPE_TIFF_LSB);
         Bytes back = ReadRows(&r);
-        ClearPadding(back, width);  // turned with the samples on a min-is-black page
         EXPECT_EQ(r.type, FLT_TYPE_TIFF_G4_LSB);
         EXPECT_EQ(r.whiteIsZero, minIsBlack ? 0u : 1u);
         EXPECT_TRUE(back == rows) << "strips of " << strip << " lsb first " << lsbFirst << " min-is-black " << minIsBlack;
