@@ -80,6 +80,12 @@ int CDibComp::ReadRows(BYTE* dst, int64_t dstStride, int first, int count) const
   return 1;
 }
 
+bool CDibComp::SamePackedAs(const CDibComp& other) const {
+  return codecId_ == other.codecId_ && lines_ == other.lines_ && width_ == other.width_ &&
+         lineBytes_ == other.lineBytes_ && packedSize_ == other.packedSize_ && data_ && other.data_ &&
+         std::memcmp(data_.get(), other.data_.get(), static_cast<size_t>(packedSize_)) == 0;
+}
+
 int CDibComp::Pack(const BYTE* src, int lines, int width, int lineBytes) {
   if (data_) FreeData();
   const int64_t capacity = GetMaxSize(lines, lineBytes);

@@ -121,6 +121,17 @@ class Paste : public ::testing::Test {
     view.SetImageDocument(&doc);
   }
   img::CDib& PageDib() { return *doc.GetPage(0).m_pDib; }
+  // The page negated or mirrored, as the page commands do it.
+  void TurnPage(bool negate, bool mirror) {
+    if (negate) {
+      PageDib().ToggleNegative();
+      doc.GetPage(0).SetNegativeFlag(TRUE);
+    }
+    if (mirror) {
+      PageDib().ToggleMirror();
+      doc.GetPage(0).SetMirrorFlag(TRUE);
+    }
+  }
 
   // The clipboard paste of a copy of `box` (a figure of the shape kind) on the current page.
   std::unique_ptr<CVEditPaste> Clipboard(int shapeKind, RECT box) {
@@ -312,13 +323,7 @@ TEST_F(Paste, BurnInAtEveryDepthShapeOpacityAndPageState) {
             const auto clipBytes = rastertest::Bytes(*paste->clip);
             const auto maskBytes = paste->mask ? rastertest::Bytes(*paste->mask) : std::vector<BYTE>{};
             // Negated or mirrored after the paste was finished.
-            if (state == Negated) {
-              PageDib().ToggleNegative();
-              doc.GetPage(0).SetNegativeFlag(TRUE);
-            } else if (state == Mirrored) {
-              PageDib().ToggleMirror();
-              doc.GetPage(0).SetMirrorFlag(TRUE);
-            }
+            TurnPage(state == Negated, state == Mirrored);
             auto burnt = PageDib().Duplicate(nullptr);
             ASSERT_TRUE(paste->RenderImage(burnt.get(), nullptr));
             const int all = kind == Kind::Bilevel ? 1 : 0xFFFFFF;
@@ -343,6 +348,66 @@ TEST_F(Paste, BurnInAtEveryDepthShapeOpacityAndPageState) {
         }
       }
     }
+  }
+}
+
+// The page's burn-in works a 1-bit page tile by tile, deciding uniform tiles from their packed
+// blocks and burning the others in their own rows; every other page goes through strips. Both give
+// the bytes of burning the paste into the whole image. The page is 3 x 2 tiles: white, black and
+// patterned ones. The clip is a copy of the page (or of a part, so that its tiles are mixed),
+// placed at every bit offset of a 64-bit word, hanging over the page's edges, with every shape,
+// opacity, background and page state in turn.
+TEST_F(Paste, TileBurnInEqualsTheWholeImageBurnIn) {
+  const int W = 1100, H = 600;
+  // Left column of tiles white, the middle black, the right patterned; the bottom row all patterned.
+  const auto bilevel = [](int x, int y) {
+    if (y >= 512 || x >= 1024) return (x * 3 + y) % 7 < 3 ? 1 : 0;
+    return x < 512 ? 1 : 0;
+  };
+  enum State { Plain, Negated, Mirrored };
+  struct Case {
+    Kind kind;
+    int dx;
+    bool aligned;  // an opaque whole-page rectangle on the page's own tiles
+  };
+  std::vector<Case> cases{{Kind::Bilevel, 0, true}, {Kind::Bilevel, 512, true}};
+  for (int dx = 0; dx < 64; ++dx) cases.push_back({Kind::Bilevel, dx, false});
+  for (int dx : {5, 37}) cases.push_back({Kind::Colour, dx, false}), cases.push_back({Kind::Grey, dx, false});
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    const int shapeKind = n % 2 || c.aligned ? 0 : 2;
+    const BOOL transparent = (n / 2) % 2 && !c.aligned;
+    const int back = c.kind == Kind::Bilevel ? (n / 4) % 2 : 0;
+    const State state = c.kind == Kind::Bilevel && !c.aligned ? State(n % 3) : Plain;
+    // Whole-page clips keep their tiles where the page has them; a clip from (300, 200) mixes them.
+    // The paste reaches more than 500 rows, so that the page is burnt strip by strip.
+    const bool part = n % 5 == 0 && !c.aligned;
+    const RECT box = part ? RECT{300, 50, 1100, 600} : RECT{0, 0, W, H};
+    const POINT at = c.aligned ? POINT{c.dx, c.dx}
+                               : POINT{c.dx + (n % 4 == 0 ? 512 : 0) - (n % 7 == 0 ? 40 : 0),
+                                       (n * 37) % 40 - (n % 3 == 0 && !part ? 60 : 0)};
+    SCOPED_TRACE(testing::Message() << "depth " << int(c.kind) << " dx " << c.dx << " shape " << shapeKind
+                                    << " transparent " << transparent << " back " << back << " state " << state
+                                    << " at " << at.x << "," << at.y);
+    while (doc.GetPageCount() > 0) doc.DeletePage(0);
+    ASSERT_TRUE(doc.InsertPage(0, c.kind == Kind::Bilevel ? PatternPage(c.kind, W, H, bilevel) : PatternPage(c.kind, W, H), 0, 300));
+    const int backValue = c.kind == Kind::Bilevel ? back : PatternValue(c.kind, 5, 5);
+    doc.GetPage(0).m_nBackValue = backValue;
+    doc.GetPage(0).m_nFileType = 17;
+    view.SetImageDocument(&doc);
+    auto clipboard = Clipboard(shapeKind, box);
+    ASSERT_NE(clipboard, nullptr);
+    auto paste = Placed(*clipboard, transparent, at);
+    ASSERT_NE(paste, nullptr);
+    TurnPage(state == Negated, state == Mirrored);
+    auto whole = PageDib().Duplicate(nullptr);
+    ASSERT_TRUE(paste->RenderImage(whole.get(), nullptr));
+    ASSERT_TRUE(doc.AddEdit(paste.release()));
+    auto burnt = doc.RenderEditedImage(0, nullptr, nullptr);
+    ASSERT_NE(burnt, nullptr);
+    ASSERT_EQ(rastertest::Bytes(*burnt), rastertest::Bytes(*whole));
+    doc.ClearUndoList(0);
   }
 }
 
