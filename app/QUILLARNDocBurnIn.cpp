@@ -133,11 +133,13 @@ bool BurnsByTile(img::CDib& result) {
 void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, int count,
                   const std::string* progressText) {
   const int64_t fullStride = result.GetLineStride();
-  std::vector<BYTE> buffer(static_cast<size_t>(std::max<int64_t>(kStripBytes, fullStride)));
+  // Tile by tile the tiles are the strips: no buffer of its own.
+  std::vector<BYTE> buffer;
   plat::CProgressBar bar;
   if (progressText) bar.Create(*progressText, 100, result.GetHeight(), false);
   std::vector<Reach> reaching, group;
   const bool tiled = BurnsByTile(result);
+  if (!tiled) buffer.resize(static_cast<size_t>(std::max<int64_t>(kStripBytes, fullStride)));
   std::unique_ptr<img::CTile> rowTool;
   if (result.IsMirrored() && result.GetTile(0, 0)) rowTool = result.GetTile(0, 0)->NewTile();
   // The rows each operation reaches in the whole area: a band only asks those whose rows it meets

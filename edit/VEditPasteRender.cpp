@@ -55,9 +55,9 @@ class StateFlips {
   bool mirror_, negative_;
 };
 
-// A part of an image read one row at a time, top row first, into a row of its own (the row
-// operations change it): straight out of the image's tiles (each tile row's tiles loaded once, plain
-// ones read in place, tiles a caller holds read as they are), or, for a mirrored image, out of a
+// A part of an image read one row at a time, top row first, each row the caller's to change
+// until the next: straight out of the image's tiles (each tile row's tiles loaded once, plain ones
+// read in place, tiles a caller holds read as they are), or, for a mirrored image, out of a
 // cut-out copy, which presents the rows as the image does.
 class RowReader {
  public:
@@ -66,19 +66,14 @@ class RowReader {
       copy_ = image.Crop(part, nullptr);
       if (!copy_ || !copy_->BeginAccess(0, 0)) throw std::bad_alloc();
       guard_ = std::make_unique<img::CAccessGuard>(*copy_, 1);
+      row_.assign(static_cast<size_t>(image.LineStrideFor(part.right - part.left)) + 4, 0);
     } else {
       cursor_ = std::make_unique<img::CDib::RowCursor>(image, part);
     }
-    bytes_ = static_cast<size_t>(image.LineStrideFor(part.right - part.left));
-    row_.assign(bytes_ + 4, 0);
   }
   BYTE* Next() {
-    if (copy_) {
-      if (copy_->ReadLines(row_.data(), 1) != 1) throw std::bad_alloc();
-    } else {
-      const BYTE* row = cursor_->Next();
-      std::copy(row, row + bytes_, row_.begin());
-    }
+    if (cursor_) return cursor_->Next();
+    if (copy_->ReadLines(row_.data(), 1) != 1) throw std::bad_alloc();
     return row_.data();
   }
 
@@ -86,7 +81,6 @@ class RowReader {
   std::unique_ptr<img::CDib::RowCursor> cursor_;
   std::unique_ptr<img::CDib> copy_;
   std::unique_ptr<img::CAccessGuard> guard_;
-  size_t bytes_ = 0;
   std::vector<BYTE> row_;
 };
 

@@ -117,8 +117,9 @@ class CDib {
     ~RowCursor();
     RowCursor(const RowCursor&) = delete;
     RowCursor& operator=(const RowCursor&) = delete;
-    // The next row, LineStrideFor(width) bytes; std::bad_alloc past the last one.
-    const BYTE* Next();
+    // The next row, LineStrideFor(width) bytes, the caller's to change until the next call;
+    // std::bad_alloc past the last one.
+    BYTE* Next();
 
    private:
     struct Parts;

@@ -190,7 +190,7 @@ CDib::RowCursor::RowCursor(CDib& dib, RECT rect) : dib_(dib), parts_(std::make_u
 
 CDib::RowCursor::~RowCursor() { EndParts(parts_->parts); }
 
-const BYTE* CDib::RowCursor::Next() {
+BYTE* CDib::RowCursor::Next() {
   if (y_ >= rect_.bottom) throw std::bad_alloc();
   std::vector<TilePart>& parts = parts_->parts;
   if (y_ >= tileEnd_) {

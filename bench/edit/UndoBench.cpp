@@ -88,7 +88,9 @@ BENCHMARK_CAPTURE(Press, undo_fit, true, true)->Unit(benchmark::kMillisecond)->I
 BENCHMARK_CAPTURE(Press, redo_fit, true, false)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK_CAPTURE(Press, undo_one_to_one, false, true)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK_CAPTURE(Press, redo_one_to_one, false, false)->Unit(benchmark::kMillisecond)->Iterations(1000);
-// A second pass at fit: what the first one grew by and this one does not is kept, not lost.
+// A second pass at fit: what the first one grew by and this one does not is kept, not lost. The
+// first pass grows by the view's paint bitmap (one of its backing store's size, 1920 x 1080 at
+// 32 bits, 8 MB), made by the first repaint with an operation under way and kept for the next.
 BENCHMARK_CAPTURE(Press, undo_fit_again, true, true)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK_CAPTURE(Press, redo_fit_again, true, false)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
