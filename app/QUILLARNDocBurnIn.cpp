@@ -34,6 +34,8 @@ constexpr int64_t kStripBytes = 65535;
 
 // Bands of this many rows are asked which operations reach them, and where.
 constexpr int kBandRows = 512;
+// A band of a 1-bit page burnt tile by tile is one row of tiles.
+static_assert(kBandRows == img::CDib::kTileSize);
 // Narrowed strips start and end on these column multiples.
 constexpr int kStripColumns = 64;
 
@@ -118,7 +120,7 @@ bool BurnsByTile(img::CDib& result) {
     const img::CTile* tile = result.GetTile(0, row);
     if (!tile || tile->GetRect().top != row * kBandRows) return false;
   }
-  return kBandRows == img::CDib::kTileSize;
+  return true;
 }
 
 // Every applied operation burnt into the copy `result` of `area` strip by strip: the working

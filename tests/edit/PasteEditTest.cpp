@@ -121,15 +121,15 @@ class Paste : public ::testing::Test {
     view.SetImageDocument(&doc);
   }
   img::CDib& PageDib() { return *doc.GetPage(0).m_pDib; }
-  // The page negated or mirrored, as the page commands do it.
-  void TurnPage(bool negate, bool mirror) {
+  // The page negated or mirrored as the page commands do it (`flag` TRUE), or back (FALSE).
+  void TurnPage(bool negate, bool mirror, BOOL flag = TRUE) {
     if (negate) {
       PageDib().ToggleNegative();
-      doc.GetPage(0).SetNegativeFlag(TRUE);
+      doc.GetPage(0).SetNegativeFlag(flag);
     }
     if (mirror) {
       PageDib().ToggleMirror();
-      doc.GetPage(0).SetMirrorFlag(TRUE);
+      doc.GetPage(0).SetMirrorFlag(flag);
     }
   }
 
@@ -365,49 +365,55 @@ TEST_F(Paste, TileBurnInEqualsTheWholeImageBurnIn) {
     return x < 512 ? 1 : 0;
   };
   enum State { Plain, Negated, Mirrored };
-  struct Case {
-    Kind kind;
-    int dx;
-    bool aligned;  // an opaque whole-page rectangle on the page's own tiles
-  };
-  std::vector<Case> cases{{Kind::Bilevel, 0, true}, {Kind::Bilevel, 512, true}};
-  for (int dx = 0; dx < 64; ++dx) cases.push_back({Kind::Bilevel, dx, false});
-  for (int dx : {5, 37}) cases.push_back({Kind::Colour, dx, false}), cases.push_back({Kind::Grey, dx, false});
   int n = 0;
-  for (const Case& c : cases) {
-    ++n;
-    const int shapeKind = n % 2 || c.aligned ? 0 : 2;
-    const BOOL transparent = (n / 2) % 2 && !c.aligned;
-    const int back = c.kind == Kind::Bilevel ? (n / 4) % 2 : 0;
-    const State state = c.kind == Kind::Bilevel && !c.aligned ? State(n % 3) : Plain;
-    // Whole-page clips keep their tiles where the page has them; a clip from (300, 200) mixes them.
-    // The paste reaches more than 500 rows, so that the page is burnt strip by strip.
-    const bool part = n % 5 == 0 && !c.aligned;
-    const RECT box = part ? RECT{300, 50, 1100, 600} : RECT{0, 0, W, H};
-    const POINT at = c.aligned ? POINT{c.dx, c.dx}
-                               : POINT{c.dx + (n % 4 == 0 ? 512 : 0) - (n % 7 == 0 ? 40 : 0),
-                                       (n * 37) % 40 - (n % 3 == 0 && !part ? 60 : 0)};
-    SCOPED_TRACE(testing::Message() << "depth " << int(c.kind) << " dx " << c.dx << " shape " << shapeKind
-                                    << " transparent " << transparent << " back " << back << " state " << state
-                                    << " at " << at.x << "," << at.y);
-    while (doc.GetPageCount() > 0) doc.DeletePage(0);
-    ASSERT_TRUE(doc.InsertPage(0, c.kind == Kind::Bilevel ? PatternPage(c.kind, W, H, bilevel) : PatternPage(c.kind, W, H), 0, 300));
-    const int backValue = c.kind == Kind::Bilevel ? back : PatternValue(c.kind, 5, 5);
-    doc.GetPage(0).m_nBackValue = backValue;
-    doc.GetPage(0).m_nFileType = 17;
-    view.SetImageDocument(&doc);
-    auto clipboard = Clipboard(shapeKind, box);
-    ASSERT_NE(clipboard, nullptr);
-    auto paste = Placed(*clipboard, transparent, at);
-    ASSERT_NE(paste, nullptr);
-    TurnPage(state == Negated, state == Mirrored);
-    auto whole = PageDib().Duplicate(nullptr);
-    ASSERT_TRUE(paste->RenderImage(whole.get(), nullptr));
-    ASSERT_TRUE(doc.AddEdit(paste.release()));
-    auto burnt = doc.RenderEditedImage(0, nullptr, nullptr);
-    ASSERT_NE(burnt, nullptr);
-    ASSERT_EQ(rastertest::Bytes(*burnt), rastertest::Bytes(*whole));
-    doc.ClearUndoList(0);
+  for (Kind kind : {Kind::Bilevel, Kind::Colour, Kind::Grey}) {
+    for (int back : {0, 1}) {
+      if (back == 1 && kind != Kind::Bilevel) continue;
+      while (doc.GetPageCount() > 0) doc.DeletePage(0);
+      ASSERT_TRUE(doc.InsertPage(0, kind == Kind::Bilevel ? PatternPage(kind, W, H, bilevel) : PatternPage(kind, W, H), 0, 300));
+      const int backValue = kind == Kind::Bilevel ? back : PatternValue(kind, 5, 5);
+      doc.GetPage(0).m_nBackValue = backValue;
+      doc.GetPage(0).m_nFileType = 17;
+      view.SetImageDocument(&doc);
+      // Whole-page clips keep their tiles where the page has them; a clip from (300, 50) mixes them.
+      // Each paste reaches more than 500 rows, so that the page is burnt strip by strip.
+      const RECT whole{0, 0, W, H}, part{300, 50, W, H};
+      std::unique_ptr<CVEditPaste> clipboards[2][2];  // [ellipse][part]
+      for (int e : {0, 1})
+        for (int p : {0, 1}) ASSERT_NE(clipboards[e][p] = Clipboard(e ? 2 : 0, p ? part : whole), nullptr);
+      // Offsets: every bit offset 0-63 on a 1-bit page (even ones with background 0, odd ones with
+      // 1), and an opaque whole-page rectangle on the page's own tiles; a few on the byte pages.
+      std::vector<std::pair<int, bool>> offsets;  // dx, aligned
+      if (kind == Kind::Bilevel) {
+        for (int dx = back; dx < 64; dx += 2) offsets.push_back({dx, false});
+        if (back == 0) offsets.insert(offsets.end(), {{0, true}, {512, true}});
+      } else {
+        offsets = {{5, false}, {37, false}};
+      }
+      for (const auto& [dx, aligned] : offsets) {
+        ++n;
+        const bool ellipse = n % 2 == 0 && !aligned, fromPart = n % 5 == 0 && !aligned;
+        const BOOL transparent = (n / 2) % 2 && !aligned;
+        const State state = kind == Kind::Bilevel && !aligned ? State(n % 3) : Plain;
+        const POINT at = aligned ? POINT{dx, dx}
+                                 : POINT{dx + (n % 4 == 0 ? 512 : 0) - (n % 7 == 0 ? 40 : 0),
+                                         (n * 37) % 40 - (n % 3 == 0 && !fromPart ? 60 : 0)};
+        SCOPED_TRACE(testing::Message() << "depth " << int(kind) << " dx " << dx << " ellipse " << ellipse
+                                        << " part " << fromPart << " transparent " << transparent << " back "
+                                        << back << " state " << state << " at " << at.x << "," << at.y);
+        auto paste = Placed(*clipboards[ellipse][fromPart], transparent, at);
+        ASSERT_NE(paste, nullptr);
+        TurnPage(state == Negated, state == Mirrored);
+        auto burnt = PageDib().Duplicate(nullptr);
+        ASSERT_TRUE(paste->RenderImage(burnt.get(), nullptr));
+        ASSERT_TRUE(doc.AddEdit(paste.release()));
+        auto tiled = doc.RenderEditedImage(0, nullptr, nullptr);
+        ASSERT_NE(tiled, nullptr);
+        ASSERT_EQ(rastertest::Bytes(*tiled), rastertest::Bytes(*burnt));
+        doc.ClearUndoList(0);
+        TurnPage(state == Negated, state == Mirrored, FALSE);
+      }
+    }
   }
 }
 
