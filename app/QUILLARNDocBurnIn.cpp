@@ -8,6 +8,7 @@
 #include "app/QUILLARNDoc.h"
 #include "edit/VEdit.h"
 #include "image/Dib.h"
+#include "image/Tile.h"
 #include "platform/core/ProgressBar.h"
 #include "platform/core/StringTable.h"
 
@@ -33,8 +34,94 @@ constexpr int64_t kStripBytes = 65535;
 
 // Bands of this many rows are asked which operations reach them, and where.
 constexpr int kBandRows = 512;
+// A band of a 1-bit page burnt tile by tile is one row of tiles.
+static_assert(kBandRows == img::CDib::kTileSize);
 // Narrowed strips start and end on these column multiples.
 constexpr int kStripColumns = 64;
+
+struct Reach {
+  CVEdit* edit;
+  RECT rect;
+  int order;
+};
+
+// Operations that read their own pixels under a hold for the band let it go here, also when the
+// band fails.
+struct BandEnd {
+  const std::vector<Reach>& edits;
+  ~BandEnd() {
+    for (const Reach& r : edits) r.edit->EndStripBand();
+  }
+};
+
+// Ends the read a tile was loaded for; a failure to pack is raised, unless the burn-in is failing
+// already.
+struct TileAccess {
+  img::CTile& tile;
+  explicit TileAccess(img::CTile& t) : tile(t) { tile.BeginRead(0, img::CTile::kBackward); }
+  void End() { tile.EndAccess(1); }
+  ~TileAccess() {
+    if (!tile.IsLoaded()) return;
+    try {
+      tile.EndAccess(1);
+    } catch (...) {
+    }
+  }
+};
+
+// A 1-bit band burnt tile by tile, each tile a strip of its own (a 512 x 512 1-bit tile is 32 KB):
+// the operations reaching a tile are asked in list order to burn it from packed tiles alone, so a
+// tile they leave alone or make uniform is never unpacked; from the first that needs the pixels on,
+// they burn the tile's own rows in place, and the tile is packed once.
+void BurnTiles(img::CDib& result, const RECT& area, const RECT& band, const RECT& cover,
+               std::vector<Reach>& reaching) {
+  std::sort(reaching.begin(), reaching.end(), [](const Reach& a, const Reach& b) { return a.order < b.order; });
+  const POINT first = result.GetTileIndexAt(POINT{cover.left - area.left, band.top - area.top});
+  std::vector<CVEdit*> edits;
+  for (int column = first.x; column < result.GetTileColumns(); ++column) {
+    img::CTile* tile = result.GetTile(column, first.y);
+    if (!tile) throw std::bad_alloc();
+    const RECT& t = tile->GetRect();
+    const RECT at{t.left + area.left, t.top + area.top, t.right + area.left, t.bottom + area.top};
+    if (at.left >= cover.right) break;
+    edits.clear();
+    RECT meet;
+    for (const Reach& r : reaching)
+      if (Intersect(r.rect, at, meet)) edits.push_back(r.edit);
+    size_t next = 0;
+    bool changed = false;
+    for (; next < edits.size(); ++next) {
+      const CVEdit::PackedBurn burn = edits[next]->BurnPackedTile(result, *tile, at);
+      if (burn == CVEdit::PackedBurn::kNeedsPixels) break;
+      changed = changed || burn == CVEdit::PackedBurn::kDone;
+    }
+    if (next < edits.size()) {
+      TileAccess access(*tile);
+      for (; next < edits.size(); ++next) edits[next]->RenderStrip(tile->GetBuffer(), &result, at);
+      tile->SetModified();
+      access.End();
+      changed = true;
+    }
+    if (changed) result.MarkTileChanged(tile);
+  }
+}
+
+// Whether `result` can be burnt tile by tile: 1 bit, shown as stored, in whole tiles of 512 rows
+// from its top whose rows are laid out as strips are.
+bool BurnsByTile(img::CDib& result) {
+  if (result.GetBitCount() != 1 || !result.ShowsStoredPixels()) return false;
+  for (int column = 0; column < result.GetTileColumns(); ++column) {
+    const img::CTile* tile = result.GetTile(column, 0);
+    if (!tile || tile->GetStride() != result.LineStrideFor(tile->GetWidth()) ||
+        tile->GetRect().left != column * img::CDib::kTileSize)
+      return false;
+  }
+  for (int row = 0; row < result.GetTileRows(); ++row) {
+    const img::CTile* tile = result.GetTile(0, row);
+    if (!tile || tile->GetRect().top != row * kBandRows) return false;
+  }
+  return true;
+}
 
 // Every applied operation burnt into the copy `result` of `area` strip by strip: the working
 // buffer never holds more than kStripBytes (or one row). Each strip goes out and back through the
@@ -48,15 +135,15 @@ constexpr int kStripColumns = 64;
 void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, int count,
                   const std::string* progressText) {
   const int64_t fullStride = result.GetLineStride();
-  std::vector<BYTE> buffer(static_cast<size_t>(std::max<int64_t>(kStripBytes, fullStride)));
+  // Tile by tile the tiles are the strips: no buffer of its own.
+  std::vector<BYTE> buffer;
   plat::CProgressBar bar;
   if (progressText) bar.Create(*progressText, 100, result.GetHeight(), false);
-  struct Reach {
-    CVEdit* edit;
-    RECT rect;
-    int order;
-  };
   std::vector<Reach> reaching, group;
+  const bool tiled = BurnsByTile(result);
+  if (!tiled) buffer.resize(static_cast<size_t>(std::max<int64_t>(kStripBytes, fullStride)));
+  std::unique_ptr<img::CTile> rowTool;
+  if (result.IsMirrored() && result.GetTile(0, 0)) rowTool = result.GetTile(0, 0)->NewTile();
   // The rows each operation reaches in the whole area: a band only asks those whose rows it meets
   // (what an operation reaches in a band lies within what it reaches in the whole area).
   std::vector<Reach> rows;
@@ -82,18 +169,15 @@ void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, in
                                       std::max(cover.right, reach.right), std::max(cover.bottom, reach.bottom)};
       reaching.push_back(Reach{edit, reach, i});
     }
-    if (!reaching.empty()) {
-      // One hold over all of the band's strips: neighbouring groups share tiles.
+    if (!reaching.empty() && tiled) {
+      BandEnd bandEnd{reaching};
+      BurnTiles(result, area, band, cover, reaching);
+    } else if (!reaching.empty()) {
+      // One hold over all of the band's strips: neighbouring groups share tiles. Tiles kept as
+      // plain rows are read and written in place and stay packed.
       img::CDib::TileHold hold(result, RECT{cover.left - area.left, cover.top - area.top, cover.right - area.left,
                                             cover.bottom - area.top});
-      // Operations that read their own pixels under a hold for the band let it go here, also when
-      // the band fails.
-      struct BandEnd {
-        const std::vector<Reach>& edits;
-        ~BandEnd() {
-          for (const Reach& r : edits) r.edit->EndStripBand();
-        }
-      } bandEnd{reaching};
+      BandEnd bandEnd{reaching};
       std::stable_sort(reaching.begin(), reaching.end(),
                        [](const Reach& a, const Reach& b) { return a.rect.left < b.rect.left; });
       for (size_t first = 0; first < reaching.size();) {
@@ -118,6 +202,9 @@ void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, in
           const RECT local{strip.left - area.left, strip.top - area.top, strip.right - area.left,
                            strip.bottom - area.top};
           if (!result.GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
+          // A mirrored image gives its rows in stored order but takes them back as it shows them.
+          if (rowTool)
+            for (int r = 0; r < strip.bottom - strip.top; ++r) rowTool->MirrorLine(buffer.data() + r * stride, right - left);
           for (const Reach& r : group) r.edit->RenderStrip(buffer.data(), &result, strip);
           if (!result.PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
         }

@@ -17,6 +17,7 @@
 
 namespace img {
 class CDib;
+class CTile;
 }
 
 namespace kelda {
@@ -141,6 +142,16 @@ class CVEdit {
   // failing), so that what it kept for the band's strips goes: the strips of one band run top
   // down between two such calls.
   virtual void EndStripBand() {}
+  // Burning into one tile of a 1-bit `image` shown as stored, decided from packed tiles alone where
+  // the outcome is known without the pixels: the tile holds the page pixels of `at` (page
+  // coordinates, as RenderStrip is given them). kUnchanged: its pixels stay; kDone: the operation
+  // gave it a new packed block; kNeedsPixels: RenderStrip must burn the tile's rows. The base
+  // always needs the pixels.
+  enum class PackedBurn { kNeedsPixels, kUnchanged, kDone };
+  virtual PackedBurn BurnPackedTile(img::CDib& image, img::CTile& tile, RECT at) {
+    (void)image, (void)tile, (void)at;
+    return PackedBurn::kNeedsPixels;
+  }
   // Burns the operation into `image`, which holds the pixels of `area` of the page (null: the
   // image is the whole page).
   virtual BOOL RenderImage(img::CDib* image, const RECT* area) = 0;

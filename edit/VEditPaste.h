@@ -58,6 +58,7 @@ class CVEditPaste : public CVEdit {
   // clip, twin and mask always left as they were.
   BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) override;
   void EndStripBand() override;
+  PackedBurn BurnPackedTile(img::CDib& image, img::CTile& tile, RECT at) override;
   BOOL RenderImage(img::CDib* image, const RECT* area) override;
   void DrawPreview(int mode, plat::HDC dc, const RECT* rect, BOOL flag) override;
   void Draw(plat::HDC dc, const RECT* rect, CQUILLARNView* view, BOOL applied) override;

@@ -94,11 +94,11 @@ class CDib {
   virtual int PutRect(RECT rect, const BYTE* bits, plat::CProgressBar* progress, int mode) = 0;
   // Keeps the tiles under a rectangle unpacked while it lives, so that many small GetRect and
   // PutRect calls inside it unpack and pack each tile once. Release packs what they changed (and
-  // raises std::bad_alloc as an access end does); a hold dropped without it packs quietly. A hold
-  // for reading only leaves the tiles packed as their plain rows, which GetRect reads in place.
+  // raises std::bad_alloc as an access end does); a hold dropped without it packs quietly. Tiles
+  // packed as their plain rows stay packed: GetRect and PutRect read and write them in place.
   class TileHold {
    public:
-    TileHold(CDib& dib, RECT rect, bool readOnly = false);
+    TileHold(CDib& dib, RECT rect);
     ~TileHold();
     TileHold(const TileHold&) = delete;
     TileHold& operator=(const TileHold&) = delete;
@@ -107,6 +107,36 @@ class CDib {
    private:
     std::vector<CTile*> held_;
   };
+  // The rows of a rectangle (as GetRect gives them: inverted for a pending negative, columns in
+  // stored order) one at a time from the top, without a buffer of the rectangle: the tiles of one
+  // tile row are loaded while its rows are read (plain ones read in place), then let go.
+  class RowCursor {
+   public:
+    // std::bad_alloc when the rectangle is not inside the image or the image is being written.
+    RowCursor(CDib& dib, RECT rect);
+    ~RowCursor();
+    RowCursor(const RowCursor&) = delete;
+    RowCursor& operator=(const RowCursor&) = delete;
+    // The next row, LineStrideFor(width) bytes, the caller's to change until the next call;
+    // std::bad_alloc past the last one.
+    BYTE* Next();
+
+   private:
+    struct Parts;
+    CDib& dib_;
+    RECT rect_;
+    int y_;
+    int tileEnd_ = 0;
+    std::unique_ptr<Parts> parts_;
+    std::vector<BYTE> line_, work_;
+  };
+  // The value every pixel of a rectangle shown as stored holds, known from the packed tiles under
+  // it alone (CTile::PackedUniformValue), else -1.
+  int PackedUniformValueIn(RECT rect) const;
+  // Whether the pixels are shown as stored: no pending mirror or negative.
+  bool ShowsStoredPixels() const { return !outputMirror_ && !outputInvert_; }
+  // After a tile's pixels or block were changed from outside: its display caches are marked.
+  void MarkTileChanged(CTile* tile) { UpdateTileBitmap(tile); }
   // Turns the image in place by 90, 180 or 270 degrees counter-clockwise.
   virtual int Rotate(int angle, plat::CProgressBar* progress) = 0;
   // Null when the class cannot deskew (bit 0 of the first capability mask clear).

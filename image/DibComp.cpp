@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "image/DibCompFile.h"
 #include "image/RowCopy.h"
@@ -80,17 +81,43 @@ int CDibComp::ReadRows(BYTE* dst, int64_t dstStride, int first, int count) const
   return 1;
 }
 
+bool CDibComp::SamePackedAs(const CDibComp& other) const {
+  return codecId_ == other.codecId_ && lines_ == other.lines_ && width_ == other.width_ &&
+         lineBytes_ == other.lineBytes_ && packedSize_ == other.packedSize_ && data_ && other.data_ &&
+         std::memcmp(data_.get(), other.data_.get(), static_cast<size_t>(packedSize_)) == 0;
+}
+
 int CDibComp::Pack(const BYTE* src, int lines, int width, int lineBytes) {
   if (data_) FreeData();
   const int64_t capacity = GetMaxSize(lines, lineBytes);
   if (capacity <= 0) return 0;
-  PackedBytes buffer(static_cast<BYTE*>(std::malloc(static_cast<size_t>(capacity))));
-  if (!buffer) return 0;
   capacity_ = capacity;
   width_ = width;
   lineBytes_ = lineBytes;
   lines_ = lines;
   rawSize_ = static_cast<int64_t>(lines) * lineBytes;
+  // Small blocks are packed into memory the thread keeps and copied out at their size: a block
+  // repacked in the place of one just freed then fits where that one was, where a worst-case
+  // buffer shrunk in place would leave the freed blocks of a repacked image behind as holes.
+  constexpr int64_t kScratchBytes = 256 * 1024;
+  if (capacity <= kScratchBytes) {
+    thread_local std::vector<BYTE> scratch;
+    if (static_cast<int64_t>(scratch.size()) < capacity) scratch.resize(static_cast<size_t>(capacity));
+    const int64_t size = Compress(scratch.data(), src, lines, width, lineBytes);
+    if (size <= 0) return 0;
+    PackedBytes exact(static_cast<BYTE*>(std::malloc(static_cast<size_t>(size))));
+    if (!exact) {
+      DiscardPacked(scratch.data(), size);
+      return 0;
+    }
+    std::memcpy(exact.get(), scratch.data(), static_cast<size_t>(size));
+    packedSize_ = size;
+    data_ = std::move(exact);
+    packed_ = 1;
+    return 1;
+  }
+  PackedBytes buffer(static_cast<BYTE*>(std::malloc(static_cast<size_t>(capacity))));
+  if (!buffer) return 0;
   const int64_t size = Compress(buffer.get(), src, lines, width, lineBytes);
   if (size <= 0) return 0;
   // The worst case is given back in place; should the allocator refuse, the block keeps it all.

@@ -43,6 +43,10 @@ class CDibComp {
   // Rows first .. first + count - 1 of a plain block (buffer row 0 first), each GetLineBytes() long,
   // to dst lines dstStride apart; 1, or 0 when the block is not plain or the rows are outside it.
   int ReadRows(BYTE* dst, int64_t dstStride, int first, int count) const;
+  // The rows of a plain block for writing in place, or null for another block.
+  BYTE* PlainRowsForWrite() { return HasPlainRows() ? data_.get() : nullptr; }
+  // Whether both blocks hold the same packed bytes for the same geometry and codec.
+  bool SamePackedAs(const CDibComp& other) const;
   // Packs the rows into the block, replacing earlier data; 1, or 0 when the codec or memory fails.
   int Pack(const BYTE* src, int lines, int width, int lineBytes);
 

@@ -53,10 +53,9 @@ bool CDib::StoredRect(RECT& rect) const {
 }
 
 // The tiles of the tile row `row` from column `column` that hold columns rect.left .. rect.right.
-// Only read, a tile whose packed copy is its plain rows stays packed: loading it would copy the
-// whole tile for the few rows wanted.
-static void CollectParts(const CDib& dib, int column, int row, const RECT& rect, std::vector<TilePart>& parts,
-                         bool readOnly) {
+// A tile whose packed copy is its plain rows stays packed, read and written in place: loading it
+// would copy the whole tile for the few rows wanted.
+static void CollectParts(const CDib& dib, int column, int row, const RECT& rect, std::vector<TilePart>& parts) {
   for (int c = column; c < dib.GetTileColumns(); ++c) {
     CTile* tile = dib.GetTile(c, row);
     if (!tile) throw std::bad_alloc();
@@ -64,7 +63,7 @@ static void CollectParts(const CDib& dib, int column, int row, const RECT& rect,
     if (t.left >= rect.right) break;
     if (t.right <= rect.left) continue;
     TilePart part{tile, std::max(rect.left, t.left) - t.left, std::min(rect.right, t.right) - t.left, false};
-    if (readOnly && !tile->IsLoaded()) part.plain = tile->PlainPixels();
+    if (!tile->IsLoaded()) part.plain = tile->PlainPixels();
     parts.push_back(part);
     if (!tile->IsLoaded() && !part.plain) {
       tile->BeginRead(0, CTile::kBackward);
@@ -76,14 +75,13 @@ static void CollectParts(const CDib& dib, int column, int row, const RECT& rect,
 // Visits the rows of a stored rectangle from the top, tile row by tile row: the tiles of each are
 // loaded once, `row` gets them and the tile line of each image row, `band` runs after each tile row.
 template <class Row, class Band>
-static void WalkRect(const CDib& dib, const RECT& rect, plat::CProgressBar* progress, Row row, Band band,
-                     bool readOnly) {
+static void WalkRect(const CDib& dib, const RECT& rect, plat::CProgressBar* progress, Row row, Band band) {
   const POINT first = dib.GetTileIndexAt(POINT{rect.left, rect.top});
   std::vector<TilePart> parts;
   PartsGuard guard{parts};
   int y = rect.top;
   for (int tileRow = first.y; tileRow < dib.GetTileRows() && y < rect.bottom; ++tileRow) {
-    CollectParts(dib, first.x, tileRow, rect, parts, readOnly);
+    CollectParts(dib, first.x, tileRow, rect, parts);
     if (parts.empty()) throw std::bad_alloc();
     const RECT& r = parts.front().tile->GetRect();
     const int end = std::min(rect.bottom, static_cast<int>(r.bottom));
@@ -113,7 +111,7 @@ void CDib::ReadRectRows(const RECT& rect, BYTE* line, const std::function<void(B
   WalkRect(*this, rect, progress, [&](std::vector<TilePart>& parts, int tileLine) {
     GatherLine(*prototype_, parts, tileLine, work.data(), line);
     take(line);
-  }, [](std::vector<TilePart>&) {}, true);
+  }, [](std::vector<TilePart>&) {});
 }
 
 std::unique_ptr<CDib> CDib::MakeResult(int width, int height) {
@@ -136,7 +134,7 @@ std::unique_ptr<CDib> CDib::Crop(RECT rect, plat::CProgressBar* progress) {
   return result;
 }
 
-CDib::TileHold::TileHold(CDib& dib, RECT rect, bool readOnly) {
+CDib::TileHold::TileHold(CDib& dib, RECT rect) {
   if (dib.writing_ || dib.grid_.empty() || !dib.StoredRect(rect)) return;
   const POINT first = dib.GetTileIndexAt(POINT{rect.left, rect.top});
   const POINT last = dib.GetTileIndexAt(POINT{rect.right - 1, rect.bottom - 1});
@@ -144,7 +142,7 @@ CDib::TileHold::TileHold(CDib& dib, RECT rect, bool readOnly) {
     for (int row = first.y; row <= last.y; ++row)
       for (int column = first.x; column <= last.x; ++column) {
         CTile* tile = dib.GetTile(column, row);
-        if (!tile || tile->IsLoaded() || (readOnly && tile->PlainPixels())) continue;
+        if (!tile || tile->IsLoaded() || tile->PlainPixels()) continue;
         tile->BeginRead(0, CTile::kBackward);
         held_.push_back(tile);
       }
@@ -175,6 +173,53 @@ void CDib::TileHold::Release() {
     }
   }
   if (failed) throw std::bad_alloc();
+}
+
+struct CDib::RowCursor::Parts {
+  std::vector<TilePart> parts;
+};
+
+CDib::RowCursor::RowCursor(CDib& dib, RECT rect) : dib_(dib), parts_(std::make_unique<Parts>()) {
+  if (dib.writing_ || dib.grid_.empty() || !dib.StoredRect(rect)) throw std::bad_alloc();
+  rect_ = rect;
+  y_ = rect.top;
+  tileEnd_ = rect.top;
+  line_.assign(static_cast<size_t>(dib.LineStrideFor(rect.right - rect.left)) + 4, 0);
+  work_.assign(static_cast<size_t>(dib.LineStrideFor(kTileSize)) + 4, 0);
+}
+
+CDib::RowCursor::~RowCursor() { EndParts(parts_->parts); }
+
+BYTE* CDib::RowCursor::Next() {
+  if (y_ >= rect_.bottom) throw std::bad_alloc();
+  std::vector<TilePart>& parts = parts_->parts;
+  if (y_ >= tileEnd_) {
+    EndParts(parts);
+    const POINT at = dib_.GetTileIndexAt(POINT{rect_.left, y_});
+    CollectParts(dib_, at.x, at.y, rect_, parts);
+    if (parts.empty()) throw std::bad_alloc();
+    tileEnd_ = std::min(rect_.bottom, static_cast<LONG>(parts.front().tile->GetRect().bottom));
+    if (tileEnd_ <= y_) throw std::bad_alloc();
+  }
+  GatherLine(*dib_.prototype_, parts, y_ - parts.front().tile->GetRect().top, work_.data(), line_.data());
+  if (dib_.outputInvert_) dib_.prototype_->CopyLineInverted(line_.data(), line_.data(), rect_.right - rect_.left);
+  ++y_;
+  return line_.data();
+}
+
+int CDib::PackedUniformValueIn(RECT rect) const {
+  if (!ShowsStoredPixels() || writing_ || grid_.empty() || !StoredRect(rect)) return -1;
+  const POINT first = GetTileIndexAt(POINT{rect.left, rect.top});
+  const POINT last = GetTileIndexAt(POINT{rect.right - 1, rect.bottom - 1});
+  int value = -1;
+  for (int row = first.y; row <= last.y; ++row)
+    for (int column = first.x; column <= last.x; ++column) {
+      const CTile* tile = GetTile(column, row);
+      const int v = tile ? tile->PackedUniformValue() : -1;
+      if (v < 0 || (value >= 0 && v != value)) return -1;
+      value = v;
+    }
+  return value;
 }
 
 int CDib::GetRect(RECT rect, BYTE* buffer, plat::CProgressBar* progress) {
@@ -253,7 +298,7 @@ int CDib::PasteRows(RECT rect, const PasteRowSource& next, const PasteRowOperati
     }
   }, [this](std::vector<TilePart>& parts) {
     for (TilePart& p : parts) UpdateTileBitmap(p.tile);
-  }, false);
+  });
   return 1;
 }
 

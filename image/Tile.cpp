@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "image/RowCopy.h"
 #include "image/TileBufferPool.h"
@@ -248,6 +249,24 @@ int CTile::CopyFieldsTo(CTile& other) const {
   other.block_.reset();
   if (block_) other.block_ = block_->Clone();
   return 1;
+}
+
+bool CTile::CopyBlockOf(const CTile& other) {
+  if (buffer_ || other.buffer_ || !other.block_ || &other == this || typeid(*this) != typeid(other) ||
+      GetWidth() != other.GetWidth() || GetRows() != other.GetRows() || stride_ != other.stride_)
+    return false;
+  block_ = other.block_->Clone();
+  codecId_ = other.codecId_;
+  return true;
+}
+
+BYTE* CTile::LineForWrite(int line, bool& loadedHere) {
+  loadedHere = false;
+  if (!buffer_ && block_ && BlockHasPlainRows())
+    if (BYTE* rows = block_->PlainRowsForWrite()) return rows + static_cast<int64_t>(GetRows() - 1 - line) * stride_;
+  loadedHere = LoadForOperation();
+  modified_ = 1;
+  return LineAddress(line);
 }
 
 bool CTile::LoadForOperation() {

@@ -117,6 +117,20 @@ class CTile {
   virtual int ConcatBits(BYTE* dst, const BYTE* a, int na, const BYTE* b, int nb) = 0;
   virtual int GetLineCount() const;
 
+  // Uniform tiles known from the packed block alone: the value every pixel of the tile holds (0, or
+  // 1 for 1-bit tiles), else -1 (a tile that is loaded, kept in a work file, or whose block differs
+  // from how a uniform tile of its size packs). Nothing here: the byte depths know none.
+  virtual int PackedUniformValue() const { return -1; }
+  // Gives an unloaded tile a copy of the packed block of `other`, an unloaded tile of the same kind
+  // and size; false, and nothing changed, otherwise.
+  bool CopyBlockOf(const CTile& other);
+  // Gives an unloaded tile the packed block of a tile whose every pixel is `value` (as above); false,
+  // and nothing changed, when the tile cannot take it.
+  virtual bool SetPackedUniform(int value) {
+    (void)value;
+    return false;
+  }
+
   virtual int PutLinePart(const BYTE* src, int line, int x0, int x1, int srcOffset) = 0;
   virtual int GetLinePart(BYTE* dst, int line, int x0, int x1) = 0;
   virtual int GetLineBytes(int width) const = 0;
@@ -172,6 +186,11 @@ class CTile {
  protected:
   // Loads the tile for an operation when it is not loaded; returns whether it did.
   bool LoadForOperation();
+  // Where a write into tile line `line` goes: the plain block's own row while the tile is unloaded
+  // and its block is a plain copy in memory (so that writing a few rows neither unpacks nor packs
+  // the whole tile), else the buffer, the tile loaded for the operation when it was not
+  // (`loadedHere`, for EndOperation). Marks a loaded tile modified.
+  BYTE* LineForWrite(int line, bool& loadedHere);
   // Ends an access that an operation opened itself.
   void EndOperation(bool loadedHere);
   // Drops the buffer and the access without packing (failure paths).

@@ -28,9 +28,8 @@ void CTile8Bpp::ShiftBits(BYTE* dst, const BYTE* src, int count, int shift) {
 
 int CTile8Bpp::PutLinePart(const BYTE* src, int line, int x0, int x1, int srcOffset) {
   if (!LinePartInRange(line, x0, x1) || srcOffset < 0) return 0;
-  const bool loaded = LoadForOperation();
-  PutBits(LineAddress(line), x0, x1, src + srcOffset * PixelBytes());
-  modified_ = 1;
+  bool loaded = false;
+  PutBits(LineForWrite(line, loaded), x0, x1, src + srcOffset * PixelBytes());
   EndOperation(loaded);
   return 1;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <tuple>
 #include <vector>
 
 #include "image/RowCopy.h"
@@ -34,6 +37,50 @@ uint64_t Transpose8x8(uint64_t x) {
 }  // namespace
 
 int CTileMono::Compress() { return ChangeCompression(1); }
+
+namespace {
+
+// How a tile of every pixel 0 or 1 packs, for each codec and size met: the codecs are
+// deterministic, so a block with exactly those bytes is such a tile. Made once per size and kept
+// for the program's life (a page has at most four tile sizes).
+const CDibComp* UniformBlock(int codecId, int width, int rows, int value) {
+  static std::mutex lock;
+  static std::map<std::tuple<int, int, int, int>, std::unique_ptr<CDibComp>> blocks;
+  const std::lock_guard<std::mutex> hold(lock);
+  std::unique_ptr<CDibComp>& block = blocks[std::make_tuple(codecId, width, rows, value)];
+  if (!block) {
+    const int stride = (width + 31) / 32 * 4, bytes = width / 8;
+    std::vector<BYTE> pixels(static_cast<size_t>(stride) * rows, 0);
+    if (value)
+      for (int r = 0; r < rows; ++r) {
+        BYTE* row = pixels.data() + static_cast<size_t>(r) * stride;
+        std::memset(row, 0xFF, static_cast<size_t>(bytes));
+        if (width & 7) row[bytes] = static_cast<BYTE>(0xFF << (8 - (width & 7)));
+      }
+    std::unique_ptr<CDibComp> made = MakeBlock(codecId);
+    if (!made || !made->Pack(pixels.data(), rows, width, stride)) throw std::bad_alloc();
+    block = std::move(made);
+  }
+  return block.get();
+}
+
+}  // namespace
+
+int CTileMono::PackedUniformValue() const {
+  // Work-file blocks keep no bytes in memory to compare.
+  if (buffer_ || !block_ || !block_->GetData() || block_->GetCodecId() >= kWorkFileCodecBase) return -1;
+  if (GetWidth() <= 0 || GetRows() <= 0) return -1;
+  for (int value = 0; value < 2; ++value)
+    if (block_->SamePackedAs(*UniformBlock(block_->GetCodecId(), GetWidth(), GetRows(), value))) return value;
+  return -1;
+}
+
+bool CTileMono::SetPackedUniform(int value) {
+  if (buffer_ || reading_ || writing_ || codecId_ >= kWorkFileCodecBase || GetWidth() <= 0 || GetRows() <= 0)
+    return false;
+  block_ = UniformBlock(codecId_, GetWidth(), GetRows(), value ? 1 : 0)->Clone();
+  return true;
+}
 
 int CTileMono::GetLineBytes(int width) const { return (width + 7) / 8; }
 int CTileMono::GetLineStride(int width) const { return (width + 31) / 32 * 4; }
@@ -227,9 +274,8 @@ int CTileMono::PutLinePart(const BYTE* src, int line, int x0, int x1, int srcOff
   } else {
     src += srcOffset / 8;
   }
-  const bool loaded = LoadForOperation();
-  PutBits(LineAddress(line), x0, x1, src);
-  modified_ = 1;
+  bool loaded = false;
+  PutBits(LineForWrite(line, loaded), x0, x1, src);
   EndOperation(loaded);
   return 1;
 }

@@ -33,6 +33,9 @@ class CTileMono : public CTile {
   int XnorLine(BYTE* d, const BYTE* s, int width) override;
   void FillLine(BYTE* row, int value, int width) override;
 
+  int PackedUniformValue() const override;
+  bool SetPackedUniform(int value) override;
+
   using CTile::Rotate;
   int Rotate(unsigned angle, const POINT& topLeft, TurnSpare* spare) override;
   std::unique_ptr<CTile> Duplicate() override;

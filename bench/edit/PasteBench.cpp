@@ -6,7 +6,8 @@
 // the paste burnt into the page beside a plain copy of the page in the same run (goal: within 2x
 // of the copy; the burn-in copies the page first), with the memory the burn-in takes beyond that
 // copy (goal: a strip and three rows). Rectangles are opaque, ellipses transparent (their clips
-// have a mask).
+// have a mask). The white 1-bit page is the best case (every tile uniform); the 1-bit drawing,
+// most of whose tiles hold lines, shows what a real page costs.
 
 #include <malloc.h>
 
@@ -24,6 +25,7 @@
 #include "bench/edit/BigPageScene.h"
 #include "edit/VEditPaste.h"
 #include "image/Dib24Bpp.h"
+#include "image/DibMono.h"
 #include "tests/edit/PasteSupport.h"
 
 using namespace kelda;
@@ -94,21 +96,52 @@ Scene& ColourScene() {
   return *scene;
 }
 
+// A 1-bit page with clips of the whole of it.
+Scene* WholePageClips(std::unique_ptr<img::CDib> page) {
+  auto* s = new Scene(std::move(page));
+  if (s->ok) {
+    const RECT whole{0, 0, benchedit::kPageW, benchedit::kPageH};
+    s->rectangle = s->Clipboard(0, whole);
+    s->ellipse = s->Clipboard(2, whole);
+    s->ok = s->rectangle && s->ellipse;
+  }
+  return s;
+}
+
 Scene& BilevelScene() {
-  static Scene* scene = [] {
-    auto* s = new Scene(benchedit::WhitePage());
-    if (s->ok) {
-      const RECT whole{0, 0, benchedit::kPageW, benchedit::kPageH};
-      s->rectangle = s->Clipboard(0, whole);
-      s->ellipse = s->Clipboard(2, whole);
-      s->ok = s->rectangle && s->ellipse;
-    }
-    return s;
-  }();
+  static Scene* scene = WholePageClips(benchedit::WhitePage());
   return *scene;
 }
 
-Scene& SceneOf(int bits) { return bits == 24 ? ColourScene() : BilevelScene(); }
+// A 1-bit drawing: a grid of 4-pixel lines every 600 pixels, with a hatched block every few
+// cells, so that most tiles hold some black and a few are wholly white or black.
+std::unique_ptr<img::CDib> DrawingPage() {
+  auto dib = std::make_unique<img::CDibMono>();
+  std::vector<RGBQUAD> palette{{0, 0, 0, 0}, {255, 255, 255, 0}};
+  const int w = benchedit::kPageW, h = benchedit::kPageH;
+  if (dib->Create(w, h, palette.data(), 0, 0, 0, 0, 0, 0) != 1) return nullptr;
+  std::vector<BYTE> row(static_cast<size_t>(dib->GetLineStride()));
+  for (int y = 0; y < h; ++y) {
+    std::fill(row.begin(), row.end(), BYTE{0xFF});
+    for (int x = 0; x < w; ++x) {
+      const bool line = x % 600 < 4 || y % 600 < 4;
+      const bool hatch = (x / 600 + y / 600) % 5 == 0 && (x + y) % 16 < 2;
+      const bool solid = (x / 600 * 7 + y / 600) % 11 == 0;
+      if (line || hatch || solid) row[size_t(x) / 8] &= BYTE(~(0x80 >> (x % 8)));
+    }
+    if (dib->WriteLines(row.data(), 1) != 1) return nullptr;
+  }
+  dib->EndAccess(1);
+  return dib;
+}
+
+Scene& DrawingScene() {
+  static Scene* scene = WholePageClips(DrawingPage());
+  return *scene;
+}
+
+// 0 stands for the 1-bit drawing.
+Scene& SceneOf(int bits) { return bits == 24 ? ColourScene() : bits == 1 ? BilevelScene() : DrawingScene(); }
 
 void DragMove(benchmark::State& state, int bits, bool ellipse, bool fit) {
   Scene& s = SceneOf(bits);
@@ -196,6 +229,9 @@ BENCHMARK_CAPTURE(DragMove, bilevel_ellipse_one_to_one, 1, true, false)->Unit(be
 BENCHMARK_CAPTURE(Copy, bilevel, 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(Burn, bilevel_rectangle, 1, false)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(Burn, bilevel_ellipse, 1, true)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(Copy, drawing, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(Burn, drawing_rectangle, 0, false)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(Burn, drawing_ellipse, 0, true)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

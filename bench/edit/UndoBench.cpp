@@ -3,8 +3,11 @@
 //   build/bin/undo_bench --benchmark_counters_tabular=true
 // Each press of undo or redo with the repaint it asks for (goal: under 20 ms); the operations are
 // of six kinds drawn with the mouse (strokes, lines, fills, figures), so that undo re-opens some and
-// only moves the list position for others. Counter: the resident size's growth over the presses
-// (goal: flat).
+// only moves the list position for others. Counters: the resident size's growth over the presses
+// (goal: flat), and the growth of the bytes the program holds allocated, which tells memory kept
+// from the allocator's free lists apart from memory still in use.
+
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +72,7 @@ void Press(benchmark::State& state, bool fit, bool undo) {
   else s.view.SetZoom(nullptr, 1.0);
   s.view.UpdateWindow();
   const int64_t before = ResidentBytes();
+  const int64_t heapBefore = int64_t(mallinfo2().uordblks);
   const int start = s.Position();
   for (auto _ : state) {
     if (undo) s.view.OnEditUndo();
@@ -77,12 +81,18 @@ void Press(benchmark::State& state, bool fit, bool undo) {
   }
   state.counters["positions_moved"] = undo ? start - s.Position() : s.Position() - start;
   state.counters["resident_growth_MB"] = double(ResidentBytes() - before) / (1 << 20);
+  state.counters["allocated_growth_MB"] = double(int64_t(mallinfo2().uordblks) - heapBefore) / (1 << 20);
 }
 
 BENCHMARK_CAPTURE(Press, undo_fit, true, true)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK_CAPTURE(Press, redo_fit, true, false)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK_CAPTURE(Press, undo_one_to_one, false, true)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK_CAPTURE(Press, redo_one_to_one, false, false)->Unit(benchmark::kMillisecond)->Iterations(1000);
+// A second pass at fit: what the first one grew by and this one does not is kept, not lost. The
+// first pass grows by the view's paint bitmap (one of its backing store's size, 1920 x 1080 at
+// 32 bits, 8 MB), made by the first repaint with an operation under way and kept for the next.
+BENCHMARK_CAPTURE(Press, undo_fit_again, true, true)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK_CAPTURE(Press, redo_fit_again, true, false)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 }  // namespace
 

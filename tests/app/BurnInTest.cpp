@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/QUILLARNDoc.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -21,6 +24,7 @@ class StripRecorder : public FillRectEdit {
   StripRecorder(RECT bounds, int value) : FillRectEdit(bounds, value), value_(value) {}
   BOOL RenderStrip(BYTE* rows, img::CDib* image, RECT strip) override {
     heights.push_back(strip.bottom - strip.top);
+    rects.push_back(strip);
     if (image->GetBitCount() != 1) return FillRectEdit::RenderStrip(rows, image, strip);
     const RECT b = shape->GetBoundRect();
     const int64_t stride = image->LineStrideFor(strip.right - strip.left);
@@ -38,6 +42,7 @@ class StripRecorder : public FillRectEdit {
     return TRUE;
   }
   std::vector<int> heights;
+  std::vector<RECT> rects;
 
  private:
   int value_;
@@ -55,22 +60,32 @@ class BurnInTest : public apptest::AppTest {
   CQUILLARNDoc doc_;
 };
 
+// Strips never exceed 65,535 bytes and cover each pixel once: full rows of a byte page (row stride
+// 10,000 bytes: 6 rows a strip), the tiles of a 1-bit page (each 512 x 512 tile, 32 KB, a strip of
+// its own, burnt in its own rows).
 TEST_F(BurnInTest, LargePageBurnsInStripsOfAtMost65535Bytes) {
-  // Row stride 1252 bytes: strips of at most 52 rows, covering the rows once.
-  Page(Mono(10000, 600));
-  auto* edit = Add<StripRecorder>(RECT{0, 0, 10000, 600}, 1);
-  std::unique_ptr<img::CDib> out = doc_.RenderEditedImage(0, nullptr, nullptr);
-  ASSERT_TRUE(out);
-  int rows = 0;
-  for (int height : edit->heights) {
-    EXPECT_LE(height, 52);
-    rows += height;
+  for (int bits : {8, 1}) {
+    SCOPED_TRACE(bits);
+    CQUILLARNDoc doc;
+    ASSERT_TRUE(doc.InsertPage(0, bits == 1 ? Mono(10000, 600) : Grey(10000, 600, 0), 6, 400));
+    auto* edit = new StripRecorder(RECT{0, 0, 10000, 600}, bits == 1 ? 1 : 255);
+    ASSERT_TRUE(doc.AddEdit(edit));
+    std::unique_ptr<img::CDib> out = doc.RenderEditedImage(0, nullptr, nullptr);
+    ASSERT_TRUE(out);
+    std::vector<int> covered(size_t(10000) * 600, 0);
+    for (const RECT& r : edit->rects) {
+      EXPECT_LE(int64_t(out->LineStrideFor(r.right - r.left)) * (r.bottom - r.top), 65535);
+      if (bits == 8) EXPECT_EQ(r.right - r.left, 10000);
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) ++covered[size_t(y) * 10000 + x];
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), 10000 * 600);
+    EXPECT_EQ(edit->renders, 0);
+    EXPECT_EQ(out->GetWidth(), 10000);
+    EXPECT_EQ(out->GetHeight(), 600);
+    if (bits == 1) EXPECT_EQ(apptest::Rows(*out)[599][1249], 0xFF);
+    else EXPECT_EQ(GreyAt(*out, 9999, 599), 255);
   }
-  EXPECT_EQ(rows, 600);
-  EXPECT_EQ(edit->renders, 0);
-  EXPECT_EQ(out->GetWidth(), 10000);
-  EXPECT_EQ(out->GetHeight(), 600);
-  EXPECT_EQ(apptest::Rows(*out)[599][1249], 0xFF);
 }
 
 TEST_F(BurnInTest, TwelveOperationsBurnInStripsElevenOneByOne) {

@@ -121,6 +121,17 @@ class Paste : public ::testing::Test {
     view.SetImageDocument(&doc);
   }
   img::CDib& PageDib() { return *doc.GetPage(0).m_pDib; }
+  // The page negated or mirrored as the page commands do it (`flag` TRUE), or back (FALSE).
+  void TurnPage(bool negate, bool mirror, BOOL flag = TRUE) {
+    if (negate) {
+      PageDib().ToggleNegative();
+      doc.GetPage(0).SetNegativeFlag(flag);
+    }
+    if (mirror) {
+      PageDib().ToggleMirror();
+      doc.GetPage(0).SetMirrorFlag(flag);
+    }
+  }
 
   // The clipboard paste of a copy of `box` (a figure of the shape kind) on the current page.
   std::unique_ptr<CVEditPaste> Clipboard(int shapeKind, RECT box) {
@@ -312,13 +323,7 @@ TEST_F(Paste, BurnInAtEveryDepthShapeOpacityAndPageState) {
             const auto clipBytes = rastertest::Bytes(*paste->clip);
             const auto maskBytes = paste->mask ? rastertest::Bytes(*paste->mask) : std::vector<BYTE>{};
             // Negated or mirrored after the paste was finished.
-            if (state == Negated) {
-              PageDib().ToggleNegative();
-              doc.GetPage(0).SetNegativeFlag(TRUE);
-            } else if (state == Mirrored) {
-              PageDib().ToggleMirror();
-              doc.GetPage(0).SetMirrorFlag(TRUE);
-            }
+            TurnPage(state == Negated, state == Mirrored);
             auto burnt = PageDib().Duplicate(nullptr);
             ASSERT_TRUE(paste->RenderImage(burnt.get(), nullptr));
             const int all = kind == Kind::Bilevel ? 1 : 0xFFFFFF;
@@ -341,6 +346,72 @@ TEST_F(Paste, BurnInAtEveryDepthShapeOpacityAndPageState) {
             if (paste->mask) EXPECT_EQ(rastertest::Bytes(*paste->mask), maskBytes);
           }
         }
+      }
+    }
+  }
+}
+
+// The page's burn-in works a 1-bit page tile by tile, deciding uniform tiles from their packed
+// blocks and burning the others in their own rows; every other page goes through strips. Both give
+// the bytes of burning the paste into the whole image. The page is 3 x 2 tiles: white, black and
+// patterned ones. The clip is a copy of the page (or of a part, so that its tiles are mixed),
+// placed at every bit offset of a 64-bit word, hanging over the page's edges, with every shape,
+// opacity, background and page state in turn.
+TEST_F(Paste, TileBurnInEqualsTheWholeImageBurnIn) {
+  const int W = 1100, H = 600;
+  // Left column of tiles white, the middle black, the right patterned; the bottom row all patterned.
+  const auto bilevel = [](int x, int y) {
+    if (y >= 512 || x >= 1024) return (x * 3 + y) % 7 < 3 ? 1 : 0;
+    return x < 512 ? 1 : 0;
+  };
+  enum State { Plain, Negated, Mirrored };
+  int n = 0;
+  for (Kind kind : {Kind::Bilevel, Kind::Colour, Kind::Grey}) {
+    for (int back : {0, 1}) {
+      if (back == 1 && kind != Kind::Bilevel) continue;
+      while (doc.GetPageCount() > 0) doc.DeletePage(0);
+      ASSERT_TRUE(doc.InsertPage(0, kind == Kind::Bilevel ? PatternPage(kind, W, H, bilevel) : PatternPage(kind, W, H), 0, 300));
+      const int backValue = kind == Kind::Bilevel ? back : PatternValue(kind, 5, 5);
+      doc.GetPage(0).m_nBackValue = backValue;
+      doc.GetPage(0).m_nFileType = 17;
+      view.SetImageDocument(&doc);
+      // Whole-page clips keep their tiles where the page has them; a clip from (300, 50) mixes them.
+      // Each paste reaches more than 500 rows, so that the page is burnt strip by strip.
+      const RECT whole{0, 0, W, H}, part{300, 50, W, H};
+      std::unique_ptr<CVEditPaste> clipboards[2][2];  // [ellipse][part]
+      for (int e : {0, 1})
+        for (int p : {0, 1}) ASSERT_NE(clipboards[e][p] = Clipboard(e ? 2 : 0, p ? part : whole), nullptr);
+      // Offsets: every bit offset 0-63 on a 1-bit page (even ones with background 0, odd ones with
+      // 1), and an opaque whole-page rectangle on the page's own tiles; a few on the byte pages.
+      std::vector<std::pair<int, bool>> offsets;  // dx, aligned
+      if (kind == Kind::Bilevel) {
+        for (int dx = back; dx < 64; dx += 2) offsets.push_back({dx, false});
+        if (back == 0) offsets.insert(offsets.end(), {{0, true}, {512, true}});
+      } else {
+        offsets = {{5, false}, {37, false}};
+      }
+      for (const auto& [dx, aligned] : offsets) {
+        ++n;
+        const bool ellipse = n % 2 == 0 && !aligned, fromPart = n % 5 == 0 && !aligned;
+        const BOOL transparent = (n / 2) % 2 && !aligned;
+        const State state = kind == Kind::Bilevel && !aligned ? State(n % 3) : Plain;
+        const POINT at = aligned ? POINT{dx, dx}
+                                 : POINT{dx + (n % 4 == 0 ? 512 : 0) - (n % 7 == 0 ? 40 : 0),
+                                         (n * 37) % 40 - (n % 3 == 0 && !fromPart ? 60 : 0)};
+        SCOPED_TRACE(testing::Message() << "depth " << int(kind) << " dx " << dx << " ellipse " << ellipse
+                                        << " part " << fromPart << " transparent " << transparent << " back "
+                                        << back << " state " << state << " at " << at.x << "," << at.y);
+        auto paste = Placed(*clipboards[ellipse][fromPart], transparent, at);
+        ASSERT_NE(paste, nullptr);
+        TurnPage(state == Negated, state == Mirrored);
+        auto burnt = PageDib().Duplicate(nullptr);
+        ASSERT_TRUE(paste->RenderImage(burnt.get(), nullptr));
+        ASSERT_TRUE(doc.AddEdit(paste.release()));
+        auto tiled = doc.RenderEditedImage(0, nullptr, nullptr);
+        ASSERT_NE(tiled, nullptr);
+        ASSERT_EQ(rastertest::Bytes(*tiled), rastertest::Bytes(*burnt));
+        doc.ClearUndoList(0);
+        TurnPage(state == Negated, state == Mirrored, FALSE);
       }
     }
   }
