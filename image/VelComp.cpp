@@ -336,8 +336,13 @@ class RunRows {
       const bool longWhite = (t & 0xE000) == 0x4000;
       int64_t s = -1;  // the pair's black run: its first pixel, and its length less 1
       int black = 0;
+      int code;
       if (__builtin_expect(longWhite, 1)) {
         if (__builtin_expect(t & 8, 1)) s = pos + (t >> 4) - kArtWhiteBias, black = t & 7;
+      } else if (t >> 8 == kEndOfRow) {
+        // Tried before the byte pairs, which it is not, as it closes every row.
+        code = ~kEndOfRow;
+        goto escape;
       } else if (((t & 0xC0C0) | (((t + 0x3838) & 0x4040) ^ 0x4040) | ((t + 0x67) & 0x80)) == 0) {
         s = pos + (t >> 8) + 1, black = t & 0xFF;
       }
@@ -350,7 +355,6 @@ class RunRows {
           continue;
         }
       }
-      int code;
       if (longWhite) {
         code = (t >> 4) - kArtWhiteBias;
         w.Take(12);
@@ -386,6 +390,7 @@ class RunRows {
           continue;
         }
       }
+    escape:
       // An escape: only an end of row, or a repeat that opens a row, keeps to this loop.
       BYTE* const at = dst + static_cast<int64_t>(done) * rowLen;
       if (__builtin_expect(code == ~kEndOfRow, 1) || code == ~kEndOfRowXor) {
