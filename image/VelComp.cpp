@@ -239,13 +239,42 @@ void CopyRow(BYTE* out, const BYTE* in, int n) {
   for (; i < n; i += 4) std::memcpy(out + i, in + i, 4);
 }
 
+// A white run of 65 to 576 pixels is coded 4xx or 5xx: its 12 bits less this.
+constexpr int kArtWhiteBias = 0x400 - 65;
+
+// The 4 bytes ORed for a black run of 1 to 25 pixels (the longest that 4 bytes hold from any bit of
+// the first) from each bit of a byte on, in memory order, by (length - 1) << 3 | bit.
+constexpr int kShortRunLongest = 25;
+struct ShortRunMasks {
+  uint32_t v[kShortRunLongest * 8];
+  constexpr ShortRunMasks() : v() {
+    for (int k = 0; k < kShortRunLongest * 8; ++k) {
+      const uint32_t m = ~(~0u >> ((k >> 3) + 1)) >> (k & 7);
+      v[k] = (m >> 24) | (m >> 8 & 0xFF00) | (m << 8 & 0xFF0000) | (m << 24);
+    }
+  }
+};
+constexpr ShortRunMasks kShortRunMasks;
+
+// ORs a black run of 1 to 25 pixels from bit `pos` of the rows; `lengthIndex` is its length less 1,
+// times 8. The 4 bytes from the run's first may reach past its row into the next, with 0 bits.
+[[gnu::always_inline]] inline void OrShortRun(BYTE* dst, int64_t pos, int lengthIndex) {
+  BYTE* const at = dst + (pos >> 3);
+  uint32_t v;
+  std::memcpy(&v, at, sizeof v);
+  v |= kShortRunMasks.v[lengthIndex | (pos & 7)];
+  std::memcpy(at, &v, sizeof v);
+}
+
 // Rows made of runs only, closed by an end of row, and repeats that open a row, read from a 64-bit
 // window of the stream with a branch per code form: on the regular code of scanned pages the
 // branches are foreseen, and a run costs a handful of instructions. The window stays loaded from
-// one row to the next. Any other code, a run past the row's end, or the last 8 bytes of the data
-// leave the row to the general decoder, from its start. The branches are marked with the way they
-// mostly go (a pair of a long white run and a short black one), so that the compiler lays that path
-// out straight: the loop is bound by its instructions and taken jumps, not by waiting on the codes.
+// one row to the next, and a refill only ORs the next bytes in below the bits it holds, so that the
+// next code never waits for a load. Any other code, a run past the row's end, or the last 8 bytes of
+// the data leave the row to the general decoder, from its start. The branches are marked with the
+// way they mostly go (a long white run and a short black one, taken as one pair, then an end of
+// row), so that the compiler lays that path out straight: the loop is bound by its instructions and
+// taken jumps, not by waiting on the codes.
 class RunRows {
  public:
   RunRows(const BYTE* data, int64_t size) : data_(data), size_(size) {}
@@ -260,7 +289,7 @@ class RunRows {
     return true;
   }
   // The byte after the last row decoded, or of the row that was refused.
-  int64_t At() const { return (w_.p - data_) - w_.valid / 8; }
+  int64_t At() const { return w_.Bit(data_) >> 3; }
 
   // Rows of runs only, from row `row` up to row `limit`, straight into the rows of `dst` (rowLen
   // bytes each, a multiple of 4; rows below `limit` must lie in whole 64-bit words of dst). The
@@ -279,13 +308,16 @@ class RunRows {
     }
     // A copy the compiler can keep in registers.
     Window w = w_;
-    int64_t rowStartAt = At();
+    int64_t rowStart = w.Bit(data_);
     const BYTE* const lastLoad = data_ + size_ - 8;
     const int64_t rowBits = static_cast<int64_t>(rowLen) * 8;
     int done = row;
     int64_t pos = done * rowBits, rowEnd = pos + rowBits;
     // The last byte an 8-byte OR may start at within rows below `limit`.
     const int64_t lastByteOr = static_cast<int64_t>(limit) * rowLen - 8;
+    // Where a pair's black run must end for its 4-byte OR to stay inside those rows.
+    const int64_t lastPairBit = (static_cast<int64_t>(limit) * rowLen - 3) * 8;
+    int64_t pairEnd = std::min(rowEnd, lastPairBit);
     ClearAhead(dst, done, limit, rowLen);
     int stop = std::min(limit, clearedTo_);
     for (;;) {
@@ -295,7 +327,40 @@ class RunRows {
       } else if (w.valid < 40) {
         break;
       }
-      int code = w.DecodeWhite();
+      // The two pairs of codes that scanned pages are mostly made of are taken whole: a 12-bit white
+      // run of 65 to 576 pixels (4xx or 5xx) and a 4-bit black one of 1 to 8 (line art), or two
+      // 8-bit codes, a white run of 9 to 64 and a black one of 9 to 25 (grey scans). A code c is
+      // such a run when c & C0 is 0 and c + 38 carries into bit 6, at most 25 when c + 67 stays
+      // below 80; no sum carries past its byte.
+      const int t = static_cast<int>(w.bits >> 48);
+      const bool longWhite = (t & 0xE000) == 0x4000;
+      int64_t s = -1;  // the pair's black run: its first pixel, and its length less 1
+      int black = 0;
+      int code;
+      if (__builtin_expect(longWhite, 1)) {
+        if (__builtin_expect(t & 8, 1)) s = pos + (t >> 4) - kArtWhiteBias, black = t & 7;
+      } else if (t >> 8 == kEndOfRow) {
+        // Tried before the byte pairs, which it is not, as it closes every row.
+        code = ~kEndOfRow;
+        goto escape;
+      } else if (((t & 0xC0C0) | (((t + 0x3838) & 0x4040) ^ 0x4040) | ((t + 0x67) & 0x80)) == 0) {
+        s = pos + (t >> 8) + 1, black = t & 0xFF;
+      }
+      if (__builtin_expect(s >= 0, 1)) {
+        const int64_t e = s + black + 1;
+        if (__builtin_expect(e <= pairEnd, 1)) {
+          OrShortRun(dst, s, black << 3);
+          pos = e;
+          w.Take(16);
+          continue;
+        }
+      }
+      if (longWhite) {
+        code = (t >> 4) - kArtWhiteBias;
+        w.Take(12);
+      } else {
+        code = w.Decode();
+      }
       if (__builtin_expect(code >= 0, 1)) {
         if (__builtin_expect(code > rowEnd - pos, 0)) break;
         pos += code;
@@ -325,54 +390,56 @@ class RunRows {
           continue;
         }
       }
+    escape:
       // An escape: only an end of row, or a repeat that opens a row, keeps to this loop.
       BYTE* const at = dst + static_cast<int64_t>(done) * rowLen;
-      if (code == ~kRepeat || code == ~kRepeatOnce) {
-        if ((w.p - data_) * 8 - w.valid != rowStartAt * 8) break;
-        int count = 1;
-        if (code == ~kRepeat) {
-          count = static_cast<int>(w.bits >> 48) & 0xFF;
-          if (count == 0) {
-            count = static_cast<int>(w.bits >> 32) & 0xFFFF;
-            w.Take(16);
-          }
-          w.Take(8);
+      if (__builtin_expect(code == ~kEndOfRow, 1) || code == ~kEndOfRowXor) {
+        if (code == ~kEndOfRowXor && done > 0)
+          for (int i = 0; i < rowLen; ++i) at[i] ^= at[i - rowLen];
+        // The next row starts on a byte.
+        w.Take(8 + (w.valid & 7));
+        rowStart = w.Bit(data_);
+        pos = rowEnd;
+        rowEnd += rowBits;
+        pairEnd = std::min(rowEnd, lastPairBit);
+        if (++done >= stop) {
+          if (done == limit) break;
+          ClearAhead(dst, done, limit, rowLen);
+          stop = std::min(limit, clearedTo_);
         }
-        if (count > limit - done) break;
-        w.Take(8);
-        // Copies of the row before (white before the first row).
-        for (int k = 0; k < count; ++k) {
-          if (done) CopyRow(at + static_cast<int64_t>(k) * rowLen, at - rowLen, rowLen);
-          else std::memset(at + static_cast<int64_t>(k) * rowLen, 0, static_cast<size_t>(rowLen));
-        }
-        rowStartAt = (w.p - data_) - w.valid / 8;
-        done += count;
-        pos = done * rowBits;
-        rowEnd = pos + rowBits;
-        if (done == limit) break;
-        if (done >= clearedTo_) ClearAhead(dst, done, limit, rowLen);
-        stop = std::min(limit, clearedTo_);
         continue;
       }
-      if (code != ~kEndOfRow && code != ~kEndOfRowXor) break;
-      if (code == ~kEndOfRowXor && done > 0)
-        for (int i = 0; i < rowLen; ++i) at[i] ^= at[i - rowLen];
-      w.Take(8);
-      // The next row starts on a byte.
-      w.Take(w.valid & 7);
-      rowStartAt = (w.p - data_) - w.valid / 8;
-      pos = rowEnd;
-      rowEnd += rowBits;
-      if (++done >= stop) {
-        if (done == limit) break;
-        ClearAhead(dst, done, limit, rowLen);
-        stop = std::min(limit, clearedTo_);
+      if (code != ~kRepeat && code != ~kRepeatOnce) break;
+      if (w.Bit(data_) != rowStart) break;
+      int count = 1;
+      if (code == ~kRepeat) {
+        count = static_cast<int>(w.bits >> 48) & 0xFF;
+        if (count == 0) {
+          count = static_cast<int>(w.bits >> 32) & 0xFFFF;
+          w.Take(16);
+        }
+        w.Take(8);
       }
+      if (count > limit - done) break;
+      w.Take(8);
+      // Copies of the row before (white before the first row).
+      for (int k = 0; k < count; ++k) {
+        if (done) CopyRow(at + static_cast<int64_t>(k) * rowLen, at - rowLen, rowLen);
+        else std::memset(at + static_cast<int64_t>(k) * rowLen, 0, static_cast<size_t>(rowLen));
+      }
+      rowStart = w.Bit(data_);
+      done += count;
+      pos = done * rowBits;
+      rowEnd = pos + rowBits;
+      pairEnd = std::min(rowEnd, lastPairBit);
+      if (done == limit) break;
+      if (done >= clearedTo_) ClearAhead(dst, done, limit, rowLen);
+      stop = std::min(limit, clearedTo_);
     }
     if (done < limit) std::memset(dst + static_cast<int64_t>(done) * rowLen, 0, static_cast<size_t>(rowLen));
-    if (!Start(rowStartAt)) {
+    if (!Start(rowStart >> 3)) {
       // Within 8 bytes of the end: the general decoder takes the rest.
-      w_ = Window{data_ + rowStartAt, 0, 0};
+      w_ = Window{data_ + (rowStart >> 3), 0, 0};
       return done - row;
     }
     if (done < limit) {
@@ -441,19 +508,11 @@ class RunRows {
     // At least 56 bits loaded; the caller checks that 8 bytes are left.
     void Refill() {
       bits |= plat::ReadBE64(p) >> valid;
-      p += (63 - valid) >> 3;
+      p += 7 - (static_cast<unsigned>(valid) >> 3);
       valid |= 56;
     }
-    // A white run: on scanned pages mostly a gap of 65 to 576 pixels, whose form is tried first.
-    int DecodeWhite() {
-      const int n = static_cast<int>(bits >> 60);
-      if (__builtin_expect(n == 4 || n == 5, 1)) {
-        const int run = static_cast<int>(bits >> 52) - 0x400 + 65;
-        Take(12);
-        return run;
-      }
-      return Decode();
-    }
+    // The stream position of the top bit.
+    int64_t Bit(const BYTE* data) const { return (p - data) * 8 - valid; }
     // The next run, or ~escape at an escape; at least 20 bits must be loaded.
     int Decode() {
       const int n = static_cast<int>(bits >> 60);

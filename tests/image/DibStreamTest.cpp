@@ -226,7 +226,7 @@ TEST(DibStream, DuplicateIsIndependent) {
 // are not whole bytes or words and heights whose last tile row is short, read back in both orders
 // a few lines and a whole band at a time.
 TEST(DibStream, OneBitRunsReadBackAcrossTileEdges) {
-  for (int width : {1, 7, 63, 64, 65, 200, 513, 1031}) {
+  for (int width : {1, 7, 63, 64, 65, 200, 513, 1031, 3599}) {
     for (int height : {1, 530}) {
       Raster src(width, height, 1);
       for (int y = 0; y < height; ++y) {

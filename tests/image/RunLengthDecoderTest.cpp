@@ -3,6 +3,8 @@
 // accepted.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -173,15 +175,22 @@ void CheckVariants(std::vector<uint8_t> packed, int lines, int lineBytes, std::m
 
 }  // namespace
 
-TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEveryKindOfStream) {
-  std::mt19937 rng(20261217);
+// `count` blocks of 1 to `maxRows` rows that `make` writes, in rows of 4 to 68 bytes, each checked
+// with its variants.
+template <class Make>
+void CheckRandomBlocks(uint32_t seed, size_t count, int maxRows, Make make, const char* what) {
+  std::mt19937 rng(seed);
   const int rowBytes[] = {4, 8, 12, 28, 64, 68};
-  for (size_t i = 0; i < 800; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const int lineBytes = rowBytes[i % 6];
-    const int rows = 1 + static_cast<int>(rng() % 24);
-    CheckVariants(RandomBlock(rng, rows, lineBytes * 8), rows, lineBytes, rng, "random", i);
-    if (HasFatalFailure()) return;
+    const int rows = 1 + static_cast<int>(rng() % maxRows);
+    CheckVariants(make(rng, rows, lineBytes * 8), rows, lineBytes, rng, what, i);
+    if (testing::Test::HasFatalFailure()) return;
   }
+}
+
+TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEveryKindOfStream) {
+  CheckRandomBlocks(20261217, 800, 24, RandomBlock, "random");
 }
 
 TEST(RunLengthDecoder, MatchesTheNibbleDecoderOnEncodedPages) {
@@ -291,5 +300,112 @@ TEST(RunLengthDecoder, RunsAtEveryBitOffsetAndLengthGiveTheirRows) {
       CheckVariants(packed, count, lineBytes, rng, "offsets", static_cast<size_t>(lineBytes));
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+namespace {
+
+// Rows mostly of the two pairs that the decoder takes whole, a 12-bit white run with a black run of
+// 1 to 8 and two 8-bit codes with a black run of 9 to 25, in random runs of them, with the other
+// forms, ends of row, XOR rows, repeats and runs past the row's end among them.
+std::vector<uint8_t> PairBlock(std::mt19937& rng, int rows, int rowBits) {
+  Nibbles w;
+  w.Header(rows, rowBits);
+  for (int row = 0; row < rows + 1; ++row) {
+    w.Align();
+    if (rng() % 16 == 0) {
+      w.Byte(rng() % 2 ? 0x04 : 0x03), w.Byte(static_cast<int>(rng() % 3));
+      continue;
+    }
+    int pos = 0;
+    const int pairs = static_cast<int>(rng() % 12);
+    for (int p = 0; p < pairs; ++p) {
+      const int pick = static_cast<int>(rng() % 10);
+      int white, black;
+      if (pick < 4) white = 65 + static_cast<int>(rng() % 512), black = 1 + static_cast<int>(rng() % 8);
+      else if (pick < 8) white = 9 + static_cast<int>(rng() % 56), black = 9 + static_cast<int>(rng() % 17);
+      else white = static_cast<int>(rng() % 600), black = static_cast<int>(rng() % 70);
+      // Mostly kept inside the row, now and then reaching its end or past it.
+      if (rng() % 40 != 0) {
+        white = std::min(white, rowBits - pos);
+        black = std::min(black, rowBits - pos - white);
+      }
+      PutRun(w, white, rng);
+      PutRun(w, black, rng);
+      pos += white + black;
+    }
+    const int end = static_cast<int>(rng() % 30);
+    w.Byte(end == 0 ? 0x02 : end == 1 ? 0x01 : end == 2 ? 0x05 : 0x00);
+  }
+  w.Byte(0x02);
+  return w.Take();
+}
+
+// Bytes that end where an unreadable page begins, so that any access past them faults, even one
+// that would leave them as they are.
+class PageEndBuffer {
+ public:
+  explicit PageEndBuffer(size_t size) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    span_ = (size + page - 1) / page * page + page;
+    base_ = static_cast<uint8_t*>(mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (base_ == MAP_FAILED) throw std::bad_alloc();
+    mprotect(base_ + span_ - page, page, PROT_NONE);
+    data_ = base_ + span_ - page - size;
+  }
+  ~PageEndBuffer() { munmap(base_, span_); }
+  PageEndBuffer(const PageEndBuffer&) = delete;
+  PageEndBuffer& operator=(const PageEndBuffer&) = delete;
+  uint8_t* data() const { return data_; }
+
+ private:
+  uint8_t* base_;
+  uint8_t* data_;
+  size_t span_;
+};
+
+}  // namespace
+
+TEST(RunLengthDecoder, PairStreamsMatchTheNibbleDecoder) { CheckRandomBlocks(4242, 600, 40, PairBlock, "pairs"); }
+
+TEST(RunLengthDecoder, PairsFromEveryOffsetOnEveryOddWidthGiveTheirRows) {
+  // Black runs of 1 to 25 after white gaps of 9 to 576, from every bit offset of a 64-bit word,
+  // up to and onto each row's last pixel, in blocks whose last row ends in their last bytes, decoded
+  // into a destination with no byte to spare.
+  CVelComp codec;
+  std::mt19937 rng(3600);
+  for (int width = 1; width < 3600; width += 2) {
+    const int lineBytes = (width + 31) / 32 * 4, rows = 64;
+    std::vector<uint8_t> pixels(static_cast<size_t>(rows) * lineBytes, 0);
+    for (int y = 0; y < rows; ++y) {
+      uint8_t* row = pixels.data() + static_cast<size_t>(y) * lineBytes;
+      const auto black = [row](int from, int to) {
+        for (int i = from; i < to; ++i) row[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+      };
+      // The row's last run ends on its last pixel, after a gap of the form that pairs with it.
+      const int last = 1 + (y + width / 2) % 25;
+      const int gap = last <= 8 ? 65 + (y * 7) % 500 : 9 + y % 56;
+      const int end = width - last - gap;
+      int x = y;
+      for (int k = 0; x < end; ++k) {
+        const int run = 1 + (k * 7 + y) % 25;
+        black(x, std::min(end, x + run));
+        x += run + (k % 2 ? 9 + (k * 13 + y) % 56 : 65 + (k * 37 + y * 5) % 512);
+      }
+      if (end > 0) black(end - 1, end);
+      black(std::max(0, width - last), width);
+    }
+    std::vector<uint8_t> packed(static_cast<size_t>(codec.GetMaxSize(rows, lineBytes)));
+    packed.resize(static_cast<size_t>(codec.Compress(packed.data(), pixels.data(), rows, width, lineBytes)));
+    ASSERT_GT(packed.size(), 0u) << "width " << width;
+    // Bytes after the block's end, as a longer buffer holds them, keep the fast loop going to its
+    // last row.
+    packed.insert(packed.end(), 16, 0x02);
+    PageEndBuffer got(pixels.size());
+    ASSERT_EQ(codec.Decompress(got.data(), packed.data(), rows, width, lineBytes, static_cast<int64_t>(packed.size())), 1)
+        << "width " << width;
+    ASSERT_TRUE(std::equal(pixels.begin(), pixels.end(), got.data())) << "width " << width;
+    if (width % 199 == 1) CheckVariants(packed, rows, lineBytes, rng, "odd width", static_cast<size_t>(width));
+    if (HasFatalFailure()) return;
   }
 }
