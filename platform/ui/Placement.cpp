@@ -6,6 +6,7 @@
 
 #include "platform/core/Profile.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPosGuard.h"
 
 namespace ui {
 namespace {
@@ -57,8 +58,7 @@ void SetWindowPlacement(Window& window, const WindowPlacement& p) {
   if (!w) return;
   const int width = p.normal.right - p.normal.left, height = p.normal.bottom - p.normal.top;
   if (w->isWindow()) {
-    w->resize(width, height);
-    w->move(p.normal.left, p.normal.top);
+    detail::PlaceTopLevel(*w, p.normal.left, p.normal.top, width, height);
   } else {
     w->setGeometry(p.normal.left, p.normal.top, width, height);
   }

@@ -273,11 +273,8 @@ void Window::MoveWindow(const RECT& r) {
     widget_->setGeometry(allowed.left, allowed.top, width, height);
     return;
   }
-  // A top-level window is placed by its frame, so that its title bar lands where it is asked to
-  // and not above it (off the screen at the top). The size stays the client area's: the frame's
-  // own size is not known before the desktop has shown the window.
-  widget_->resize(width, height);
-  widget_->move(allowed.left, allowed.top);
+  // The title bar lands where asked, not above it (off the screen at the top).
+  detail::PlaceTopLevel(*widget_, allowed.left, allowed.top, width, height);
 }
 
 RECT Window::GetWindowRect() const {

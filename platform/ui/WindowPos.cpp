@@ -5,6 +5,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "platform/ui/Window.h"
@@ -69,6 +70,14 @@ RECT AllowedGeometry(Window& window, const RECT& wanted) {
     r.bottom = r.top + (now.bottom - now.top);
   }
   return r;
+}
+
+void PlaceTopLevel(QWidget& w, int left, int top, int width, int height) {
+  w.resize(width, height);
+  w.move(left, top);
+  // The window system is told the frame's place as well: a window not shown yet has no frame to
+  // measure, and without it the desktop would place the window where it likes.
+  if (QWindow* handle = w.windowHandle()) handle->setFramePosition(QPoint(left, top));
 }
 
 bool GuardGeometry(Window& window, QEvent* e) {
