@@ -337,6 +337,9 @@ struct Metrics {
 };
 // The work area of the metrics (the screen when none is set).
 RECT WorkArea();
+// The metrics' screen size and work area from the desktop's primary screen: a program takes them
+// at its start, so that windows are pulled onto the screen it has (tests keep the metrics they set).
+void TakeScreenMetrics();
 const Metrics& GetMetrics();
 void SetMetrics(const Metrics& metrics);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QMoveEvent>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QWidget>
 #include <QWindow>
@@ -42,6 +44,19 @@ bool Window::SendSysCommand(uint32_t command) {
     default: break;
   }
   return true;
+}
+
+void TakeScreenMetrics() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect g = screen->geometry(), a = screen->availableGeometry();
+  if (g.width() <= 0 || g.height() <= 0) return;
+  Metrics m = GetMetrics();
+  m.screenWidth = g.width();
+  m.screenHeight = g.height();
+  m.workArea = a.width() > 0 && a.height() > 0 ? RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()}
+                                                 : RECT{0, 0, 0, 0};
+  SetMetrics(m);
 }
 
 RECT WorkArea() {

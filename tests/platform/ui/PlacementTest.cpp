@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStatusBar>
@@ -96,6 +98,23 @@ TEST(PlacementTest, ATopLevelWindowIsPlacedByItsFrame) {
     EXPECT_EQ(tool.GetWindowRect().left, 40) << "what is set reads back";
     EXPECT_EQ(tool.Widget()->frameGeometry().top(), 30);
   }
+}
+
+// A program pulls its windows onto the screen it has, not onto a screen of the default size.
+TEST(PlacementTest, TheProgramsMetricsTakeTheDesktopsScreen) {
+  ui::test::Harness h;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  ui::Metrics m = ui::GetMetrics();
+  m.screenWidth = 1;
+  m.screenHeight = 1;
+  ui::SetMetrics(m);
+  ui::TakeScreenMetrics();
+  EXPECT_EQ(ui::GetMetrics().screenWidth, screen->geometry().width());
+  EXPECT_EQ(ui::GetMetrics().screenHeight, screen->geometry().height());
+  const RECT area = ui::WorkArea();
+  EXPECT_EQ(area.right - area.left, screen->availableGeometry().width());
+  EXPECT_EQ(area.bottom - area.top, screen->availableGeometry().height());
 }
 
 TEST(PlacementTest, ViewMenuBarItemsToggleTheirBars) {
