@@ -8,6 +8,7 @@
 #include "adjust/AdjustApp.h"
 #include "app/DisplayCheck.h"
 #include "platform/ui/DesktopPrompter.h"
+#include "platform/ui/Window.h"
 
 int main(int argc, char** argv) {
   if (const auto missing = kelda::MissingDisplayMessage()) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     return kelda::kNoDisplayExitCode;
   }
   QApplication qt(argc, argv);
+  ui::TakeScreenMetrics();
   // Numbers are read and written with '.' in every locale.
   std::setlocale(LC_NUMERIC, "C");
   ui::InstallQtTranslation();

@@ -53,6 +53,7 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/Pump.h"
 #include "platform/ui/StandardDialogs.h"
+#include "platform/ui/Window.h"
 #include "scan/DetectScanner.h"
 #include "scan/ScanTwainLaunch.h"
 #include "scan/pages/ModelSetupService.h"
@@ -175,6 +176,7 @@ int CQUILLARNApp::Run() {
     qtMessages = qInstallMessageHandler(StartUpMessages);
     qt = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(qtMessages);
+    ui::TakeScreenMetrics();
   }
   // Qt takes the desktop's locale for the C library; lengths and numbers are read and written
   // with '.' in every locale.

@@ -333,9 +333,15 @@ class CVEditTool {
   std::unique_ptr<img::CDib> savedImage_;
 
  private:
+  // The corners of a rubber band, from the button-down to the button-up or click that fixes them.
+  void CompleteBand(unsigned flags, int x, int y);
+
   BOOL drawing_ = FALSE;
   BOOL complete_ = FALSE;
   BOOL moving_ = FALSE;
+  // A rubber band started by a button-down whose button is still held, and where (client).
+  bool bandHeld_ = false;
+  POINT bandPress_{0, 0};
   BOOL drawn_ = FALSE;
   BOOL placed_ = FALSE;
   RECT bound_{0, 0, 0, 0};

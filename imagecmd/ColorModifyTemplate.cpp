@@ -7,7 +7,7 @@ using ui::ControlKind;
 
 ui::DialogTemplate Template() {
   constexpr uint32_t kList = ui::LBS_OWNERDRAWFIXED;
-  ui::DialogTemplate t{kChange, "色の変更", 400, 262, {}};
+  ui::DialogTemplate t{kChange, "色の変更", 400, 270, {}};
   t.controls = {
       {kBeforeLabel, ControlKind::Static, "変更前のイメージ", RECT{7, 4, 100, 8}},
       {kBeforePane, ControlKind::Frame, "", RECT{7, 14, 190, 136}},

@@ -76,6 +76,7 @@ std::unique_ptr<img::CTile> CVEditTool::CreateTile() const {
 
 void CVEditTool::Reset() {
   drawing_ = complete_ = moving_ = drawn_ = FALSE;
+  bandHeld_ = false;
   lastFixed_ = -1;
   undoPos_ = -1;
   storedMirror_ = FALSE;

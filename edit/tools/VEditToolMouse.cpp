@@ -3,12 +3,14 @@
 // window context, so that a second drawing erases the first.
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/QUILLARNView.h"
 #include "edit/VEdit.h"
 #include "edit/VEditTool.h"
 #include "edit/tools/DrawFrame.h"
 #include "platform/raster/Lines.h"
+#include "platform/ui/Window.h"
 
 namespace kelda {
 namespace {
@@ -104,22 +106,7 @@ BOOL CVEditTool::OnLButtonDown(unsigned flags, int x, int y) {
     return FALSE;
   }
   if (drawing_) {
-    DrawShapeOutline(dc, nullptr, nullptr, FALSE, TRUE);
-    ConfineCursor(FALSE);
-    if (points_.size() >= 2) points_[1] = ToImage(x, y);
-    RECT r{0, 0, 0, 0};
-    if (points_.size() >= 2) MakeNormalizedRect(&r, points_[0], points_[1]);
-    SetCorners(r.left, r.top, r.right, r.bottom);
-    SetBoundRect(POINT{r.left, r.top}, POINT{r.right, r.bottom});
-    SetPrevRect(POINT{r.left, r.top}, POINT{r.right, r.bottom});
-    CreateDrawFrame();
-    complete_ = TRUE;
-    drawing_ = FALSE;
-    UpdateOwnerColors(FALSE);
-    ClearUndo();
-    if (!(flags & kNoUndo)) RecordUndo();
-    RenderShape(dc, nullptr, nullptr, -1, TRUE, FALSE);
-    DrawTracker(dc);
+    CompleteBand(flags, x, y);
     return FALSE;
   }
   if (complete_) return FALSE;  // grabbed
@@ -130,10 +117,33 @@ BOOL CVEditTool::OnLButtonDown(unsigned flags, int x, int y) {
   AddPoint(p.x, p.y, FALSE);
   lastFixed_ = 0;
   drawing_ = TRUE;
+  bandHeld_ = true;
+  bandPress_ = POINT{x, y};
   UpdateOwnerColors(TRUE);
   DrawShapeOutline(dc, nullptr, nullptr, FALSE, TRUE);
   ConfineCursor(TRUE);
   return FALSE;
+}
+
+void CVEditTool::CompleteBand(unsigned flags, int x, int y) {
+  plat::HDC dc = ViewDC();
+  bandHeld_ = false;
+  DrawShapeOutline(dc, nullptr, nullptr, FALSE, TRUE);
+  ConfineCursor(FALSE);
+  if (points_.size() >= 2) points_[1] = ToImage(x, y);
+  RECT r{0, 0, 0, 0};
+  if (points_.size() >= 2) MakeNormalizedRect(&r, points_[0], points_[1]);
+  SetCorners(r.left, r.top, r.right, r.bottom);
+  SetBoundRect(POINT{r.left, r.top}, POINT{r.right, r.bottom});
+  SetPrevRect(POINT{r.left, r.top}, POINT{r.right, r.bottom});
+  CreateDrawFrame();
+  complete_ = TRUE;
+  drawing_ = FALSE;
+  UpdateOwnerColors(FALSE);
+  ClearUndo();
+  if (!(flags & kNoUndo)) RecordUndo();
+  RenderShape(dc, nullptr, nullptr, -1, TRUE, FALSE);
+  DrawTracker(dc);
 }
 
 BOOL CVEditTool::OnMouseMove(unsigned flags, int x, int y) {
@@ -153,7 +163,16 @@ BOOL CVEditTool::OnMouseMove(unsigned flags, int x, int y) {
 }
 
 BOOL CVEditTool::OnLButtonUp(unsigned flags, int x, int y) {
-  if (!moving_) return FALSE;
+  if (!moving_) {
+    // A band dragged out with the button held ends where the button is let go; a click (the
+    // pointer barely moved) leaves it following the mouse up to the next click.
+    const bool held = bandHeld_;
+    bandHeld_ = false;
+    const ui::Metrics& m = ui::GetMetrics();
+    if (held && drawing_ && (std::abs(x - bandPress_.x) > m.dragWidth || std::abs(y - bandPress_.y) > m.dragHeight))
+      CompleteBand(flags, x, y);
+    return FALSE;
+  }
   plat::HDC dc = ViewDC();
   DrawTracker(dc);
   HitTest(x, y, FALSE);

@@ -36,10 +36,10 @@ Document* Application::OpenDocumentFile(const std::string& path) {
 
 bool InstallQtTranslation() {
   if (!qApp) return false;
-  const QLocale locale;
-  if (locale.language() == QLocale::C || locale.language() == QLocale::English) return false;
+  // The programs speak Japanese whatever the desktop's locale: Qt's own texts (the colour
+  // chooser, the file dialog, the buttons of message boxes) follow them, not the locale.
   static QTranslator translator;
-  if (!translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+  if (!translator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     return false;
   return QCoreApplication::installTranslator(&translator);

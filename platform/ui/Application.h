@@ -31,8 +31,8 @@ class Application : public CommandTarget {
 // The application (null before one is made; the last one made counts).
 Application* App();
 
-// Loads Qt's own translation of the locale's language (qtbase_ja for Japanese) into the running
-// QApplication; false when the locale needs none or it is not installed.
+// Loads Qt's own Japanese translation (qtbase_ja) into the running QApplication, whatever the
+// locale; false when it is not installed (Qt's texts then stay English).
 bool InstallQtTranslation();
 
 }  // namespace ui

@@ -23,7 +23,10 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
@@ -362,6 +365,12 @@ bool Dialog::Build(QWidget* w) {
     if (c.kind == ControlKind::Combo && (c.style & 0x3) != CBS_SIMPLE)
       height = std::min(height, item->sizeHint().height());
     item->setGeometry(px.left, px.top, px.right - px.left, height);
+    // A static text given the room of two lines or more runs on over them from the top, as the
+    // desktop's statics do, rather than being cut at the end of its first line.
+    if (auto* label = qobject_cast<QLabel*>(item); label && height >= 2 * label->fontMetrics().height()) {
+      label->setWordWrap(true);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     item->setProperty("kelda.id", QVariant::fromValue(c.id));
     if (c.style & WS_DISABLED) item->setEnabled(false);
     if (c.style & SS_HIDDEN) item->hide();
@@ -369,8 +378,28 @@ bool Dialog::Build(QWidget* w) {
     Connect(c, item);
   }
   quiet_ = false;
+  SetLabelBuddies();
   ApplyColors();
   return true;
+}
+
+// A static's mnemonic ("原稿上の距離(&D):") is underlined and moves the focus to the control that
+// follows it in the template, as on the desktop; without a buddy Qt would show the '&' itself.
+void Dialog::SetLabelBuddies() {
+  const auto& controls = tpl_.controls;
+  for (size_t i = 0; i < controls.size() && i < items_.size(); ++i) {
+    auto* label = qobject_cast<QLabel*>(items_[i].second);
+    const std::string& text = controls[i].text;
+    const size_t amp = text.find('&');
+    if (!label || controls[i].kind != ControlKind::Static || amp == std::string::npos || amp + 1 >= text.size() ||
+        text[amp + 1] == '&')
+      continue;
+    for (size_t j = i + 1; j < controls.size() && j < items_.size(); ++j) {
+      if (controls[j].kind == ControlKind::Static || controls[j].kind == ControlKind::Group) continue;
+      label->setBuddy(items_[j].second);
+      break;
+    }
+  }
 }
 
 void Dialog::Connect(const ControlTemplate& c, QWidget* w) {
@@ -890,6 +919,73 @@ void TrackFocus() {
 
 // Pane
 
+namespace {
+// A pane larger than the room its dock is given scrolls inside the dock, rather than running
+// under the status bar or the next dock; with the room it shows whole and without a scroll bar.
+// While it scrolls one way the dock asks for the scroll bar's room the other way, so that the
+// pane need not scroll both ways.
+class PaneScroller final : public QScrollArea {
+ public:
+  explicit PaneScroller(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+  }
+  QSize sizeHint() const override {
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return Content() + QSize(tall_ ? bar : 0, wide_ ? bar : 0);
+  }
+  // Docked at the top or bottom it scrolls only sideways, at a side only up and down.
+  void FollowArea(Qt::DockWidgetArea area, bool floating) {
+    const bool across = !floating && (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea);
+    const bool along = !floating && (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea);
+    setVerticalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(along ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  }
+  // A bar docked at the top or bottom keeps its height and gives up width; one at a side keeps
+  // its width and gives up height; a floating one shows whole.
+  QSize minimumSizeHint() const override {
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize content = Content(), small = content.boundedTo(QSize(3 * bar, 3 * bar));
+    auto* dock = qobject_cast<QDockWidget*>(parentWidget());
+    auto* main = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+    if (!main || dock->isFloating()) return content;
+    switch (main->dockWidgetArea(dock)) {
+      case Qt::TopDockWidgetArea:
+      case Qt::BottomDockWidgetArea: return QSize(small.width(), content.height());
+      default: return QSize(content.width(), small.height());
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QScrollArea::resizeEvent(e);
+    Follow();
+  }
+  // A pane that sizes itself (a bar that shows or hides a part) is asked for anew.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const bool taken = QScrollArea::eventFilter(o, e);
+    if (o == widget() && e->type() == QEvent::Resize) {
+      Follow();
+      updateGeometry();
+    }
+    return taken;
+  }
+
+ private:
+  void Follow() {
+    const QSize content = Content();
+    const bool tall = content.height() > height(), wide = content.width() > width();
+    if (tall == tall_ && wide == wide_) return;
+    tall_ = tall;
+    wide_ = wide;
+    updateGeometry();
+  }
+  QSize Content() const { return widget() ? widget()->size() : QSize(0, 0); }
+  bool tall_ = false;
+  bool wide_ = false;
+};
+}  // namespace
+
 Pane::Pane(const DialogTemplate& tpl, uint32_t paneId, Dock dock) : Dialog(tpl), paneId_(paneId), where_(dock) {}
 
 bool Pane::CreatePane(FrameWindow& frame) {
@@ -898,8 +994,10 @@ bool Pane::CreatePane(FrameWindow& frame) {
   if (!main) return false;
   dock_ = new QDockWidget(Q(Template().caption), main);
   dock_->setObjectName(QStringLiteral("pane%1").arg(paneId_));
-  if (!CreateChild(dock_)) return false;
-  dock_->setWidget(Widget());
+  auto* scroller = new PaneScroller(dock_);
+  if (!CreateChild(scroller)) return false;
+  scroller->setWidget(Widget());
+  dock_->setWidget(scroller);
   Qt::DockWidgetArea area = Qt::TopDockWidgetArea;
   switch (where_) {
     case Dock::Left: area = Qt::LeftDockWidgetArea; break;
@@ -909,6 +1007,10 @@ bool Pane::CreatePane(FrameWindow& frame) {
   }
   main->addDockWidget(area, dock_);
   if (where_ == Dock::Float) dock_->setFloating(true);
+  const auto follow = [scroller, dock = dock_, main] { scroller->FollowArea(main->dockWidgetArea(dock), dock->isFloating()); };
+  QObject::connect(dock_, &QDockWidget::dockLocationChanged, scroller, follow);
+  QObject::connect(dock_, &QDockWidget::topLevelChanged, scroller, follow);
+  follow();
   return true;
 }
 

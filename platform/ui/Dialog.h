@@ -227,6 +227,7 @@ class Dialog : public Window, public CommandTarget {
 
  private:
   bool Build(QWidget* widget);
+  void SetLabelBuddies();
   void Connect(const ControlTemplate& c, QWidget* w);
   void ApplyColors();
 

@@ -610,14 +610,19 @@ namespace {
 
 // The panes before the last keep their sizes (as far as they fit); the last takes the rest of the
 // splitter, less its bars. Sharing, when the ideal sizes of all panes, the last's included, do
-// not fit, each pane gets a part in proportion to its ideal size instead.
+// not fit: the panes before the last still keep theirs as long as the last is left a third of
+// the room (or its ideal, when less); beyond that they share what the last leaves them in
+// proportion to their ideal sizes.
 QList<int> LastTakesRest(QList<int> sizes, const QSplitter& splitter, int extent, bool share) {
   if (sizes.isEmpty()) return sizes;
   int room = std::max(0, extent - static_cast<int>(sizes.size() - 1) * splitter.handleWidth());
-  int64_t wanted = 0;
-  for (int s : sizes) wanted += std::max(0, s);
-  if (share && wanted > room) {
-    for (qsizetype i = 0; i + 1 < sizes.size(); ++i) sizes[i] = static_cast<int>(std::max(0, sizes[i]) * int64_t{room} / wanted);
+  for (int& s : sizes) s = std::max(0, s);
+  int64_t earlier = 0;
+  for (qsizetype i = 0; i + 1 < sizes.size(); ++i) earlier += sizes[i];
+  if (share && earlier + sizes.back() > room) {
+    const int64_t left = room - std::min<int64_t>(sizes.back(), room / 3);
+    if (earlier > left)
+      for (qsizetype i = 0; i + 1 < sizes.size(); ++i) sizes[i] = static_cast<int>(sizes[i] * left / earlier);
   }
   for (qsizetype i = 0; i + 1 < sizes.size(); ++i) {
     sizes[i] = std::clamp(sizes[i], 0, room);

@@ -236,8 +236,10 @@ class Splitter : public Window {
   // it fits, the last takes what remains. Dragging a bar sets the ideal sizes.
   void SetRowInfo(int row, int ideal, int minimum);
   void SetColumnInfo(int col, int ideal, int minimum);
-  // When the ideal sizes of all rows (or columns), the last's included, do not fit, each gets a
-  // part in proportion to its ideal size, so the last is not squeezed out by the others.
+  // When the ideal sizes of all rows (or columns), the last's included, do not fit, the others
+  // keep theirs as long as the last is left a third of the room (its ideal, when less), and
+  // share what it leaves them in proportion to their ideals beyond that: a form keeps the size it
+  // is drawn for in a small window, and the last is not squeezed out.
   void SetShareWhenShort(bool share) { shareWhenShort_ = share; }
   void GetRowInfo(int row, int* current, int* minimum) const;
   void GetColumnInfo(int col, int* current, int* minimum) const;

@@ -6,6 +6,7 @@
 
 #include "platform/core/Profile.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPosGuard.h"
 
 namespace ui {
 namespace {
@@ -44,7 +45,9 @@ WindowPlacement GetWindowPlacement(const Window& window) {
   const QWidget* w = window.Widget();
   if (!w) return p;
   const QRect g = w->isWindow() ? w->normalGeometry() : w->geometry();
-  const QRect r = g.isValid() ? g : w->geometry();
+  QRect r = g.isValid() ? g : w->geometry();
+  // A top-level window's place is its frame's, as MoveWindow takes it.
+  if (w->isWindow()) r.translate(w->pos() - w->geometry().topLeft());
   p.normal = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
   p.showCmd = w->isMaximized() ? SW_SHOWMAXIMIZED : w->isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
   return p;
@@ -53,7 +56,12 @@ WindowPlacement GetWindowPlacement(const Window& window) {
 void SetWindowPlacement(Window& window, const WindowPlacement& p) {
   QWidget* w = window.Widget();
   if (!w) return;
-  w->setGeometry(p.normal.left, p.normal.top, p.normal.right - p.normal.left, p.normal.bottom - p.normal.top);
+  const int width = p.normal.right - p.normal.left, height = p.normal.bottom - p.normal.top;
+  if (w->isWindow()) {
+    detail::PlaceTopLevel(*w, p.normal.left, p.normal.top, width, height);
+  } else {
+    w->setGeometry(p.normal.left, p.normal.top, width, height);
+  }
   if (p.showCmd == SW_SHOWMAXIMIZED) w->showMaximized();
   else if (p.showCmd == SW_SHOWMINIMIZED) w->showMinimized();
   else if (w->isVisible()) w->showNormal();

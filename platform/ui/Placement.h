@@ -19,7 +19,8 @@ class Window;
 constexpr int kNoPlacement = -9999;
 
 struct WindowPlacement {
-  RECT normal{0, 0, 0, 0};  // screen coordinates of the restored window
+  // Screen coordinates of the restored window: its frame's left and top, its client's size.
+  RECT normal{0, 0, 0, 0};
   int showCmd = 1;           // SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED
 };
 

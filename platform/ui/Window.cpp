@@ -268,13 +268,18 @@ bool Window::IsWindowEnabled() const { return widget_ && widget_->isEnabled(); }
 void Window::MoveWindow(const RECT& r) {
   if (!widget_) return;
   const RECT allowed = detail::AllowedGeometry(*this, r);
-  widget_->setGeometry(allowed.left, allowed.top, std::max(0, allowed.right - allowed.left),
-                       std::max(0, allowed.bottom - allowed.top));
+  const int width = std::max(0, allowed.right - allowed.left), height = std::max(0, allowed.bottom - allowed.top);
+  if (!widget_->isWindow()) {
+    widget_->setGeometry(allowed.left, allowed.top, width, height);
+    return;
+  }
+  // The title bar lands where asked, not above it (off the screen at the top).
+  detail::PlaceTopLevel(*widget_, allowed.left, allowed.top, width, height);
 }
 
 RECT Window::GetWindowRect() const {
   if (!widget_) return RECT{0, 0, 0, 0};
-  const QPoint tl = widget_->mapToGlobal(QPoint(0, 0));
+  const QPoint tl = widget_->isWindow() ? widget_->pos() : widget_->mapToGlobal(QPoint(0, 0));
   return RECT{tl.x(), tl.y(), tl.x() + widget_->width(), tl.y() + widget_->height()};
 }
 

@@ -183,7 +183,8 @@ class Window {
   bool IsWindowVisible() const;
   void EnableWindow(bool enable);
   bool IsWindowEnabled() const;
-  // Window rectangle in the parent's client coordinates (top-level: screen).
+  // Window rectangle in the parent's client coordinates (top-level: screen). A top-level window's
+  // left and top are those of its frame (title bar included), its width and height its client's.
   void MoveWindow(const RECT& rect);
   RECT GetWindowRect() const;  // screen
   // The smallest size the user can drag a top-level window to (its minimum tracking size).
@@ -329,10 +330,16 @@ struct Metrics {
   int sizeFrameWidth = 4;   // SM_CXSIZEFRAME
   int sizeFrameHeight = 4;  // SM_CYSIZEFRAME
   int captionHeight = 23;   // SM_CYCAPTION
+  // How far the pointer moves with a button held before it is a drag and not a click.
+  int dragWidth = 4;   // SM_CXDRAG
+  int dragHeight = 4;  // SM_CYDRAG
   RECT workArea{0, 0, 0, 0};
 };
 // The work area of the metrics (the screen when none is set).
 RECT WorkArea();
+// The metrics' screen size and work area from the desktop's primary screen: a program takes them
+// at its start, so that windows are pulled onto the screen it has (tests keep the metrics they set).
+void TakeScreenMetrics();
 const Metrics& GetMetrics();
 void SetMetrics(const Metrics& metrics);
 

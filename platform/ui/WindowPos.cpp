@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QMoveEvent>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "platform/ui/Window.h"
@@ -43,6 +46,19 @@ bool Window::SendSysCommand(uint32_t command) {
   return true;
 }
 
+void TakeScreenMetrics() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect g = screen->geometry(), a = screen->availableGeometry();
+  if (g.width() <= 0 || g.height() <= 0) return;
+  Metrics m = GetMetrics();
+  m.screenWidth = g.width();
+  m.screenHeight = g.height();
+  m.workArea = a.width() > 0 && a.height() > 0 ? RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()}
+                                                 : RECT{0, 0, 0, 0};
+  SetMetrics(m);
+}
+
 RECT WorkArea() {
   const Metrics& m = GetMetrics();
   if (m.workArea.right > m.workArea.left && m.workArea.bottom > m.workArea.top) return m.workArea;
@@ -69,6 +85,14 @@ RECT AllowedGeometry(Window& window, const RECT& wanted) {
     r.bottom = r.top + (now.bottom - now.top);
   }
   return r;
+}
+
+void PlaceTopLevel(QWidget& w, int left, int top, int width, int height) {
+  w.resize(width, height);
+  w.move(left, top);
+  // The window system is told the frame's place as well: a window not shown yet has no frame to
+  // measure, and without it the desktop would place the window where it likes.
+  if (QWindow* handle = w.windowHandle()) handle->setFramePosition(QPoint(left, top));
 }
 
 bool GuardGeometry(Window& window, QEvent* e) {

@@ -12,6 +12,7 @@
 
 #include "app/AreaDialogs.h"
 #include "app/CommandIds.h"
+#include "edit/VEditTool.h"
 #include "frame/MainFrameSettings.h"
 #include "image/Dib24Bpp.h"
 #include "image/Dib256Color.h"
@@ -782,6 +783,55 @@ TEST_F(AreaCommands, SmoothOfASelectionDrawnWithTheMouse) {
   const POINT c0 = view->ImageToClient(POINT{b.left, b.top}), c1 = view->ImageToClient(POINT{b.right, b.bottom});
   EXPECT_EQ((std::vector<LONG>{drawn.left, drawn.top, drawn.right, drawn.bottom}),
             (std::vector<LONG>{c0.x, c0.y, c1.x, c1.y}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kelda;
+
+// The selection both ways a user draws it: dragged out with the button held (the button-up fixes
+// the far corner), or clicked corner to corner (a press that barely moves is a click: the band
+// follows the mouse up to the next click). Either way it stays the selection.
+TEST_F(AreaCommands, ASelectionIsDraggedOutOrClickedCornerToCorner) {
+  AddPage(Grey(100, 80, [](int, int) { return 128; }));
+  Show(200, 150);
+  const POINT from{70, 50}, to{130, 90};
+  const auto bounds = [this] {
+    RECT b{};
+    view->GetCurrentEdit()->GetBoundingRect(&b);
+    return std::vector<LONG>{b.left, b.top, b.right, b.bottom};
+  };
+  const POINT a = view->ClientToImage(from.x, from.y), b = view->ClientToImage(to.x, to.y);
+  const std::vector<LONG> wanted{a.x, a.y, b.x, b.y};
+  for (bool drag : {true, false}) {
+    Command(ID_TOOL_SELECT_AREA);
+    ASSERT_EQ(view->GetEditKind(), 15) << drag;
+    h.Mouse(*view, ui::WM_MOUSEMOVE, from, 0);
+    h.Mouse(*view, ui::WM_LBUTTONDOWN, from, ui::MK_LBUTTON);
+    const POINT release = drag ? to : POINT{from.x + 3, from.y - 2};
+    h.Mouse(*view, ui::WM_MOUSEMOVE, release, ui::MK_LBUTTON);
+    h.Mouse(*view, ui::WM_LBUTTONUP, release);
+    const CVEditTool* shape = view->GetCurrentEdit()->shape;
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->IsComplete() != FALSE, drag);
+    if (!drag) {
+      h.Mouse(*view, ui::WM_MOUSEMOVE, to, 0);
+      EXPECT_FALSE(shape->IsComplete());
+      h.Mouse(*view, ui::WM_LBUTTONDOWN, to, ui::MK_LBUTTON);
+      h.Mouse(*view, ui::WM_LBUTTONUP, to);
+    }
+    EXPECT_TRUE(shape->IsComplete()) << drag;
+    EXPECT_EQ(bounds(), wanted) << drag;
+    // The finished figure no longer follows the mouse.
+    h.Mouse(*view, ui::WM_MOUSEMOVE, POINT{160, 120}, 0);
+    EXPECT_EQ(bounds(), wanted) << drag;
+    EXPECT_TRUE(view->IsSelectingArea());
+    EXPECT_EQ(view->GetEditKind(), 15);
+    Command(ID_TOOL_SELECT_AREA);
+    EXPECT_EQ(view->GetCurrentEdit(), nullptr);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include "app/CommandIds.h"
 #include "app/ViewHost.h"
 #include "frame/EditPanes.h"
@@ -39,6 +43,32 @@ TEST_F(EditPanesFrameTest, FurnitureDocksBothPanesAndTheHostFindsTheirControls) 
   EXPECT_FALSE(tool->IsItemEnabled(ID_EDIT_TRANSPARENT));
   EXPECT_FALSE(tool->IsItemVisible(ID_EDIT_LEADER_TYPE));
   EXPECT_TRUE(tool->IsItemVisible(ID_EDIT_LINE_WIDTH));
+}
+
+}  // namespace
+}  // namespace kelda
+
+namespace kelda {
+namespace {
+
+// The edit-tool pane is taller than an 800 x 600 window leaves it: it scrolls inside its dock,
+// which ends above the status bar, rather than running under the bar's indicators.
+TEST_F(EditPanesFrameTest, ATallPaneScrollsAboveTheStatusBarOfASmallWindow) {
+  CMainFrame frame(WithEditPanes({}));
+  ASSERT_TRUE(frame.Create("kelda", MainMenu()));
+  frame.MainWindow()->resize(800, 600);
+  frame.MainWindow()->show();
+  h.Pump();
+  const QRect status = frame.MainWindow()->statusBar()->geometry();
+  for (ui::Pane* pane : {frame.GetEditToolPane(), frame.GetColorPane()}) {
+    ASSERT_NE(pane, nullptr);
+    const QRect dock = pane->DockWidget()->geometry();
+    EXPECT_LT(dock.bottom(), status.top()) << pane->PaneId();
+  }
+  // The pane keeps the size of its template and is reached by scrolling.
+  ui::Pane& tool = *frame.GetEditToolPane();
+  EXPECT_GT(tool.Widget()->height(), tool.DockWidget()->height());
+  EXPECT_EQ(tool.Widget()->height(), ui::DialogUnitsToPixels(RECT{0, 0, 0, tool.Template().cy}).bottom);
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <cctype>
+#include <map>
+
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -44,6 +47,23 @@ QImage FaceOf(const plat::CBitmap& b) {
 }
 QImage FaceOf(const QIcon& icon, int width = 16, int height = 15) {
   return icon.pixmap(width, height).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A menu key picks one item: the View and Page menus, whose texts are the program's own, give
+// every item a key of its own (the Tool menu keeps the texts it was given).
+TEST(MainMenuTest, ViewAndPageItemsHaveMnemonicsOfTheirOwn) {
+  for (const char* popup : {"表示(&V)", "ページ(&P)"}) {
+    const auto menu = std::find_if(MainMenu().begin(), MainMenu().end(), [&](const ui::MenuItem& m) { return m.text == popup; });
+    ASSERT_NE(menu, MainMenu().end()) << popup;
+    std::map<char, std::string> keys;
+    for (const ui::MenuItem& item : menu->items) {
+      const size_t amp = item.text.find('&');
+      if (amp == std::string::npos || amp + 1 >= item.text.size()) continue;
+      const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(item.text[amp + 1])));
+      const auto [at, fresh] = keys.emplace(key, item.text);
+      EXPECT_TRUE(fresh) << popup << ": " << item.text << " and " << at->second;
+    }
+  }
 }
 
 TEST_F(FrameTest, StandardBarHoldsTheDefaultListAndAResetRestoresIt) {

@@ -200,12 +200,24 @@ TEST_F(ColorModifyDialogTest, AStoredPlacementSmallerThanTheTemplateGrows) {
     d.Click(ui::IDCANCEL);
   });
   dlg->DoModal();
-  const RECT init = colormodify::Template().controls.empty() ? RECT{} : ui::DialogUnitsToPixels(RECT{0, 0, 400, 262});
+  const ui::DialogTemplate tpl = colormodify::Template();
+  const RECT init = ui::DialogUnitsToPixels(RECT{0, 0, tpl.cx, tpl.cy});
   EXPECT_GE(client.right, init.right - init.left);
   EXPECT_GE(client.bottom, init.bottom - init.top);
   EXPECT_GE(window.left, 0);
   // Cancel stored the placement it closed with.
   EXPECT_NE(profile_->GetInt(section, "Right", -9999), 60);
+}
+
+TEST_F(ColorModifyDialogTest, EveryModeKeepsItsControlsOffTheEdges) {
+  for (uint32_t mode : {kChange, kDelete, kExtract}) {
+    auto dlg = Make(mode, {{kA, kX, 0}});
+    h.OnModal(6600, [&](DialogDriver& d) {
+      EXPECT_EQ(d.OutsideClient(4), std::vector<uint32_t>{}) << mode;
+      d.Click(ui::IDCANCEL);
+    });
+    dlg->DoModal();
+  }
 }
 
 TEST_F(ColorModifyDialogTest, PreviewShowsTheChangeAndNoMessageForAnEmptyList) {

@@ -344,6 +344,18 @@ QImage DialogDriver::Grab(uint32_t id) const {
   return image;
 }
 
+std::vector<uint32_t> DialogDriver::OutsideClient(int margin) const {
+  const RECT c = dlg_.GetClientRect();
+  std::vector<uint32_t> out;
+  for (uint32_t id : dlg_.ItemIds()) {
+    if (!dlg_.IsItemVisible(id)) continue;
+    const RECT r = dlg_.ItemRect(id);
+    if (r.left < c.left + margin || r.top < c.top + margin || r.right > c.right - margin || r.bottom > c.bottom - margin)
+      out.push_back(id);
+  }
+  return out;
+}
+
 // FileDialogDriver
 
 FileDialogDriver::FileDialogDriver(FileRequest& request) : r_(request), name_(request.fileName) {

@@ -76,6 +76,9 @@ class DialogDriver {
   bool IsOpen() const { return !dlg_.Result().has_value(); }
   // What a control shows (a placeholder frame: its backing store under its border).
   QImage Grab(uint32_t id) const;
+  // The shown controls that reach closer than `margin` pixels to an edge of the client area, or
+  // past it.
+  std::vector<uint32_t> OutsideClient(int margin) const;
 
  private:
   Dialog& dlg_;

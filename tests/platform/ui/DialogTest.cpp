@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QHelpEvent>
@@ -93,6 +94,31 @@ TEST(DialogTest, ControlsArePlacedInDialogUnitsOfTheFixedBaseUnits) {
     d.Click(ui::IDCANCEL);
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+}
+
+// Statics as the desktop shows them: a text given two lines' room runs on over them; a label's
+// mnemonic is underlined (not shown as "&D") and takes the focus to the control after it.
+TEST(DialogTest, StaticsWrapInTheirRoomAndTheirMnemonicsFocusTheNextControl) {
+  ui::test::Harness h;
+  const std::string long_text = "読み取り前後の距離を入力してください。±1%以内の値が有効です。";
+  ui::Dialog dlg(ui::DialogTemplate{300, "statics", 120, 60,
+                                    {{0, ui::ControlKind::Static, long_text, RECT{4, 4, 60, 16}},
+                                     {0, ui::ControlKind::Static, "原稿上の距離(&D):", RECT{4, 24, 50, 8}},
+                                     {0, ui::ControlKind::Group, "", RECT{0, 20, 120, 20}},
+                                     {302, ui::ControlKind::Edit, "", RECT{56, 22, 40, 12}},
+                                     {303, ui::ControlKind::Static, "A && B", RECT{4, 40, 50, 8}},
+                                     {ui::IDOK, ui::ControlKind::DefPush, "OK", RECT{70, 42, 40, 14}}}});
+  h.OnModal(300, [&](ui::test::DialogDriver& d) {
+    const auto labels = d.Dlg().Widget()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_TRUE(labels[0]->wordWrap());
+    EXPECT_GT(labels[0]->heightForWidth(labels[0]->width()), labels[0]->fontMetrics().height()) << "two lines";
+    EXPECT_FALSE(labels[1]->wordWrap());
+    EXPECT_EQ(labels[1]->buddy(), d.Dlg().Item(302)) << "the group box between is passed over";
+    EXPECT_EQ(labels[2]->buddy(), nullptr);
+    d.Click(ui::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
 }
 
 TEST(DialogTest, DataExchangeRefusesFocusesSelectsAndKeepsTheDialog) {

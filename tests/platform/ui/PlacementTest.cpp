@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStatusBar>
@@ -70,6 +72,51 @@ TEST(PlacementTest, WindowPlacementAndBarLayoutRoundTrip) {
 
 // The View menu's bar items hide and show the frame's tool bar and status bar, checked while
 // each shows, also for bars the frame does not own; an id without a bar is disabled.
+// A tool window moved to the screen's corner shows its title bar there, shown or not yet shown
+// (the offscreen platform gives windows a frame of a few pixels, as a desktop does).
+TEST(PlacementTest, ATopLevelWindowIsPlacedByItsFrame) {
+  ui::test::Harness h;
+  ui::Window owner;
+  ASSERT_TRUE(owner.Create(nullptr, RECT{100, 100, 500, 400}, ui::WS_VISIBLE, 0));
+  ui::Dialog tool(ui::DialogTemplate{900, "tool", 100, 60, {}}, &owner);
+  ASSERT_TRUE(tool.Create(&owner));
+  for (bool shown : {false, true}) {
+    tool.ShowWindow(shown ? ui::SW_SHOW : ui::SW_HIDE);
+    const RECT was = tool.GetWindowRect();
+    tool.MoveWindow(RECT{0, 0, was.right - was.left, was.bottom - was.top});
+    tool.ShowWindow(ui::SW_SHOW);
+    h.Pump();
+    const QRect frame = tool.Widget()->frameGeometry();
+    EXPECT_EQ(frame.topLeft(), QPoint(0, 0)) << "shown before the move: " << shown;
+    EXPECT_GT(tool.Widget()->geometry().top(), 0) << "the client lies below the title bar";
+    const RECT r = tool.GetWindowRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right - r.left, was.right - was.left) << "the size is kept";
+    EXPECT_EQ(r.bottom - r.top, was.bottom - was.top);
+    tool.MoveWindow(RECT{40, 30, 40 + (r.right - r.left), 30 + (r.bottom - r.top)});
+    EXPECT_EQ(tool.GetWindowRect().left, 40) << "what is set reads back";
+    EXPECT_EQ(tool.Widget()->frameGeometry().top(), 30);
+  }
+}
+
+// A program pulls its windows onto the screen it has, not onto a screen of the default size.
+TEST(PlacementTest, TheProgramsMetricsTakeTheDesktopsScreen) {
+  ui::test::Harness h;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  ui::Metrics m = ui::GetMetrics();
+  m.screenWidth = 1;
+  m.screenHeight = 1;
+  ui::SetMetrics(m);
+  ui::TakeScreenMetrics();
+  EXPECT_EQ(ui::GetMetrics().screenWidth, screen->geometry().width());
+  EXPECT_EQ(ui::GetMetrics().screenHeight, screen->geometry().height());
+  const RECT area = ui::WorkArea();
+  EXPECT_EQ(area.right - area.left, screen->availableGeometry().width());
+  EXPECT_EQ(area.bottom - area.top, screen->availableGeometry().height());
+}
+
 TEST(PlacementTest, ViewMenuBarItemsToggleTheirBars) {
   ui::test::Harness h;
   ui::FrameWindow f;
@@ -132,16 +179,15 @@ TEST(PlacementTest, ToolBarCustomisation) {
 
 namespace {
 
-TEST(TranslationTest, QtsJapaneseTextsLoadWhenTheLocaleAsks) {
+TEST(TranslationTest, QtsJapaneseTextsLoadInEveryLocale) {
   ui::test::Harness h;
-  EXPECT_FALSE(ui::InstallQtTranslation()) << "the C locale needs none";
-  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  // The C locale as the Harness leaves it: the programs' language decides, not the desktop's.
   const bool installed = ui::InstallQtTranslation();
-  QLocale::setDefault(QLocale::c());
   if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm"))
     GTEST_SKIP() << "qt6-translations-l10n is not installed";
   EXPECT_TRUE(installed);
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "キャンセル");
+  EXPECT_EQ(QCoreApplication::translate("QColorDialog", "&Basic colors").toStdString(), "基本カラー(&B)");
 }
 
 }  // namespace
