@@ -1,7 +1,8 @@
 # Unity builds (-DCMAKE_UNITY_BUILD=ON, as CI builds) compile each target's sources in batches.
 # The sources below define, in an anonymous namespace or at file scope, a name that another source
-# of their target defines too; each is compiled on its own. The list holds every such pair for
-# batches of any size, so adding or reordering sources cannot make two of them meet.
+# of their target defines too (or an overload of it that a call could take instead); each is
+# compiled on its own. The list was found with each whole target as one batch, so it holds for
+# batches of any size and any order of the sources. A new source that clashes goes here.
 # Also alone: sources of a static library whose symbols reach a library that only some of its
 # users link (the scanner library's exports; the shell's folder listing), so that a batch does not
 # pull them into every program that links the library.
