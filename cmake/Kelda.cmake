@@ -34,9 +34,12 @@ function(kelda_add_test name)
   target_compile_definitions(${name} PRIVATE KELDA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   target_compile_options(${name} PRIVATE -fPIC)
   target_precompile_headers(${name} REUSE_FROM kelda_test_pch)
+  # The holder has no C header; a C source also stays out of unity batches, whose generated
+  # source would otherwise take the header back.
   foreach(source IN LISTS T_SOURCES)
     if(source MATCHES "\\.c$")
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+        SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
   # One label per test: gtest_discover_tests cannot pass a list-valued property through.
