@@ -316,10 +316,7 @@ TEST_F(AreaRaster, MirroredAndNegatedPagesBurnTheTwinAndTheInverse) {
 // shows it, over the whole image and through the document's cut of the part under it.
 TEST_F(AreaRaster, AMirroredImageBurnsTheTwinAsItShows) {
   Load(24, 0);
-  // A patterned page, so that a turned row shows.
-  std::vector<BYTE> pattern(size_t(PageDib().GetLineStride()) * kH);
-  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = BYTE(i * 7 + i / 13);
-  ASSERT_TRUE(PageDib().PutRect(RECT{0, 0, kW, kH}, pattern.data(), nullptr, 0));
+  rastertest::FillPattern(PageDib());
   auto edit = Fill(0x000000, 0xFFFFFF, 2);
   edit->rect->SetBoundRect(RECT{3, 10, 20, 31});
   edit->rect->SetPoints({{3, 10}, {20, 31}});

@@ -192,10 +192,7 @@ TEST_P(Brush, StrokesBurnIntoAMirroredImageAsItShows) {
   for (const auto& s : strokes) {
     SCOPED_TRACE(testing::Message() << s.points[0].x << "," << s.points[0].y << " width " << s.width);
     Load(bits, 0);
-    // A patterned page, so that a turned row shows.
-    std::vector<BYTE> pattern(size_t(PageDib().GetLineStride()) * kH);
-    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = BYTE(i * 7 + i / 13);
-    ASSERT_TRUE(PageDib().PutRect(RECT{0, 0, kW, kH}, pattern.data(), nullptr, 0));
+    rastertest::FillPattern(PageDib());
     auto edit = Stroke(s.points, s.width);
     auto plain = Burnt(*edit);
     PageDib().ToggleMirror();

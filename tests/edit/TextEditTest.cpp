@@ -203,9 +203,7 @@ TEST_F(TextEdit, BurnOnEveryDepthWithAndWithoutBase) {
 // as the page shows them, so that only the glyphs change.
 TEST_F(TextEdit, AMirroredImageKeepsThePixelsAroundTheGlyphs) {
   Load(8, 0);
-  std::vector<BYTE> pattern(size_t(PageDib().GetLineStride()) * kH);
-  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = BYTE(i * 7 + i / 13) % 250;
-  ASSERT_TRUE(PageDib().PutRect(RECT{0, 0, kW, kH}, pattern.data(), nullptr, 0));
+  rastertest::FillPattern(PageDib());
   auto edit = Placed("Wg", POINT{21, 60}, POINT{141, 60}, 40, 255, 0, FALSE);
   ASSERT_TRUE(edit->Finish());
   PageDib().ToggleMirror();
