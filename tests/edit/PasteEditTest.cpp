@@ -430,6 +430,7 @@ TEST_F(Paste, SmallAreaBurnInEqualsTheWholeImageBurnIn) {
     bool negate, mirror;
     RECT box;
     POINT at;
+    bool copiedMirrored = false;  // copied and placed on the page mirrored, then turned back
   } cases[] = {
       {Kind::Bilevel, 2, FALSE, false, true, {100, 50, 161, 91}, {517, 296}},
       {Kind::Bilevel, 0, TRUE, false, true, {3, 7, 40, 30}, {1, 11}},
@@ -442,17 +443,22 @@ TEST_F(Paste, SmallAreaBurnInEqualsTheWholeImageBurnIn) {
       {Kind::Colour, 3, TRUE, false, true, {20, 20, 53, 61}, {3, 491}},
       {Kind::Colour, 0, FALSE, true, true, {7, 3, 20, 8}, {1093, 1}},
       {Kind::Colour, 2, FALSE, false, false, {100, 50, 161, 91}, {517, 296}},
+      {Kind::Bilevel, 2, FALSE, false, true, {100, 50, 161, 91}, {517, 296}, true},
+      {Kind::Grey, 3, TRUE, true, true, {33, 20, 70, 51}, {611, 97}, true},
+      {Kind::Colour, 2, FALSE, false, true, {100, 50, 161, 91}, {517, 296}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "depth " << int(c.kind) << " shape " << c.shapeKind << " transparent "
                                     << c.transparent << " negated " << c.negate << " mirrored " << c.mirror
-                                    << " at " << c.at.x << "," << c.at.y);
+                                    << " at " << c.at.x << "," << c.at.y << " copied mirrored " << c.copiedMirrored);
     Load(c.kind, W, H, c.kind == Kind::Bilevel ? 0 : PatternValue(c.kind, c.box.left + 3, c.box.top + 3));
+    if (c.copiedMirrored) TurnPage(false, true);
     auto clipboard = Clipboard(c.shapeKind, c.box);
     ASSERT_NE(clipboard, nullptr);
     auto paste = Placed(*clipboard, c.transparent, c.at);
     ASSERT_NE(paste, nullptr);
-    TurnPage(c.negate, c.mirror);
+    TurnPage(c.negate, false);
+    TurnPage(false, c.mirror, c.copiedMirrored ? FALSE : TRUE);
     auto whole = PageDib().Duplicate(nullptr);
     ASSERT_TRUE(paste->RenderImage(whole.get(), nullptr));
     ASSERT_TRUE(doc.AddEdit(paste.release()));
