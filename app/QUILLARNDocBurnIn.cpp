@@ -142,8 +142,6 @@ void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, in
   std::vector<Reach> reaching, group;
   const bool tiled = BurnsByTile(result);
   if (!tiled) buffer.resize(static_cast<size_t>(std::max<int64_t>(kStripBytes, fullStride)));
-  std::unique_ptr<img::CTile> rowTool;
-  if (result.IsMirrored() && result.GetTile(0, 0)) rowTool = result.GetTile(0, 0)->NewTile();
   // The rows each operation reaches in the whole area: a band only asks those whose rows it meets
   // (what an operation reaches in a band lies within what it reaches in the whole area).
   std::vector<Reach> rows;
@@ -201,10 +199,7 @@ void RenderStrips(img::CDib& result, const RECT& area, const CUndoList& list, in
           const RECT strip{left, row, right, std::min(row + rows, static_cast<int>(reach.bottom))};
           const RECT local{strip.left - area.left, strip.top - area.top, strip.right - area.left,
                            strip.bottom - area.top};
-          if (!result.GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
-          // A mirrored image gives its rows in stored order but takes them back as it shows them.
-          if (rowTool)
-            for (int r = 0; r < strip.bottom - strip.top; ++r) rowTool->MirrorLine(buffer.data() + r * stride, right - left);
+          if (!result.GetShownRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
           for (const Reach& r : group) r.edit->RenderStrip(buffer.data(), &result, strip);
           if (!result.PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
         }

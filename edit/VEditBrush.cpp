@@ -194,7 +194,7 @@ BOOL CVEditBrush::RenderImage(img::CDib* image, const RECT* given) {
   for (int top = area.top; top < area.bottom; top += rows) {
     const int bottom = std::min(top + rows, static_cast<int>(area.bottom));
     const RECT local{0, top - area.top, area.right - area.left, bottom - area.top};
-    if (!image->GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
+    if (!image->GetShownRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
     RenderStrokes(buffer.data(), RECT{area.left, top, area.right, bottom}, fore, back, palette.data());
     if (!image->PutRect(local, buffer.data(), nullptr, 0)) throw std::bad_alloc();
   }

@@ -258,7 +258,7 @@ BOOL CVEdit::RenderViaCopy(img::CDib* image, POINT origin, RECT area, COLORREF f
   for (int top = 0; top < height; top += rows) {
     const int count = std::min(rows, height - top);
     const RECT local{area.left, area.top + top, area.right, area.top + top + count};
-    if (!image->GetRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
+    if (!image->GetShownRect(local, buffer.data(), nullptr)) throw std::bad_alloc();
     const RECT strip{local.left + origin.x, local.top + origin.y, local.right + origin.x, local.bottom + origin.y};
     RenderMaskedStrip(buffer.data(), nullptr, strip, RECT{0, 0, width, count}, foreValue, backValue, frameValue,
                       frameWidth, palette, 0, figure);

@@ -57,12 +57,12 @@ class StateFlips {
 
 // A part of an image read one row at a time, top row first, each row the caller's to change
 // until the next: straight out of the image's tiles (each tile row's tiles loaded once, plain ones
-// read in place, tiles a caller holds read as they are), or, for a mirrored image, out of a
-// cut-out copy, which presents the rows as the image does.
+// read in place, tiles a caller holds read as they are), or, for an image whose reads turn its
+// columns, out of a cut-out copy, which presents the rows as the image does.
 class RowReader {
  public:
   RowReader(img::CDib& image, const RECT& part) {
-    if (image.IsMirrored()) {
+    if (image.ReadsMirrored()) {
       copy_ = image.Crop(part, nullptr);
       if (!copy_ || !copy_->BeginAccess(0, 0)) throw std::bad_alloc();
       guard_ = std::make_unique<img::CAccessGuard>(*copy_, 1);
@@ -140,7 +140,7 @@ struct CVEditPaste::BandHold {
 };
 
 bool CVEditPaste::HoldBandRows(img::CDib& source, const RECT& rows) {
-  if (source.IsMirrored() || (mask && mask->IsMirrored())) return false;
+  if (source.ReadsMirrored() || (mask && mask->ReadsMirrored())) return false;
   if (bandHold_ && bandHold_->source == &source && rows.top >= bandHold_->top && rows.bottom <= bandHold_->bottom)
     return true;
   bandHold_.reset();
@@ -191,7 +191,6 @@ void CVEditPaste::RenderInto(BYTE* rows, img::CDib* target, RECT origin, int str
   const int bits = page.bitCount;
 
   if (target) {
-    std::unique_ptr<img::CTile> tile = shape->CreateTile();
     // The target's pixels under the paste, in bands of at most 65,535 bytes, each combined as a
     // strip and put back.
     const RECT local{meet.left - origin.left, meet.top - origin.top, meet.right - origin.left, meet.bottom - origin.top};
@@ -203,10 +202,7 @@ void CVEditPaste::RenderInto(BYTE* rows, img::CDib* target, RECT origin, int str
     for (int top = local.top; top < local.bottom; top += band) {
       const int count = std::min<int>(band, local.bottom - top);
       const RECT part{local.left, top, local.right, top + count};
-      if (!target->GetRect(part, buffer.data(), nullptr)) throw std::bad_alloc();
-      // A mirrored image reads its rows in stored order but takes them back as it presents them.
-      if (target->IsMirrored() && tile)
-        for (int r = 0; r < count; ++r) tile->MirrorLine(buffer.data() + r * rowBytes, w);
+      if (!target->GetShownRect(part, buffer.data(), nullptr)) throw std::bad_alloc();
       RenderInto(buffer.data(), nullptr,
                  RECT{part.left + origin.left, part.top + origin.top, part.right + origin.left, part.bottom + origin.top},
                  count);

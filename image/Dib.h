@@ -88,6 +88,13 @@ class CDib {
   // LineStrideFor(rectangle width) bytes.
   virtual std::unique_ptr<CDib> Crop(RECT rect, plat::CProgressBar* progress);
   virtual int GetRect(RECT rect, BYTE* buffer, plat::CProgressBar* progress);
+  // GetRect with each row's pixels in the order the image shows them, as PutRect takes them back:
+  // what reads a rectangle out to change it and put it back uses this.
+  int GetShownRect(RECT rect, BYTE* buffer, plat::CProgressBar* progress);
+  // Whether reads turn the columns: set by ToggleMirror. An image written mirrored (a crop of a
+  // mirrored image) stores its pixels as they are shown and reads them in order, though its
+  // mirrored state is on.
+  int ReadsMirrored() const { return outputMirror_; }
   // Raster modes: 0 copies; 1..9 combine the image's pixels (first) with the source's by the tile
   // row operations And, Or, Xor, OrNot, AndNot, Xor2, AndNot2, OrNot2, Xnor; others leave them.
   virtual int Paste(POINT position, CDib& source, plat::CProgressBar* progress, int mode) = 0;

@@ -236,6 +236,16 @@ int CDib::GetRect(RECT rect, BYTE* buffer, plat::CProgressBar* progress) {
   return 1;
 }
 
+int CDib::GetShownRect(RECT rect, BYTE* buffer, plat::CProgressBar* progress) {
+  if (!GetRect(rect, buffer, progress)) return 0;
+  if (!outputMirror_) return 1;
+  rect = Sorted(rect);
+  const int w = rect.right - rect.left;
+  const int64_t stride = LineStrideFor(w);
+  for (int r = 0; r < rect.bottom - rect.top; ++r) prototype_->MirrorLine(buffer + r * stride, w);
+  return 1;
+}
+
 CDib::PasteRowOperation CDib::RowOperation(int mode) const {
   CTile* t = prototype_.get();
   auto op = [t](int (CTile::*f)(BYTE*, const BYTE*, int)) {

@@ -312,6 +312,28 @@ TEST_F(AreaRaster, MirroredAndNegatedPagesBurnTheTwinAndTheInverse) {
   EXPECT_EQ(Pixel(*Whole(*edit), 12, 20), 255);
 }
 
+// The page's mirror command turns the image's reads too: the fill burns at the twin as the page
+// shows it, over the whole image and through the document's cut of the part under it.
+TEST_F(AreaRaster, AMirroredImageBurnsTheTwinAsItShows) {
+  Load(24, 0);
+  rastertest::FillPattern(PageDib());
+  auto edit = Fill(0x000000, 0xFFFFFF, 2);
+  edit->rect->SetBoundRect(RECT{3, 10, 20, 31});
+  edit->rect->SetPoints({{3, 10}, {20, 31}});
+  edit->rect->SetPrevRect(POINT{3, 10}, POINT{20, 31});
+  edit->rect->UpdateMirrorTwins();
+  auto plain = Whole(*edit);
+  PageDib().ToggleMirror();
+  doc.GetPage(0).m_bMirror = TRUE;
+  auto mirrored = Whole(*edit);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) ASSERT_EQ(Pixel(*mirrored, kW - 1 - x, y), Pixel(*plain, x, y)) << x << "," << y;
+  ASSERT_TRUE(doc.AddEdit(edit.release()));
+  auto burnt = doc.RenderEditedImage(0, nullptr, nullptr);
+  ASSERT_TRUE(burnt);
+  EXPECT_EQ(Bytes(*burnt), Bytes(*mirrored));
+}
+
 TEST_F(AreaRaster, AFailingDistanceTableLeavesThePageAndTheFileAlone) {
   Load(24, 200);
   auto* edit = Fill(0x000000, 0xFFFFFF, 3).release();

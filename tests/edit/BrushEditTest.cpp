@@ -180,6 +180,34 @@ TEST_P(Brush, MirroredPagesBurnTheStrokeAtTheTwinColumns) {
   EXPECT_EQ(Bytes(*Burnt(*edit)), Bytes(*plain));
 }
 
+// The page's mirror command turns the image's reads as well as the page's flag. A stroke drawn
+// before it burns at the twin columns as the page shows them, over the whole image and through the
+// document's burn-in, which cuts out the part under the stroke (whose pixels are stored as shown).
+TEST_P(Brush, StrokesBurnIntoAMirroredImageAsItShows) {
+  const int bits = GetParam();
+  const struct {
+    std::vector<POINT> points;
+    int width;
+  } strokes[] = {{{{4, 6}, {15, 9}}, 3}, {{{1, 1}}, 1}, {{{62, 40}, {33, 21}, {50, 5}}, 5}, {{{17, 30}, {18, 47}}, 2}};
+  for (const auto& s : strokes) {
+    SCOPED_TRACE(testing::Message() << s.points[0].x << "," << s.points[0].y << " width " << s.width);
+    Load(bits, 0);
+    rastertest::FillPattern(PageDib());
+    auto edit = Stroke(s.points, s.width);
+    auto plain = Burnt(*edit);
+    PageDib().ToggleMirror();
+    doc.GetPage(0).m_bMirror = TRUE;
+    auto whole = Burnt(*edit);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(Pixel(*whole, kW - 1 - x, y), Pixel(*plain, x, y)) << x << "," << y;
+    ASSERT_TRUE(doc.AddEdit(edit.release()));
+    auto burnt = doc.RenderEditedImage(0, nullptr, nullptr);
+    ASSERT_TRUE(burnt);
+    EXPECT_TRUE(Bytes(*burnt) == Bytes(*whole));
+    doc.DeletePage(0);
+  }
+}
+
 TEST_P(Brush, AStrokeOutsideTheStripPaintsNothing) {
   const int bits = GetParam();
   Load(bits, 200);

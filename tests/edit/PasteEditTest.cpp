@@ -417,6 +417,58 @@ TEST_F(Paste, TileBurnInEqualsTheWholeImageBurnIn) {
   }
 }
 
+// A paste of fewer than 500 rows burns through a cut of the page under it, put back when burnt.
+// The cut stores its pixels as the page shows them and reads them in order, though it carries the
+// page's mirrored state: the burn must still give the bytes of the whole-image burn, on pages
+// negated or mirrored after the paste, at odd offsets and widths and across tile edges.
+TEST_F(Paste, SmallAreaBurnInEqualsTheWholeImageBurnIn) {
+  const int W = 1100, H = 600;
+  struct Case {
+    Kind kind;
+    int shapeKind;
+    BOOL transparent;
+    bool negate, mirror;
+    RECT box;
+    POINT at;
+    bool copiedMirrored = false;  // copied and placed on the page mirrored, then turned back
+  } cases[] = {
+      {Kind::Bilevel, 2, FALSE, false, true, {100, 50, 161, 91}, {517, 296}},
+      {Kind::Bilevel, 0, TRUE, false, true, {3, 7, 40, 30}, {1, 11}},
+      {Kind::Bilevel, 2, TRUE, true, true, {101, 50, 166, 77}, {487, 533}},
+      {Kind::Bilevel, 3, FALSE, true, false, {9, 9, 58, 40}, {1051, 5}},
+      {Kind::Grey, 2, FALSE, false, true, {100, 50, 161, 91}, {517, 296}},
+      {Kind::Grey, 0, TRUE, false, true, {10, 10, 47, 33}, {1069, 577}},
+      {Kind::Grey, 2, FALSE, true, true, {5, 5, 40, 26}, {499, 3}},
+      {Kind::Colour, 2, FALSE, false, true, {100, 50, 161, 91}, {517, 296}},
+      {Kind::Colour, 3, TRUE, false, true, {20, 20, 53, 61}, {3, 491}},
+      {Kind::Colour, 0, FALSE, true, true, {7, 3, 20, 8}, {1093, 1}},
+      {Kind::Colour, 2, FALSE, false, false, {100, 50, 161, 91}, {517, 296}},
+      {Kind::Bilevel, 2, FALSE, false, true, {100, 50, 161, 91}, {517, 296}, true},
+      {Kind::Grey, 3, TRUE, true, true, {33, 20, 70, 51}, {611, 97}, true},
+      {Kind::Colour, 2, FALSE, false, true, {100, 50, 161, 91}, {517, 296}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << int(c.kind) << " shape " << c.shapeKind << " transparent "
+                                    << c.transparent << " negated " << c.negate << " mirrored " << c.mirror
+                                    << " at " << c.at.x << "," << c.at.y << " copied mirrored " << c.copiedMirrored);
+    Load(c.kind, W, H, c.kind == Kind::Bilevel ? 0 : PatternValue(c.kind, c.box.left + 3, c.box.top + 3));
+    if (c.copiedMirrored) TurnPage(false, true);
+    auto clipboard = Clipboard(c.shapeKind, c.box);
+    ASSERT_NE(clipboard, nullptr);
+    auto paste = Placed(*clipboard, c.transparent, c.at);
+    ASSERT_NE(paste, nullptr);
+    TurnPage(c.negate, false);
+    TurnPage(false, c.mirror, c.copiedMirrored ? FALSE : TRUE);
+    auto whole = PageDib().Duplicate(nullptr);
+    ASSERT_TRUE(paste->RenderImage(whole.get(), nullptr));
+    ASSERT_TRUE(doc.AddEdit(paste.release()));
+    auto burnt = doc.RenderEditedImage(0, nullptr, nullptr);
+    ASSERT_NE(burnt, nullptr);
+    EXPECT_EQ(burnt->IsMirrored(), PageDib().IsMirrored());
+    EXPECT_TRUE(rastertest::Bytes(*burnt) == rastertest::Bytes(*whole));
+  }
+}
+
 TEST_F(Paste, StripsBesideTheClipAndClipsOffThePage) {
   Load(Kind::Grey, 40, 40);
   auto clipboard = Clipboard(0, RECT{0, 0, 10, 10});

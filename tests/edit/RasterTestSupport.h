@@ -35,6 +35,13 @@ inline std::unique_ptr<img::CDib> Page(int bits, BYTE fill, int width, int heigh
   return dib;
 }
 
+// Fills the image with a byte pattern (no byte 250 or over), so that a row turned or moved shows.
+inline void FillPattern(img::CDib& dib) {
+  std::vector<BYTE> pattern(size_t(dib.GetLineStride()) * dib.GetHeight());
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = BYTE((i * 7 + i / 13) % 250);
+  EXPECT_TRUE(dib.PutRect(RECT{0, 0, dib.GetWidth(), dib.GetHeight()}, pattern.data(), nullptr, 0));
+}
+
 // Every row of the image, top to bottom.
 inline std::vector<BYTE> Bytes(img::CDib& dib) {
   std::vector<BYTE> all(size_t(dib.GetLineStride()) * dib.GetHeight());

@@ -199,6 +199,26 @@ TEST_F(TextEdit, BurnOnEveryDepthWithAndWithoutBase) {
   }
 }
 
+// The page's mirror command turns the image's reads too: the rows read out under the text go back
+// as the page shows them, so that only the glyphs change.
+TEST_F(TextEdit, AMirroredImageKeepsThePixelsAroundTheGlyphs) {
+  Load(8, 0);
+  rastertest::FillPattern(PageDib());
+  auto edit = Placed("Wg", POINT{21, 60}, POINT{141, 60}, 40, 255, 0, FALSE);
+  ASSERT_TRUE(edit->Finish());
+  PageDib().ToggleMirror();
+  doc.GetPage(0).m_bMirror = TRUE;
+  auto whole = Whole(*edit);
+  int ink = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int got = Pixel(*whole, x, y);
+      if (got == 255) ++ink;
+      else ASSERT_EQ(got, Pixel(PageDib(), x, y)) << x << "," << y;
+    }
+  EXPECT_GT(ink, 100);
+}
+
 TEST_F(TextEdit, TextOverTheEdgesBurnsWhereItWasShown) {
   Load(8, 200);
   // Over the left and top edges, then wholly off the page.
