@@ -137,7 +137,7 @@ BOOL TextBurn::IntoImage(img::CDib* image, const RECT& area) {
       const int n = std::min(block, h - top);
       const RECT m{r.left - bound.left, r.top - bound.top + top, r.right - bound.left, r.top - bound.top + top + n};
       const RECT p{r.left - area.left, r.top - area.top + top, r.right - area.left, r.top - area.top + top + n};
-      if (!mask->GetRect(m, maskRows.data(), nullptr) || !image->GetShownRect(p, pageRows.data(), nullptr))
+      if (!mask->GetShownRect(m, maskRows.data(), nullptr) || !image->GetShownRect(p, pageRows.data(), nullptr))
         throw std::bad_alloc();
       for (int k = 0; k < n; ++k) {
         const int r2 = n - 1 - k;  // bottom-up rows
@@ -160,7 +160,7 @@ BOOL TextBurn::IntoStrip(BYTE* rows, img::CDib* image, RECT strip) {
     std::vector<BYTE> maskRow(static_cast<size_t>(maskStride));
     for (int k = 0; k < h; ++k) {
       const RECT m{r.left - bound.left, r.top - bound.top + k, r.right - bound.left, r.top - bound.top + k + 1};
-      if (!mask->GetRect(m, maskRow.data(), nullptr)) throw std::bad_alloc();
+      if (!mask->GetShownRect(m, maskRow.data(), nullptr)) throw std::bad_alloc();
       BYTE* dest = rows + (stripHeight - (r.top - strip.top + k) - 1) * rowBytes + edit->PixelOffsetToBytes(x);
       writeRow(maskRow.data(), dest, x, w, value);
     }

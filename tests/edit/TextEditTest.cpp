@@ -99,7 +99,7 @@ class TextEdit : public ::testing::Test {
     std::vector<BYTE> buffer(size_t(copy->GetLineStride()) * rows);
     for (int top = 0; top < kH; top += rows) {
       const RECT local{0, top, kW, std::min(top + rows, kH)};
-      EXPECT_TRUE(copy->GetRect(local, buffer.data(), nullptr));
+      EXPECT_TRUE(copy->GetShownRect(local, buffer.data(), nullptr));
       EXPECT_TRUE(edit.RenderStrip(buffer.data(), copy.get(), local));
       EXPECT_TRUE(copy->PutRect(local, buffer.data(), nullptr, 0));
     }
@@ -200,12 +200,14 @@ TEST_F(TextEdit, BurnOnEveryDepthWithAndWithoutBase) {
 }
 
 // The page's mirror command turns the image's reads too: the rows read out under the text go back
-// as the page shows them, so that only the glyphs change.
+// as the page shows them, so that only the glyphs change, and the glyphs come out as the plain
+// page's burn mirrored about x = W, whole or in strips.
 TEST_F(TextEdit, AMirroredImageKeepsThePixelsAroundTheGlyphs) {
   Load(8, 0);
   rastertest::FillPattern(PageDib());
   auto edit = Placed("Wg", POINT{21, 60}, POINT{141, 60}, 40, 255, 0, FALSE);
   ASSERT_TRUE(edit->Finish());
+  auto plain = Whole(*edit);
   PageDib().ToggleMirror();
   doc.GetPage(0).m_bMirror = TRUE;
   auto whole = Whole(*edit);
@@ -213,10 +215,12 @@ TEST_F(TextEdit, AMirroredImageKeepsThePixelsAroundTheGlyphs) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const int got = Pixel(*whole, x, y);
+      ASSERT_EQ(got == 255, Pixel(*plain, kW - 1 - x, y) == 255) << x << "," << y;
       if (got == 255) ++ink;
       else ASSERT_EQ(got, Pixel(PageDib(), x, y)) << x << "," << y;
     }
   EXPECT_GT(ink, 100);
+  for (int rows : {1, 7, kH}) EXPECT_EQ(rastertest::Bytes(*InStrips(*edit, rows)), rastertest::Bytes(*whole));
 }
 
 TEST_F(TextEdit, TextOverTheEdgesBurnsWhereItWasShown) {
